@@ -1,0 +1,3 @@
+#include "qm_shim.h"
+
+int qm_shim_version(void) { return 1; }

@@ -1,0 +1,87 @@
+#include "core/det_math.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+namespace vornakel {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double TAN_PI_8 = 0.41421356237309504880;
+
+bool is_nan(float v) { return v != v; }
+bool is_inf(float v) { return v == std::numeric_limits<float>::infinity() || v == -std::numeric_limits<float>::infinity(); }
+bool sign_bit(float v) { return (std::bit_cast<std::uint32_t>(v) >> 31) != 0; }
+
+// atan(u) for |u| <= tan(pi/8) by its Taylor series; 24 terms are far below double's precision
+// there (u^2 <= 0.1716).
+double atan_small(double u) {
+    double u2 = u * u;
+    double sum = 0.0;
+    for (int k = 23; k >= 0; --k) {
+        double term = 1.0 / static_cast<double>(2 * k + 1);
+        sum = (k % 2 == 0 ? term : -term) + u2 * sum;
+    }
+    return u * sum;
+}
+
+// atan(t) for 0 <= t <= 1.
+double atan_unit(double t) {
+    if (t > TAN_PI_8)
+        return PI / 4 + atan_small((t - 1.0) / (t + 1.0));
+    return atan_small(t);
+}
+
+}  // namespace
+
+float det_atan2f(float y, float x) {
+    if (is_nan(y) || is_nan(x))
+        return std::numeric_limits<float>::quiet_NaN();
+    const bool yneg = sign_bit(y);
+    const bool xneg = sign_bit(x);
+    double r;
+    if (y == 0.0f) {
+        r = xneg ? PI : 0.0;
+    } else if (x == 0.0f) {
+        r = PI / 2;
+    } else if (is_inf(x) || is_inf(y)) {
+        if (is_inf(x) && is_inf(y))
+            r = xneg ? 3 * PI / 4 : PI / 4;
+        else if (is_inf(x))
+            r = xneg ? PI : 0.0;
+        else
+            r = PI / 2;
+    } else {
+        double ax = xneg ? -static_cast<double>(x) : static_cast<double>(x);
+        double ay = yneg ? -static_cast<double>(y) : static_cast<double>(y);
+        if (ay <= ax)
+            r = atan_unit(ay / ax);
+        else
+            r = PI / 2 - atan_unit(ax / ay);
+        if (xneg)
+            r = PI - r;
+    }
+    return static_cast<float>(yneg ? -r : r);
+}
+
+std::uint8_t facing_from_delta(float dx, float dy) {
+    float a = det_atan2f(dx, -dy);
+    float v = a * 256.0f / (2.0f * static_cast<float>(PI));
+    if (is_nan(v))
+        return 0;
+    // Round to nearest, halves away from zero.
+    float r = v < 0 ? -static_cast<float>(static_cast<std::int64_t>(-v + 0.5f))
+                    : static_cast<float>(static_cast<std::int64_t>(v + 0.5f));
+    std::int32_t i;
+    if (r >= 2147483648.0f)
+        i = INT32_MAX;
+    else if (r <= -2147483648.0f)
+        i = INT32_MIN;
+    else
+        i = static_cast<std::int32_t>(r);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(i) & 0xFF);
+}
+
+}  // namespace vornakel

@@ -1,0 +1,18 @@
+// Floating-point functions whose results do not depend on the C library's version, for the few
+// places where the simulation turns an angle into a facing byte.
+#pragma once
+
+#include <cstdint>
+
+namespace vornakel {
+
+// atan2 in single precision; computed with basic IEEE operations only, so every build and every
+// machine produces the same bits.
+float det_atan2f(float y, float x);
+
+// Facing byte of the direction (dx, dy): 0 up (negative y), 64 right, growing clockwise.
+// atan2(dx, -dy) * 256 / (2 pi) in single precision, rounded to nearest with halves away from
+// zero, saturated to i32 (NaN gives 0), then its low 8 bits.
+std::uint8_t facing_from_delta(float dx, float dy);
+
+}  // namespace vornakel

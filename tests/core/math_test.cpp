@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "core/det_math.hpp"
+#include "core/isqrt.hpp"
+#include "core/rng.hpp"
+
+namespace vornakel {
+namespace {
+
+TEST(Lcg, GoldenDraws) {
+    // state1 = 0 * a + c; the draws are the high halves of successive states.
+    Lcg rng{0};
+    const std::uint64_t a = 6364136223846793005ull, c = 1442695040888963407ull;
+    std::uint64_t s = 0;
+    for (int i = 0; i < 5; ++i) {
+        s = s * a + c;
+        EXPECT_EQ(rng.next(), static_cast<std::uint32_t>(s >> 32)) << i;
+    }
+    Lcg g{0};
+    EXPECT_EQ(g.next(), 0x14057B7Eu);
+    EXPECT_EQ(g.next(), 0x1A08EE11u);
+    EXPECT_EQ(g.next(), 0x9AF67822u);
+    Lcg r{0};
+    EXPECT_EQ(r.roll(), 0x7E);  // low byte of the draw: bits 32-39 of the state
+    EXPECT_EQ(r.state, 0x14057B7EF767814Full);
+}
+
+TEST(Isqrt, FloorOfTheRoot) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {-5, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {15, 3}, {16, 4}, {17, 4},
+        {99, 9}, {100, 10}, {(1ll << 32) - 1, 65535}, {1ll << 32, 65536},
+        {INT64_MAX, 3037000499}, {3037000499ll * 3037000499ll, 3037000499},
+        {3037000499ll * 3037000499ll - 1, 3037000498},
+    };
+    for (auto [n, root] : cases)
+        EXPECT_EQ(sim::isqrt(n), root) << n;
+}
+
+TEST(Isqrt, AgreesWithExactCheckOverARange) {
+    for (std::int64_t n = 0; n < 200000; n += 7) {
+        std::int64_t r = sim::isqrt(n);
+        EXPECT_LE(r * r, n);
+        EXPECT_GT((r + 1) * (r + 1), n);
+    }
+}
+
+TEST(Isqrt, DistanceUsesBothAxesAndSaturates) {
+    EXPECT_EQ(sim::distance(3, 4), 5);
+    EXPECT_EQ(sim::distance(-3 * 256, 4 * 256), 5 * 256);
+    EXPECT_EQ(sim::distance(1, 1), 1);
+    EXPECT_EQ(sim::distance(INT64_MIN, INT64_MIN), 3037000499);
+}
+
+TEST(DetAtan2, CloseToTheLibraryAndExactAtTheAxes) {
+    EXPECT_EQ(det_atan2f(0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(det_atan2f(1.0f, 0.0f), static_cast<float>(M_PI / 2));
+    EXPECT_EQ(det_atan2f(0.0f, -1.0f), static_cast<float>(M_PI));
+    EXPECT_EQ(det_atan2f(-0.0f, -1.0f), -static_cast<float>(M_PI));
+    EXPECT_TRUE(std::isnan(det_atan2f(NAN, 1.0f)));
+    for (int y = -40; y <= 40; ++y)
+        for (int x = -40; x <= 40; ++x) {
+            float a = det_atan2f(static_cast<float>(y) * 0.37f, static_cast<float>(x) * 1.9f);
+            double ref = std::atan2(static_cast<double>(static_cast<float>(y) * 0.37f),
+                                    static_cast<double>(static_cast<float>(x) * 1.9f));
+            EXPECT_NEAR(a, ref, 2e-7) << y << "," << x;
+        }
+}
+
+TEST(DetAtan2, FacingBytes) {
+    struct Case {
+        float dx, dy;
+        std::uint8_t facing;
+    };
+    const Case cases[] = {
+        {0, -10, 0}, {10, 0, 64}, {0, 10, 128}, {-10, 0, 192}, {10, -10, 32},
+        {-10, -10, 224}, {10, 10, 96}, {1, -1000, 0},
+        {0, 0, 128},  // atan2(+0, -0) is pi, as in the C library
+    };
+    for (auto c : cases)
+        EXPECT_EQ(facing_from_delta(c.dx, c.dy), c.facing) << c.dx << "," << c.dy;
+}
+
+TEST(Channel, BoundedHandOverBetweenThreads) {
+    Channel<int> ch(4);
+    EXPECT_TRUE(ch.try_send(1));
+    EXPECT_TRUE(ch.try_send(2));
+    EXPECT_TRUE(ch.try_send(3));
+    EXPECT_TRUE(ch.try_send(4));
+    EXPECT_FALSE(ch.try_send(5));  // full
+    EXPECT_EQ(ch.try_recv(), 1);
+
+    Channel<int> work(2);
+    StopFlag stop;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 3; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 1000; ++i)
+                work.send(p * 1000 + i);
+        });
+    long sum = 0;
+    for (int i = 0; i < 3000; ++i)
+        sum += *work.recv();
+    for (auto& t : producers)
+        t.join();
+    EXPECT_EQ(sum, 3000L * 2999 / 2);
+
+    std::thread waiter([&] {
+        while (!stop.stop_requested())
+            std::this_thread::yield();
+        work.close();
+    });
+    stop.request_stop();
+    EXPECT_EQ(work.recv(), std::nullopt);  // closed and drained
+    waiter.join();
+    EXPECT_FALSE(work.send(1));
+}
+
+}  // namespace
+}  // namespace vornakel

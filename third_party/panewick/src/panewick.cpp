@@ -1,0 +1,7 @@
+#include "panewick/panewick.hpp"
+
+namespace panewick {
+
+int version() { return 0; }
+
+}  // namespace panewick
