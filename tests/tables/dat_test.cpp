@@ -140,6 +140,15 @@ TEST(DatTables, LongerFilesParseAndIgnoreTheExtraBytes) {
     EXPECT_EQ(*parsed, t.units);
 }
 
+// A parser's result without its records.
+template <auto Parse>
+std::expected<void, DataError> status_of(ByteSpan b) {
+    auto r = Parse(b);
+    if (!r)
+        return std::unexpected(r.error());
+    return {};
+}
+
 TEST(DatTables, ExactLengthParsesOneByteLessIsTooShort) {
     const auto f = fixtures::write_dat_files(fixtures::DatTables{});
     struct Case {
@@ -148,27 +157,15 @@ TEST(DatTables, ExactLengthParsesOneByteLessIsTooShort) {
         std::expected<void, DataError> (*parse)(ByteSpan);
         std::size_t size;
     };
-    auto units = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_units_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto weapons = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_weapons_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto flingy = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_flingy_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto orders = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_orders_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto techs = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_techdata_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto upgrades = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_upgrades_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto sprites = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_sprites_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
-    auto images = [](ByteSpan b) -> std::expected<void, DataError> {
-        auto r = parse_images_dat(b); if (!r) return std::unexpected(r.error()); return {}; };
     const Case cases[] = {
-        {"units.dat", f.units, units, 19876},          {"weapons.dat", f.weapons, weapons, 5460},
-        {"flingy.dat", f.flingy, flingy, 3135},        {"orders.dat", f.orders, orders, 4158},
-        {"techdata.dat", f.techdata, techs, 836},      {"upgrades.dat", f.upgrades, upgrades, 1281},
-        {"sprites.dat", f.sprites, sprites, 3229},     {"images.dat", f.images, images, 37962},
+        {"units.dat", f.units, status_of<parse_units_dat>, 19876},
+        {"weapons.dat", f.weapons, status_of<parse_weapons_dat>, 5460},
+        {"flingy.dat", f.flingy, status_of<parse_flingy_dat>, 3135},
+        {"orders.dat", f.orders, status_of<parse_orders_dat>, 4158},
+        {"techdata.dat", f.techdata, status_of<parse_techdata_dat>, 836},
+        {"upgrades.dat", f.upgrades, status_of<parse_upgrades_dat>, 1281},
+        {"sprites.dat", f.sprites, status_of<parse_sprites_dat>, 3229},
+        {"images.dat", f.images, status_of<parse_images_dat>, 37962},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.file.size(), c.size) << c.name;
