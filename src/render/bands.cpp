@@ -39,7 +39,8 @@ void par_bands_on(unsigned threads, std::span<std::uint32_t> pixels, std::size_t
         fn(0, pixels);
         return;
     }
-    const std::size_t piece_len = plan.band_rows * row_len;
+    // A row length of 0 counts as 1, as in the row count.
+    const std::size_t piece_len = plan.band_rows * std::max<std::size_t>(row_len, 1);
     std::array<std::exception_ptr, MAX_BAND_THREADS> failures{};
     const auto run = [&](std::size_t i, std::span<std::uint32_t> band) {
         try {
