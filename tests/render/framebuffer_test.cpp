@@ -135,6 +135,19 @@ TEST(Blend, ChannelsAndEnds) {
     EXPECT_EQ(render::darken(0x00FF8040, 128), 0x007F3F1F);
 }
 
+TEST(Blend, MatchesIntegerDivisionEverywhere) {
+    // Every (d, s, a) channel triple against the plain formula, one channel at a time.
+    std::size_t mismatches = 0;
+    for (std::uint32_t a = 0; a < 256; ++a)
+        for (std::uint32_t d = 0; d < 256; ++d)
+            for (std::uint32_t s = 0; s < 256; ++s) {
+                const std::uint32_t want = (d * (255 - a) + s * a) / 255;
+                const std::uint32_t got = render::blend(d << 8, s << 8, a);
+                mismatches += got != want << 8;
+            }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(SaveFade, SaveClampsIntoTheFrame) {
     Framebuffer fb(4, 3);
     for (std::size_t i = 0; i < fb.pixels.size(); ++i)
@@ -183,6 +196,32 @@ TEST(SaveFade, FadeBlendsOnlyChangedPixels) {
         EXPECT_EQ(fb.pixels[3], 0x00FF0000u) << int(c.alpha);
         EXPECT_EQ(fb.pixels[5], 0x55000000u) << int(c.alpha);
     }
+}
+
+TEST(SaveFade, WideRowsMatchPerPixelBlend) {
+    // Rows long enough for the vector path, with changed and unchanged pixels interleaved.
+    Framebuffer fb(97, 3);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i)
+        fb.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFF;
+    const SavedRect s = fb.save_rect(1, 0, 95, 3);
+    for (std::size_t i = 0; i < fb.pixels.size(); i += 3)
+        fb.pixels[i] = static_cast<std::uint32_t>(i * 40503u) | 0xFF000000;
+    const Framebuffer drawn = fb;
+    fb.fade_rect(s, 77);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 97; ++x) {
+            const std::uint32_t c = at(drawn, x, y);
+            std::uint32_t want = c;
+            if (x >= 1 && x < 96) {
+                const std::uint32_t sv = s.pixels[y * 95 + (x - 1)];
+                if (sv != c) {
+                    want = 0;
+                    for (int sh : {0, 8, 16})
+                        want |= ((((sv >> sh) & 0xFF) * (255 - 77) + ((c >> sh) & 0xFF) * 77) / 255) << sh;
+                }
+            }
+            EXPECT_EQ(at(fb, x, y), want) << x << "," << y;
+        }
 }
 
 TEST(SaveFade, OutsideRectangleFadesNothing) {
