@@ -98,6 +98,10 @@ void Framebuffer::circle_outline(std::int32_t cx, std::int32_t cy, std::int32_t 
                                  std::uint32_t colour) {
     if (r < 0)
         return;
+    // A circle whose box misses the frame plots nothing; skip its (possibly very long) walk.
+    if (std::int64_t{cx} + r < 0 || std::int64_t{cy} + r < 0 || std::int64_t{cx} - r >= width ||
+        std::int64_t{cy} - r >= height)
+        return;
     const auto plot = [&](std::int64_t px, std::int64_t py) {
         if (px >= 0 && px < width && py >= 0 && py < height)
             pixels[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)] = colour;
