@@ -206,7 +206,7 @@ public:
                 inline_[size_++] = e;
                 return;
             }
-            spill_.reserve(INLINE * 4);
+            spill_.reserve(256);  // a wait-less loop of two instructions fills this once
             spill_.assign(inline_.begin(), inline_.end());
         }
         spill_.push_back(e);
