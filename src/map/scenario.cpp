@@ -1,6 +1,7 @@
 // The CHK reader: a tolerant section walk, recovery scans over the raw bytes for the sections a
 // map cannot do without, and the decoding of each section into the Scenario.
 #include <algorithm>
+#include <span>
 #include <cstring>
 
 #include "map.hpp"
@@ -22,6 +23,14 @@ constexpr std::array<std::string_view, SEC_COUNT> SECTION_NAMES = {
     "MRGN", "UPRP", "STRx", "STR", "TRIG", "MBRF", "SPRP", "UNIS", "UNIx", "UPGS",
     "UPGx", "TECS", "TECx", "PUNI", "PTEC", "PTEx", "UPGR", "PUPx"};
 
+// The names packed big-endian into a u32 (compared together with their length).
+constexpr std::array<std::uint32_t, SEC_COUNT> SECTION_KEYS = [] {
+    std::array<std::uint32_t, SEC_COUNT> keys{};
+    for (std::size_t i = 0; i < SEC_COUNT; ++i)
+        for (char c : SECTION_NAMES[i]) keys[i] = keys[i] << 8 | static_cast<std::uint8_t>(c);
+    return keys;
+}();
+
 using Record = std::array<std::optional<ByteSpan>, SEC_COUNT>;
 
 std::uint16_t u16_at(ByteSpan d, std::size_t pos) {
@@ -36,13 +45,23 @@ std::uint32_t u32_at(ByteSpan d, std::size_t pos) {
     return r.u32le().value_or(0);
 }
 
+bool ascii_space(std::uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Names are compared after lossy UTF-8 decoding and White_Space trimming, so "ERA " and " ERA"
+// both name ERA while "ERA\0" does not. Every name read is ASCII: a name field holding any byte
+// above 0x7F cannot match, since a single such byte decodes to U+FFFD or joins a longer
+// character, so that check and trimming ASCII white space are the whole rule.
 std::optional<Sec> section_of(ByteSpan name_bytes) {
-    // Names are compared after lossy decoding and White_Space trimming, so "ERA " and " ERA"
-    // both name ERA while "ERA\0" does not.
-    const std::string decoded = text::decode_utf8_lossy(name_bytes);
-    const std::string_view name = text::trim(decoded);
+    std::size_t lo = 0, hi = name_bytes.size();
+    for (auto c : name_bytes)
+        if (c >= 0x80) return std::nullopt;
+    while (lo < hi && ascii_space(name_bytes[lo])) ++lo;
+    while (hi > lo && ascii_space(name_bytes[hi - 1])) --hi;
+    if (hi - lo < 3) return std::nullopt;
+    std::uint32_t key = 0;
+    for (std::size_t i = lo; i < hi; ++i) key = key << 8 | name_bytes[i];
     for (std::size_t i = 0; i < SEC_COUNT; ++i)
-        if (SECTION_NAMES[i] == name) return static_cast<Sec>(i);
+        if (SECTION_KEYS[i] == key && SECTION_NAMES[i].size() == hi - lo) return static_cast<Sec>(i);
     return std::nullopt;
 }
 
@@ -56,49 +75,73 @@ void walk(ByteSpan in, Record& rec) {
         if (auto s = section_of(in.subspan(p, 4)))
             rec[*s] = in.subspan(p + 8, length);
         p += 8 + length;
+        // Each header's position depends on the one before; fetching ahead hides that chain
+        // when a file is padded with many small sections.
+        if (p + 512 < n) __builtin_prefetch(in.data() + p + 512);
     }
 }
 
 // The scan tag: four bytes, three-letter names padded with a space.
-std::array<char, 4> tag_of(Sec s) {
-    std::array<char, 4> tag = {' ', ' ', ' ', ' '};
+std::array<std::uint8_t, 4> tag_of(Sec s) {
+    std::array<std::uint8_t, 4> tag = {' ', ' ', ' ', ' '};
     const auto name = SECTION_NAMES[s];
-    std::copy(name.begin(), name.end(), tag.begin());
+    for (std::size_t i = 0; i < name.size() && i < 4; ++i) tag[i] = static_cast<std::uint8_t>(name[i]);
     return tag;
 }
 
-// Takes the first position whose tag, length and data pass `rule`; positions inside other
-// sections' data count too.
-template <class Rule>
-void scan(ByteSpan in, Record& rec, Sec s, Rule rule) {
+// One wanted section of a recovery scan and the rule its data must pass.
+struct Want {
+    Sec sec;
+    bool (*rule)(ByteSpan data, std::size_t area);
+};
+
+// For each wanted section, takes the first position whose tag, length and data pass its rule;
+// positions inside other sections' data count too. One pass per section: memchr on the first
+// tag byte beats a single byte-by-byte pass for all of them.
+void scan(ByteSpan in, Record& rec, std::span<const Want> wants, std::size_t area) {
     if (in.size() < 8) return;
-    const auto tag = tag_of(s);
-    const std::string_view hay(reinterpret_cast<const char*>(in.data()), in.size());
-    const std::string_view needle(tag.data(), tag.size());
     const std::size_t last = in.size() - 8;
-    std::size_t q = 0;
-    while (q <= last) {
-        q = hay.find(needle, q);
-        if (q == std::string_view::npos || q > last) return;
-        const std::uint64_t length = u32_at(in, q + 4);
-        if (length <= in.size() - q - 8) {
-            const ByteSpan data = in.subspan(q + 8, length);
-            if (rule(data)) {
-                rec[s] = data;
-                return;
+    for (const Want& w : wants) {
+        const auto tag = tag_of(w.sec);
+        std::size_t q = 0;
+        while (q <= last) {
+            const void* hit = std::memchr(in.data() + q, tag[0], last + 1 - q);
+            if (!hit) break;
+            q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - in.data());
+            if (in[q + 1] == tag[1] && in[q + 2] == tag[2] && in[q + 3] == tag[3]) {
+                const std::uint64_t length = u32_at(in, q + 4);
+                if (length <= in.size() - q - 8) {
+                    const ByteSpan data = in.subspan(q + 8, length);
+                    if (w.rule(data, area)) {
+                        rec[w.sec] = data;
+                        break;
+                    }
+                }
             }
+            ++q;
         }
-        ++q;
     }
 }
 
-bool dim_usable(ByteSpan d) {
+bool dim_usable(ByteSpan d, std::size_t) {
     if (d.size() != 4) return false;
     const auto w = u16_at(d, 0), h = u16_at(d, 2);
     return w >= 1 && w <= 256 && h >= 1 && h <= 256;
 }
 
 bool nonzero_multiple(std::size_t len, std::size_t of) { return len != 0 && len % of == 0; }
+
+bool era_usable(ByteSpan d, std::size_t) { return d.size() == 2; }
+bool mtxm_usable(ByteSpan d, std::size_t area) { return d.size() >= 2 * area; }
+bool mask_usable(ByteSpan d, std::size_t area) { return d.size() >= area; }
+bool side_usable(ByteSpan d, std::size_t) { return d.size() >= 12; }
+bool uprp_usable(ByteSpan d, std::size_t) { return d.size() == 1280; }
+bool unit_usable(ByteSpan d, std::size_t) { return nonzero_multiple(d.size(), 36); }
+bool mrgn_usable(ByteSpan d, std::size_t) { return nonzero_multiple(d.size(), 20); }
+bool trig_usable(ByteSpan d, std::size_t) { return nonzero_multiple(d.size(), 2400); }
+bool str_usable(ByteSpan d, std::size_t) {
+    return d.size() >= 2 && std::uint64_t{2} * u16_at(d, 0) + 2 <= d.size();
+}
 
 template <class T, class Decode>
 std::vector<T> records(const std::optional<ByteSpan>& d, std::size_t size, Decode decode) {
@@ -241,8 +284,8 @@ std::expected<Scenario, ChkError> Scenario::parse(ByteSpan in) {
     Record rec;
     if (in.size() >= 8) {
         walk(in, rec);
-        scan(in, rec, ERA, [](ByteSpan d) { return d.size() == 2; });
-        scan(in, rec, DIM, dim_usable);
+        const Want always[] = {{ERA, era_usable}, {DIM, dim_usable}};
+        scan(in, rec, always, 0);
     }
 
     if (!rec[DIM]) return std::unexpected(ChkError::missing("DIM"));
@@ -252,23 +295,19 @@ std::expected<Scenario, ChkError> Scenario::parse(ByteSpan in) {
         return std::unexpected(ChkError::bad_dimension(width, height));
     const std::size_t area = std::size_t{width} * height;
 
+    // Only sections that are absent or unusable are looked for.
     auto shorter = [&](Sec s, std::size_t n) { return !rec[s] || rec[s]->size() < n; };
-    if (shorter(MTXM, 2 * area)) scan(in, rec, MTXM, [&](ByteSpan d) { return d.size() >= 2 * area; });
-    if (shorter(MASK, area)) scan(in, rec, MASK, [&](ByteSpan d) { return d.size() >= area; });
-    if (shorter(OWNR, 12)) scan(in, rec, OWNR, [](ByteSpan d) { return d.size() >= 12; });
-    if (shorter(SIDE, 12)) scan(in, rec, SIDE, [](ByteSpan d) { return d.size() >= 12; });
-    if (!rec[UPRP] || rec[UPRP]->size() != 1280)
-        scan(in, rec, UPRP, [](ByteSpan d) { return d.size() == 1280; });
-    if (!rec[UNIT] || rec[UNIT]->size() % 36 != 0)
-        scan(in, rec, UNIT, [](ByteSpan d) { return nonzero_multiple(d.size(), 36); });
-    if (!rec[MRGN] || rec[MRGN]->size() % 20 != 0)
-        scan(in, rec, MRGN, [](ByteSpan d) { return nonzero_multiple(d.size(), 20); });
-    if (!rec[TRIG] || !nonzero_multiple(rec[TRIG]->size(), 2400))
-        scan(in, rec, TRIG, [](ByteSpan d) { return nonzero_multiple(d.size(), 2400); });
-    if (shorter(STR, 2))
-        scan(in, rec, STR, [](ByteSpan d) {
-            return d.size() >= 2 && std::uint64_t{2} * u16_at(d, 0) + 2 <= d.size();
-        });
+    std::vector<Want> wants;
+    if (shorter(MTXM, 2 * area)) wants.push_back({MTXM, mtxm_usable});
+    if (shorter(MASK, area)) wants.push_back({MASK, mask_usable});
+    if (shorter(OWNR, 12)) wants.push_back({OWNR, side_usable});
+    if (shorter(SIDE, 12)) wants.push_back({SIDE, side_usable});
+    if (!rec[UPRP] || rec[UPRP]->size() != 1280) wants.push_back({UPRP, uprp_usable});
+    if (!rec[UNIT] || rec[UNIT]->size() % 36 != 0) wants.push_back({UNIT, unit_usable});  // empty is usable
+    if (!rec[MRGN] || rec[MRGN]->size() % 20 != 0) wants.push_back({MRGN, mrgn_usable});
+    if (!rec[TRIG] || !nonzero_multiple(rec[TRIG]->size(), 2400)) wants.push_back({TRIG, trig_usable});
+    if (shorter(STR, 2)) wants.push_back({STR, str_usable});
+    scan(in, rec, wants, area);
 
     if (!rec[MTXM]) return std::unexpected(ChkError::missing("MTXM"));
     if (rec[MTXM]->size() < 2 * area)

@@ -1,5 +1,7 @@
 // Terrain grids derived from the tile numbers and the tileset's vf4/cv5 flag data.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "map.hpp"
 
@@ -14,50 +16,97 @@ std::uint16_t u16_or_zero(ByteSpan d, std::size_t pos) {
     return static_cast<std::uint16_t>(byte_or_zero(d, pos) | (byte_or_zero(d, pos + 1) << 8));
 }
 
+// Elevation by the middle (bit 0) and high (bit 1) flags: high ground wins.
+constexpr std::uint8_t ELEVATION[4] = {0, 1, 2, 2};
+
+// The cells of one megatile, in the grids' byte form.
+struct Unpacked {
+    std::array<std::uint8_t, 16> walkable{}, elevation{}, view_blocked{};
+    bool all_walkable = true;
+};
+
+Unpacked unpack(const std::uint8_t* flags) {
+    Unpacked m;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint8_t f = flags[2 * i];  // low byte of the minitile word
+        m.walkable[i] = f & VF4_WALKABLE;
+        m.view_blocked[i] = (f >> 3) & 1;
+        m.elevation[i] = ELEVATION[(f >> 1) & 3];
+        m.all_walkable = m.all_walkable && (f & VF4_WALKABLE);
+    }
+    return m;
+}
+
 }  // namespace
 
 Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
     Terrain t;
-    t.width = scenario.width;
-    t.height = scenario.height;
+    t.width = std::min<std::uint32_t>(scenario.width, 256);
+    t.height = std::min<std::uint32_t>(scenario.height, 256);
     t.cell_width = 4 * t.width;
     t.cell_height = 4 * t.height;
     const std::size_t cells = std::size_t{t.cell_width} * t.cell_height;
-    t.walkable.assign(cells, 0);
-    t.buildable.assign(cells, 0);
-    t.elevation.assign(cells, 0);
-    t.view_blocked.assign(cells, 0);
-    const std::size_t tile_count = std::min(scenario.tiles.size(), std::size_t{t.width} * t.height);
+    t.walkable.reserve(cells);
+    t.buildable.reserve(cells);
+    t.elevation.reserve(cells);
+    t.view_blocked.reserve(cells);
 
-    for (std::size_t i = 0; i < tile_count; ++i) {
-        const std::uint16_t tile = scenario.tiles[i];
-        const std::size_t group = (tile >> 4) & 0x7FF;  // bit 15 is not part of the group
-        const std::size_t entry = tile & 0xF;
-        std::size_t megatile = group;
-        bool unbuildable = false;
-        if (!cv5.empty()) {
-            megatile = u16_or_zero(cv5, 52 * group + 20 + 2 * entry);
-            unbuildable = (byte_or_zero(cv5, 52 * group + 2) & CV5_UNBUILDABLE) != 0;
-        }
-        if (32 * megatile + 32 > vf4.size()) continue;  // no flags: all cells stay 0
-        const std::size_t tx = i % t.width, ty = i / t.width;
-        const std::uint8_t* flags = vf4.data() + 32 * megatile;
-        bool all_walkable = true;
-        for (std::size_t r = 0; r < 4; ++r) {
-            const std::size_t row = (4 * ty + r) * t.cell_width + 4 * tx;
-            for (std::size_t c = 0; c < 4; ++c) {
-                const std::uint8_t f = flags[8 * r + 2 * c];  // low byte of the minitile word
-                const std::size_t cell = row + c;
-                t.walkable[cell] = f & VF4_WALKABLE;
-                t.view_blocked[cell] = (f & VF4_BLOCKS_SIGHT) ? 1 : 0;
-                t.elevation[cell] = (f & VF4_HIGH) ? 2 : ((f & VF4_MIDDLE) ? 1 : 0);
-                all_walkable = all_walkable && (f & VF4_WALKABLE);
+    // One band of four cell rows per tile row, built on the stack and appended, so each grid
+    // byte is written once and in order.
+    constexpr std::size_t BAND = 4 * 4 * 256;
+    std::array<std::uint8_t, BAND> walk, build, elev, sight;
+    const std::size_t band = 4 * std::size_t{t.cell_width};
+    const std::size_t cw = t.cell_width;
+    const std::size_t megatiles = vf4.size() / 32;
+    const std::size_t groups = cv5.size() / 52;
+    // Each megatile is unpacked once, on first use.
+    std::vector<std::int32_t> slot(megatiles, -1);
+    std::vector<Unpacked> cache;
+
+    for (std::size_t ty = 0; ty < t.height; ++ty) {
+        std::fill_n(walk.begin(), band, 0);
+        std::fill_n(build.begin(), band, 0);
+        std::fill_n(elev.begin(), band, 0);
+        std::fill_n(sight.begin(), band, 0);
+        for (std::size_t tx = 0; tx < t.width; ++tx) {
+            const std::size_t i = ty * t.width + tx;
+            if (i >= scenario.tiles.size()) break;
+            const std::uint16_t tile = scenario.tiles[i];
+            const std::size_t group = (tile >> 4) & 0x7FF;  // bit 15 is not part of the group
+            const std::size_t entry = tile & 0xF;
+            std::size_t megatile = group;
+            bool unbuildable = false;
+            if (!cv5.empty()) {
+                if (group < groups) {
+                    const std::uint8_t* g = cv5.data() + 52 * group;
+                    megatile = static_cast<std::size_t>(g[20 + 2 * entry] | (g[21 + 2 * entry] << 8));
+                    unbuildable = (g[2] & CV5_UNBUILDABLE) != 0;
+                } else {
+                    megatile = u16_or_zero(cv5, 52 * group + 20 + 2 * entry);
+                    unbuildable = (byte_or_zero(cv5, 52 * group + 2) & CV5_UNBUILDABLE) != 0;
+                }
+            }
+            if (megatile >= megatiles) continue;  // no flags: all cells stay 0
+            std::int32_t& k = slot[megatile];
+            if (k < 0) {
+                k = static_cast<std::int32_t>(cache.size());
+                cache.push_back(unpack(vf4.data() + 32 * megatile));
+            }
+            const Unpacked& m = cache[static_cast<std::size_t>(k)];
+            const bool buildable = m.all_walkable && !unbuildable;
+            for (std::size_t r = 0; r < 4; ++r) {
+                const std::size_t row = r * cw + 4 * tx;
+                std::memcpy(walk.data() + row, m.walkable.data() + 4 * r, 4);
+                std::memcpy(elev.data() + row, m.elevation.data() + 4 * r, 4);
+                std::memcpy(sight.data() + row, m.view_blocked.data() + 4 * r, 4);
+                // Buildability is decided for the whole tile.
+                if (buildable) std::memset(build.data() + row, 1, 4);
             }
         }
-        // Buildability is decided for the whole tile.
-        if (all_walkable && !unbuildable)
-            for (std::size_t r = 0; r < 4; ++r)
-                std::fill_n(t.buildable.begin() + static_cast<std::ptrdiff_t>((4 * ty + r) * t.cell_width + 4 * tx), 4, 1);
+        t.walkable.insert(t.walkable.end(), walk.begin(), walk.begin() + static_cast<std::ptrdiff_t>(band));
+        t.buildable.insert(t.buildable.end(), build.begin(), build.begin() + static_cast<std::ptrdiff_t>(band));
+        t.elevation.insert(t.elevation.end(), elev.begin(), elev.begin() + static_cast<std::ptrdiff_t>(band));
+        t.view_blocked.insert(t.view_blocked.end(), sight.begin(), sight.begin() + static_cast<std::ptrdiff_t>(band));
     }
     return t;
 }

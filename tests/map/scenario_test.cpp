@@ -173,6 +173,9 @@ TEST(ScenarioParse, SectionNamesAreTrimmedOfWhiteSpace) {
         {"trailing tab", {'V', 'E', 'R', '\t'}, true},
         {"trailing newline", {'V', 'E', 'R', '\n'}, true},
         {"trailing zero", {'V', 'E', 'R', 0}, false},
+        {"leading zero", {0, 'V', 'E', 'R'}, false},
+        {"inner space", {'V', ' ', 'E', 'R'}, false},
+        {"four-letter name", {'V', 'E', 'R', 'x'}, false},
         {"lower case", {'v', 'e', 'r', ' '}, false},
         {"invalid byte", {'V', 'E', 'R', 0xA0}, false},
     };
