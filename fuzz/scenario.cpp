@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t tx = -1; tx <= static_cast<std::int32_t>(s.width); tx += 7)
             if (terrain.tile_height_flags(tx, ty) > 7) std::abort();
     (void)terrain.footprint_buildable(0, 0, 96, 64);
+    // The input itself as flag data of odd lengths.
+    const auto raw = Terrain::derive(s, in.subspan(size / 3), in.subspan(size / 2));
+    if (raw.walkable.size() != 16 * area) std::abort();
     (void)terrain.footprint_buildable(8, 8, 8, 8);
     return 0;
 }

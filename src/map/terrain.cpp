@@ -41,8 +41,8 @@ Unpacked unpack(const std::uint8_t* flags) {
 
 Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
     Terrain t;
-    t.width = std::min<std::uint32_t>(scenario.width, 256);
-    t.height = std::min<std::uint32_t>(scenario.height, 256);
+    t.width = scenario.width;
+    t.height = scenario.height;
     t.cell_width = 4 * t.width;
     t.cell_height = 4 * t.height;
     const std::size_t cells = std::size_t{t.cell_width} * t.cell_height;
@@ -53,9 +53,8 @@ Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
 
     // One band of four cell rows per tile row, built on the stack and appended, so each grid
     // byte is written once and in order.
-    constexpr std::size_t BAND = 4 * 4 * 256;
-    std::array<std::uint8_t, BAND> walk, build, elev, sight;
     const std::size_t band = 4 * std::size_t{t.cell_width};
+    std::vector<std::uint8_t> walk(band), build(band), elev(band), sight(band);
     const std::size_t cw = t.cell_width;
     const std::size_t megatiles = vf4.size() / 32;
     const std::size_t groups = cv5.size() / 52;
@@ -64,10 +63,7 @@ Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
     std::vector<Unpacked> cache;
 
     for (std::size_t ty = 0; ty < t.height; ++ty) {
-        std::fill_n(walk.begin(), band, 0);
-        std::fill_n(build.begin(), band, 0);
-        std::fill_n(elev.begin(), band, 0);
-        std::fill_n(sight.begin(), band, 0);
+        for (auto* v : {&walk, &build, &elev, &sight}) std::fill(v->begin(), v->end(), 0);
         for (std::size_t tx = 0; tx < t.width; ++tx) {
             const std::size_t i = ty * t.width + tx;
             if (i >= scenario.tiles.size()) break;
@@ -103,10 +99,10 @@ Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
                 if (buildable) std::memset(build.data() + row, 1, 4);
             }
         }
-        t.walkable.insert(t.walkable.end(), walk.begin(), walk.begin() + static_cast<std::ptrdiff_t>(band));
-        t.buildable.insert(t.buildable.end(), build.begin(), build.begin() + static_cast<std::ptrdiff_t>(band));
-        t.elevation.insert(t.elevation.end(), elev.begin(), elev.begin() + static_cast<std::ptrdiff_t>(band));
-        t.view_blocked.insert(t.view_blocked.end(), sight.begin(), sight.begin() + static_cast<std::ptrdiff_t>(band));
+        t.walkable.insert(t.walkable.end(), walk.begin(), walk.end());
+        t.buildable.insert(t.buildable.end(), build.begin(), build.end());
+        t.elevation.insert(t.elevation.end(), elev.begin(), elev.end());
+        t.view_blocked.insert(t.view_blocked.end(), sight.begin(), sight.end());
     }
     return t;
 }

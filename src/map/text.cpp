@@ -1,5 +1,7 @@
 #include "map/text.hpp"
 
+#include <algorithm>
+
 namespace vornakel::map::text {
 
 namespace {
@@ -40,25 +42,25 @@ std::size_t sequence_length(ByteSpan b, std::size_t i, std::size_t& bad) {
     return 0;
 }
 
+// Decodes the character at s[i]; a byte that does not start a whole sequence reads as U+FFFD
+// of length 1, so text that did not come through the lossy decoder is still walked safely.
 std::size_t decode_at(std::string_view s, std::size_t i, char32_t& c) {
     const auto b0 = static_cast<std::uint8_t>(s[i]);
-    auto cont = [&](std::size_t k) -> char32_t {
-        return i + k < s.size() ? static_cast<std::uint8_t>(s[i + k]) & 0x3F : 0;
-    };
     if (b0 < 0x80) {
         c = b0;
         return 1;
     }
-    if (b0 < 0xE0) {
-        c = (char32_t(b0 & 0x1F) << 6) | cont(1);
-        return 2;
+    const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    c = 0xFFFD;
+    if (n == 0 || i + n > s.size()) return 1;
+    char32_t v = b0 & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 1;
+        v = (v << 6) | (b & 0x3F);
     }
-    if (b0 < 0xF0) {
-        c = (char32_t(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-        return 3;
-    }
-    c = (char32_t(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-    return 4;
+    c = v;
+    return n;
 }
 
 // Byte length of the last code point of s (s valid UTF-8, non-empty).
@@ -115,7 +117,7 @@ std::string_view trim_start(std::string_view s) {
         if (!is_white_space(c)) break;
         i += n;
     }
-    return s.substr(i);
+    return s.substr(std::min(i, s.size()));  // a cut sequence at the end must not overrun
 }
 
 std::string_view trim(std::string_view s) {

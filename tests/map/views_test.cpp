@@ -179,3 +179,20 @@ TEST(FileKey, Cases) {
 
 }  // namespace
 }  // namespace vornakel::map
+
+namespace vornakel::map {
+namespace {
+
+TEST(Briefing, ToleratesTextNotFromTheReader) {
+    // Strings set by hand may hold cut UTF-8; the views must still not overrun them.
+    auto b = briefing_of({"T", "\xC3", "\x20\xE2\x80"});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->description, "\xC3");
+    // A cut sequence is no white space, even where its bits would spell U+3000.
+    auto c = briefing_of({"T", " \xE3\x80"});
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->description, " \xE3\x80");
+}
+
+}  // namespace
+}  // namespace vornakel::map
