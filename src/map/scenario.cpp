@@ -1,8 +1,8 @@
 // The CHK reader: a tolerant section walk, recovery scans over the raw bytes for the sections a
 // map cannot do without, and the decoding of each section into the Scenario.
 #include <algorithm>
-#include <span>
 #include <cstring>
+#include <span>
 
 #include "map.hpp"
 #include "map/rules_decode.hpp"
@@ -96,26 +96,42 @@ struct Want {
 };
 
 // For each wanted section, takes the first position whose tag, length and data pass its rule;
-// positions inside other sections' data count too. One pass per section: memchr on the first
-// tag byte beats a single byte-by-byte pass for all of them.
+// positions inside other sections' data count too. Sections whose tags share a first byte are
+// looked for in one memchr pass, which finds for each the position a pass of its own would.
 void scan(ByteSpan in, Record& rec, std::span<const Want> wants, std::size_t area) {
     if (in.size() < 8) return;
     const std::size_t last = in.size() - 8;
+    std::vector<std::uint32_t> tags;  // big-endian, so the top byte is the first
     for (const Want& w : wants) {
-        const auto tag = tag_of(w.sec);
+        const auto t = tag_of(w.sec);
+        tags.push_back(std::uint32_t{t[0]} << 24 | std::uint32_t{t[1]} << 16 | std::uint32_t{t[2]} << 8 | t[3]);
+    }
+    std::vector<bool> searched(wants.size(), false);
+    std::vector<std::size_t> group;  // indexes into wants still looked for in this pass
+    for (std::size_t first = 0; first < wants.size(); ++first) {
+        if (searched[first]) continue;
+        const auto lead = static_cast<std::uint8_t>(tags[first] >> 24);
+        group.clear();
+        for (std::size_t i = first; i < wants.size(); ++i)
+            if (!searched[i] && (tags[i] >> 24) == lead) {
+                group.push_back(i);
+                searched[i] = true;
+            }
         std::size_t q = 0;
-        while (q <= last) {
-            const void* hit = std::memchr(in.data() + q, tag[0], last + 1 - q);
+        while (q <= last && !group.empty()) {
+            const void* hit = std::memchr(in.data() + q, lead, last + 1 - q);
             if (!hit) break;
             q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - in.data());
-            if (in[q + 1] == tag[1] && in[q + 2] == tag[2] && in[q + 3] == tag[3]) {
-                const std::uint64_t length = u32_at(in, q + 4);
-                if (length <= in.size() - q - 8) {
-                    const ByteSpan data = in.subspan(q + 8, length);
-                    if (w.rule(data, area)) {
-                        rec[w.sec] = data;
-                        break;
-                    }
+            const std::uint32_t here =
+                std::uint32_t{in[q]} << 24 | std::uint32_t{in[q + 1]} << 16 | std::uint32_t{in[q + 2]} << 8 | in[q + 3];
+            for (std::size_t k = 0; k < group.size();) {
+                const std::size_t i = group[k];
+                const std::uint64_t length = here == tags[i] ? u32_at(in, q + 4) : ~std::uint64_t{0};
+                if (length <= in.size() - q - 8 && wants[i].rule(in.subspan(q + 8, length), area)) {
+                    rec[wants[i].sec] = in.subspan(q + 8, length);
+                    group.erase(group.begin() + static_cast<std::ptrdiff_t>(k));
+                } else {
+                    ++k;
                 }
             }
             ++q;
@@ -134,7 +150,7 @@ bool nonzero_multiple(std::size_t len, std::size_t of) { return len != 0 && len 
 bool era_usable(ByteSpan d, std::size_t) { return d.size() == 2; }
 bool mtxm_usable(ByteSpan d, std::size_t area) { return d.size() >= 2 * area; }
 bool mask_usable(ByteSpan d, std::size_t area) { return d.size() >= area; }
-bool side_usable(ByteSpan d, std::size_t) { return d.size() >= 12; }
+bool slot_bytes_usable(ByteSpan d, std::size_t) { return d.size() >= 12; }
 bool uprp_usable(ByteSpan d, std::size_t) { return d.size() == 1280; }
 bool unit_usable(ByteSpan d, std::size_t) { return nonzero_multiple(d.size(), 36); }
 bool mrgn_usable(ByteSpan d, std::size_t) { return nonzero_multiple(d.size(), 20); }
@@ -300,8 +316,8 @@ std::expected<Scenario, ChkError> Scenario::parse(ByteSpan in) {
     std::vector<Want> wants;
     if (shorter(MTXM, 2 * area)) wants.push_back({MTXM, mtxm_usable});
     if (shorter(MASK, area)) wants.push_back({MASK, mask_usable});
-    if (shorter(OWNR, 12)) wants.push_back({OWNR, side_usable});
-    if (shorter(SIDE, 12)) wants.push_back({SIDE, side_usable});
+    if (shorter(OWNR, 12)) wants.push_back({OWNR, slot_bytes_usable});
+    if (shorter(SIDE, 12)) wants.push_back({SIDE, slot_bytes_usable});
     if (!rec[UPRP] || rec[UPRP]->size() != 1280) wants.push_back({UPRP, uprp_usable});
     if (!rec[UNIT] || rec[UNIT]->size() % 36 != 0) wants.push_back({UNIT, unit_usable});  // empty is usable
     if (!rec[MRGN] || rec[MRGN]->size() % 20 != 0) wants.push_back({MRGN, mrgn_usable});

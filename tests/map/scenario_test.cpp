@@ -357,6 +357,33 @@ TEST(ScenarioParse, RecordSectionsRecoveredByTheirScanRules) {
     EXPECT_EQ(t.unit_properties.size(), 3u);
 }
 
+TEST(ScenarioParse, ScansOfTagsSharingAFirstByteEachFindTheirFirstUsableCopy) {
+    // MASK and MRGN, SIDE and STR, UNIT and UPRP: hidden copies in several orders, each kind
+    // with an unusable decoy before its usable copy.
+    const std::vector<MapLocation> loc = {{1, 2, 3, 4, 5, 6}};
+    const std::vector<std::string> strs = {"found"};
+    MapUnit u;
+    u.serial = 77;
+    ByteWriter junk;
+    junk.bytes(embedded("MRGN", Bytes(19, 0)));         // decoy: not a multiple of 20
+    junk.bytes(embedded("STR", Bytes{40, 0, 0, 0}));    // decoy: count does not fit
+    junk.bytes(embedded("MASK", Bytes(12, 0x33)));
+    junk.bytes(embedded("UNIT", fixtures::chk_units(std::span(&u, 1))));
+    junk.bytes(embedded("SIDE", Bytes(12, 1)));
+    junk.bytes(embedded("MRGN", fixtures::chk_mrgn(loc)));
+    junk.bytes(embedded("MASK", Bytes(12, 0x44)));      // later copy: not taken
+    junk.bytes(embedded("STR", fixtures::chk_str(strs)));
+    junk.bytes(embedded("UPRP", fixtures::chk_uprp({})));
+    auto s = parse_ok(base(4, 3).section("JUNK", junk.data()).take());
+    EXPECT_EQ(s.mask, std::vector<std::uint8_t>(12, 0x33));
+    EXPECT_EQ(s.locations, loc);
+    EXPECT_EQ(s.strings, strs);
+    ASSERT_EQ(s.units.size(), 1u);
+    EXPECT_EQ(s.units[0].serial, 77u);
+    EXPECT_EQ(s.sides[0], 1);
+    EXPECT_EQ(s.unit_properties.size(), 64u);
+}
+
 TEST(ScenarioParse, TriggersAndBriefingAreKeptRaw) {
     fixtures::TrigRecord rec;
     rec.conditions.push_back({1, 2, -3, 4, 5, 6, 7});
