@@ -110,15 +110,22 @@ Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
 std::uint8_t Terrain::tile_height_flags(std::int32_t tile_x, std::int32_t tile_y) const {
     const std::int64_t cx0 = 4 * std::int64_t{tile_x}, cy0 = 4 * std::int64_t{tile_y};
     if (cx0 < 0 || cy0 < 0) return 0;
+    // Cells past the right or bottom edge are left out.
+    const std::size_t x0 = static_cast<std::size_t>(std::min<std::int64_t>(cx0, cell_width));
+    const std::size_t y0 = static_cast<std::size_t>(std::min<std::int64_t>(cy0, cell_height));
+    const std::size_t x1 = std::min<std::size_t>(x0 + 4, cell_width);
+    const std::size_t y1 = std::min<std::size_t>(y0 + 4, cell_height);
     unsigned high = 0, middle = 0;
     std::uint8_t sight = 0;
-    for (std::int64_t cy = cy0; cy < cy0 + 4 && cy < cell_height; ++cy)
-        for (std::int64_t cx = cx0; cx < cx0 + 4 && cx < cell_width; ++cx) {
-            const std::size_t i = static_cast<std::size_t>(cy) * cell_width + static_cast<std::size_t>(cx);
-            high += elevation[i] == 2;
-            middle += elevation[i] == 1;
-            sight |= view_blocked[i];
+    for (std::size_t cy = y0; cy < y1; ++cy) {
+        const std::uint8_t* e = elevation.data() + cy * cell_width;
+        const std::uint8_t* v = view_blocked.data() + cy * cell_width;
+        for (std::size_t cx = x0; cx < x1; ++cx) {
+            high += e[cx] == 2;
+            middle += e[cx] == 1;
+            sight |= v[cx];
         }
+    }
     const std::uint8_t level = high >= 12 ? 2 : (high + middle >= 12 ? 1 : 0);
     return static_cast<std::uint8_t>(level | ((sight ? 1 : 0) << 2));
 }
