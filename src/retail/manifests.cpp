@@ -1,0 +1,202 @@
+// The ENCODING and ROOT manifests, and the last-resort search for the ENCODING manifest in the
+// archives themselves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "core/result.hpp"
+#include "retail.hpp"
+#include "retail/internal.hpp"
+
+namespace vornakel::retail {
+
+RetailResult<void> parse_encoding_manifest(ByteSpan data, EncodingMap& out) {
+    constexpr std::size_t HEADER = 22;
+    if (data.size() < HEADER || data[0] != 'E' || data[1] != 'N' || data[2] != 1)
+        return std::unexpected(RetailError::bad("ENCODING header"));
+    if (data[3] != 16 || data[4] != 16)
+        return std::unexpected(RetailError::unsupported(fmt::format("CKey/EKey lengths {}/{}", data[3], data[4])));
+    ByteReader r(data);
+    (void)r.seek(5);
+    std::uint64_t page = std::uint64_t{*r.u16be()} * 1024;
+    (void)r.seek(9);
+    std::uint64_t pages = *r.u32be();
+    (void)r.seek(18);
+    std::uint64_t skip = *r.u32be();
+    // At most 2^26 * 2^32 + 2^37 + 2^32: no 64-bit overflow.
+    std::uint64_t first = HEADER + skip + 32 * pages;
+    if (data.size() < first + page * pages)
+        return std::unexpected(RetailError::bad("ENCODING pages out of range"));
+    if (pages == 0 || page == 0)
+        return {};
+    for (std::uint64_t p = 0; p < pages; ++p) {
+        ByteSpan body = data.subspan(static_cast<std::size_t>(first + p * page), static_cast<std::size_t>(page));
+        std::size_t pos = 0;
+        while (body.size() - pos >= 22) {
+            ByteReader e(body.subspan(pos));
+            std::uint16_t k = *e.u16le();
+            if (k == 0)
+                break;
+            std::size_t len = 22 + 16 * std::size_t{k};
+            if (len > body.size() - pos)
+                return std::unexpected(RetailError::bad("ENCODING entry out of range"));
+            EncodingEntry entry;
+            entry.size = *e.u32be();
+            Key16 ckey;
+            auto cb = *e.bytes(16);
+            std::copy(cb.begin(), cb.end(), ckey.begin());
+            entry.ekeys.resize(k);
+            for (auto& ek : entry.ekeys) {
+                auto b = *e.bytes(16);
+                std::copy(b.begin(), b.end(), ek.begin());
+            }
+            out.insert_or_assign(ckey, std::move(entry));
+            pos += len;
+        }
+    }
+    return {};
+}
+
+RetailResult<void> parse_root_manifest(ByteSpan data, PathMap& out) {
+    std::string text = detail::utf8_lossy(detail::as_text(data));
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::size_t bar = line.rfind('|');
+        if (bar == std::string_view::npos)
+            continue;
+        auto key = parse_key(detail::trim(line.substr(bar + 1)));
+        if (!key)
+            continue;
+        out.insert_or_assign(normalise(line.substr(0, bar)), *key);
+    }
+    if (out.empty())
+        return std::unexpected(RetailError::bad("empty ROOT manifest"));
+    return {};
+}
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
+
+// Searches one archive in windows: the buffer holds at most one decode slice plus one chunk, so
+// a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
+RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::unexpected(detail::io_errno(errno));
+    Bytes buf;
+    std::uint64_t file_pos = 0;  // file offset just past buf's last byte
+    bool eof = false;
+    auto fill = [&]() -> RetailResult<void> {
+        std::size_t old = buf.size();
+        buf.resize(old + SCAN_CHUNK);
+        std::size_t got = 0;
+        while (got < SCAN_CHUNK) {
+            ssize_t n = ::pread(fd.get(), buf.data() + old + got, SCAN_CHUNK - got, static_cast<off_t>(file_pos));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                int err = errno;
+                buf.resize(old + got);
+                return std::unexpected(detail::io_errno(err));
+            }
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+            file_pos += static_cast<std::uint64_t>(n);
+        }
+        buf.resize(old + got);
+        return {};
+    };
+    auto drop_front = [&](std::size_t n) { buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n)); };
+
+    static constexpr std::uint8_t MAGIC[4] = {'B', 'L', 'T', 'E'};
+    VK_TRY(fill());
+    std::size_t pos = 0;
+    for (;;) {
+        const void* hit = pos < buf.size() ? ::memmem(buf.data() + pos, buf.size() - pos, MAGIC, 4) : nullptr;
+        if (!hit) {
+            if (eof)
+                return std::optional<Bytes>{};
+            // A magic may straddle the window's end: keep its first three bytes.
+            std::size_t keep_from = std::max(pos, buf.size() > 3 ? buf.size() - 3 : std::size_t{0});
+            drop_front(std::min(keep_from, buf.size()));
+            pos = 0;
+            VK_TRY(fill());
+            continue;
+        }
+        std::size_t m = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buf.data());
+        if (!eof && buf.size() - m < ENCODING_SCAN_SLICE) {
+            drop_front(m);
+            pos = m = 0;
+            // Read one chunk beyond the slice, so the next few magics need no new compaction.
+            while (!eof && buf.size() < ENCODING_SCAN_SLICE + SCAN_CHUNK)
+                VK_TRY(fill());
+        }
+        std::size_t len = std::min(buf.size() - m, ENCODING_SCAN_SLICE);
+        auto decoded = blte_decode(ByteSpan(buf).subspan(m, len));
+        if (decoded && decoded->size() >= 2 && (*decoded)[0] == 'E' && (*decoded)[1] == 'N')
+            return std::optional<Bytes>(std::move(*decoded));
+        pos = m + 1;
+    }
+}
+
+}  // namespace
+}  // namespace vornakel::retail
+
+namespace vornakel {
+
+using retail::detail::io_error;
+
+RetailResult<Bytes> RetailInstall::find_encoding_manifest(const std::filesystem::path& data_dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(data_dir, ec);
+    if (ec)
+        return std::unexpected(io_error(ec));
+    std::vector<std::string> names;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        std::string name = it->path().filename().string();
+        if (name.size() >= 5 && name.starts_with("data.") && retail::detail::valid_utf8(name))
+            names.push_back(std::move(name));
+    }
+    // Ascending byte order: data.000 before data.001, whatever order the folder lists.
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        auto found = VK_TRY(retail::scan_archive(data_dir / name));
+        if (found)
+            return std::move(*found);
+    }
+    return std::unexpected(RetailError::missing("ENCODING manifest"));
+}
+
+}  // namespace vornakel
