@@ -9,6 +9,7 @@
 
 #include "core/result.hpp"
 #include "retail.hpp"
+#include "retail/internal.hpp"
 
 namespace vornakel::retail {
 
@@ -126,13 +127,10 @@ RetailResult<void> decode_frame(ByteSpan frame, Bytes& out, std::optional<std::u
 }
 
 RetailResult<Bytes> blte_decode(ByteSpan data) {
-    static constexpr std::uint8_t MAGIC[4] = {'B', 'L', 'T', 'E'};
-    if (data.size() < 4)
+    std::size_t at = detail::find_magic(data);
+    if (at == std::string_view::npos)
         return std::unexpected(RetailError::bad("no BLTE header"));
-    const void* hit = ::memmem(data.data(), data.size(), MAGIC, 4);
-    if (!hit)
-        return std::unexpected(RetailError::bad("no BLTE header"));
-    ByteSpan blte = data.subspan(static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data()));
+    ByteSpan blte = data.subspan(at);
     if (blte.size() < 8)
         return std::unexpected(RetailError::bad("short BLTE header"));
     ByteReader r(blte);

@@ -17,6 +17,8 @@ bool valid_utf8(std::string_view s);
 // Replaces each invalid sequence by U+FFFD.
 std::string utf8_lossy(std::string_view s);
 std::string_view as_text(ByteSpan b);
+// Position of the first "BLTE" in `b` at or after `from`, or npos.
+std::size_t find_magic(ByteSpan b, std::size_t from = 0);
 RetailError io_error(const std::error_code& ec);
 RetailError io_errno(int err);
 // Reads a whole file as bytes; failures become Io with the system's text.

@@ -104,65 +104,64 @@ private:
 
 constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
 
-// Searches one archive in windows: the buffer holds at most one decode slice plus one chunk, so
+// Searches one archive in windows: the buffer holds at most one decode slice plus two chunks, so
 // a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
 RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::unexpected(detail::io_errno(errno));
-    Bytes buf;
-    std::uint64_t file_pos = 0;  // file offset just past buf's last byte
+    Bytes buf(ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK);
+    std::size_t len = 0;         // valid bytes at the start of buf
+    std::uint64_t file_pos = 0;  // file offset just past buf's last valid byte
     bool eof = false;
+    // Reads up to one chunk (or to the end of the file) onto the valid bytes.
     auto fill = [&]() -> RetailResult<void> {
-        std::size_t old = buf.size();
-        buf.resize(old + SCAN_CHUNK);
+        std::size_t want = std::min(SCAN_CHUNK, buf.size() - len);
         std::size_t got = 0;
-        while (got < SCAN_CHUNK) {
-            ssize_t n = ::pread(fd.get(), buf.data() + old + got, SCAN_CHUNK - got, static_cast<off_t>(file_pos));
+        while (got < want) {
+            ssize_t n = ::pread(fd.get(), buf.data() + len, want - got, static_cast<off_t>(file_pos));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                int err = errno;
-                buf.resize(old + got);
-                return std::unexpected(detail::io_errno(err));
+                return std::unexpected(detail::io_errno(errno));
             }
             if (n == 0) {
                 eof = true;
                 break;
             }
             got += static_cast<std::size_t>(n);
+            len += static_cast<std::size_t>(n);
             file_pos += static_cast<std::uint64_t>(n);
         }
-        buf.resize(old + got);
         return {};
     };
-    auto drop_front = [&](std::size_t n) { buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n)); };
+    auto drop_front = [&](std::size_t n) {
+        std::memmove(buf.data(), buf.data() + n, len - n);
+        len -= n;
+    };
 
-    static constexpr std::uint8_t MAGIC[4] = {'B', 'L', 'T', 'E'};
     VK_TRY(fill());
     std::size_t pos = 0;
     for (;;) {
-        const void* hit = pos < buf.size() ? ::memmem(buf.data() + pos, buf.size() - pos, MAGIC, 4) : nullptr;
-        if (!hit) {
+        std::size_t m = detail::find_magic(ByteSpan(buf.data(), len), pos);
+        if (m == std::string_view::npos) {
             if (eof)
                 return std::optional<Bytes>{};
             // A magic may straddle the window's end: keep its first three bytes.
-            std::size_t keep_from = std::max(pos, buf.size() > 3 ? buf.size() - 3 : std::size_t{0});
-            drop_front(std::min(keep_from, buf.size()));
+            drop_front(std::max(pos, len > 3 ? len - 3 : std::size_t{0}));
             pos = 0;
             VK_TRY(fill());
             continue;
         }
-        std::size_t m = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buf.data());
-        if (!eof && buf.size() - m < ENCODING_SCAN_SLICE) {
+        if (!eof && len - m < ENCODING_SCAN_SLICE) {
             drop_front(m);
             pos = m = 0;
             // Read one chunk beyond the slice, so the next few magics need no new compaction.
-            while (!eof && buf.size() < ENCODING_SCAN_SLICE + SCAN_CHUNK)
+            while (!eof && len < ENCODING_SCAN_SLICE + SCAN_CHUNK)
                 VK_TRY(fill());
         }
-        std::size_t len = std::min(buf.size() - m, ENCODING_SCAN_SLICE);
-        auto decoded = blte_decode(ByteSpan(buf).subspan(m, len));
+        std::size_t n = std::min(len - m, ENCODING_SCAN_SLICE);
+        auto decoded = blte_decode(ByteSpan(buf.data() + m, n));
         if (decoded && decoded->size() >= 2 && (*decoded)[0] == 'E' && (*decoded)[1] == 'N')
             return std::optional<Bytes>(std::move(*decoded));
         pos = m + 1;

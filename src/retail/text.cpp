@@ -116,6 +116,19 @@ std::string_view as_text(ByteSpan b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
+std::size_t find_magic(ByteSpan b, std::size_t from) {
+    while (from + 4 <= b.size()) {
+        const void* hit = std::memchr(b.data() + from, 'B', b.size() - 3 - from);
+        if (!hit)
+            break;
+        std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b.data());
+        if (b[at + 1] == 'L' && b[at + 2] == 'T' && b[at + 3] == 'E')
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
 RetailError io_error(const std::error_code& ec) {
     return RetailError::io(ec.message());
 }
