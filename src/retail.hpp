@@ -78,13 +78,14 @@ public:
 
 private:
     struct Slot {
-        Key9 key{};
+        std::uint64_t head = 0;  // key bytes 0-7, then byte 8: compared as two integers
+        std::uint8_t tail = 0;
         std::uint8_t used = 0;
         std::uint16_t archive = 0;
         std::uint32_t size = 0;
         std::uint64_t offset = 0;
     };
-    std::size_t slot_of(const Key9& key) const;
+    std::size_t slot_of(std::uint64_t head, std::uint8_t tail) const;
     void grow(std::size_t capacity);
 
     std::vector<Slot> slots_;

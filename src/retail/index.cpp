@@ -12,11 +12,15 @@ namespace vornakel::retail {
 
 namespace {
 
-std::uint64_t mix(const Key9& k) {
+std::uint64_t head_of(const Key9& k) {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = v << 8 | k[i];
-    v ^= std::uint64_t{k[8]} << 56 | std::uint64_t{k[8]};
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | k[static_cast<std::size_t>(i)];
+    return v;
+}
+
+std::uint64_t mix(std::uint64_t head, std::uint8_t tail) {
+    std::uint64_t v = head ^ (std::uint64_t{tail} << 56 | tail);
     v ^= v >> 33;
     v *= 0xFF51AFD7ED558CCDull;
     v ^= v >> 33;
@@ -28,10 +32,10 @@ constexpr std::size_t MIN_SLOTS = 16;
 
 }  // namespace
 
-std::size_t LocalIndex::slot_of(const Key9& key) const {
+std::size_t LocalIndex::slot_of(std::uint64_t head, std::uint8_t tail) const {
     std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(mix(key)) & mask;
-    while (slots_[i].used && slots_[i].key != key)
+    std::size_t i = static_cast<std::size_t>(mix(head, tail)) & mask;
+    while (slots_[i].used && (slots_[i].head != head || slots_[i].tail != tail))
         i = (i + 1) & mask;
     return i;
 }
@@ -39,7 +43,7 @@ std::size_t LocalIndex::slot_of(const Key9& key) const {
 std::optional<StorageLocation> LocalIndex::find(const Key9& key) const {
     if (slots_.empty())
         return std::nullopt;
-    const Slot& s = slots_[slot_of(key)];
+    const Slot& s = slots_[slot_of(head_of(key), key[8])];
     if (!s.used)
         return std::nullopt;
     return StorageLocation{s.archive, s.offset, s.size};
@@ -50,7 +54,7 @@ void LocalIndex::grow(std::size_t capacity) {
     slots_.assign(capacity, Slot{});
     for (const Slot& s : old) {
         if (s.used)
-            slots_[slot_of(s.key)] = s;
+            slots_[slot_of(s.head, s.tail)] = s;
     }
 }
 
@@ -64,10 +68,12 @@ void LocalIndex::reserve(std::size_t entries) {
 void LocalIndex::insert_or_assign(const Key9& key, const StorageLocation& loc) {
     if ((count_ + 1) * 4 > slots_.size() * 3)
         grow(std::max(MIN_SLOTS, slots_.size() * 2));
-    Slot& s = slots_[slot_of(key)];
+    std::uint64_t head = head_of(key);
+    Slot& s = slots_[slot_of(head, key[8])];
     if (!s.used) {
         s.used = 1;
-        s.key = key;
+        s.head = head;
+        s.tail = key[8];
         ++count_;
     }
     s.archive = loc.archive;
@@ -185,7 +191,16 @@ RetailResult<LocalIndex> read_local_indexes(const std::filesystem::path& install
             pos->second = Chosen{version, name};
     }
 
+    // Size the table once from the file lengths, so it is not rehashed file after file.
     LocalIndex index;
+    std::uint64_t expected = 0;
+    for (const auto& [bucket, chosen] : buckets) {
+        std::error_code size_ec;
+        std::uint64_t n = std::filesystem::file_size(dir / chosen.name, size_ec);
+        if (!size_ec && n > 40)
+            expected += std::min<std::uint64_t>(n, IDX_CAP) / 18;
+    }
+    index.reserve(static_cast<std::size_t>(expected));
     for (const auto& [bucket, chosen] : buckets) {
         std::filesystem::path path = dir / chosen.name;
         Bytes file = VK_TRY(detail::read_bytes(path, IDX_CAP));
