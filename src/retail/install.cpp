@@ -18,7 +18,8 @@ namespace vornakel {
 namespace retail {
 
 RetailResult<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::unexpected(detail::io_errno(errno));
     ArchiveFile f;
@@ -28,6 +29,8 @@ RetailResult<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
         return std::unexpected(detail::io_errno(errno));
     if (S_ISDIR(st.st_mode))
         return std::unexpected(detail::io_errno(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(RetailError::io("not a regular file"));
     f.size_ = static_cast<std::uint64_t>(st.st_size);
     return f;
 }

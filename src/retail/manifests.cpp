@@ -107,9 +107,15 @@ constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
 // Searches one archive in windows: the buffer holds at most one decode slice plus two chunks, so
 // a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
 RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::unexpected(detail::io_errno(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(detail::io_errno(errno));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(RetailError::io(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
     Bytes buf(ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK);
     std::size_t len = 0;         // valid bytes at the start of buf
     std::uint64_t file_pos = 0;  // file offset just past buf's last valid byte

@@ -1,4 +1,6 @@
 // Display texts, keys in text form, path normalisation and the small text rules of the storage.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -138,6 +140,10 @@ RetailError io_errno(int err) {
 }
 
 RetailResult<Bytes> read_bytes(const std::filesystem::path& path, std::uint64_t cap) {
+    // Only regular files: opening a FIFO or a device found in a storage folder could block for ever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::unexpected(RetailError::io(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
     auto file = read_file(path, cap);
     if (!file) {
         if (file.error().kind == FileError::Kind::NotFound)

@@ -1,4 +1,6 @@
 // ".build.info", the build configuration and the configuration folder walk.
+#include <sys/stat.h>
+
 #include <set>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,14 @@ TEST(RetailBuildConfig, WalkSkipsNonUtf8AndNeedsBothWords) {
     dir.write("cfg/b/both", "encoding = 1\nroot = 2\n");
     EXPECT_EQ(retail::find_build_config_text(dir.path() / "cfg"), "encoding = 1\nroot = 2\n");
     EXPECT_FALSE(retail::find_build_config_text(dir.path() / "nowhere").has_value());
+}
+
+TEST(RetailBuildConfig, WalkPassesOverAFifo) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "cfg/a");
+    ASSERT_EQ(::mkfifo((dir.path() / "cfg/a/pipe").c_str(), 0600), 0);
+    dir.write("cfg/b/both", "encoding root");
+    EXPECT_EQ(retail::find_build_config_text(dir.path() / "cfg"), "encoding root");
 }
 
 TEST(RetailWalk, FollowsLinksAndEndsOnACycle) {

@@ -1,5 +1,6 @@
 // The open sequence and the reads by path, on storages written by the fixture kit.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -675,6 +676,20 @@ TEST(RetailScan, HugeSparseArchiveIsNotReadWhole) {
     EXPECT_TRUE(install->read("arr/units.dat").has_value());
     // Reading the 1 GiB archive whole would raise the peak by that much.
     EXPECT_LT(peak_rss(), before + 256 * 1024 * 1024);
+}
+
+TEST(RetailScan, ArchiveThatIsNoRegularFileEndsTheSearch) {
+    TempDir dir;
+    dir.write("data/data.000", fixtures::blte_single('N', bytes_of("not it")));
+    ASSERT_EQ(::mkfifo((dir.path() / "data/data.001").c_str(), 0600), 0);
+    dir.write("data/data.002", fixtures::blte_single('N', bytes_of("ENcoding after the pipe")));
+    auto r = RetailInstall::find_encoding_manifest(dir.path() / "data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "I/O error: not a regular file");
+    std::filesystem::remove(dir.path() / "data/data.001");
+    auto found = RetailInstall::find_encoding_manifest(dir.path() / "data");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, bytes_of("ENcoding after the pipe"));
 }
 
 TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
