@@ -467,7 +467,8 @@ TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
          [](const std::filesystem::path& root, const fixtures::StorageReport& r) {
              // Keep the archives but cut the manifest's container from them.
              for (std::size_t a = 0; a < r.archives; ++a) {
-                 auto p = root / "Data" / "data" / ("data.00" + std::to_string(a));
+                 std::string number = std::to_string(a);
+                 auto p = root / "Data" / "data" / ("data." + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number);
                  std::ifstream in(p, std::ios::binary);
                  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                  std::size_t last = all.rfind("BLTE");
