@@ -1,7 +1,6 @@
 // BLTE containers: one frame, or a frame table followed by the frames; frames are raw ('N') or
 // zlib streams ('Z').
 #include <libdeflate.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <memory>
@@ -94,19 +93,6 @@ RetailResult<void> inflate_unstated(ByteSpan in, Bytes& out) {
     }
 }
 
-// Large outputs are written once, front to back: huge pages spare the kernel one page fault per
-// 4 KiB, which otherwise costs more than the inflate itself.
-void prefer_huge_pages(Bytes& out) {
-    constexpr std::uintptr_t HUGE = 2u << 20;
-    if (out.capacity() < 2 * HUGE)
-        return;
-    auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-    std::uintptr_t first = (begin + HUGE - 1) & ~(HUGE - 1);
-    std::uintptr_t last = (begin + out.capacity()) & ~(HUGE - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 RetailResult<void> decode_frame(ByteSpan frame, Bytes& out, std::optional<std::uint32_t> stated_size) {
@@ -183,7 +169,9 @@ RetailResult<Bytes> blte_decode(ByteSpan data) {
     }
     if (plausible) {
         out.reserve(static_cast<std::size_t>(total));
-        prefer_huge_pages(out);
+        // Written once front to back: huge pages spare the kernel a page fault per 4 KiB, which
+        // otherwise costs more than the inflate itself.
+        detail::prefer_huge_pages(out.data(), out.capacity());
     }
 
     std::uint64_t pos = header;

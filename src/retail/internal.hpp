@@ -19,6 +19,8 @@ std::string utf8_lossy(std::string_view s);
 std::string_view as_text(ByteSpan b);
 // Position of the first "BLTE" in `b` at or after `from`, or npos.
 std::size_t find_magic(ByteSpan b, std::size_t from = 0);
+// Asks the kernel for huge pages over a large, not yet touched allocation (a hint only).
+void prefer_huge_pages(const void* data, std::size_t bytes);
 RetailError io_error(const std::error_code& ec);
 RetailError io_errno(int err);
 // Reads a whole file as bytes; failures become Io with the system's text.

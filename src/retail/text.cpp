@@ -1,4 +1,5 @@
 // Display texts, keys in text form, path normalisation and the small text rules of the storage.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -129,6 +130,17 @@ std::size_t find_magic(ByteSpan b, std::size_t from) {
         from = at + 1;
     }
     return std::string_view::npos;
+}
+
+void prefer_huge_pages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t HUGE = 2u << 20;
+    if (bytes < 2 * HUGE)
+        return;
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = (begin + HUGE - 1) & ~(HUGE - 1);
+    std::uintptr_t last = (begin + bytes) & ~(HUGE - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 RetailError io_error(const std::error_code& ec) {
