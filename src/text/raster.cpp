@@ -1,0 +1,159 @@
+#include "text/raster.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vornakel::text {
+
+void Flatten::move_to(float x, float y) {
+    start = map(x, y);
+    current = start;
+}
+
+void Flatten::line_to(float x, float y) {
+    const Point p = map(x, y);
+    segments.push_back({current.x, current.y, p.x, p.y});
+    current = p;
+}
+
+void Flatten::quad_to(float x1, float y1, float x, float y) {
+    const Point p0 = current, p1 = map(x1, y1), p2 = map(x, y);
+    Point prev = p0;
+    for (int j = 1; j <= 8; ++j) {
+        Point q = p2;
+        if (j < 8) {
+            const float t = float(j) / 8.0f, mt = 1.0f - t;
+            const float w0 = mt * mt, w1 = 2.0f * t * mt, w2 = t * t;
+            q = {w0 * p0.x + w1 * p1.x + w2 * p2.x, w0 * p0.y + w1 * p1.y + w2 * p2.y};
+        }
+        segments.push_back({prev.x, prev.y, q.x, q.y});
+        prev = q;
+    }
+    current = p2;
+}
+
+void Flatten::curve_to(float x1, float y1, float x2, float y2, float x, float y) {
+    const Point p0 = current, p1 = map(x1, y1), p2 = map(x2, y2), p3 = map(x, y);
+    Point prev = p0;
+    for (int j = 1; j <= 12; ++j) {
+        const float t = float(j) / 12.0f, mt = 1.0f - t;
+        const float w0 = mt * mt * mt, w1 = 3.0f * mt * mt * t, w2 = 3.0f * mt * t * t, w3 = t * t * t;
+        const Point q{w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
+                      w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
+        segments.push_back({prev.x, prev.y, q.x, q.y});
+        prev = q;
+    }
+    current = p3;
+}
+
+void Flatten::close() {
+    if (current.x != start.x || current.y != start.y) {
+        segments.push_back({current.x, current.y, start.x, start.y});
+        current = start;
+    }
+}
+
+namespace {
+
+// Float to a whole number in 64 bits, saturating; NaN gives 0.
+std::int64_t to_i64(float v) {
+    if (std::isnan(v))
+        return 0;
+    if (v <= -9.2e18f)
+        return std::numeric_limits<std::int64_t>::min();
+    if (v >= 9.2e18f)
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segments, std::size_t width,
+                                       std::size_t height) {
+    const std::size_t stride = width + 2;
+    std::vector<float> acc(stride * height, 0.0f);
+    const std::int64_t last_col = static_cast<std::int64_t>(width + 1);
+    auto col = [&](std::int64_t v) -> std::size_t {
+        return v < 0 ? 0 : static_cast<std::size_t>(std::min(v, last_col));
+    };
+    const float h = static_cast<float>(height);
+
+    for (const auto& s : segments) {
+        if (std::fabs(s.y1 - s.y0) <= 1.1920929e-7f)
+            continue;
+        float dir, x_up, y_up, x_low, y_low;
+        if (s.y0 < s.y1) {
+            dir = 1.0f;
+            x_up = s.x0, y_up = s.y0, x_low = s.x1, y_low = s.y1;
+        } else {
+            dir = -1.0f;
+            x_up = s.x1, y_up = s.y1, x_low = s.x0, y_low = s.y0;
+        }
+        const float slope = (x_low - x_up) / (y_low - y_up);
+        const float y_top = std::max(y_up, 0.0f);
+        const std::int64_t row_begin = to_i64(std::trunc(y_top));
+        const float end_f = std::ceil(y_low);
+        const std::int64_t row_end = end_f < 0.0f ? 0 : to_i64(std::min(end_f, h));
+        float x = x_up + (y_top - y_up) * slope;
+
+        for (std::int64_t y = row_begin; y < row_end; ++y) {
+            const float fy = static_cast<float>(y);
+            const float dy = std::min(y_low, fy + 1.0f) - std::max(y_up, fy);
+            if (!(dy > 0.0f))
+                continue;
+            float* row = acc.data() + static_cast<std::size_t>(y) * stride;
+            const float xn = x + slope * dy;
+            const float d = dir * dy;
+            const float xl = std::min(x, xn), xr = std::max(x, xn);
+            const float il = std::floor(xl), ir = std::ceil(xr);
+            const std::int64_t iil = to_i64(il), iir = to_i64(ir);
+            if (ir <= il + 1.0f) {
+                const float m = (x + xn) / 2.0f - il;
+                row[col(iil)] += d * (1.0f - m);
+                row[col(iil + 1)] += d * m;
+            } else {
+                const float sc = 1.0f / (xr - xl);
+                const float fl = xl - il;
+                const float a0 = sc / 2.0f * (1.0f - fl) * (1.0f - fl);
+                const float fr = xr - ir + 1.0f;
+                const float am = sc / 2.0f * fr * fr;
+                row[col(iil)] += d * a0;
+                if (ir == il + 2.0f) {
+                    row[col(iil + 1)] += d * (1.0f - a0 - am);
+                } else {
+                    const float a1 = sc * (1.5f - fl);
+                    row[col(iil + 1)] += d * (a1 - a0);
+                    // Columns beyond the row all land in its end cells; clamp the walk so a
+                    // stray segment cannot make it long.
+                    const std::int64_t k_begin = std::max<std::int64_t>(iil + 2, -1);
+                    const std::int64_t k_end = std::min<std::int64_t>(iir - 2, last_col + 1);
+                    for (std::int64_t k = k_begin; k <= k_end; ++k)
+                        row[col(k)] += d * sc;
+                    const float a2 = a1 + sc * (ir - il - 3.0f);
+                    row[col(iir - 1)] += d * (1.0f - a2 - am);
+                }
+                row[col(iir)] += d * am;
+            }
+            x = xn;
+        }
+    }
+
+    std::vector<float> cover(width * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const float* row = acc.data() + y * stride;
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < width; ++c) {
+            sum += row[c];
+            cover[y * width + c] = std::min(std::fabs(sum), 1.0f);
+        }
+    }
+    return cover;
+}
+
+std::uint8_t web_gamma(float coverage) {
+    const float v = std::round((1.0f - std::pow(1.0f - coverage, 1.2f)) * 255.0f);
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+}  // namespace vornakel::text
