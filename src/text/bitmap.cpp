@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 
 #include "core/files.hpp"
@@ -42,21 +43,51 @@ Canvas canvas_of(render::Framebuffer& frame) {
             static_cast<std::int32_t>(std::min<std::uint32_t>(frame.height, INT32_MAX))};
 }
 
-// (v / 255)^exponent for every coverage byte, kept for the last exponent asked for.
-const std::array<float, 256>& power_table(float exponent) {
-    static thread_local std::array<float, 256> table{};
-    static thread_local float table_exponent = std::numeric_limits<float>::quiet_NaN();
-    if (!(table_exponent == exponent) &&
-        !(std::isnan(exponent) && std::isnan(table_exponent))) {
-        for (int v = 0; v < 256; ++v)
-            table[v] = std::pow(static_cast<float>(v) / 255.0f, exponent);
-        table_exponent = exponent;
+// Coverage byte to blend alpha, round((v / 255)^exponent * alpha), per exponent and alpha. Two
+// exponents are kept (the screens use 1.0 and 0.9); each alpha's row is filled on first use.
+class AlphaMaps {
+public:
+    static const std::uint8_t* row(float exponent, std::uint8_t alpha) {
+        static thread_local AlphaMaps slots[2];
+        static thread_local unsigned next = 0;
+        for (AlphaMaps& s : slots)
+            if (s.used_ && (s.exponent_ == exponent || (std::isnan(s.exponent_) && std::isnan(exponent))))
+                return s.row(alpha);
+        AlphaMaps& s = slots[next];
+        next ^= 1;
+        s.reset(exponent);
+        return s.row(alpha);
     }
-    return table;
-}
+
+private:
+    void reset(float exponent) {
+        exponent_ = exponent;
+        used_ = true;
+        ready_.reset();
+        for (int v = 0; v < 256; ++v)
+            power_[v] = std::pow(static_cast<float>(v) / 255.0f, exponent);
+    }
+    const std::uint8_t* row(std::uint8_t alpha) {
+        std::uint8_t* r = rows_[alpha].data();
+        if (!ready_[alpha]) {
+            const float fa = static_cast<float>(alpha);
+            for (int v = 0; v < 256; ++v)
+                r[v] = static_cast<std::uint8_t>(round_byte(power_[v] * fa));
+            r[0] = 0;  // zero cells are never blended
+            ready_[alpha] = true;
+        }
+        return r;
+    }
+
+    bool used_ = false;
+    float exponent_ = 0;
+    std::array<float, 256> power_{};
+    std::array<std::array<std::uint8_t, 256>, 256> rows_{};
+    std::bitset<256> ready_;
+};
 
 void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y, std::uint32_t colour,
-          std::uint8_t alpha, const std::array<float, 256>& power) {
+          const std::uint8_t* alpha_of) {
     if (g.width == 0 || g.height == 0)
         return;
     const std::int64_t w = static_cast<std::int64_t>(g.width), h = static_cast<std::int64_t>(g.height);
@@ -66,19 +97,9 @@ void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y,
     const std::int64_t r1 = std::min<std::int64_t>(h, std::int64_t(c.height) - y);
     if (c0 >= c1 || r0 >= r1)
         return;
-    const float fa = static_cast<float>(alpha);
-    for (std::int64_t r = r0; r < r1; ++r) {
-        const std::uint8_t* src = g.coverage.data() + r * w;
-        const std::int64_t row = (y + r) * c.width + x;
-        for (std::int64_t col = c0; col < c1; ++col) {
-            const std::uint8_t v = src[col];
-            if (v == 0)
-                continue;
-            const std::uint32_t a = round_byte(power[v] * fa);
-            std::uint32_t& px = c.pixels[row + col];
-            px = render::blend(px, colour, a);
-        }
-    }
+    for (std::int64_t r = r0; r < r1; ++r)
+        blend_row(c.pixels + ((y + r) * c.width + x + c0), g.coverage.data() + r * w + c0,
+                  static_cast<std::size_t>(c1 - c0), colour, alpha_of);
 }
 
 struct Raster {
@@ -291,7 +312,6 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
     if (!(px > 0.0f) || text.empty())
         return;
     const Canvas canvas = canvas_of(frame);
-    const auto& power = power_table(exponent);
     float pen = static_cast<float>(x) + phase;
     for (std::size_t i = 0; i < text.size();) {
         const CachedGlyph& g = glyph_index(glyph_id(render::utf8_next(text, i)), px, y_scale);
@@ -301,24 +321,23 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
         const float gy = y - static_cast<float>(g.ymin) - static_cast<float>(g.height);
         const std::int32_t y0 = floor_i32(gy);
         const float fy = gy - static_cast<float>(y0);
-        if (shadow)
-            blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, 200, power);
         const std::uint32_t wx0 = round_byte((1.0f - fx) * 255.0f), wx1 = round_byte(fx * 255.0f);
         const std::uint32_t wy0 = round_byte((1.0f - fy) * 255.0f), wy1 = round_byte(fy * 255.0f);
-        const struct {
-            std::int32_t dx, dy;
-            std::uint32_t p;
-        } splats[4] = {{0, 0, wx0 * wy0}, {1, 0, wx1 * wy0}, {0, 1, wx0 * wy1}, {1, 1, wx1 * wy1}};
-        for (const auto& s : splats)
-            if (s.p >= 255)
-                blit(canvas, g, std::int64_t(x0) + s.dx, std::int64_t(y0) + s.dy, colour, static_cast<std::uint8_t>(s.p / 255), power);
+        if (shadow)
+            blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, AlphaMaps::row(exponent, 200));
+        // Splats in this order; a weight product below 255 is skipped.
+        const std::uint32_t products[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
+        for (int k = 0; k < 4; ++k)
+            if (products[k] >= 255)
+                blit(canvas, g, std::int64_t(x0) + (k & 1), std::int64_t(y0) + (k >> 1), colour,
+                     AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)));
         pen += g.advance_width + spacing;
     }
 }
 
 void blit_coverage(render::Framebuffer& frame, const CachedGlyph& glyph, std::int32_t x, std::int32_t y,
                    std::uint32_t colour, std::uint8_t alpha, float exponent) {
-    blit(canvas_of(frame), glyph, x, y, colour, alpha, power_table(exponent));
+    blit(canvas_of(frame), glyph, x, y, colour, AlphaMaps::row(exponent, alpha));
 }
 
 }  // namespace vornakel::text

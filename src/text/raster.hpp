@@ -1,6 +1,7 @@
 // The outline path's own flattener and signed-area coverage rasteriser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,22 @@ struct Canvas {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
+
+// The frame blend (old * (255 - a) + colour * a) / 255 per channel, with red and blue computed
+// side by side in 16-bit lanes; (x + 1 + (x >> 8)) >> 8 equals x / 255 for every x up to 255 * 255.
+inline std::uint32_t blend_fast(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    const std::uint32_t na = 255 - a;
+    std::uint32_t rb = (d & 0xFF00FF) * na + (s & 0xFF00FF) * a;
+    std::uint32_t g = ((d >> 8) & 0xFF) * na + ((s >> 8) & 0xFF) * a;
+    rb = ((rb + 0x010001 + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    g = (g + 1 + (g >> 8)) >> 8;
+    return rb | (g << 8);
+}
+
+// Blends one row of n coverage cells into n pixels: cell v gives alpha alpha_of[v] and a cell of
+// 0 leaves its pixel untouched. The same pixels as blend_fast on every covered cell.
+void blend_row(std::uint32_t* dst, const std::uint8_t* src, std::size_t n, std::uint32_t colour,
+               const std::uint8_t* alpha_of);
 
 // Turns a glyph outline (font units, y up) into line segments in bitmap coordinates (y down).
 // Quadratics become 8 segments and cubics 12, so the result does not depend on a tolerance.
