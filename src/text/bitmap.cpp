@@ -7,14 +7,15 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <memory>
 
 #include "core/files.hpp"
 #include "render.hpp"
+#include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
 #include "text/round.hpp"
 #include "text/sfnt.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel::text {
 
@@ -48,12 +49,15 @@ Canvas canvas_of(render::Framebuffer& frame) {
 class AlphaMaps {
 public:
     static const std::uint8_t* row(float exponent, std::uint8_t alpha) {
-        static thread_local AlphaMaps slots[2];
+        // On the heap: a thread that never draws text pays only for the pointer.
+        static thread_local std::unique_ptr<std::array<AlphaMaps, 2>> slots;
         static thread_local unsigned next = 0;
-        for (AlphaMaps& s : slots)
+        if (!slots)
+            slots = std::make_unique<std::array<AlphaMaps, 2>>();
+        for (AlphaMaps& s : *slots)
             if (s.used_ && (s.exponent_ == exponent || (std::isnan(s.exponent_) && std::isnan(exponent))))
                 return s.row(alpha);
-        AlphaMaps& s = slots[next];
+        AlphaMaps& s = (*slots)[next];
         next ^= 1;
         s.reset(exponent);
         return s.row(alpha);
@@ -99,7 +103,7 @@ void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y,
         return;
     for (std::int64_t r = r0; r < r1; ++r)
         blend_row(c.pixels + ((y + r) * c.width + x + c0), g.coverage.data() + r * w + c0,
-                  static_cast<std::size_t>(c1 - c0), colour, alpha_of);
+                  static_cast<std::size_t>(c1 - c0), colour, alpha_of, static_cast<std::size_t>(c.width - (x + c0)));
 }
 
 struct Raster {
@@ -115,7 +119,7 @@ struct Raster {
 class RasterFont {
 public:
     static std::unique_ptr<RasterFont> build(ByteSpan bytes) {
-        auto f = std::unique_ptr<RasterFont>(new RasterFont());
+        auto f = std::make_unique<RasterFont>();
         if (FT_Init_FreeType(&f->library_) != 0) {
             f->library_ = nullptr;
             return nullptr;
@@ -189,8 +193,11 @@ public:
         return out;
     }
 
-private:
     RasterFont() = default;
+    RasterFont(const RasterFont&) = delete;
+    RasterFont& operator=(const RasterFont&) = delete;
+
+private:
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
 };

@@ -29,16 +29,19 @@ TEST(TextBlend, RowBlendMatchesCellByCell) {
         alpha_of[v] = static_cast<std::uint8_t>(next() & 0xFF);
     for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 31u}) {
         for (int round = 0; round < 50; ++round) {
+            // A frame row with room after the cells or none; the pixels after them stay as they were.
+            const std::size_t room = n + (round % 2 ? 3 : 0);
             std::vector<std::uint8_t> cells(n);
-            std::vector<std::uint32_t> pixels(n), expected(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                cells[k] = (next() % 3 == 0) ? 0 : static_cast<std::uint8_t>(next());
+            std::vector<std::uint32_t> pixels(room), expected(room);
+            for (std::size_t k = 0; k < room; ++k) {
+                if (k < n)
+                    cells[k] = (next() % 3 == 0) ? 0 : static_cast<std::uint8_t>(next());
                 pixels[k] = next();  // top bytes set: covered cells clear them, zero cells keep them
             }
             const std::uint32_t colour = next();
-            for (std::size_t k = 0; k < n; ++k)
-                expected[k] = cells[k] ? render::blend(pixels[k], colour, alpha_of[cells[k]]) : pixels[k];
-            blend_row(pixels.data(), cells.data(), n, colour, alpha_of.data());
+            for (std::size_t k = 0; k < room; ++k)
+                expected[k] = k < n && cells[k] ? render::blend(pixels[k], colour, alpha_of[cells[k]]) : pixels[k];
+            blend_row(pixels.data(), cells.data(), n, colour, alpha_of.data(), room);
             ASSERT_EQ(pixels, expected) << n << " " << round;
         }
     }
