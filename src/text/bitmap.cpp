@@ -101,9 +101,9 @@ void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y,
     const std::int64_t r1 = std::min<std::int64_t>(h, std::int64_t(c.height) - y);
     if (c0 >= c1 || r0 >= r1)
         return;
-    for (std::int64_t r = r0; r < r1; ++r)
-        blend_row(c.pixels + ((y + r) * c.width + x + c0), g.coverage.data() + r * w + c0,
-                  static_cast<std::size_t>(c1 - c0), colour, alpha_of, static_cast<std::size_t>(c.width - (x + c0)));
+    blend_rows(c.pixels + ((y + r0) * c.width + x + c0), static_cast<std::size_t>(c.width),
+               g.coverage.data() + r0 * w + c0, static_cast<std::size_t>(w), static_cast<std::size_t>(c1 - c0),
+               static_cast<std::size_t>(r1 - r0), colour, alpha_of, static_cast<std::size_t>(c.width - (x + c0)));
 }
 
 struct Raster {

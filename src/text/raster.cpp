@@ -156,9 +156,9 @@ std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segm
     return cover;
 }
 
-void blend_row(std::uint32_t* dst, const std::uint8_t* src, std::size_t n, std::uint32_t colour,
-               const std::uint8_t* alpha_of, std::size_t room) {
-    std::size_t k = 0;
+void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
+                std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
+                std::size_t room) {
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes. The colour's top byte is dropped, so blended pixels
     // get a top byte of 0; pixels of zero cells keep theirs.
@@ -171,40 +171,45 @@ void blend_row(std::uint32_t* dst, const std::uint8_t* src, std::size_t n, std::
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)), _mm_mullo_epi16(s16, a16));
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
     };
-    auto group = [&](std::size_t at, std::uint32_t v4) {
+    auto group = [&](std::uint32_t* at, std::uint32_t v4) {
         const std::uint32_t a4 = std::uint32_t(alpha_of[v4 & 0xFF]) | std::uint32_t(alpha_of[(v4 >> 8) & 0xFF]) << 8 |
                                  std::uint32_t(alpha_of[(v4 >> 16) & 0xFF]) << 16 |
                                  std::uint32_t(alpha_of[v4 >> 24]) << 24;
         const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);
         const __m128i a32 = _mm_unpacklo_epi16(a16, a16);
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i lo = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a32, a32));
         const __m128i hi = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a32, a32));
         const __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), low24);
         const __m128i v16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v4)), zero);
         const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(v16, zero), zero);
         const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
     };
-    for (; k + 4 <= n; k += 4) {
-        std::uint32_t v4;
-        std::memcpy(&v4, src + k, 4);
-        if (v4 != 0)
-            group(k, v4);
-    }
-    if (k < n && k + 4 <= room) {
-        // The last one to three cells as a group; the cells after them count as zero.
-        std::uint32_t v4 = 0;
-        for (std::size_t i = 0; k + i < n; ++i)
-            v4 |= std::uint32_t(src[k + i]) << (8 * i);
-        if (v4 != 0)
-            group(k, v4);
-        k = n;
-    }
 #endif
-    for (; k < n; ++k)
-        if (const std::uint8_t v = src[k])
-            dst[k] = blend_fast(dst[k], colour, alpha_of[v]);
+    for (std::size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= n; k += 4) {
+            std::uint32_t v4;
+            std::memcpy(&v4, src + k, 4);
+            if (v4 != 0)
+                group(dst + k, v4);
+        }
+        if (k < n && k + 4 <= room) {
+            // The last one to three cells as a group; the cells after them count as zero.
+            std::uint32_t v4 = 0;
+            for (std::size_t i = 0; k + i < n; ++i)
+                v4 |= std::uint32_t(src[k + i]) << (8 * i);
+            if (v4 != 0)
+                group(dst + k, v4);
+            k = n;
+        }
+#endif
+        for (; k < n; ++k)
+            if (const std::uint8_t v = src[k])
+                dst[k] = blend_fast(dst[k], colour, alpha_of[v]);
+    }
 }
 
 std::uint8_t web_gamma(float coverage) {

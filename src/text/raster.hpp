@@ -27,12 +27,14 @@ inline std::uint32_t blend_fast(std::uint32_t d, std::uint32_t s, std::uint32_t 
     return rb | (g << 8);
 }
 
-// Blends one row of n coverage cells into n pixels: cell v gives alpha alpha_of[v] and a cell of
-// 0 leaves its pixel untouched. The same pixels as blend_fast on every covered cell. `room` (at
-// least n) is how many pixels of the frame row start at dst: the last few cells may be done in a
-// group that reads and rewrites, unchanged, up to three pixels after them.
-void blend_row(std::uint32_t* dst, const std::uint8_t* src, std::size_t n, std::uint32_t colour,
-               const std::uint8_t* alpha_of, std::size_t room);
+// Blends rows of n coverage cells into rows of n pixels: cell v gives alpha alpha_of[v] and a
+// cell of 0 leaves its pixel untouched. The same pixels as blend_fast on every covered cell.
+// `room` (at least n) is how many pixels of each frame row start at its first pixel: the last
+// few cells of a row may be done in a group that reads and rewrites, unchanged, up to three
+// pixels after them.
+void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
+                std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
+                std::size_t room);
 
 // Turns a glyph outline (font units, y up) into line segments in bitmap coordinates (y down).
 // Quadratics become 8 segments and cubics 12, so the result does not depend on a tolerance.

@@ -18,7 +18,7 @@ TEST(TextBlend, FastBlendMatchesTheFrameBlend) {
                 ASSERT_EQ(blend_fast(d, s, a), render::blend(d, s, a)) << d << " " << s << " " << a;
 }
 
-TEST(TextBlend, RowBlendMatchesCellByCell) {
+TEST(TextBlend, RowsBlendMatchCellByCell) {
     std::uint64_t state = 12345;
     auto next = [&] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -41,10 +41,27 @@ TEST(TextBlend, RowBlendMatchesCellByCell) {
             const std::uint32_t colour = next();
             for (std::size_t k = 0; k < room; ++k)
                 expected[k] = k < n && cells[k] ? render::blend(pixels[k], colour, alpha_of[cells[k]]) : pixels[k];
-            blend_row(pixels.data(), cells.data(), n, colour, alpha_of.data(), room);
+            blend_rows(pixels.data(), room, cells.data(), n, n, 1, colour, alpha_of.data(), room);
             ASSERT_EQ(pixels, expected) << n << " " << round;
         }
     }
+}
+
+TEST(TextBlend, RowsKeepTheirStrides) {
+    std::array<std::uint8_t, 256> alpha_of{};
+    for (int v = 1; v < 256; ++v)
+        alpha_of[v] = static_cast<std::uint8_t>(v);
+    // Three rows of 6 cells into a 9-pixel-wide frame at column 2: the columns around stay.
+    std::vector<std::uint8_t> cells(18);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<std::uint8_t>(i % 4 == 0 ? 0 : 40 * (i % 7));
+    std::vector<std::uint32_t> frame(9 * 4, 0x00808080), expected = frame;
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 6; ++c)
+            if (const std::uint8_t v = cells[r * 6 + c])
+                expected[(r + 1) * 9 + 2 + c] = render::blend(0x00808080, 0x00FF2000, alpha_of[v]);
+    blend_rows(frame.data() + 9 + 2, 9, cells.data(), 6, 6, 3, 0x00FF2000, alpha_of.data(), 7);
+    EXPECT_EQ(frame, expected);
 }
 
 }  // namespace
