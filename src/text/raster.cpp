@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_TEXT_AVX2 1
+#endif
 
 namespace vornakel::text {
 
@@ -156,9 +160,83 @@ std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segm
     return cover;
 }
 
+namespace {
+
+#if defined(VK_TEXT_AVX2)
+#define VK_AVX2 __attribute__((target("avx2")))
+
+// (d * (255 - a) + s * a) / 255 in 16-bit lanes.
+VK_AVX2 inline __m256i mix8(__m256i d16, __m256i a16, __m256i s16) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)),
+                                       _mm256_mullo_epi16(s16, a16));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
+}
+
+VK_AVX2 inline void group8(std::uint32_t* at, std::uint64_t v8, __m256i s16, const std::uint8_t* alpha_of) {
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t a8 = 0;
+    for (int i = 0; i < 8; ++i)
+        a8 |= std::uint64_t(alpha_of[(v8 >> (8 * i)) & 0xFF]) << (8 * i);
+    // Each pixel's alpha in the four 16-bit lanes of its channels, in the unpacked order.
+    __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
+    a32 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i lo = mix8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a32, a32), s16);
+    const __m256i hi = mix8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a32, a32), s16);
+    const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0xFFFFFF));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(v8))), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(blended, d, keep));
+}
+
+// Eight pixels at a time, on processors that have AVX2; the same arithmetic as the SSE2 path.
+VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,
+                             std::size_t src_stride, std::size_t n, std::size_t rows, std::uint32_t colour,
+                             const std::uint8_t* alpha_of, std::size_t room) {
+    const __m256i s16 =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour & 0xFFFFFF)), _mm256_setzero_si256());
+    for (std::size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t v8;
+            std::memcpy(&v8, src + k, 8);
+            if (v8 != 0)
+                group8(dst + k, v8, s16, alpha_of);
+        }
+        if (k < n && k + 8 <= room) {
+            // The last one to seven cells as a group; the cells after them count as zero.
+            std::uint64_t v8 = 0;
+            for (std::size_t i = 0; k + i < n; ++i)
+                v8 |= std::uint64_t(src[k + i]) << (8 * i);
+            if (v8 != 0)
+                group8(dst + k, v8, s16, alpha_of);
+            k = n;
+        }
+        for (; k < n; ++k)
+            if (const std::uint8_t v = src[k])
+                dst[k] = blend_fast(dst[k], colour, alpha_of[v]);
+    }
+}
+
+const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
 void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
                 std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
                 std::size_t room) {
+#if defined(VK_TEXT_AVX2)
+    if (HAS_AVX2) {
+        blend_rows_avx2(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of, room);
+        return;
+    }
+#endif
+    blend_rows_baseline(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of, room);
+}
+
+void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,
+                         std::size_t src_stride, std::size_t n, std::size_t rows, std::uint32_t colour,
+                         const std::uint8_t* alpha_of, std::size_t room) {
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes. The colour's top byte is dropped, so blended pixels
     // get a top byte of 0; pixels of zero cells keep theirs.

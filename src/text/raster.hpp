@@ -35,6 +35,11 @@ inline std::uint32_t blend_fast(std::uint32_t d, std::uint32_t s, std::uint32_t 
 void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
                 std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
                 std::size_t room);
+// The same without the wide vector unit (four pixels at a time with SSE2); blend_rows uses it
+// on processors without AVX2.
+void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,
+                         std::size_t src_stride, std::size_t n, std::size_t rows, std::uint32_t colour,
+                         const std::uint8_t* alpha_of, std::size_t room);
 
 // Turns a glyph outline (font units, y up) into line segments in bitmap coordinates (y down).
 // Quadratics become 8 segments and cubics 12, so the result does not depend on a tolerance.

@@ -27,10 +27,10 @@ TEST(TextBlend, RowsBlendMatchCellByCell) {
     std::array<std::uint8_t, 256> alpha_of{};
     for (int v = 1; v < 256; ++v)
         alpha_of[v] = static_cast<std::uint8_t>(next() & 0xFF);
-    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 31u}) {
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u, 31u}) {
         for (int round = 0; round < 50; ++round) {
             // A frame row with room after the cells or none; the pixels after them stay as they were.
-            const std::size_t room = n + (round % 2 ? 3 : 0);
+            const std::size_t room = n + (round % 3 == 0 ? 0 : round % 3 == 1 ? 3 : 7);
             std::vector<std::uint8_t> cells(n);
             std::vector<std::uint32_t> pixels(room), expected(room);
             for (std::size_t k = 0; k < room; ++k) {
@@ -41,8 +41,11 @@ TEST(TextBlend, RowsBlendMatchCellByCell) {
             const std::uint32_t colour = next();
             for (std::size_t k = 0; k < room; ++k)
                 expected[k] = k < n && cells[k] ? render::blend(pixels[k], colour, alpha_of[cells[k]]) : pixels[k];
+            auto base = pixels;
             blend_rows(pixels.data(), room, cells.data(), n, n, 1, colour, alpha_of.data(), room);
             ASSERT_EQ(pixels, expected) << n << " " << round;
+            blend_rows_baseline(base.data(), room, cells.data(), n, n, 1, colour, alpha_of.data(), room);
+            ASSERT_EQ(base, expected) << n << " " << round;
         }
     }
 }
