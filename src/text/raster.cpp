@@ -174,9 +174,11 @@ VK_AVX2 inline __m256i mix8(__m256i d16, __m256i a16, __m256i s16) {
 
 VK_AVX2 inline void group8(std::uint32_t* at, std::uint64_t v8, __m256i s16, const std::uint8_t* alpha_of) {
     const __m256i zero = _mm256_setzero_si256();
-    std::uint64_t a8 = 0;
-    for (int i = 0; i < 8; ++i)
-        a8 |= std::uint64_t(alpha_of[(v8 >> (8 * i)) & 0xFF]) << (8 * i);
+    const std::uint64_t a8 =
+        std::uint64_t(alpha_of[v8 & 0xFF]) | std::uint64_t(alpha_of[(v8 >> 8) & 0xFF]) << 8 |
+        std::uint64_t(alpha_of[(v8 >> 16) & 0xFF]) << 16 | std::uint64_t(alpha_of[(v8 >> 24) & 0xFF]) << 24 |
+        std::uint64_t(alpha_of[(v8 >> 32) & 0xFF]) << 32 | std::uint64_t(alpha_of[(v8 >> 40) & 0xFF]) << 40 |
+        std::uint64_t(alpha_of[(v8 >> 48) & 0xFF]) << 48 | std::uint64_t(alpha_of[v8 >> 56]) << 56;
     // Each pixel's alpha in the four 16-bit lanes of its channels, in the unpacked order.
     __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
     a32 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
