@@ -15,6 +15,7 @@
 #include "text.hpp"
 #include "text/raster.hpp"
 #include "text/round.hpp"
+#include "text/raster_font.hpp"
 #include "text/sfnt.hpp"
 
 namespace vornakel::text {
@@ -106,101 +107,134 @@ void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y,
                static_cast<std::size_t>(r1 - r0), colour, alpha_of, static_cast<std::size_t>(c.width - (x + c0)));
 }
 
-struct Raster {
-    std::vector<std::uint8_t> coverage;
-    std::size_t width = 0, height = 0;
-    std::int32_t xmin = 0, ymin = 0;
-    float advance = 0;
-};
 
 }  // namespace
 
-// The FreeType face of a UiFont. It reads the font's own bytes, which outlive it.
-class RasterFont {
-public:
-    static std::unique_ptr<RasterFont> build(ByteSpan bytes) {
-        auto f = std::make_unique<RasterFont>();
-        if (FT_Init_FreeType(&f->library_) != 0) {
-            f->library_ = nullptr;
-            return nullptr;
-        }
-        if (bytes.empty() ||
-            FT_New_Memory_Face(f->library_, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &f->face_) != 0) {
-            f->face_ = nullptr;
-            return nullptr;
-        }
-        // Only TrueType/OpenType outline fonts serve as UI fonts.
-        if (!FT_IS_SFNT(f->face_) || !FT_IS_SCALABLE(f->face_) || f->face_->num_glyphs < 1 ||
-            f->face_->units_per_EM == 0)
-            return nullptr;
-        return f;
+std::unique_ptr<RasterFont> RasterFont::build(ByteSpan bytes) {
+    auto f = std::make_unique<RasterFont>();
+    if (FT_Init_FreeType(&f->library_) != 0) {
+        f->library_ = nullptr;
+        return nullptr;
     }
-
-    ~RasterFont() {
-        if (face_)
-            FT_Done_Face(face_);
-        if (library_)
-            FT_Done_FreeType(library_);
+    if (bytes.empty() ||
+        FT_New_Memory_Face(f->library_, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &f->face_) != 0) {
+        f->face_ = nullptr;
+        return nullptr;
     }
+    // Only TrueType/OpenType outline fonts serve as UI fonts.
+    if (!FT_IS_SFNT(f->face_) || !FT_IS_SCALABLE(f->face_) || f->face_->num_glyphs < 1 ||
+        f->face_->units_per_EM == 0)
+        return nullptr;
+    return f;
+}
 
-    std::uint16_t glyph_id(char32_t c) const {
-        const FT_UInt g = FT_Get_Char_Index(face_, c);
-        return g > 0xFFFF ? 0 : static_cast<std::uint16_t>(g);
-    }
+RasterFont::~RasterFont() {
+    if (face_)
+        FT_Done_Face(face_);
+    if (library_)
+        FT_Done_FreeType(library_);
+}
 
-    // The glyph in font units scaled by px / units per em, unhinted: the advance stays
-    // unrounded, so layout does not depend on pixel snapping.
-    Raster rasterise(std::uint16_t glyph, float px) {
-        Raster out;
-        if (!(px > 0.0f) || std::isinf(px))
-            return out;
-        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0)
-            return out;
-        FT_GlyphSlot slot = face_->glyph;
-        const float scale = px / static_cast<float>(face_->units_per_EM);
-        out.advance = static_cast<float>(slot->metrics.horiAdvance) * scale;
-        if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
-            return out;
-        // Font units to 26.6 pixels, as a 16.16 factor.
-        const double k = std::round(static_cast<double>(scale) * 64.0 * 65536.0);
-        if (!(k >= 1.0) || k > 2147483647.0)
-            return out;
-        FT_Matrix m{static_cast<FT_Fixed>(k), 0, 0, static_cast<FT_Fixed>(k)};
-        FT_Outline_Transform(&slot->outline, &m);
-        FT_BBox box;
-        FT_Outline_Get_CBox(&slot->outline, &box);
-        const std::int64_t cells_w = ((std::int64_t(box.xMax) + 63) >> 6) - (std::int64_t(box.xMin) >> 6);
-        const std::int64_t cells_h = ((std::int64_t(box.yMax) + 63) >> 6) - (std::int64_t(box.yMin) >> 6);
-        if (cells_w <= 0 || cells_h <= 0 || std::uint64_t(cells_w) * std::uint64_t(cells_h) > MAX_BITMAP_CELLS)
-            return out;
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-            return out;
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0)
-            return out;
-        out.width = bm.width;
-        out.height = bm.rows;
-        out.xmin = slot->bitmap_left;
-        out.ymin = slot->bitmap_top - static_cast<std::int32_t>(bm.rows);
-        out.coverage.resize(out.width * out.height);
-        const int pitch = bm.pitch;
-        for (std::size_t r = 0; r < out.height; ++r) {
-            // A negative pitch stores the rows bottom-up.
-            const std::size_t src_row = pitch >= 0 ? r : out.height - 1 - r;
-            const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(src_row) * std::abs(pitch);
-            std::copy(src, src + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(r * out.width));
-        }
+std::uint16_t RasterFont::glyph_id(char32_t c) const {
+    const FT_UInt g = FT_Get_Char_Index(face_, c);
+    return g > 0xFFFF ? 0 : static_cast<std::uint16_t>(g);
+}
+
+RasterGlyph RasterFont::rasterise(std::uint16_t glyph, float px) {
+    RasterGlyph out;
+    if (!(px > 0.0f) || std::isinf(px))
         return out;
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0)
+        return out;
+    FT_GlyphSlot slot = face_->glyph;
+    const float scale = px / static_cast<float>(face_->units_per_EM);
+    out.advance = static_cast<float>(slot->metrics.horiAdvance) * scale;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
+        return out;
+    // Font units to 26.6 pixels, as a 16.16 factor.
+    const double k = std::round(static_cast<double>(scale) * 64.0 * 65536.0);
+    if (!(k >= 1.0) || k > 2147483647.0)
+        return out;
+    FT_Matrix m{static_cast<FT_Fixed>(k), 0, 0, static_cast<FT_Fixed>(k)};
+    FT_Outline_Transform(&slot->outline, &m);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const std::int64_t cells_w = ((std::int64_t(box.xMax) + 63) >> 6) - (std::int64_t(box.xMin) >> 6);
+    const std::int64_t cells_h = ((std::int64_t(box.yMax) + 63) >> 6) - (std::int64_t(box.yMin) >> 6);
+    if (cells_w <= 0 || cells_h <= 0 || std::uint64_t(cells_w) * std::uint64_t(cells_h) > MAX_BITMAP_CELLS)
+        return out;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return out;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0)
+        return out;
+    out.width = bm.width;
+    out.height = bm.rows;
+    out.xmin = slot->bitmap_left;
+    out.ymin = slot->bitmap_top - static_cast<std::int32_t>(bm.rows);
+    out.coverage.resize(out.width * out.height);
+    const int pitch = bm.pitch;
+    for (std::size_t r = 0; r < out.height; ++r) {
+        // A negative pitch stores the rows bottom-up.
+        const std::size_t src_row = pitch >= 0 ? r : out.height - 1 - r;
+        const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(src_row) * std::abs(pitch);
+        std::copy(src, src + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(r * out.width));
     }
+    return out;
+}
 
-    RasterFont() = default;
-    RasterFont(const RasterFont&) = delete;
-    RasterFont& operator=(const RasterFont&) = delete;
+namespace {
 
-private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
+// Forwards FreeType's outline walk to an outline sink, closing each contour.
+struct Decompose {
+    sfnt::OutlineSink& sink;
+    bool open = false;
+
+    static Decompose& of(void* user) { return *static_cast<Decompose*>(user); }
+    static int move(const FT_Vector* to, void* user) {
+        Decompose& d = of(user);
+        if (d.open)
+            d.sink.close();
+        d.sink.move_to(static_cast<float>(to->x), static_cast<float>(to->y));
+        d.open = true;
+        return 0;
+    }
+    static int line(const FT_Vector* to, void* user) {
+        of(user).sink.line_to(static_cast<float>(to->x), static_cast<float>(to->y));
+        return 0;
+    }
+    static int conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+        of(user).sink.quad_to(static_cast<float>(c->x), static_cast<float>(c->y), static_cast<float>(to->x),
+                              static_cast<float>(to->y));
+        return 0;
+    }
+    static int cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        of(user).sink.curve_to(static_cast<float>(c1->x), static_cast<float>(c1->y), static_cast<float>(c2->x),
+                               static_cast<float>(c2->y), static_cast<float>(to->x), static_cast<float>(to->y));
+        return 0;
+    }
 };
+
+std::int16_t to_i16(FT_Pos v) { return static_cast<std::int16_t>(std::clamp<FT_Pos>(v, -32768, 32767)); }
+
+}  // namespace
+
+std::optional<sfnt::GlyphBox> RasterFont::outline(std::uint16_t glyph, sfnt::OutlineSink& sink) {
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0)
+        return std::nullopt;
+    FT_GlyphSlot slot = face_->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
+        return std::nullopt;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Outline_Funcs funcs{Decompose::move, Decompose::line, Decompose::conic, Decompose::cubic, 0, 0};
+    Decompose d{sink};
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &d) != 0)
+        return std::nullopt;
+    if (d.open)
+        sink.close();
+    return sfnt::GlyphBox{to_i16(box.xMin), to_i16(box.yMin), to_i16(box.xMax), to_i16(box.yMax)};
+}
 
 std::size_t GlyphKeyHash::operator()(const GlyphKey& k) const noexcept {
     std::uint64_t v = (std::uint64_t(k.glyph) << 48) ^ (std::uint64_t(k.size_quarters) << 16) ^
@@ -263,7 +297,7 @@ const CachedGlyph& UiFont::glyph_index(std::uint16_t glyph, float px, float y_sc
     if (auto it = glyph_cache_.find(key); it != glyph_cache_.end())
         return it->second;
 
-    Raster r = font_->rasterise(glyph, px);
+    RasterGlyph r = font_->rasterise(glyph, px);
     CachedGlyph g;
     g.width = r.width;
     g.height = r.height;

@@ -214,6 +214,8 @@ std::optional<Face> Face::parse(ByteSpan data) {
         case tag('k', 'e', 'r', 'n'): f.kern_ = *span; break;
         case tag('c', 'm', 'a', 'p'): cmap = *span; have_cmap = true; break;
         case tag('O', 'S', '/', '2'): f.os2_ = *span; f.has_os2_ = true; break;
+        case tag('C', 'F', 'F', ' '):
+        case tag('C', 'F', 'F', '2'): f.has_cff_ = true; break;
         default: break;
         }
     }

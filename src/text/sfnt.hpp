@@ -53,6 +53,9 @@ public:
     // Delivers the outline to the sink and returns its box; nothing (and no calls) for a glyph
     // without an outline or with broken outline data.
     std::optional<GlyphBox> outline(std::uint16_t glyph, OutlineSink& sink) const;
+    // Outlines in a 'CFF ' or 'CFF2' table (Type 2 charstrings) rather than glyf: outline() and
+    // bounding_box() give nothing for them, and the caller reads them elsewhere.
+    bool has_cff_outlines() const { return has_cff_ && glyf_.empty(); }
     // Whether the font has a 'kern' table at all.
     bool has_kerning() const { return !kern_.empty(); }
     // The first horizontal 'kern' subtable that lists the pair gives its value.
@@ -69,6 +72,7 @@ private:
     ByteSpan data_;
     ByteSpan head_, hhea_, hmtx_, loca_, glyf_, kern_, os2_;
     bool has_os2_ = false;
+    bool has_cff_ = false;
     bool long_loca_ = false;
     std::uint16_t units_per_em_ = 0;
     std::uint16_t glyph_count_ = 0;

@@ -7,6 +7,7 @@
 #include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
+#include "text/raster_font.hpp"
 #include "text/round.hpp"
 #include "text/sfnt.hpp"
 
@@ -64,7 +65,8 @@ const WebGlyph& UiFont::web_glyph(const sfnt::Face& face, std::uint16_t glyph, f
     const float ox = static_cast<float>(qx) / 16.0f, oy = static_cast<float>(qy) / 16.0f;
     const float scale = units_scale(face, px);
     Recorder rec;
-    if (auto box = face.outline(glyph, rec)) {
+    const auto outline = face.has_cff_outlines() ? font_->outline(glyph, rec) : face.outline(glyph, rec);
+    if (const auto box = outline) {
         const std::int32_t left = floor_i32(static_cast<float>(box->x_min) * scale + ox);
         const std::int32_t right = ceil_i32(static_cast<float>(box->x_max) * scale + ox);
         const std::int32_t top = floor_i32(oy - static_cast<float>(box->y_max) * scale);
@@ -149,6 +151,14 @@ std::optional<InkBounds> UiFont::ink_bounds_web(ByteSpan font, std::string_view 
     if (!face || text.empty())
         return std::nullopt;
     const float scale = units_scale(*face, px);
+    // Charstring outlines come from the rasteriser, built for this call only.
+    std::unique_ptr<RasterFont> cff = face->has_cff_outlines() ? RasterFont::build(font) : nullptr;
+    auto box_of = [&](std::uint16_t glyph) -> std::optional<sfnt::GlyphBox> {
+        if (!face->has_cff_outlines())
+            return face->bounding_box(glyph);
+        Recorder ignore;
+        return cff ? cff->outline(glyph, ignore) : std::nullopt;
+    };
     std::optional<InkBounds> ink;
     float pen = 0.0f;
     // A NaN candidate leaves its side as it was.
@@ -162,7 +172,7 @@ std::optional<InkBounds> UiFont::ink_bounds_web(ByteSpan font, std::string_view 
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::uint16_t glyph = face->glyph_id(render::utf8_next(text, i)).value_or(0);
-        if (auto box = face->bounding_box(glyph)) {
+        if (auto box = box_of(glyph)) {
             const float l = static_cast<float>(box->x_min) * scale + pen;
             const float r = static_cast<float>(box->x_max) * scale + pen;
             const float t = -static_cast<float>(box->y_max) * scale;

@@ -449,3 +449,48 @@ TEST(Sfnt, ReaderBasics) {
 
 }  // namespace
 }  // namespace vornakel::text
+
+namespace vornakel::text {
+namespace {
+
+TEST(WebDraw, CharstringOutlinesDrawLikeTrueTypeOnes) {
+    auto spec = fixtures::sample_ttf_spec();
+    spec.cff = true;
+    const Bytes cff_bytes = fixtures::write_ttf(spec);
+    auto face = sfnt::Face::parse(cff_bytes);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(face->has_cff_outlines());
+    auto cff = UiFont::from_bytes(cff_bytes, "cff");
+    ASSERT_TRUE(cff);
+    auto tt = UiFont::from_bytes(fixtures::sample_ttf(), "tt");
+    ASSERT_TRUE(tt);
+
+    // Lines only: the same segments, so the same pixels, on both paths.
+    Framebuffer a(48, 32), b(48, 32);
+    EXPECT_EQ(cff->draw_web(a, "ab", 0xFFFFFF, 0xFFFFFF, 3.25f, 20.5f, 16, 0),
+              tt->draw_web(b, "ab", 0xFFFFFF, 0xFFFFFF, 3.25f, 20.5f, 16, 0));
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_NE(a.pixels[15 * 48 + 6], 0u);
+    Framebuffer c(48, 32), d(48, 32);
+    cff->draw_at_scaled_xy_phase(c, 3, 0.5f, 20, "ab", 16, 0xFFFFFF, 0, 1.0f, 1.0f, false);
+    tt->draw_at_scaled_xy_phase(d, 3, 0.5f, 20, "ab", 16, 0xFFFFFF, 0, 1.0f, 1.0f, false);
+    EXPECT_EQ(c.pixels, d.pixels);
+
+    auto ink = UiFont::ink_bounds_web(cff_bytes, "a", 16, 0);
+    ASSERT_TRUE(ink);
+    EXPECT_FLOAT_EQ(ink->left, 0);
+    EXPECT_FLOAT_EQ(ink->right, 8);
+    EXPECT_FLOAT_EQ(ink->top, -8);
+    EXPECT_FLOAT_EQ(ink->bottom, 0);
+    EXPECT_FALSE(UiFont::ink_bounds_web(cff_bytes, " ", 16, 0));
+
+    // A cubic: the D shape's straight left half is full, its cut corners nearly empty.
+    Framebuffer e(32, 32);
+    cff->draw_web(e, "c", 0xFFFFFF, 0xFFFFFF, 4, 20, 16, 0);
+    EXPECT_EQ(e.pixels[14 * 32 + 5], 0xFFFFFFu);
+    EXPECT_LT(e.pixels[12 * 32 + 11] & 0xFF, 64u);
+    EXPECT_GT(e.pixels[16 * 32 + 10] & 0xFF, 200u);
+}
+
+}  // namespace
+}  // namespace vornakel::text
