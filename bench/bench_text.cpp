@@ -90,11 +90,12 @@ BENCHMARK(BM_bitmap_1000_cold_glyphs)->Unit(benchmark::kMillisecond);
 
 // 1,000 outline-path glyphs on a fresh font: 100 characters at 10 sizes, drawn once each.
 void BM_outline_1000_cold_glyphs(benchmark::State& state) {
+    // The 94 printable ASCII characters and six accented letters (U+00C0 .. U+00C5).
     std::string chars;
-    for (char c = 0x21; c < 0x21 + 100 && c > 0; ++c)
-        chars += c;
-    while (chars.size() < 100)
-        chars += char(0xC3), chars += char(0x80 + chars.size() % 0x3F);
+    for (int c = 0x21; c < 0x7F; ++c)
+        chars += static_cast<char>(c);
+    for (int c = 0; c < 6; ++c)
+        chars += "\xC3", chars += static_cast<char>(0x80 + c);
     Framebuffer frame(1920, 200);
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,5 +1,6 @@
 // The outline text path: our own flattening and coverage, glyphs placed at 1/16-pixel phases.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct Recorder final : sfnt::OutlineSink {
         }
     }
 };
+
+// The cells already hold the final alpha.
+constexpr std::array<std::uint8_t, 256> IDENTITY = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        t[v] = static_cast<std::uint8_t>(v);
+    return t;
+}();
 
 float units_scale(const sfnt::Face& face, float px) { return px / static_cast<float>(face.units_per_em()); }
 
@@ -113,18 +122,16 @@ float UiFont::draw_web(render::Framebuffer& frame, std::string_view text, std::u
         const std::int64_t base_col = std::int64_t(sat_i32(fx)) + (qx >> 4);
         const WebGlyph& g = web_glyph(face, glyph, px, size_key, static_cast<std::uint8_t>(qx & 15), y_phase);
         const std::uint32_t c = n == 0 ? first_colour : colour;
-        for (std::size_t r = 0; r < g.height; ++r) {
-            const std::int64_t py = base_row + g.top + std::int64_t(r);
-            if (py < 0 || py >= fh)
-                continue;
-            const std::uint8_t* src = g.coverage.data() + r * g.width;
-            const std::int64_t x0 = base_col + g.left;
-            const std::int64_t c0 = std::max<std::int64_t>(0, -x0);
-            const std::int64_t c1 = std::min<std::int64_t>(std::int64_t(g.width), fw - x0);
-            std::uint32_t* row = frame.pixels.data() + py * fw;
-            for (std::int64_t k = c0; k < c1; ++k)
-                if (const std::uint8_t a = src[k])
-                    row[x0 + k] = render::blend(row[x0 + k], c, a);
+        if (g.width > 0 && g.height > 0) {
+            const std::int64_t x0 = base_col + g.left, y0 = base_row + g.top;
+            const std::int64_t w = std::int64_t(g.width), h = std::int64_t(g.height);
+            const std::int64_t c0 = std::max<std::int64_t>(0, -x0), c1 = std::min<std::int64_t>(w, fw - x0);
+            const std::int64_t r0 = std::max<std::int64_t>(0, -y0), r1 = std::min<std::int64_t>(h, fh - y0);
+            if (c0 < c1 && r0 < r1)
+                blend_rows(frame.pixels.data() + (y0 + r0) * fw + x0 + c0, static_cast<std::size_t>(fw),
+                           g.coverage.data() + r0 * w + c0, static_cast<std::size_t>(w),
+                           static_cast<std::size_t>(c1 - c0), static_cast<std::size_t>(r1 - r0), c,
+                           IDENTITY.data(), static_cast<std::size_t>(fw - (x0 + c0)));
         }
         pen += static_cast<float>(face.advance(glyph)) * scale + spacing;
     }
