@@ -25,17 +25,23 @@ inline std::atomic<bool> GAME_PILLARBOX{false};
 namespace render {
 
 // Colour blending shared by every drawing routine; pixels are 0x00RRGGBB and only the three low
-// bytes are read. Alpha 0 leaves d, 255 gives s; the result's top byte is 0.
+// bytes are read. Per channel (d * (255 - a) + s * a) / 255, a in 0..255: alpha 0 leaves d,
+// 255 gives s; the result's top byte is 0.
 constexpr std::uint32_t blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    // x / 255 as (x + 1 + (x >> 8)) >> 8: exact for every x up to 255 * 255, and it vectorises.
+    const auto div255 = [](std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; };
     const std::uint32_t ia = 255 - a;
-    const std::uint32_t b = ((d & 0xFF) * ia + (s & 0xFF) * a) / 255;
-    const std::uint32_t g = (((d >> 8) & 0xFF) * ia + ((s >> 8) & 0xFF) * a) / 255;
-    const std::uint32_t r = (((d >> 16) & 0xFF) * ia + ((s >> 16) & 0xFF) * a) / 255;
+    const std::uint32_t b = div255((d & 0xFF) * ia + (s & 0xFF) * a);
+    const std::uint32_t g = div255(((d >> 8) & 0xFF) * ia + ((s >> 8) & 0xFF) * a);
+    const std::uint32_t r = div255(((d >> 16) & 0xFF) * ia + ((s >> 16) & 0xFF) * a);
     return (r << 16) | (g << 8) | b;
 }
 
 // d * (255 - a) / 255 per channel.
 constexpr std::uint32_t darken(std::uint32_t d, std::uint32_t a) { return blend(d, 0, a); }
+
+// Sets n pixels from dst on to colour; the fast path of every solid fill.
+void fill_pixels(std::uint32_t* dst, std::size_t n, std::uint32_t colour);
 
 // A clipped copy of part of a frame, taken before a translucent drawing and faded back after it.
 struct SavedRect {

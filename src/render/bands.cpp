@@ -1,11 +1,10 @@
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "render.hpp"
 
@@ -33,43 +32,71 @@ BandPlan plan_bands(std::size_t len, std::size_t row_len, unsigned threads) {
     return plan;
 }
 
+namespace {
+
+// Band threads get 2 MiB stacks: ample for a pixel loop, and eight of them stay within the C
+// library's cache of thread stacks, so a call neither maps nor unmaps stack memory (unmapping
+// costs a TLB flush on every core, which dominated thread start-up on virtual machines).
+constexpr std::size_t BAND_STACK_BYTES = std::size_t{2} << 20;
+
+struct BandTask {
+    std::size_t index = 0;
+    std::span<std::uint32_t> band;
+    const BandPlan* plan = nullptr;
+    const BandFn* fn = nullptr;
+    std::exception_ptr failure;
+};
+
+void run_band(BandTask& t) {
+    try {
+        (*t.fn)(t.index * t.plan->band_rows, t.band);
+    } catch (...) {
+        t.failure = std::current_exception();
+    }
+}
+
+extern "C" void* band_thread(void* arg) {
+    run_band(*static_cast<BandTask*>(arg));
+    return nullptr;
+}
+
+}  // namespace
+
 void par_bands_on(unsigned threads, std::span<std::uint32_t> pixels, std::size_t row_len, BandFn fn) {
     const BandPlan plan = plan_bands(pixels.size(), row_len, threads);
     if (plan.bands <= 1) {
         fn(0, pixels);
         return;
     }
-    const std::size_t piece_len = plan.band_rows * row_len;
-    std::array<std::exception_ptr, MAX_BAND_THREADS> failures{};
-    const auto run = [&](std::size_t i, std::span<std::uint32_t> band) {
-        try {
-            fn(i * plan.band_rows, band);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(plan.bands);
-        for (std::size_t i = 0; i < plan.bands; ++i) {
-            if (i * plan.band_rows >= plan.rows)
-                break;
-            const std::size_t start = i * piece_len;
-            // The last piece takes what is left, pixels past the last whole row included.
-            const bool last = (i + 1) * plan.band_rows >= plan.rows || i + 1 == plan.bands;
-            const std::span<std::uint32_t> band =
-                last ? pixels.subspan(start) : pixels.subspan(start, piece_len);
-            try {
-                workers.emplace_back(run, i, band);
-            } catch (const std::system_error&) {
-                // No thread to be had: the band still gets drawn, on this thread.
-                run(i, band);
-            }
-        }
-    }  // jthreads join here, before any failure is passed on
-    for (const std::exception_ptr& f : failures)
-        if (f)
-            std::rethrow_exception(f);
+    // A row length of 0 counts as 1, as in the row count.
+    const std::size_t piece_len = plan.band_rows * std::max<std::size_t>(row_len, 1);
+    std::array<BandTask, MAX_BAND_THREADS> tasks{};
+    std::array<pthread_t, MAX_BAND_THREADS> ids{};
+    std::array<bool, MAX_BAND_THREADS> started{};
+    pthread_attr_t attr;
+    const bool have_attr = pthread_attr_init(&attr) == 0;
+    if (have_attr)
+        pthread_attr_setstacksize(&attr, BAND_STACK_BYTES);
+    for (std::size_t i = 0; i < plan.bands; ++i) {
+        if (i * plan.band_rows >= plan.rows)
+            break;
+        const std::size_t start = i * piece_len;
+        // The last piece takes what is left, pixels past the last whole row included.
+        const bool last = (i + 1) * plan.band_rows >= plan.rows || i + 1 == plan.bands;
+        tasks[i] = BandTask{i, last ? pixels.subspan(start) : pixels.subspan(start, piece_len), &plan, &fn, {}};
+        started[i] = pthread_create(&ids[i], have_attr ? &attr : nullptr, band_thread, &tasks[i]) == 0;
+        if (!started[i])
+            run_band(tasks[i]);  // no thread to be had: the band still gets drawn, on this thread
+    }
+    if (have_attr)
+        pthread_attr_destroy(&attr);
+    // Every band is joined before any failure is passed on.
+    for (std::size_t i = 0; i < plan.bands; ++i)
+        if (started[i])
+            pthread_join(ids[i], nullptr);
+    for (const BandTask& t : tasks)
+        if (t.failure)
+            std::rethrow_exception(t.failure);
 }
 
 void par_bands(std::span<std::uint32_t> pixels, std::size_t row_len, BandFn fn) {

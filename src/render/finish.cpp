@@ -1,8 +1,27 @@
 #include <algorithm>
 
+#include <cstring>
+
 #include "render.hpp"
 
 namespace vornakel::render {
+
+namespace {
+
+// Copies one row. When the destination sits just above the source modulo 4 KiB, the string move
+// that memcpy picks for long rows slows to a crawl (the CPU matches load and store addresses by
+// their low 12 bits), so such rows take a plain vector loop.
+void copy_row(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    const auto gap = (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) & 4095;
+    if (gap == 0 || gap >= 256) {
+        std::memcpy(dst, src, n * 4);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
+}  // namespace
 
 std::uint32_t game_area_width(std::uint32_t height) {
     const std::uint64_t h = height;
@@ -36,7 +55,7 @@ void present_into(const Framebuffer& frame, std::uint32_t window_w, std::uint32_
     for (std::size_t r = 0; r < rows; ++r) {
         std::uint32_t* line = dst + (y0 + r) * W;
         std::fill_n(line, x0, 0u);
-        std::copy_n(src + r * frame.width, cols, line + x0);
+        copy_row(line + x0, src + r * frame.width, cols);
         std::fill_n(line + x0 + cols, W - x0 - cols, 0u);
     }
     std::fill_n(dst + (y0 + rows) * W, (H - y0 - rows) * W, 0u);

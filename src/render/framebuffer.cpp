@@ -28,7 +28,30 @@ std::int32_t to_i32(std::int64_t v) {
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// Branch-free, so the loop vectorises: every pixel is blended, and kept only where it changed.
+__attribute__((target_clones("avx2", "default"))) void fade_row(const std::uint32_t* __restrict saved, std::uint32_t* __restrict cur, std::size_t n,
+              std::uint32_t alpha) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t s = saved[i];
+        const std::uint32_t c = cur[i];
+        const std::uint32_t faded = blend(s, c, alpha);
+        cur[i] = s != c ? faded : c;
+    }
+}
+
 }  // namespace
+
+void fill_pixels(std::uint32_t* dst, std::size_t n, std::uint32_t colour) {
+#if defined(__x86_64__)
+    // On long runs a string store beats a vector loop: the CPU writes whole cache lines without
+    // reading them first. Its start-up cost loses on short ones.
+    if (n >= 256) {
+        asm volatile("rep stosl" : "+D"(dst), "+c"(n) : "a"(colour) : "memory");
+        return;
+    }
+#endif
+    std::fill_n(dst, n, colour);
+}
 
 Framebuffer::Framebuffer(std::uint32_t w, std::uint32_t h) : width(w), height(h) {
     if (w > MAX_SIDE || h > MAX_SIDE) {
@@ -47,8 +70,14 @@ void Framebuffer::rect(std::int32_t x, std::int32_t y, std::int32_t w, std::int3
     if (cx.empty() || cy.empty())
         return;
     const auto n = static_cast<std::size_t>(cx.hi - cx.lo);
-    for (std::int64_t row = cy.lo; row < cy.hi; ++row)
-        std::fill_n(pixels.data() + static_cast<std::size_t>(row) * width + cx.lo, n, colour);
+    std::uint32_t* first = pixels.data() + static_cast<std::size_t>(cy.lo) * width + cx.lo;
+    const auto rows = static_cast<std::size_t>(cy.hi - cy.lo);
+    if (n == width) {
+        fill_pixels(first, n * rows, colour);  // full-width rows are one run
+        return;
+    }
+    for (std::size_t r = 0; r < rows; ++r)
+        fill_pixels(first + r * width, n, colour);
 }
 
 void Framebuffer::rect_outline(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -68,6 +97,10 @@ void Framebuffer::rect_outline(std::int32_t x, std::int32_t y, std::int32_t w, s
 void Framebuffer::circle_outline(std::int32_t cx, std::int32_t cy, std::int32_t r,
                                  std::uint32_t colour) {
     if (r < 0)
+        return;
+    // A circle whose box misses the frame plots nothing; skip its (possibly very long) walk.
+    if (std::int64_t{cx} + r < 0 || std::int64_t{cy} + r < 0 || std::int64_t{cx} - r >= width ||
+        std::int64_t{cy} - r >= height)
         return;
     const auto plot = [&](std::int64_t px, std::int64_t py) {
         if (px >= 0 && px < width && py >= 0 && py < height)
@@ -133,12 +166,7 @@ void Framebuffer::fade_rect(const SavedRect& saved, std::uint8_t alpha) {
     for (std::int64_t row = cy.lo; row < cy.hi; ++row) {
         const std::uint32_t* s = saved.pixels.data() + static_cast<std::size_t>(row - saved.y) * sw;
         std::uint32_t* c = pixels.data() + static_cast<std::size_t>(row) * width;
-        for (std::int64_t col = cx.lo; col < cx.hi; ++col) {
-            const std::uint32_t sv = s[col - saved.x];
-            std::uint32_t& cv = c[col];
-            if (sv != cv)
-                cv = blend(sv, cv, alpha);
-        }
+        fade_row(s + (cx.lo - saved.x), c + cx.lo, static_cast<std::size_t>(cx.hi - cx.lo), alpha);
     }
 }
 
