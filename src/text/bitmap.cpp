@@ -49,7 +49,7 @@ Canvas canvas_of(render::Framebuffer& frame) {
 // exponents are kept (the screens use 1.0 and 0.9); each alpha's row is filled on first use.
 class AlphaMaps {
 public:
-    static const std::uint8_t* row(float exponent, std::uint8_t alpha) {
+    static AlphaMap row(float exponent, std::uint8_t alpha) {
         // On the heap: a thread that never draws text pays only for the pointer.
         static thread_local std::unique_ptr<std::array<AlphaMaps, 2>> slots;
         static thread_local unsigned next = 0;
@@ -72,27 +72,31 @@ private:
         for (int v = 0; v < 256; ++v)
             power_[v] = std::pow(static_cast<float>(v) / 255.0f, exponent);
     }
-    const std::uint8_t* row(std::uint8_t alpha) {
+    AlphaMap row(std::uint8_t alpha) {
         std::uint8_t* r = rows_[alpha].data();
+        std::uint32_t* p = pairs_[alpha].data();
         if (!ready_[alpha]) {
             const float fa = static_cast<float>(alpha);
             for (int v = 0; v < 256; ++v)
                 r[v] = static_cast<std::uint8_t>(round_byte(power_[v] * fa));
             r[0] = 0;  // zero cells are never blended
+            for (int v = 0; v < 256; ++v)
+                p[v] = std::uint32_t(r[v]) * 0x00010001u;
             ready_[alpha] = true;
         }
-        return r;
+        return {r, p};
     }
 
     bool used_ = false;
     float exponent_ = 0;
     std::array<float, 256> power_{};
     std::array<std::array<std::uint8_t, 256>, 256> rows_{};
+    std::array<std::array<std::uint32_t, 256>, 256> pairs_{};
     std::bitset<256> ready_;
 };
 
 void blit(const Canvas& c, const CachedGlyph& g, std::int64_t x, std::int64_t y, std::uint32_t colour,
-          const std::uint8_t* alpha_of) {
+          AlphaMap alpha_of) {
     if (g.width == 0 || g.height == 0)
         return;
     const std::int64_t w = static_cast<std::int64_t>(g.width), h = static_cast<std::int64_t>(g.height);

@@ -172,28 +172,24 @@ VK_AVX2 inline __m256i mix8(__m256i d16, __m256i a16, __m256i s16) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
 }
 
-VK_AVX2 inline void group8(std::uint32_t* at, std::uint64_t v8, __m256i s16, const std::uint8_t* alpha_of) {
+VK_AVX2 inline void group8(std::uint32_t* at, std::uint64_t v8, __m256i s16, const std::uint32_t* pairs) {
     const __m256i zero = _mm256_setzero_si256();
-    const std::uint64_t a8 =
-        std::uint64_t(alpha_of[v8 & 0xFF]) | std::uint64_t(alpha_of[(v8 >> 8) & 0xFF]) << 8 |
-        std::uint64_t(alpha_of[(v8 >> 16) & 0xFF]) << 16 | std::uint64_t(alpha_of[(v8 >> 24) & 0xFF]) << 24 |
-        std::uint64_t(alpha_of[(v8 >> 32) & 0xFF]) << 32 | std::uint64_t(alpha_of[(v8 >> 40) & 0xFF]) << 40 |
-        std::uint64_t(alpha_of[(v8 >> 48) & 0xFF]) << 48 | std::uint64_t(alpha_of[v8 >> 56]) << 56;
+    const __m256i v32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(v8)));
     // Each pixel's alpha in the four 16-bit lanes of its channels, in the unpacked order.
-    __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
-    a32 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    const __m256i a32 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs), v32, 4);
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i lo = mix8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a32, a32), s16);
     const __m256i hi = mix8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a32, a32), s16);
     const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0xFFFFFF));
-    const __m256i keep = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(v8))), zero);
+    const __m256i keep = _mm256_cmpeq_epi32(v32, zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(blended, d, keep));
 }
 
 // Eight pixels at a time, on processors that have AVX2; the same arithmetic as the SSE2 path.
 VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,
                              std::size_t src_stride, std::size_t n, std::size_t rows, std::uint32_t colour,
-                             const std::uint8_t* alpha_of, std::size_t room) {
+                             AlphaMap alpha, std::size_t room) {
+    const std::uint8_t* alpha_of = alpha.bytes;
     const __m256i s16 =
         _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour & 0xFFFFFF)), _mm256_setzero_si256());
     for (std::size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
@@ -202,7 +198,7 @@ VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const s
             std::uint64_t v8;
             std::memcpy(&v8, src + k, 8);
             if (v8 != 0)
-                group8(dst + k, v8, s16, alpha_of);
+                group8(dst + k, v8, s16, alpha.pairs);
         }
         if (k < n && k + 8 <= room) {
             // The last one to seven cells as a group; the cells after them count as zero.
@@ -210,7 +206,7 @@ VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const s
             for (std::size_t i = 0; k + i < n; ++i)
                 v8 |= std::uint64_t(src[k + i]) << (8 * i);
             if (v8 != 0)
-                group8(dst + k, v8, s16, alpha_of);
+                group8(dst + k, v8, s16, alpha.pairs);
             k = n;
         }
         for (; k < n; ++k)
@@ -225,15 +221,14 @@ const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 }  // namespace
 
 void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
-                std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
-                std::size_t room) {
+                std::size_t n, std::size_t rows, std::uint32_t colour, AlphaMap alpha_of, std::size_t room) {
 #if defined(VK_TEXT_AVX2)
-    if (HAS_AVX2) {
+    if (HAS_AVX2 && alpha_of.pairs) {
         blend_rows_avx2(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of, room);
         return;
     }
 #endif
-    blend_rows_baseline(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of, room);
+    blend_rows_baseline(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of.bytes, room);
 }
 
 void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,

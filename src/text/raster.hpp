@@ -27,14 +27,20 @@ inline std::uint32_t blend_fast(std::uint32_t d, std::uint32_t s, std::uint32_t 
     return rb | (g << 8);
 }
 
+// A map from coverage byte to alpha: as bytes, and as words holding the alpha in both 16-bit
+// halves, the form the eight-pixel blender gathers. Entry 0 must be 0.
+struct AlphaMap {
+    const std::uint8_t* bytes = nullptr;
+    const std::uint32_t* pairs = nullptr;
+};
+
 // Blends rows of n coverage cells into rows of n pixels: cell v gives alpha alpha_of[v] and a
 // cell of 0 leaves its pixel untouched. The same pixels as blend_fast on every covered cell.
 // `room` (at least n) is how many pixels of each frame row start at its first pixel: the last
 // few cells of a row may be done in a group that reads and rewrites, unchanged, up to three
 // pixels after them.
 void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t src_stride,
-                std::size_t n, std::size_t rows, std::uint32_t colour, const std::uint8_t* alpha_of,
-                std::size_t room);
+                std::size_t n, std::size_t rows, std::uint32_t colour, AlphaMap alpha_of, std::size_t room);
 // The same without the wide vector unit (four pixels at a time with SSE2); blend_rows uses it
 // on processors without AVX2.
 void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,

@@ -59,6 +59,12 @@ constexpr std::array<std::uint8_t, 256> IDENTITY = [] {
         t[v] = static_cast<std::uint8_t>(v);
     return t;
 }();
+constexpr std::array<std::uint32_t, 256> IDENTITY_PAIRS = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t v = 0; v < 256; ++v)
+        t[v] = v * 0x00010001u;
+    return t;
+}();
 
 float units_scale(const sfnt::Face& face, float px) { return px / static_cast<float>(face.units_per_em()); }
 
@@ -131,7 +137,8 @@ float UiFont::draw_web(render::Framebuffer& frame, std::string_view text, std::u
                 blend_rows(frame.pixels.data() + (y0 + r0) * fw + x0 + c0, static_cast<std::size_t>(fw),
                            g.coverage.data() + r0 * w + c0, static_cast<std::size_t>(w),
                            static_cast<std::size_t>(c1 - c0), static_cast<std::size_t>(r1 - r0), c,
-                           IDENTITY.data(), static_cast<std::size_t>(fw - (x0 + c0)));
+                           AlphaMap{IDENTITY.data(), IDENTITY_PAIRS.data()},
+                           static_cast<std::size_t>(fw - (x0 + c0)));
         }
         pen += static_cast<float>(face.advance(glyph)) * scale + spacing;
     }

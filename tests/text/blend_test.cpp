@@ -25,8 +25,11 @@ TEST(TextBlend, RowsBlendMatchCellByCell) {
         return static_cast<std::uint32_t>(state >> 33);
     };
     std::array<std::uint8_t, 256> alpha_of{};
-    for (int v = 1; v < 256; ++v)
+    std::array<std::uint32_t, 256> pairs{};
+    for (int v = 1; v < 256; ++v) {
         alpha_of[v] = static_cast<std::uint8_t>(next() & 0xFF);
+        pairs[v] = alpha_of[v] * 0x00010001u;
+    }
     for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u, 31u}) {
         for (int round = 0; round < 50; ++round) {
             // A frame row with room after the cells or none; the pixels after them stay as they were.
@@ -42,7 +45,7 @@ TEST(TextBlend, RowsBlendMatchCellByCell) {
             for (std::size_t k = 0; k < room; ++k)
                 expected[k] = k < n && cells[k] ? render::blend(pixels[k], colour, alpha_of[cells[k]]) : pixels[k];
             auto base = pixels;
-            blend_rows(pixels.data(), room, cells.data(), n, n, 1, colour, alpha_of.data(), room);
+            blend_rows(pixels.data(), room, cells.data(), n, n, 1, colour, {alpha_of.data(), pairs.data()}, room);
             ASSERT_EQ(pixels, expected) << n << " " << round;
             blend_rows_baseline(base.data(), room, cells.data(), n, n, 1, colour, alpha_of.data(), room);
             ASSERT_EQ(base, expected) << n << " " << round;
@@ -52,8 +55,11 @@ TEST(TextBlend, RowsBlendMatchCellByCell) {
 
 TEST(TextBlend, RowsKeepTheirStrides) {
     std::array<std::uint8_t, 256> alpha_of{};
-    for (int v = 1; v < 256; ++v)
+    std::array<std::uint32_t, 256> pairs{};
+    for (int v = 1; v < 256; ++v) {
         alpha_of[v] = static_cast<std::uint8_t>(v);
+        pairs[v] = v * 0x00010001u;
+    }
     // Three rows of 6 cells into a 9-pixel-wide frame at column 2: the columns around stay.
     std::vector<std::uint8_t> cells(18);
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -63,7 +69,7 @@ TEST(TextBlend, RowsKeepTheirStrides) {
         for (std::size_t c = 0; c < 6; ++c)
             if (const std::uint8_t v = cells[r * 6 + c])
                 expected[(r + 1) * 9 + 2 + c] = render::blend(0x00808080, 0x00FF2000, alpha_of[v]);
-    blend_rows(frame.data() + 9 + 2, 9, cells.data(), 6, 6, 3, 0x00FF2000, alpha_of.data(), 7);
+    blend_rows(frame.data() + 9 + 2, 9, cells.data(), 6, 6, 3, 0x00FF2000, {alpha_of.data(), pairs.data()}, 7);
     EXPECT_EQ(frame, expected);
 }
 
