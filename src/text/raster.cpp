@@ -215,7 +215,10 @@ VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const s
     }
 }
 
-const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code has
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
