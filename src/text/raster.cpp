@@ -291,6 +291,11 @@ void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::
 }
 
 std::uint8_t web_gamma(float coverage) {
+    // Empty and full cells, most of a glyph, need no power: the formula gives 0 and 255 there.
+    if (coverage == 0.0f)
+        return 0;
+    if (coverage == 1.0f)
+        return 255;
     const float v = std::round((1.0f - std::pow(1.0f - coverage, 1.2f)) * 255.0f);
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
