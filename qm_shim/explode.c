@@ -1,0 +1,280 @@
+/* The DCL "explode" decompressor.
+ *
+ * Stream layout: byte 0 is the literal mode (0 = literals as plain bytes, 1 = literals coded with
+ * the fixed text code), byte 1 the dictionary size as its number of low distance bits (4, 5 or 6
+ * for 1, 2 or 4 KiB). Then a bit stream, least significant bit of each byte first. Each token
+ * starts with one bit: 0 for a literal, 1 for a copy. A copy is a length code with extra bits and
+ * a distance code followed by the distance's low bits (2 of them for length 2, otherwise as many
+ * as the dictionary size says). The copy length 519 ends the stream.
+ *
+ * The three prefix codes are fixed. Each is given by its code lengths: codes are handed out in
+ * order of length, then symbol, counting up as usual, and every code bit is sent inverted, the
+ * first bit of the code first. */
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "qm_shim.h"
+
+#define FAST_BITS 8
+#define MAX_CODE_BITS 13
+#define WINDOW 4096u
+#define MAX_COPY 519u
+/* Output is collected past the window and handed on once this much is pending. */
+#define FLUSH_AT (2u * WINDOW)
+#define IN_BUF 512u
+#define END_OF_STREAM 519u
+
+/* Code lengths of the copy-length symbols, and what each symbol means. */
+static const uint8_t LENGTH_BITS[16] = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
+static const uint16_t LENGTH_BASE[16] = {3,  2,  4,  5,  6,  7,   8,   9,
+                                         10, 12, 16, 24, 40, 72, 136, 264};
+static const uint8_t LENGTH_EXTRA[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+/* Code lengths of the 64 high parts of a distance. */
+static const uint8_t DISTANCE_BITS[64] = {
+    2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+};
+
+/* Code lengths of the 256 literals in text mode: short codes for common text characters. */
+static const uint8_t LITERAL_BITS[256] = {
+    11, 12, 12, 12, 12, 12, 12, 12, 12,  8,  7, 12, 12,  7, 12, 12,  /* 00 */
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  /* 10 */
+     4, 10,  8, 12, 10, 12, 10,  8,  7,  7,  8,  9,  7,  6,  7,  8,  /* 20 */
+     7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8, 12, 11,  7,  9, 11,  /* 30 */
+    12,  6,  7,  6,  6,  5,  7,  8,  8,  6, 11,  9,  6,  7,  6,  6,  /* 40 */
+     7, 11,  6,  6,  6,  7,  9,  8,  9,  9, 11,  8, 11,  9, 12,  8,  /* 50 */
+    12,  5,  6,  6,  6,  5,  6,  6,  6,  5, 11,  7,  5,  6,  5,  5,  /* 60 */
+     6, 10,  5,  5,  5,  5,  8,  7,  8,  8, 10, 11, 11, 12, 12, 12,  /* 70 */
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  /* 80 */
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  /* 90 */
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  /* A0 */
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  /* B0 */
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  /* C0 */
+    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,  /* D0 */
+    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  /* E0 */
+    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  /* F0 */
+};
+
+/* A decoding table for one prefix code. Codes of up to FAST_BITS bits are looked up directly by
+ * the next stream bits; longer ones are found by their length's range of code values. */
+struct code_table {
+    uint16_t fast[1u << FAST_BITS]; /* symbol << 4 | length, or 0 for a longer code */
+    uint16_t first[MAX_CODE_BITS + 1]; /* first code value of each length */
+    uint16_t count[MAX_CODE_BITS + 1]; /* number of codes of each length */
+    uint16_t start[MAX_CODE_BITS + 1]; /* index into `order` of each length's first symbol */
+    uint8_t order[256];                /* symbols sorted by code length, then by value */
+    uint8_t max_bits;
+};
+
+struct explode_state {
+    struct code_table literals;
+    struct code_table lengths;
+    struct code_table distances;
+    uint8_t window[FLUSH_AT + MAX_COPY];
+    uint8_t input[IN_BUF];
+    uint32_t in_pos, in_len;
+    int in_end;
+    uint32_t bit_buf, bit_count;
+    uint32_t out_pos;     /* bytes held in `window` */
+    uint32_t out_flushed; /* bytes of `window` already written */
+    qm_read_fn read;
+    qm_write_fn write;
+    void *param;
+};
+
+/* The decoder keeps all its state in the caller's work area. */
+_Static_assert(sizeof(struct explode_state) <= QM_EXPLODE_WORK_SIZE,
+               "explode state must fit the work area");
+
+static void build_table(struct code_table *t, const uint8_t *bits, unsigned symbols) {
+    memset(t, 0, sizeof *t);
+    for (unsigned s = 0; s < symbols; ++s) {
+        t->count[bits[s]]++;
+        if (bits[s] > t->max_bits)
+            t->max_bits = bits[s];
+    }
+    t->count[0] = 0;
+    unsigned code = 0, index = 0;
+    for (unsigned len = 1; len <= MAX_CODE_BITS; ++len) {
+        code = (code + t->count[len - 1]) << 1;
+        t->first[len] = (uint16_t)code;
+        t->start[len] = (uint16_t)index;
+        index += t->count[len];
+    }
+    uint16_t next[MAX_CODE_BITS + 1];
+    memcpy(next, t->first, sizeof next);
+    uint16_t filled[MAX_CODE_BITS + 1];
+    memset(filled, 0, sizeof filled);
+    for (unsigned s = 0; s < symbols; ++s) {
+        unsigned len = bits[s];
+        if (len == 0)
+            continue;
+        t->order[t->start[len] + filled[len]++] = (uint8_t)s;
+        unsigned value = next[len]++;
+        if (len > FAST_BITS)
+            continue;
+        /* The stream sends the inverted code, its first bit first, so the first bit lands in
+         * bit 0 of the look-up index. */
+        unsigned pattern = 0;
+        for (unsigned b = 0; b < len; ++b)
+            pattern |= (((value >> (len - 1 - b)) & 1u) ^ 1u) << b;
+        for (unsigned high = 0; high < (1u << (FAST_BITS - len)); ++high)
+            t->fast[pattern | (high << len)] = (uint16_t)(s << 4 | len);
+    }
+}
+
+static void refill_input(struct explode_state *st) {
+    if (st->in_end)
+        return;
+    unsigned int want = IN_BUF;
+    unsigned int got = st->read((char *)st->input, &want, st->param);
+    if (got > IN_BUF)
+        got = IN_BUF;
+    st->in_pos = 0;
+    st->in_len = got;
+    if (got == 0)
+        st->in_end = 1;
+}
+
+/* Tops the bit buffer up to at least 25 bits while input lasts. */
+static void fill_bits(struct explode_state *st) {
+    while (st->bit_count <= 24) {
+        if (st->in_pos == st->in_len) {
+            refill_input(st);
+            if (st->in_end)
+                return;
+        }
+        st->bit_buf |= (uint32_t)st->input[st->in_pos++] << st->bit_count;
+        st->bit_count += 8;
+    }
+}
+
+/* Takes n (at most 16) bits; returns -1 when the input ends first. */
+static int32_t take_bits(struct explode_state *st, unsigned n) {
+    if (st->bit_count < n) {
+        fill_bits(st);
+        if (st->bit_count < n)
+            return -1;
+    }
+    uint32_t v = st->bit_buf & ((1u << n) - 1u);
+    st->bit_buf >>= n;
+    st->bit_count -= n;
+    return (int32_t)v;
+}
+
+/* Decodes one symbol; -1 when the input ends, -2 for bits that form no code. */
+static int32_t take_symbol(struct explode_state *st, const struct code_table *t) {
+    if (st->bit_count < MAX_CODE_BITS)
+        fill_bits(st);
+    uint32_t peek = st->bit_buf;
+    uint16_t e = t->fast[peek & ((1u << FAST_BITS) - 1u)];
+    if (e != 0) {
+        unsigned len = e & 15u;
+        if (st->bit_count < len)
+            return -1;
+        st->bit_buf >>= len;
+        st->bit_count -= len;
+        return e >> 4;
+    }
+    unsigned value = 0;
+    for (unsigned len = 1; len <= t->max_bits; ++len) {
+        value = value << 1 | (((peek >> (len - 1)) & 1u) ^ 1u);
+        if (value - t->first[len] < t->count[len]) {
+            if (st->bit_count < len)
+                return -1;
+            st->bit_buf >>= len;
+            st->bit_count -= len;
+            return t->order[t->start[len] + (value - t->first[len])];
+        }
+    }
+    return st->bit_count < t->max_bits ? -1 : -2;
+}
+
+static void flush_output(struct explode_state *st) {
+    unsigned int n = st->out_pos - st->out_flushed;
+    if (n > 0)
+        st->write((char *)st->window + st->out_flushed, &n, st->param);
+    st->out_flushed = st->out_pos;
+}
+
+/* Once enough output is pending, hands it on and keeps only the last window as history. */
+static void slide_window(struct explode_state *st) {
+    if (st->out_pos < FLUSH_AT)
+        return;
+    flush_output(st);
+    memmove(st->window, st->window + st->out_pos - WINDOW, WINDOW);
+    st->out_pos = WINDOW;
+    st->out_flushed = WINDOW;
+}
+
+static unsigned int run(struct explode_state *st) {
+    int32_t mode = take_bits(st, 8);
+    int32_t dict_bits = take_bits(st, 8);
+    if (mode < 0 || dict_bits < 0)
+        return QM_EXPLODE_SHORT_INPUT;
+    if (mode > 1 || dict_bits < 4 || dict_bits > 6)
+        return QM_EXPLODE_BAD_HEADER;
+    if (mode == 1)
+        build_table(&st->literals, LITERAL_BITS, 256);
+    build_table(&st->lengths, LENGTH_BITS, 16);
+    build_table(&st->distances, DISTANCE_BITS, 64);
+
+    for (;;) {
+        int32_t flag = take_bits(st, 1);
+        if (flag < 0)
+            return QM_EXPLODE_SHORT_INPUT;
+        if (flag == 0) {
+            int32_t lit = mode == 1 ? take_symbol(st, &st->literals) : take_bits(st, 8);
+            if (lit < 0)
+                return lit == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
+            st->window[st->out_pos++] = (uint8_t)lit;
+        } else {
+            int32_t sym = take_symbol(st, &st->lengths);
+            if (sym < 0)
+                return sym == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
+            int32_t extra = take_bits(st, LENGTH_EXTRA[sym]);
+            if (extra < 0)
+                return QM_EXPLODE_SHORT_INPUT;
+            uint32_t length = LENGTH_BASE[sym] + (uint32_t)extra;
+            if (length == END_OF_STREAM)
+                return QM_EXPLODE_OK;
+            int32_t high = take_symbol(st, &st->distances);
+            if (high < 0)
+                return high == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
+            unsigned low_bits = length == 2 ? 2u : (unsigned)dict_bits;
+            int32_t low = take_bits(st, low_bits);
+            if (low < 0)
+                return QM_EXPLODE_SHORT_INPUT;
+            uint32_t distance = ((uint32_t)high << low_bits) + (uint32_t)low + 1u;
+            if (distance > st->out_pos)
+                return QM_EXPLODE_BAD_DATA;
+            /* Byte by byte: a copy may overlap the bytes it produces. */
+            uint8_t *dst = st->window + st->out_pos;
+            const uint8_t *src = dst - distance;
+            for (uint32_t i = 0; i < length; ++i)
+                dst[i] = src[i];
+            st->out_pos += length;
+        }
+        slide_window(st);
+    }
+}
+
+unsigned int qm_explode(qm_read_fn read, qm_write_fn write, char *work, void *param) {
+    if (!work || !read || !write ||
+        (uintptr_t)work % _Alignof(struct explode_state) != 0)
+        return QM_EXPLODE_BAD_WORK;
+    struct explode_state *st = (struct explode_state *)(void *)work;
+    st->in_pos = st->in_len = 0;
+    st->in_end = 0;
+    st->bit_buf = st->bit_count = 0;
+    st->out_pos = st->out_flushed = 0;
+    st->read = read;
+    st->write = write;
+    st->param = param;
+    unsigned int result = run(st);
+    flush_output(st);
+    return result;
+}
