@@ -140,7 +140,12 @@ static void refill_input(struct explode_state *st) {
 }
 
 /* Tops the bit buffer up to at least 25 bits while input lasts. */
-static void fill_bits(struct explode_state *st) {
+static inline void fill_bits(struct explode_state *st) {
+    /* Common case: enough buffered input for whole bytes without a callback. */
+    while (st->bit_count <= 24 && st->in_pos < st->in_len) {
+        st->bit_buf |= (uint32_t)st->input[st->in_pos++] << st->bit_count;
+        st->bit_count += 8;
+    }
     while (st->bit_count <= 24) {
         if (st->in_pos == st->in_len) {
             refill_input(st);
@@ -153,7 +158,7 @@ static void fill_bits(struct explode_state *st) {
 }
 
 /* Takes n (at most 16) bits; returns -1 when the input ends first. */
-static int32_t take_bits(struct explode_state *st, unsigned n) {
+static inline int32_t take_bits(struct explode_state *st, unsigned n) {
     if (st->bit_count < n) {
         fill_bits(st);
         if (st->bit_count < n)
@@ -166,7 +171,7 @@ static int32_t take_bits(struct explode_state *st, unsigned n) {
 }
 
 /* Decodes one symbol; -1 when the input ends, -2 for bits that form no code. */
-static int32_t take_symbol(struct explode_state *st, const struct code_table *t) {
+static inline int32_t take_symbol(struct explode_state *st, const struct code_table *t) {
     if (st->bit_count < MAX_CODE_BITS)
         fill_bits(st);
     uint32_t peek = st->bit_buf;
