@@ -88,3 +88,39 @@ void mpq_decrypt(std::span<std::uint8_t> data, std::uint32_t key);
 [[nodiscard]] bool explode_sector(ByteSpan data, std::size_t expected, Bytes& out);
 
 }  // namespace vornakel::retail
+
+// ---- Scenario archives of an installation ------------------------------------------------------
+
+namespace vornakel {
+
+// One archive found below the installation's "Maps" folder.
+struct RetailMap {
+    std::filesystem::path path;      // installation folder / "Maps" / rel_path
+    std::filesystem::path rel_path;  // below "Maps", with its subfolders; the sort key
+    std::string stem;                // file name without its extension; "map" when not UTF-8
+    bool operator==(const RetailMap&) const = default;
+};
+
+// A sound a scenario names: "<lower-case stem>.wav" and the bytes read from the archive.
+struct MapSound {
+    std::string name;
+    Bytes data;
+    bool operator==(const MapSound&) const = default;
+};
+
+}  // namespace vornakel
+
+namespace vornakel::retail {
+
+// Every ".qmm" and ".qmx" archive (extension in any case) below `install_root`/"Maps", sorted by
+// `rel_path` component by component. Folders and entries that cannot be read are left out.
+std::vector<RetailMap> list_maps(const std::filesystem::path& install_root);
+// The archive's "queledit\scenario.chk"; open errors pass through, a missing or unreadable file
+// is Missing "<archive>: scenario.chk".
+[[nodiscard]] std::expected<Bytes, OpenError> read_map(const std::filesystem::path& archive);
+// The WAV files the strings name, in first-mention order, one per lower-case file name; names
+// the archive lacks (or an archive that does not open) just give fewer sounds.
+std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,
+                                             const std::vector<std::string>& strings);
+
+}  // namespace vornakel::retail
