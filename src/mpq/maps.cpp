@@ -135,7 +135,8 @@ std::vector<RetailMap> list_maps(const std::filesystem::path& install_root) {
     std::vector<RetailMap> out;
     FolderIds open;
     walk_maps(install_root / "Maps", {}, out, open);
-    std::stable_sort(out.begin(), out.end(), rel_path_less);
+    // Relative paths of one walk are all distinct, so a plain sort is as stable as any.
+    std::sort(out.begin(), out.end(), rel_path_less);
     return out;
 }
 
