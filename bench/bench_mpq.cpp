@@ -109,3 +109,22 @@ BENCHMARK(BM_open_and_read_1000_plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_and_read_1000_implode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// One 4 KiB sector of map-like data, exploded again and again.
+void BM_explode_sector(benchmark::State& state) {
+    Bytes plain = file_data(77);
+    plain.resize(4096);
+    Bytes packed = fx::implode(plain, state.range(0) != 0);
+    for (auto _ : state) {
+        Bytes out;
+        bool ok = vornakel::retail::explode_sector(packed, plain.size(), out);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4096);
+}
+BENCHMARK(BM_explode_sector)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -13,10 +13,10 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include <threads.h>
 
 #include "qm_shim.h"
 
-#define FAST_BITS 8
 #define MAX_CODE_BITS 13
 #define WINDOW 4096u
 #define MAX_COPY 519u
@@ -58,21 +58,19 @@ static const uint8_t LITERAL_BITS[256] = {
     13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,  /* F0 */
 };
 
-/* A decoding table for one prefix code. Codes of up to FAST_BITS bits are looked up directly by
- * the next stream bits; longer ones are found by their length's range of code values. */
-struct code_table {
-    uint16_t fast[1u << FAST_BITS]; /* symbol << 4 | length, or 0 for a longer code */
-    uint16_t first[MAX_CODE_BITS + 1]; /* first code value of each length */
-    uint16_t count[MAX_CODE_BITS + 1]; /* number of codes of each length */
-    uint16_t start[MAX_CODE_BITS + 1]; /* index into `order` of each length's first symbol */
-    uint8_t order[256];                /* symbols sorted by code length, then by value */
-    uint8_t max_bits;
-};
+/* Direct decoding tables: indexed by the next stream bits (as many as the longest code), each
+ * entry is symbol << 4 | code length. The codes are fixed, so the tables are built once per
+ * process and only read afterwards. */
+#define LITERAL_INDEX_BITS 13
+#define LENGTH_INDEX_BITS 7
+#define DISTANCE_INDEX_BITS 8
+
+static uint16_t literal_table[1u << LITERAL_INDEX_BITS];
+static uint16_t length_table[1u << LENGTH_INDEX_BITS];
+static uint16_t distance_table[1u << DISTANCE_INDEX_BITS];
+static once_flag tables_once = ONCE_FLAG_INIT;
 
 struct explode_state {
-    struct code_table literals;
-    struct code_table lengths;
-    struct code_table distances;
     uint8_t window[FLUSH_AT + MAX_COPY];
     uint8_t input[IN_BUF];
     uint32_t in_pos, in_len;
@@ -85,45 +83,40 @@ struct explode_state {
     void *param;
 };
 
-/* The decoder keeps all its state in the caller's work area. */
+/* The decoder keeps all its changing state in the caller's work area. */
 _Static_assert(sizeof(struct explode_state) <= QM_EXPLODE_WORK_SIZE,
                "explode state must fit the work area");
 
-static void build_table(struct code_table *t, const uint8_t *bits, unsigned symbols) {
-    memset(t, 0, sizeof *t);
-    for (unsigned s = 0; s < symbols; ++s) {
-        t->count[bits[s]]++;
-        if (bits[s] > t->max_bits)
-            t->max_bits = bits[s];
-    }
-    t->count[0] = 0;
-    unsigned code = 0, index = 0;
+static void build_table(uint16_t *table, unsigned index_bits, const uint8_t *bits,
+                        unsigned symbols) {
+    unsigned count[MAX_CODE_BITS + 1] = {0};
+    for (unsigned s = 0; s < symbols; ++s)
+        count[bits[s]]++;
+    /* Codes are handed out by length, then symbol, counting up. */
+    unsigned next[MAX_CODE_BITS + 1] = {0};
+    unsigned code = 0;
     for (unsigned len = 1; len <= MAX_CODE_BITS; ++len) {
-        code = (code + t->count[len - 1]) << 1;
-        t->first[len] = (uint16_t)code;
-        t->start[len] = (uint16_t)index;
-        index += t->count[len];
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
     }
-    uint16_t next[MAX_CODE_BITS + 1];
-    memcpy(next, t->first, sizeof next);
-    uint16_t filled[MAX_CODE_BITS + 1];
-    memset(filled, 0, sizeof filled);
+    next[1] = 0;
     for (unsigned s = 0; s < symbols; ++s) {
         unsigned len = bits[s];
-        if (len == 0)
-            continue;
-        t->order[t->start[len] + filled[len]++] = (uint8_t)s;
         unsigned value = next[len]++;
-        if (len > FAST_BITS)
-            continue;
         /* The stream sends the inverted code, its first bit first, so the first bit lands in
-         * bit 0 of the look-up index. */
+         * bit 0 of the index. */
         unsigned pattern = 0;
         for (unsigned b = 0; b < len; ++b)
             pattern |= (((value >> (len - 1 - b)) & 1u) ^ 1u) << b;
-        for (unsigned high = 0; high < (1u << (FAST_BITS - len)); ++high)
-            t->fast[pattern | (high << len)] = (uint16_t)(s << 4 | len);
+        for (unsigned high = 0; high < (1u << (index_bits - len)); ++high)
+            table[pattern | (high << len)] = (uint16_t)(s << 4 | len);
     }
+}
+
+static void build_tables(void) {
+    build_table(literal_table, LITERAL_INDEX_BITS, LITERAL_BITS, 256);
+    build_table(length_table, LENGTH_INDEX_BITS, LENGTH_BITS, 16);
+    build_table(distance_table, DISTANCE_INDEX_BITS, DISTANCE_BITS, 64);
 }
 
 static void refill_input(struct explode_state *st) {
@@ -170,32 +163,19 @@ static inline int32_t take_bits(struct explode_state *st, unsigned n) {
     return (int32_t)v;
 }
 
-/* Decodes one symbol; -1 when the input ends, -2 for bits that form no code. */
-static inline int32_t take_symbol(struct explode_state *st, const struct code_table *t) {
-    if (st->bit_count < MAX_CODE_BITS)
+/* Decodes one symbol of a code whose longest code has `index_bits` bits; -1 when the input
+ * ends first. */
+static inline int32_t take_symbol(struct explode_state *st, const uint16_t *table,
+                                  unsigned index_bits) {
+    if (st->bit_count < index_bits)
         fill_bits(st);
-    uint32_t peek = st->bit_buf;
-    uint16_t e = t->fast[peek & ((1u << FAST_BITS) - 1u)];
-    if (e != 0) {
-        unsigned len = e & 15u;
-        if (st->bit_count < len)
-            return -1;
-        st->bit_buf >>= len;
-        st->bit_count -= len;
-        return e >> 4;
-    }
-    unsigned value = 0;
-    for (unsigned len = 1; len <= t->max_bits; ++len) {
-        value = value << 1 | (((peek >> (len - 1)) & 1u) ^ 1u);
-        if (value - t->first[len] < t->count[len]) {
-            if (st->bit_count < len)
-                return -1;
-            st->bit_buf >>= len;
-            st->bit_count -= len;
-            return t->order[t->start[len] + (value - t->first[len])];
-        }
-    }
-    return st->bit_count < t->max_bits ? -1 : -2;
+    uint16_t e = table[st->bit_buf & ((1u << index_bits) - 1u)];
+    unsigned len = e & 15u;
+    if (st->bit_count < len)
+        return -1;
+    st->bit_buf >>= len;
+    st->bit_count -= len;
+    return e >> 4;
 }
 
 static void flush_output(struct explode_state *st) {
@@ -222,33 +202,32 @@ static unsigned int run(struct explode_state *st) {
         return QM_EXPLODE_SHORT_INPUT;
     if (mode > 1 || dict_bits < 4 || dict_bits > 6)
         return QM_EXPLODE_BAD_HEADER;
-    if (mode == 1)
-        build_table(&st->literals, LITERAL_BITS, 256);
-    build_table(&st->lengths, LENGTH_BITS, 16);
-    build_table(&st->distances, DISTANCE_BITS, 64);
+    /* Output bytes never alias the decoder's own fields; saying so keeps those in registers. */
+    uint8_t *restrict win = st->window;
 
     for (;;) {
         int32_t flag = take_bits(st, 1);
         if (flag < 0)
             return QM_EXPLODE_SHORT_INPUT;
         if (flag == 0) {
-            int32_t lit = mode == 1 ? take_symbol(st, &st->literals) : take_bits(st, 8);
+            int32_t lit = mode == 1 ? take_symbol(st, literal_table, LITERAL_INDEX_BITS)
+                                    : take_bits(st, 8);
             if (lit < 0)
-                return lit == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
-            st->window[st->out_pos++] = (uint8_t)lit;
+                return QM_EXPLODE_SHORT_INPUT;
+            win[st->out_pos++] = (uint8_t)lit;
         } else {
-            int32_t sym = take_symbol(st, &st->lengths);
+            int32_t sym = take_symbol(st, length_table, LENGTH_INDEX_BITS);
             if (sym < 0)
-                return sym == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
+                return QM_EXPLODE_SHORT_INPUT;
             int32_t extra = take_bits(st, LENGTH_EXTRA[sym]);
             if (extra < 0)
                 return QM_EXPLODE_SHORT_INPUT;
             uint32_t length = LENGTH_BASE[sym] + (uint32_t)extra;
             if (length == END_OF_STREAM)
                 return QM_EXPLODE_OK;
-            int32_t high = take_symbol(st, &st->distances);
+            int32_t high = take_symbol(st, distance_table, DISTANCE_INDEX_BITS);
             if (high < 0)
-                return high == -1 ? QM_EXPLODE_SHORT_INPUT : QM_EXPLODE_BAD_DATA;
+                return QM_EXPLODE_SHORT_INPUT;
             unsigned low_bits = length == 2 ? 2u : (unsigned)dict_bits;
             int32_t low = take_bits(st, low_bits);
             if (low < 0)
@@ -256,11 +235,14 @@ static unsigned int run(struct explode_state *st) {
             uint32_t distance = ((uint32_t)high << low_bits) + (uint32_t)low + 1u;
             if (distance > st->out_pos)
                 return QM_EXPLODE_BAD_DATA;
-            /* Byte by byte: a copy may overlap the bytes it produces. */
-            uint8_t *dst = st->window + st->out_pos;
-            const uint8_t *src = dst - distance;
-            for (uint32_t i = 0; i < length; ++i)
-                dst[i] = src[i];
+            uint8_t *restrict dst = win + st->out_pos;
+            if (distance >= length) {
+                memcpy(dst, dst - distance, length);
+            } else {
+                /* An overlapping copy repeats the bytes it is producing. */
+                for (uint32_t i = 0; i < length; ++i)
+                    dst[i] = dst[(ptrdiff_t)i - (ptrdiff_t)distance];
+            }
             st->out_pos += length;
         }
         slide_window(st);
@@ -271,6 +253,7 @@ unsigned int qm_explode(qm_read_fn read, qm_write_fn write, char *work, void *pa
     if (!work || !read || !write ||
         (uintptr_t)work % _Alignof(struct explode_state) != 0)
         return QM_EXPLODE_BAD_WORK;
+    call_once(&tables_once, build_tables);
     struct explode_state *st = (struct explode_state *)(void *)work;
     st->in_pos = st->in_len = 0;
     st->in_end = 0;

@@ -23,7 +23,7 @@ typedef void (*qm_write_fn)(char *buf, unsigned int *size, void *param);
 enum {
     QM_EXPLODE_OK = 0,
     QM_EXPLODE_BAD_HEADER = 1, /* literal mode not 0 or 1, or dictionary size not 4 to 6 */
-    QM_EXPLODE_BAD_DATA = 2,   /* a code that decodes to nothing, or a distance before the start */
+    QM_EXPLODE_BAD_DATA = 2,    /* a copy from before the start of the output */
     QM_EXPLODE_SHORT_INPUT = 3, /* the input ended before the end-of-stream code */
     QM_EXPLODE_BAD_WORK = 4     /* no work area, or a misaligned one */
 };
