@@ -75,7 +75,6 @@ struct explode_state {
     uint8_t input[IN_BUF];
     uint32_t in_pos, in_len;
     int in_end;
-    uint32_t bit_buf, bit_count;
     uint32_t out_pos;     /* bytes held in `window` */
     uint32_t out_flushed; /* bytes of `window` already written */
     qm_read_fn read;
@@ -132,49 +131,56 @@ static void refill_input(struct explode_state *st) {
         st->in_end = 1;
 }
 
+/* The bit buffer. The decoder keeps it (and its output position) in locals while it runs: a
+ * store of an output byte could otherwise alias them and force reloads. */
+struct bits {
+    uint32_t buf;
+    uint32_t count;
+};
+
 /* Tops the bit buffer up to at least 25 bits while input lasts. */
-static inline void fill_bits(struct explode_state *st) {
+static inline void fill_bits(struct explode_state *st, struct bits *b) {
     /* Common case: enough buffered input for whole bytes without a callback. */
-    while (st->bit_count <= 24 && st->in_pos < st->in_len) {
-        st->bit_buf |= (uint32_t)st->input[st->in_pos++] << st->bit_count;
-        st->bit_count += 8;
+    while (b->count <= 24 && st->in_pos < st->in_len) {
+        b->buf |= (uint32_t)st->input[st->in_pos++] << b->count;
+        b->count += 8;
     }
-    while (st->bit_count <= 24) {
+    while (b->count <= 24) {
         if (st->in_pos == st->in_len) {
             refill_input(st);
             if (st->in_end)
                 return;
         }
-        st->bit_buf |= (uint32_t)st->input[st->in_pos++] << st->bit_count;
-        st->bit_count += 8;
+        b->buf |= (uint32_t)st->input[st->in_pos++] << b->count;
+        b->count += 8;
     }
 }
 
 /* Takes n (at most 16) bits; returns -1 when the input ends first. */
-static inline int32_t take_bits(struct explode_state *st, unsigned n) {
-    if (st->bit_count < n) {
-        fill_bits(st);
-        if (st->bit_count < n)
+static inline int32_t take_bits(struct explode_state *st, struct bits *b, unsigned n) {
+    if (b->count < n) {
+        fill_bits(st, b);
+        if (b->count < n)
             return -1;
     }
-    uint32_t v = st->bit_buf & ((1u << n) - 1u);
-    st->bit_buf >>= n;
-    st->bit_count -= n;
+    uint32_t v = b->buf & ((1u << n) - 1u);
+    b->buf >>= n;
+    b->count -= n;
     return (int32_t)v;
 }
 
 /* Decodes one symbol of a code whose longest code has `index_bits` bits; -1 when the input
  * ends first. */
-static inline int32_t take_symbol(struct explode_state *st, const uint16_t *table,
+static inline int32_t take_symbol(struct explode_state *st, struct bits *b, const uint16_t *table,
                                   unsigned index_bits) {
-    if (st->bit_count < index_bits)
-        fill_bits(st);
-    uint16_t e = table[st->bit_buf & ((1u << index_bits) - 1u)];
+    if (b->count < index_bits)
+        fill_bits(st, b);
+    uint16_t e = table[b->buf & ((1u << index_bits) - 1u)];
     unsigned len = e & 15u;
-    if (st->bit_count < len)
+    if (b->count < len)
         return -1;
-    st->bit_buf >>= len;
-    st->bit_count -= len;
+    b->buf >>= len;
+    b->count -= len;
     return e >> 4;
 }
 
@@ -185,57 +191,68 @@ static void flush_output(struct explode_state *st) {
     st->out_flushed = st->out_pos;
 }
 
-/* Once enough output is pending, hands it on and keeps only the last window as history. */
+/* Hands the pending output on and keeps only the last window as history. */
 static void slide_window(struct explode_state *st) {
-    if (st->out_pos < FLUSH_AT)
-        return;
     flush_output(st);
     memmove(st->window, st->window + st->out_pos - WINDOW, WINDOW);
     st->out_pos = WINDOW;
     st->out_flushed = WINDOW;
 }
 
-static unsigned int run(struct explode_state *st) {
-    int32_t mode = take_bits(st, 8);
-    int32_t dict_bits = take_bits(st, 8);
-    if (mode < 0 || dict_bits < 0)
-        return QM_EXPLODE_SHORT_INPUT;
-    if (mode > 1 || dict_bits < 4 || dict_bits > 6)
-        return QM_EXPLODE_BAD_HEADER;
-    /* Output bytes never alias the decoder's own fields; saying so keeps those in registers. */
-    uint8_t *restrict win = st->window;
-
+static unsigned int decode(struct explode_state *st, struct bits *bp, uint32_t *pos_out) {
+    struct bits b = *bp;
+    uint32_t pos = *pos_out;
+    unsigned int result;
+    int32_t mode = take_bits(st, &b, 8);
+    int32_t dict_bits = take_bits(st, &b, 8);
+    if (mode < 0 || dict_bits < 0) {
+        result = QM_EXPLODE_SHORT_INPUT;
+        goto done;
+    }
+    if (mode > 1 || dict_bits < 4 || dict_bits > 6) {
+        result = QM_EXPLODE_BAD_HEADER;
+        goto done;
+    }
+    uint8_t *win = st->window;
     for (;;) {
-        int32_t flag = take_bits(st, 1);
-        if (flag < 0)
-            return QM_EXPLODE_SHORT_INPUT;
+        int32_t flag = take_bits(st, &b, 1);
+        if (flag < 0) {
+            result = QM_EXPLODE_SHORT_INPUT;
+            goto done;
+        }
         if (flag == 0) {
-            int32_t lit = mode == 1 ? take_symbol(st, literal_table, LITERAL_INDEX_BITS)
-                                    : take_bits(st, 8);
-            if (lit < 0)
-                return QM_EXPLODE_SHORT_INPUT;
-            win[st->out_pos++] = (uint8_t)lit;
+            int32_t lit = mode == 1 ? take_symbol(st, &b, literal_table, LITERAL_INDEX_BITS)
+                                    : take_bits(st, &b, 8);
+            if (lit < 0) {
+                result = QM_EXPLODE_SHORT_INPUT;
+                goto done;
+            }
+            win[pos++] = (uint8_t)lit;
         } else {
-            int32_t sym = take_symbol(st, length_table, LENGTH_INDEX_BITS);
-            if (sym < 0)
-                return QM_EXPLODE_SHORT_INPUT;
-            int32_t extra = take_bits(st, LENGTH_EXTRA[sym]);
-            if (extra < 0)
-                return QM_EXPLODE_SHORT_INPUT;
+            int32_t sym = take_symbol(st, &b, length_table, LENGTH_INDEX_BITS);
+            int32_t extra = sym < 0 ? -1 : take_bits(st, &b, LENGTH_EXTRA[sym]);
+            if (extra < 0) {
+                result = QM_EXPLODE_SHORT_INPUT;
+                goto done;
+            }
             uint32_t length = LENGTH_BASE[sym] + (uint32_t)extra;
-            if (length == END_OF_STREAM)
-                return QM_EXPLODE_OK;
-            int32_t high = take_symbol(st, distance_table, DISTANCE_INDEX_BITS);
-            if (high < 0)
-                return QM_EXPLODE_SHORT_INPUT;
+            if (length == END_OF_STREAM) {
+                result = QM_EXPLODE_OK;
+                goto done;
+            }
+            int32_t high = take_symbol(st, &b, distance_table, DISTANCE_INDEX_BITS);
             unsigned low_bits = length == 2 ? 2u : (unsigned)dict_bits;
-            int32_t low = take_bits(st, low_bits);
-            if (low < 0)
-                return QM_EXPLODE_SHORT_INPUT;
+            int32_t low = high < 0 ? -1 : take_bits(st, &b, low_bits);
+            if (low < 0) {
+                result = QM_EXPLODE_SHORT_INPUT;
+                goto done;
+            }
             uint32_t distance = ((uint32_t)high << low_bits) + (uint32_t)low + 1u;
-            if (distance > st->out_pos)
-                return QM_EXPLODE_BAD_DATA;
-            uint8_t *restrict dst = win + st->out_pos;
+            if (distance > pos) {
+                result = QM_EXPLODE_BAD_DATA;
+                goto done;
+            }
+            uint8_t *dst = win + pos;
             if (distance >= length) {
                 memcpy(dst, dst - distance, length);
             } else {
@@ -243,10 +260,18 @@ static unsigned int run(struct explode_state *st) {
                 for (uint32_t i = 0; i < length; ++i)
                     dst[i] = dst[(ptrdiff_t)i - (ptrdiff_t)distance];
             }
-            st->out_pos += length;
+            pos += length;
         }
-        slide_window(st);
+        if (pos >= FLUSH_AT) {
+            st->out_pos = pos;
+            slide_window(st);
+            pos = st->out_pos;
+        }
     }
+done:
+    *bp = b;
+    *pos_out = pos;
+    return result;
 }
 
 unsigned int qm_explode(qm_read_fn read, qm_write_fn write, char *work, void *param) {
@@ -257,12 +282,14 @@ unsigned int qm_explode(qm_read_fn read, qm_write_fn write, char *work, void *pa
     struct explode_state *st = (struct explode_state *)(void *)work;
     st->in_pos = st->in_len = 0;
     st->in_end = 0;
-    st->bit_buf = st->bit_count = 0;
     st->out_pos = st->out_flushed = 0;
     st->read = read;
     st->write = write;
     st->param = param;
-    unsigned int result = run(st);
+    struct bits b = {0, 0};
+    uint32_t pos = 0;
+    unsigned int result = decode(st, &b, &pos);
+    st->out_pos = pos;
     flush_output(st);
     return result;
 }
