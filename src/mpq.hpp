@@ -122,5 +122,8 @@ std::vector<RetailMap> list_maps(const std::filesystem::path& install_root);
 // the archive lacks (or an archive that does not open) just give fewer sounds.
 std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,
                                              const std::vector<std::string>& strings);
+// The sounds the strings of `scenario` (the bytes read_map returned) name; a scenario that does
+// not parse gives none.
+std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario);
 
 }  // namespace vornakel::retail

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "map.hpp"
 #include "mpq.hpp"
 #include "transmission.hpp"
 
@@ -171,6 +172,13 @@ std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archiv
             out.push_back({std::move(name), std::move(*data)});
     }
     return out;
+}
+
+std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario) {
+    auto parsed = map::Scenario::parse(scenario);
+    if (!parsed)
+        return {};
+    return map_sounds_for_strings(archive, parsed->strings);
 }
 
 }  // namespace vornakel::retail

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/chk.hpp"
 #include "fixtures/mpq.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "mpq.hpp"
@@ -135,6 +136,29 @@ TEST(MapSounds, CollectsNamedWavFilesOncePerLowerCaseName) {
     EXPECT_EQ(sounds[0].data, alert);
     EXPECT_EQ(sounds[1].name, "hit.wav");
     EXPECT_EQ(sounds[1].data, hit);
+}
+
+TEST(MapSounds, ReadsTheNamesFromTheScenarioStrings) {
+    fx::TempDir dir;
+    const Bytes wav = text("RIFF....WAVEfmt ");
+    fx::SimpleMap m;
+    m.width = 64;
+    m.height = 64;
+    m.strings = {"Mission", " staredit\\wav\\Alert.WAV ", "victory"};
+    const Bytes chk = fx::simple_chk(m);
+    auto path = dir.write("Maps/m.qmm", fx::write_mpq({file("queledit\\scenario.chk", chk),
+                                                       file("staredit\\wav\\alert.wav", wav)}));
+    auto read = retail::read_map(path);
+    ASSERT_TRUE(read.has_value());
+    auto sounds = retail::map_sounds(path, *read);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].name, "alert.wav");
+    EXPECT_EQ(sounds[0].data, wav);
+
+    // A scenario the reader rejects names nothing, whatever the archive holds.
+    EXPECT_TRUE(retail::map_sounds(path, text("not a scenario")).empty());
+    Bytes no_tiles = fx::ChkWriter().section("DIM", fx::chk_dim(64, 64)).section("STR", fx::chk_str(m.strings)).take();
+    EXPECT_TRUE(retail::map_sounds(path, no_tiles).empty());
 }
 
 TEST(MapSounds, ABadArchiveGivesNoSounds) {
