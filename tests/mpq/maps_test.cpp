@@ -157,7 +157,8 @@ TEST(MapSounds, ReadsTheNamesFromTheScenarioStrings) {
 
     // A scenario the reader rejects names nothing, whatever the archive holds.
     EXPECT_TRUE(retail::map_sounds(path, text("not a scenario")).empty());
-    Bytes no_tiles = fx::ChkWriter().section("DIM", fx::chk_dim(64, 64)).section("STR", fx::chk_str(m.strings)).take();
+    Bytes no_tiles =
+        fx::ChkWriter().section("DIM", fx::chk_dim(64, 64)).section("STR", fx::chk_str(m.strings)).take();
     EXPECT_TRUE(retail::map_sounds(path, no_tiles).empty());
 }
 
