@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
-#include "mpq/error.hpp"
+#include "retail.hpp"
 
 namespace vornakel::retail {
 
@@ -44,17 +44,15 @@ inline constexpr std::uint32_t MPQ_BLOCK_TABLE_KEY = 0xEC83B3A3u;
 
 // Largest file an archive may state; larger ones are refused before anything is allocated.
 inline constexpr std::uint64_t MPQ_MAX_FILE_SIZE = std::uint64_t{256} << 20;
-// Largest ratio of a file's size to its stored size (the best deflate can do).
-inline constexpr std::uint64_t MPQ_MAX_RATIO = 1032;
 // Largest archive file read into memory.
 inline constexpr std::uint64_t MPQ_MAX_ARCHIVE_SIZE = std::uint64_t{1} << 30;
 
 class MpqArchive {
 public:
     // Reads the whole archive and its two tables.
-    [[nodiscard]] static std::expected<MpqArchive, OpenError> open(const std::filesystem::path& path);
+    [[nodiscard]] static RetailResult<MpqArchive> open(const std::filesystem::path& path);
     // The same over bytes already in memory; `path` only names the archive in errors.
-    [[nodiscard]] static std::expected<MpqArchive, OpenError> from_bytes(Bytes data,
+    [[nodiscard]] static RetailResult<MpqArchive> from_bytes(Bytes data,
                                                                          std::string_view path);
 
     // The named file's bytes, or nothing when it is missing or cannot be read for any reason.
@@ -117,7 +115,7 @@ namespace vornakel::retail {
 std::vector<RetailMap> list_maps(const std::filesystem::path& install_root);
 // The archive's "queledit\scenario.chk"; open errors pass through, a missing or unreadable file
 // is Missing "<archive>: scenario.chk".
-[[nodiscard]] std::expected<Bytes, OpenError> read_map(const std::filesystem::path& archive);
+[[nodiscard]] RetailResult<Bytes> read_map(const std::filesystem::path& archive);
 // The WAV files the strings name, in first-mention order, one per lower-case file name; names
 // the archive lacks (or an archive that does not open) just give fewer sounds.
 std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,

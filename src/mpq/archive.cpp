@@ -31,20 +31,20 @@ Bytes read_table(const Bytes& data, std::size_t pos, std::size_t count, std::uin
 
 }  // namespace
 
-std::expected<MpqArchive, OpenError> MpqArchive::open(const std::filesystem::path& path) {
+RetailResult<MpqArchive> MpqArchive::open(const std::filesystem::path& path) {
     auto data = vornakel::read_file(path, MPQ_MAX_ARCHIVE_SIZE);
     if (!data)
-        return std::unexpected(io_error(data.error().message()));
+        return std::unexpected(RetailError::io(data.error().message()));
     return from_bytes(std::move(*data), path.string());
 }
 
-std::expected<MpqArchive, OpenError> MpqArchive::from_bytes(Bytes data, std::string_view path) {
+RetailResult<MpqArchive> MpqArchive::from_bytes(Bytes data, std::string_view path) {
     auto found = std::search(data.begin(), data.end(), std::begin(MPQ_MAGIC), std::end(MPQ_MAGIC));
     if (found == data.end())
-        return std::unexpected(bad_error(fmt::format("{}: no MPQ header", path)));
+        return std::unexpected(RetailError::bad(fmt::format("{}: no MPQ header", path)));
     std::size_t at = static_cast<std::size_t>(found - data.begin());
     if (data.size() - at < HEADER_SIZE)
-        return std::unexpected(bad_error("short MPQ header"));
+        return std::unexpected(RetailError::bad("short MPQ header"));
 
     ByteReader r(ByteSpan(data).subspan(at + 12, HEADER_SIZE - 12));
     // The header is known to hold all 32 bytes, so none of these reads can fail.
@@ -55,7 +55,7 @@ std::expected<MpqArchive, OpenError> MpqArchive::from_bytes(Bytes data, std::str
     std::uint64_t hash_count = r.u32le().value_or(0);
     std::uint64_t block_count = r.u32le().value_or(0);
     if (version > 3)
-        return std::unexpected(unsupported_error(fmt::format("{}: MPQ version {}", path, version)));
+        return std::unexpected(RetailError::unsupported(fmt::format("{}: MPQ version {}", path, version)));
     if (hash_offset < block_offset)
         hash_count = std::min<std::uint64_t>(hash_count, (block_offset - hash_offset) / ENTRY_SIZE);
 
@@ -63,7 +63,7 @@ std::expected<MpqArchive, OpenError> MpqArchive::from_bytes(Bytes data, std::str
     std::uint64_t block_pos = std::uint64_t{at} + block_offset;
     if (hash_pos + hash_count * ENTRY_SIZE > data.size() ||
         block_pos + block_count * ENTRY_SIZE > data.size())
-        return std::unexpected(bad_error("MPQ tables out of range"));
+        return std::unexpected(RetailError::bad("MPQ tables out of range"));
 
     MpqArchive a;
     a.header_offset_ = at;
@@ -117,7 +117,7 @@ std::optional<Bytes> MpqArchive::read_file(std::string_view name) const {
         return std::nullopt;
     // Refuse absurd sizes before allocating anything for them.
     std::uint64_t file_size = b.file_size;
-    if (file_size > MPQ_MAX_FILE_SIZE || file_size > std::uint64_t{b.stored_size} * MPQ_MAX_RATIO)
+    if (file_size > MPQ_MAX_FILE_SIZE || file_size > std::uint64_t{b.stored_size} * MAX_INFLATE_RATIO)
         return std::nullopt;
 
     Bytes stored(data_.begin() + static_cast<std::ptrdiff_t>(start),

@@ -141,13 +141,13 @@ std::vector<RetailMap> list_maps(const std::filesystem::path& install_root) {
     return out;
 }
 
-std::expected<Bytes, OpenError> read_map(const std::filesystem::path& archive) {
+RetailResult<Bytes> read_map(const std::filesystem::path& archive) {
     auto a = MpqArchive::open(archive);
     if (!a)
         return std::unexpected(a.error());
     auto chk = a->read_file("queledit\\scenario.chk");
     if (!chk)
-        return std::unexpected(missing_error(fmt::format("{}: scenario.chk", archive.string())));
+        return std::unexpected(RetailError::missing(fmt::format("{}: scenario.chk", archive.string())));
     return std::move(*chk);
 }
 
@@ -182,3 +182,18 @@ std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan 
 }
 
 }  // namespace vornakel::retail
+
+namespace vornakel {
+
+std::vector<RetailMap> RetailInstall::maps() const { return retail::list_maps(root); }
+
+RetailResult<Bytes> RetailInstall::read_map(const std::filesystem::path& archive) const {
+    return retail::read_map(archive);
+}
+
+std::vector<MapSound> RetailInstall::map_sounds(const std::filesystem::path& archive,
+                                                ByteSpan scenario) const {
+    return retail::map_sounds(archive, scenario);
+}
+
+}  // namespace vornakel

@@ -32,7 +32,7 @@ bool inflate_sector(ByteSpan payload, std::size_t expected, Bytes& out) {
         return false;
     // A stream may hold more than the sector needs; deflate never expands more than 1032 to 1,
     // which bounds the retry.
-    std::uint64_t limit = std::min<std::uint64_t>(payload.size() * MPQ_MAX_RATIO + 1024,
+    std::uint64_t limit = std::min<std::uint64_t>(payload.size() * MAX_INFLATE_RATIO + 1024,
                                                   MPQ_MAX_FILE_SIZE);
     std::size_t room = expected;
     std::size_t base = out.size();

@@ -229,20 +229,20 @@ TEST(MpqArchive, OpenErrorsNameTheProblem) {
     struct Case {
         const char* name;
         Bytes data;
-        retail::MpqError::Kind kind;
+        vornakel::RetailError::Kind kind;
         std::string message;
     } cases[] = {
-        {"no magic", Bytes(600, 0x20), retail::MpqError::Kind::Bad,
+        {"no magic", Bytes(600, 0x20), vornakel::RetailError::Bad,
          "bad retail format: maps/x.qmm: no MPQ header"},
-        {"three bytes", Bytes{'M', 'P', 'Q'}, retail::MpqError::Kind::Bad,
+        {"three bytes", Bytes{'M', 'P', 'Q'}, vornakel::RetailError::Bad,
          "bad retail format: maps/x.qmm: no MPQ header"},
-        {"short header", short_header, retail::MpqError::Kind::Bad,
+        {"short header", short_header, vornakel::RetailError::Bad,
          "bad retail format: short MPQ header"},
-        {"version 4", v4, retail::MpqError::Kind::Unsupported,
+        {"version 4", v4, vornakel::RetailError::Unsupported,
          "unsupported retail format: maps/x.qmm: MPQ version 4"},
-        {"hash table out of range", far_tables, retail::MpqError::Kind::Bad,
+        {"hash table out of range", far_tables, vornakel::RetailError::Bad,
          "bad retail format: MPQ tables out of range"},
-        {"block table out of range", far_blocks, retail::MpqError::Kind::Bad,
+        {"block table out of range", far_blocks, vornakel::RetailError::Bad,
          "bad retail format: MPQ tables out of range"},
     };
     for (const Case& c : cases) {
@@ -267,7 +267,7 @@ TEST(MpqArchive, OpensFromDiskAndReportsAnUnreadableFile) {
     EXPECT_EQ(a->read_file("x"), data);
     auto missing = MpqArchive::open(dir.path() / "nope.qmm");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().kind, retail::MpqError::Kind::Io);
+    EXPECT_EQ(missing.error().kind, vornakel::RetailError::Io);
     EXPECT_TRUE(missing.error().message().starts_with("I/O error: ")) << missing.error().message();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/chk.hpp"
+#include "fixtures/install.hpp"
 #include "fixtures/mpq.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "mpq.hpp"
@@ -97,7 +98,7 @@ TEST(ReadMap, ReturnsTheScenarioFileOrNamesWhatIsMissing) {
 
     auto missing = retail::read_map(none);
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().kind, retail::MpqError::Kind::Missing);
+    EXPECT_EQ(missing.error().kind, vornakel::RetailError::Missing);
     EXPECT_EQ(missing.error().message(), "missing retail file: " + none.string() + ": scenario.chk");
 
     auto bad = retail::read_map(junk);
@@ -106,7 +107,7 @@ TEST(ReadMap, ReturnsTheScenarioFileOrNamesWhatIsMissing) {
 
     auto absent = retail::read_map(dir.path() / "Maps" / "absent.qmm");
     ASSERT_FALSE(absent.has_value());
-    EXPECT_EQ(absent.error().kind, retail::MpqError::Kind::Io);
+    EXPECT_EQ(absent.error().kind, vornakel::RetailError::Io);
 }
 
 TEST(MapSounds, CollectsNamedWavFilesOncePerLowerCaseName) {
@@ -190,4 +191,36 @@ TEST(WavStem, MapWavDirDropsTheExtension) {
     EXPECT_EQ(vornakel::transmission::map_wav_dir("/cache/maps/sub/m.qmm.chk"),
               fs::path("/cache/maps/sub/m.qmm/wav"));
     EXPECT_EQ(vornakel::transmission::map_wav_dir("/cache/maps/x.chk"), fs::path("/cache/maps/x/wav"));
+}
+
+TEST(RetailInstallMaps, ListsReadsAndCollectsThroughTheOpenedInstallation) {
+    fx::TempDir dir;
+    fx::write_fixture_install(dir.path());
+    fx::SimpleMap m;
+    m.strings = {"staredit\\wav\\go.wav"};
+    const Bytes chk = fx::simple_chk(m);
+    const Bytes wav = text("RIFF go");
+    dir.write("Maps/Campaign/one.qmx", fx::write_mpq({file("queledit\\scenario.chk", chk),
+                                                      file("staredit\\wav\\go.wav", wav)}));
+    dir.write("Maps/two.qmm", "broken");
+    auto install = vornakel::RetailInstall::open(dir.path());
+    ASSERT_TRUE(install.has_value()) << install.error().message();
+
+    auto maps = install->maps();
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(maps[0].rel_path, fs::path("Campaign/one.qmx"));
+    EXPECT_EQ(maps[0].path, dir.path() / "Maps" / "Campaign" / "one.qmx");
+    EXPECT_EQ(maps[1].stem, "two");
+
+    auto read = install->read_map(maps[0].path);
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_EQ(*read, chk);
+    auto sounds = install->map_sounds(maps[0].path, *read);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0], (vornakel::MapSound{"go.wav", wav}));
+
+    auto broken = install->read_map(maps[1].path);
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_EQ(broken.error().message(), "bad retail format: " + maps[1].path.string() + ": no MPQ header");
+    EXPECT_TRUE(install->map_sounds(maps[1].path, *read).empty());
 }
