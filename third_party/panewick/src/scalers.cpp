@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <cstring>
+
+#include "panewick/scalers.hpp"
+
+namespace panewick {
+
+namespace {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+void fill(u32* p, std::size_t n, u32 colour) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        p[i] = colour;
+        p[i + 1] = colour;
+        p[i + 2] = colour;
+        p[i + 3] = colour;
+    }
+    for (; i < n; ++i) p[i] = colour;
+}
+
+// Both spans cover what the sizes say; a short span means a caller fault, so nothing is written.
+bool spans_fit(std::span<u32> dst, u32 dst_w, u32 dst_h, std::span<const u32> src, u32 src_w,
+               u32 src_h, u32 stride) {
+    if (dst.size() < u64{dst_w} * dst_h) return false;
+    if (src_w == 0 || src_h == 0) return true;
+    return src.size() >= u64{src_h - 1} * stride + src_w;
+}
+
+// Nearest sampling of the whole source into a tw x th rectangle whose rows start `pitch` apart.
+// Indices are stepped with a quotient and a remainder so that no pixel needs a division; a
+// destination row that samples the same source row as the one before is copied from it.
+void sample(u32* dst, std::size_t pitch, u32 tw, u32 th, const u32* src, u32 sw, u32 sh,
+            u32 stride) {
+    const u64 col_step = sw / tw, col_rem = sw % tw;
+    const u64 row_step = sh / th, row_rem = sh % th;
+    u64 row = 0, row_acc = 0;
+    u64 last_row = ~u64{0};
+    const u32* last_out = nullptr;
+    for (u32 i = 0; i < th; ++i) {
+        const u64 r = std::min<u64>(row, sh - 1);
+        u32* out = dst + std::size_t{i} * pitch;
+        if (r == last_row) {
+            std::memcpy(out, last_out, std::size_t{tw} * sizeof(u32));
+        } else {
+            const u32* in = src + r * stride;
+            // col stays floor(j * sw / tw) < sw for every j < tw, so it needs no limit.
+            u64 col = 0, col_acc = 0;
+            for (u32 j = 0; j < tw; ++j) {
+                out[j] = in[col];
+                col_acc += col_rem;
+                const u64 carry = col_acc >= tw;
+                col_acc -= carry * tw;
+                col += col_step + carry;
+            }
+        }
+        last_row = r;
+        last_out = out;
+        row_acc += row_rem;
+        const u64 carry = row_acc >= th;
+        row_acc -= carry * th;
+        row += row_step + carry;
+    }
+}
+
+}  // namespace
+
+void image_resize_linear(std::span<u32> dst, u32 dst_w, u32 dst_h, std::span<const u32> src,
+                         u32 src_w, u32 src_h, u32 stride) {
+    if (dst_w == 0 || dst_h == 0 || src_w == 0 || src_h == 0) return;
+    if (!spans_fit(dst, dst_w, dst_h, src, src_w, src_h, stride)) return;
+    sample(dst.data(), dst_w, dst_w, dst_h, src.data(), src_w, src_h, stride);
+}
+
+void image_resize_linear_aspect_fill(std::span<u32> dst, u32 dst_w, u32 dst_h,
+                                     std::span<const u32> src, u32 src_w, u32 src_h, u32 stride,
+                                     u32 background) {
+    if (!spans_fit(dst, dst_w, dst_h, src, src_w, src_h, stride)) return;
+    fill(dst.data(), std::size_t{dst_w} * dst_h, background);
+    if (dst_w == 0 || dst_h == 0 || src_w == 0 || src_h == 0) return;
+    const float rs = static_cast<float>(src_w) / static_cast<float>(src_h);
+    const float rd = static_cast<float>(dst_w) / static_cast<float>(dst_h);
+    if (rs > rd) {
+        const float band = std::min(static_cast<float>(dst_w) / rs, static_cast<float>(dst_h));
+        const u32 h = std::max<u32>(std::min(static_cast<u32>(band), dst_h), 1);
+        const u32 y0 = (dst_h - h) / 2;
+        sample(dst.data() + std::size_t{y0} * dst_w, dst_w, dst_w, h, src.data(), src_w, src_h,
+               stride);
+    } else {
+        const float band = std::min(static_cast<float>(dst_h) * rs, static_cast<float>(dst_w));
+        const u32 w = std::max<u32>(std::min(static_cast<u32>(band), dst_w), 1);
+        const u32 x0 = (dst_w - w) / 2;
+        sample(dst.data() + x0, dst_w, w, dst_h, src.data(), src_w, src_h, stride);
+    }
+}
+
+void image_center(std::span<u32> dst, u32 dst_w, u32 dst_h, std::span<const u32> src, u32 src_w,
+                  u32 src_h, u32 stride, u32 background) {
+    if (!spans_fit(dst, dst_w, dst_h, src, src_w, src_h, stride)) return;
+    fill(dst.data(), std::size_t{dst_w} * dst_h, background);
+    if (dst_w == 0 || dst_h == 0 || src_w == 0 || src_h == 0) return;
+    u32 src_row = 0, dst_row = 0, rows = src_h;
+    if (dst_h >= src_h)
+        dst_row = (dst_h - src_h) / 2;
+    else
+        src_row = (src_h - dst_h) / 2, rows = dst_h;
+    u32 src_col = 0, dst_col = 0, cols = src_w;
+    if (dst_w < src_w)
+        src_col = (src_w - dst_w) / 2, cols = dst_w;
+    else
+        dst_col = (dst_w - src_w) / 2;
+    for (u32 i = 0; i < rows; ++i) {
+        std::memcpy(dst.data() + std::size_t{dst_row + i} * dst_w + dst_col,
+                    src.data() + u64{src_row + i} * stride + src_col, std::size_t{cols} * sizeof(u32));
+    }
+}
+
+void image_upper_left(std::span<u32> dst, u32 dst_w, u32 dst_h, std::span<const u32> src, u32 src_w,
+                      u32 src_h, u32 stride, u32 background) {
+    if (!spans_fit(dst, dst_w, dst_h, src, src_w, src_h, stride)) return;
+    fill(dst.data(), std::size_t{dst_w} * dst_h, background);
+    if (dst_w == 0 || dst_h == 0 || src_w == 0) return;
+    const u32 rows = std::min(src_h, dst_h), cols = std::min(src_w, dst_w);
+    for (u32 i = 0; i < rows; ++i)
+        std::memcpy(dst.data() + std::size_t{i} * dst_w, src.data() + u64{i} * stride,
+                    std::size_t{cols} * sizeof(u32));
+}
+
+}  // namespace panewick
