@@ -91,6 +91,9 @@ TEST(Stretch, WholeImageMatchesTheFloorRuleForManySizes) {
         {7, 5, 7, 13, 11},      {13, 11, 16, 7, 5},    {64, 48, 80, 200, 150},
         {200, 150, 200, 64, 48}, {1, 1, 1, 9, 9},       {9, 9, 9, 1, 1},
         {160, 100, 161, 1366, 768}, {255, 3, 260, 17, 250},
+        {65521, 1, 65521, 65519, 1},  // near the width where the stepping changes method
+        {3, 2, 3, 70000, 3},          // wider than that
+        {70001, 1, 70001, 69999, 1},
     };
     for (const auto& c : cases) {
         const auto src = make_source(c.sw, c.sh, c.stride);
