@@ -98,20 +98,31 @@ void image_resize_linear_aspect_fill(std::span<u32> dst, u32 dst_w, u32 dst_h,
                                      std::span<const u32> src, u32 src_w, u32 src_h, u32 stride,
                                      u32 background) {
     if (!spans_fit(dst, dst_w, dst_h, src, src_w, src_h, stride)) return;
-    fill(dst.data(), std::size_t{dst_w} * dst_h, background);
-    if (dst_w == 0 || dst_h == 0 || src_w == 0 || src_h == 0) return;
+    if (dst_w == 0 || dst_h == 0 || src_w == 0 || src_h == 0) {
+        fill(dst.data(), std::size_t{dst_w} * dst_h, background);
+        return;
+    }
+    // Only the bars beside the band are filled: the same result as filling everything first.
     const float rs = static_cast<float>(src_w) / static_cast<float>(src_h);
     const float rd = static_cast<float>(dst_w) / static_cast<float>(dst_h);
     if (rs > rd) {
         const float band = std::min(static_cast<float>(dst_w) / rs, static_cast<float>(dst_h));
         const u32 h = std::max<u32>(std::min(static_cast<u32>(band), dst_h), 1);
         const u32 y0 = (dst_h - h) / 2;
+        fill(dst.data(), std::size_t{y0} * dst_w, background);
         sample(dst.data() + std::size_t{y0} * dst_w, dst_w, dst_w, h, src.data(), src_w, src_h,
                stride);
+        fill(dst.data() + std::size_t{y0 + h} * dst_w, std::size_t{dst_h - y0 - h} * dst_w,
+             background);
     } else {
         const float band = std::min(static_cast<float>(dst_h) * rs, static_cast<float>(dst_w));
         const u32 w = std::max<u32>(std::min(static_cast<u32>(band), dst_w), 1);
         const u32 x0 = (dst_w - w) / 2;
+        for (u32 y = 0; y < dst_h; ++y) {
+            u32* row = dst.data() + std::size_t{y} * dst_w;
+            fill(row, x0, background);
+            fill(row + x0 + w, dst_w - x0 - w, background);
+        }
         sample(dst.data() + x0, dst_w, w, dst_h, src.data(), src_w, src_h, stride);
     }
 }
