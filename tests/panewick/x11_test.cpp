@@ -210,6 +210,8 @@ TEST_F(X11Input, ShiftAGivesTheLetterKeyAndTheCapitalCharacter) {
     client_.sync();
     ASSERT_TRUE(pump_until([&] { step(); }, [&] { return win_->is_key_held(pw::Key::A); }));
     // The key went down during that update; the next one reports it, exactly once.
+    const auto early = win_->get_keys_pressed();
+    EXPECT_EQ(std::count(early.begin(), early.end(), pw::Key::A), 0);
     step();
     EXPECT_EQ(win_->get_keys_pressed(), (std::vector<pw::Key>{pw::Key::A, pw::Key::LeftShift}));
     EXPECT_EQ(win_->get_key_hold_time(pw::Key::A), 0.0f);
