@@ -20,9 +20,13 @@ using vornakel::fixtures::Xvfb;
 
 namespace {
 
+// Opens a window and presents one black frame: the present's pointer query is a round trip, so
+// afterwards the server has handled every request of the opening and another client sees it all.
 pw::Window open_window(const char* title, std::size_t w, std::size_t h, pw::WindowConfig config = {}) {
     auto win = pw::Window::open(title, w, h, config);
     if (!win) ADD_FAILURE() << win.error().diagnostic();
+    const std::vector<std::uint32_t> black(w * h);
+    if (!win->update_with_buffer_stride(black, w, h, w)) ADD_FAILURE() << "first present failed";
     return std::move(*win);
 }
 
