@@ -1,0 +1,76 @@
+#include <algorithm>
+
+#include <cstring>
+
+#include "render.hpp"
+
+namespace vornakel::render {
+
+namespace {
+
+// Copies one row. When the destination sits just above the source modulo 4 KiB, the string move
+// that memcpy picks for long rows slows to a crawl (the CPU matches load and store addresses by
+// their low 12 bits), so such rows take a plain vector loop.
+void copy_row(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    const auto gap = (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) & 4095;
+    if (gap == 0 || gap >= 256) {
+        std::memcpy(dst, src, n * 4);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
+}  // namespace
+
+std::uint32_t game_area_width(std::uint32_t height) {
+    const std::uint64_t h = height;
+    // Neither ratio ever lands on a half, so adding just under half a unit rounds to nearest.
+    const std::uint64_t w = GAME_PILLARBOX.load(std::memory_order_relaxed) ? (4 * h + 1) / 3 : (16 * h + 4) / 9;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(w, UINT32_MAX));
+}
+
+bool presents_as_is(const Framebuffer& frame, std::uint32_t window_w, std::uint32_t window_h,
+                    std::int32_t x, std::int32_t y) {
+    return x == 0 && y == 0 && frame.width == window_w && frame.height == window_h;
+}
+
+void present_into(const Framebuffer& frame, std::uint32_t window_w, std::uint32_t window_h,
+                  std::int32_t x, std::int32_t y, std::vector<std::uint32_t>& out) {
+    const std::size_t W = window_w;
+    const std::size_t H = window_h;
+    // Every element below is written exactly once, so the old contents need no clearing first.
+    out.resize(W * H);
+    const std::size_t x0 = static_cast<std::size_t>(std::max(x, 0));
+    const std::size_t y0 = static_cast<std::size_t>(std::max(y, 0));
+    const std::size_t cols = x0 > W ? 0 : std::min<std::size_t>(W - x0, frame.width);
+    const std::size_t rows = y0 > H ? 0 : std::min<std::size_t>(H - y0, frame.height);
+    std::uint32_t* dst = out.data();
+    if (rows == 0 || cols == 0) {
+        std::fill_n(dst, W * H, 0u);
+        return;
+    }
+    std::fill_n(dst, y0 * W, 0u);
+    const std::uint32_t* src = frame.pixels.data();
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::uint32_t* line = dst + (y0 + r) * W;
+        std::fill_n(line, x0, 0u);
+        copy_row(line + x0, src + r * frame.width, cols);
+        std::fill_n(line + x0 + cols, W - x0 - cols, 0u);
+    }
+    std::fill_n(dst + (y0 + rows) * W, (H - y0 - rows) * W, 0u);
+}
+
+void mask_pillarbox(Framebuffer& frame, std::int32_t x, std::int32_t width) {
+    const std::int64_t fw = frame.width;
+    const std::int64_t left = std::clamp<std::int64_t>(x, 0, fw);
+    const std::int64_t right = std::clamp<std::int64_t>(std::int64_t{x} + width, 0, fw);
+    for (std::uint32_t r = 0; r < frame.height; ++r) {
+        std::uint32_t* line = frame.pixels.data() + static_cast<std::size_t>(r) * frame.width;
+        std::fill(line, line + left, 0u);
+        // A negative width puts the right bar's start left of the game area's start.
+        std::fill(line + right, line + fw, 0u);
+    }
+}
+
+}  // namespace vornakel::render
