@@ -1,0 +1,24 @@
+// Text helpers of the map module: lossy UTF-8 decoding and Unicode White_Space trimming.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/bytes.hpp"
+
+namespace vornakel::map::text {
+
+// Decodes bytes as UTF-8, each invalid sequence (a maximal invalid subpart) replaced by one
+// U+FFFD; control bytes are kept. The result is always valid UTF-8.
+std::string decode_utf8_lossy(ByteSpan bytes);
+void append_utf8_lossy(std::string& out, ByteSpan bytes);
+
+bool is_white_space(char32_t c);
+
+// Trims Unicode White_Space; the input must be valid UTF-8.
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+bool is_blank(std::string_view s);
+
+}  // namespace vornakel::map::text
