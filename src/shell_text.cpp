@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "retail.hpp"
+
 namespace vornakel {
 
 namespace {
@@ -207,6 +209,17 @@ JsonStrings parse_json_strings(ByteSpan bytes) {
                                clean_json_value(unescape_json_value(value->get_ref<const std::string&>())));
     }
     return table;
+}
+
+JsonStrings load_json_strings(const RetailInstall* install, std::string_view file_name) {
+    if (!install) return {};
+    const std::string name(file_name);
+    auto bytes = install->read_by_path("locales/" + install->locale + "/assets/rez/" + name);
+    // The English copy also when the locale is English: the first read may have failed for
+    // another reason than a missing path.
+    if (!bytes) bytes = install->read_by_path("locales/enus/assets/rez/" + name);
+    if (!bytes) return {};
+    return parse_json_strings(*bytes);
 }
 
 std::span<const std::string_view> mature_word_list() { return WORDS; }

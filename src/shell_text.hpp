@@ -11,8 +11,14 @@
 
 namespace vornakel {
 
+class RetailInstall;
+
 // Key text -> display text; each key once.
 using JsonStrings = std::unordered_map<std::string, std::string>;
+
+// Reads "locales/<locale>/assets/rez/<file_name>" from the installation, or else the "enus" copy,
+// and parses it. Without an installation, or when neither copy reads, the table is empty.
+JsonStrings load_json_strings(const RetailInstall* install, std::string_view file_name);
 
 // Parses a string table file: a JSON array whose elements with string members "Key" and "Value"
 // give the entries. Never fails: anything unreadable gives fewer entries or none.
