@@ -60,11 +60,13 @@ void sample_row(u32* out, const u32* in, u32 tw, u32 sw) {
     }
 }
 
-// Nearest sampling of the whole source into a tw x th rectangle whose rows start `pitch` apart.
-// Indices are stepped without a division per pixel; a destination row that samples the same
-// source row as the one before is copied from it.
+// Nearest sampling of the whole source into a band tw x th whose rows start `pitch` apart, with
+// `left` and `right` background pixels beside it on each row (each row is then left + tw + right
+// long and `dst` points at its first pixel). Indices are stepped without a division per pixel; a
+// row that samples the same source row as the one before is copied from it whole.
 void sample(u32* dst, std::size_t pitch, u32 tw, u32 th, const u32* src, u32 sw, u32 sh,
-            u32 stride) {
+            u32 stride, u32 left = 0, u32 right = 0, u32 background = 0) {
+    const std::size_t row_len = std::size_t{left} + tw + right;
     const u64 row_step = sh / th, row_rem = sh % th;
     u64 row = 0, row_acc = 0;
     u64 last_row = ~u64{0};
@@ -72,10 +74,13 @@ void sample(u32* dst, std::size_t pitch, u32 tw, u32 th, const u32* src, u32 sw,
     for (u32 i = 0; i < th; ++i) {
         const u64 r = std::min<u64>(row, sh - 1);
         u32* out = dst + std::size_t{i} * pitch;
-        if (r == last_row)
-            std::memcpy(out, last_out, std::size_t{tw} * sizeof(u32));
-        else
-            sample_row(out, src + r * stride, tw, sw);
+        if (r == last_row) {
+            std::memcpy(out, last_out, row_len * sizeof(u32));
+        } else {
+            fill(out, left, background);
+            sample_row(out + left, src + r * stride, tw, sw);
+            fill(out + left + tw, right, background);
+        }
         last_row = r;
         last_out = out;
         row_acc += row_rem;
@@ -118,12 +123,8 @@ void image_resize_linear_aspect_fill(std::span<u32> dst, u32 dst_w, u32 dst_h,
         const float band = std::min(static_cast<float>(dst_h) * rs, static_cast<float>(dst_w));
         const u32 w = std::max<u32>(std::min(static_cast<u32>(band), dst_w), 1);
         const u32 x0 = (dst_w - w) / 2;
-        for (u32 y = 0; y < dst_h; ++y) {
-            u32* row = dst.data() + std::size_t{y} * dst_w;
-            fill(row, x0, background);
-            fill(row + x0 + w, dst_w - x0 - w, background);
-        }
-        sample(dst.data() + x0, dst_w, w, dst_h, src.data(), src_w, src_h, stride);
+        sample(dst.data(), dst_w, w, dst_h, src.data(), src_w, src_h, stride, x0, dst_w - x0 - w,
+               background);
     }
 }
 
