@@ -7,7 +7,7 @@
 
 namespace vornakel {
 
-void show_message_window(const std::array<std::string_view, 4>& lines) {
+void show_message_window(const std::array<std::string, 4>& lines) {
     constexpr std::uint32_t WIDTH = 900, HEIGHT = 200;
     panewick::WindowConfig config;  // the main window's settings, less resizing
     config.title = true;

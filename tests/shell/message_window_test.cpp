@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <string_view>
+#include <string>
 
 #include "fixtures/xvfb.hpp"
 #include "message_window.hpp"
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::array<std::string_view, 4> LINES = {
+const std::array<std::string, 4> LINES = {
     "Quellmark: Lumivar was not found.", "", "Start Vornakel with --install <Quellmark folder>",
     "or set QM_INSTALL to that folder."};
 
