@@ -40,7 +40,7 @@ struct DdsGrp {
 
     static constexpr std::uint32_t MAX_FRAMES = 4096;
     // A frame's record size may resample it up to this many pixels a side...
-    static constexpr std::uint32_t MAX_FRAME_SIDE = 16384;
+    static constexpr std::uint32_t MAX_FRAME_SIDE = 4096;
     // ...and a whole sheet decodes to at most this many pixels.
     static constexpr std::uint64_t MAX_SHEET_PIXELS = 1ull << 28;
 

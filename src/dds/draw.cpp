@@ -36,43 +36,62 @@ Sample sample(std::int64_t i, std::uint32_t s, std::int64_t d) {
 // The 8-bit weight of a fraction: round(f * 256) half away from zero, at most 256.
 std::uint32_t weight(float f) { return static_cast<std::uint32_t>(std::min<std::int64_t>(sat_i64(std::round(f * 256.0f)), 256)); }
 
-// 0xAARRGGBB as four 16-bit lanes (blue lowest).
-inline std::uint64_t spread(std::uint32_t p) {
-    std::uint64_t s = p;
-    s = (s | (s << 16)) & 0x0000FFFF0000FFFFull;
-    s = (s | (s << 8)) & 0x00FF00FF00FF00FFull;
-    return s;
-}
+// One source row interpolated across the destination columns, per channel
+// P(x0) * (256 - fx) + P(x1) * fx (at most 255 * 256). Red and blue share one word as two 16-bit
+// fields, alpha and green the other: a field never carries into its neighbour.
+struct HRow {
+    std::vector<std::uint32_t> rb;
+    std::vector<std::uint32_t> ag;
+};
 
-// One source row interpolated across the destination columns: per channel
-// P(x0) * (256 - fx) + P(x1) * fx, which never carries into the next lane (at most 255 * 256).
-void horizontal(const std::uint32_t* src, const std::uint32_t* x0, const std::uint32_t* x1,
-                const std::uint32_t* fx, std::size_t n, std::uint64_t* out) {
-    for (std::size_t c = 0; c < n; ++c)
-        out[c] = spread(src[x0[c]]) * (256 - fx[c]) + spread(src[x1[c]]) * fx[c];
-}
-
-// Two interpolated rows mixed by fy into 0xAARRGGBB pixels.
-__attribute__((target_clones("avx2", "default"))) void vertical(const std::uint16_t* __restrict h0,
-                                                                const std::uint16_t* __restrict h1,
-                                                                std::uint32_t fy, std::size_t lanes,
-                                                                std::uint8_t* __restrict out) {
-    const std::uint32_t gy = 256 - fy;
-    for (std::size_t j = 0; j < lanes; ++j)
-        out[j] = static_cast<std::uint8_t>((h0[j] * gy + h1[j] * fy + 32768) >> 16);
-}
-
-// Blends straight-alpha pixels over the frame; alpha 0 leaves a pixel as it was.
-__attribute__((target_clones("avx2", "default"))) void blend_row(std::uint32_t* __restrict dst,
-                                                                 const std::uint32_t* __restrict src,
-                                                                 std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t s = src[i];
-        const std::uint32_t a = s >> 24;
-        const std::uint32_t d = dst[i];
-        const std::uint32_t b = render::blend(d, s, a);
-        dst[i] = a ? b : d;
+__attribute__((target_clones("avx2", "default"))) void horizontal(
+    const std::uint32_t* __restrict src, const std::uint32_t* __restrict x0, const std::uint32_t* __restrict x1,
+    const std::uint32_t* __restrict fx, std::size_t n, std::uint32_t* __restrict rb, std::uint32_t* __restrict ag) {
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t p0 = src[x0[c]];
+        const std::uint32_t p1 = src[x1[c]];
+        const std::uint32_t w = fx[c];
+        const std::uint32_t g = 256 - w;
+        rb[c] = (p0 & 0x00FF00FF) * g + (p1 & 0x00FF00FF) * w;
+        ag[c] = ((p0 >> 8) & 0x00FF00FF) * g + ((p1 >> 8) & 0x00FF00FF) * w;
     }
+}
+
+// Two interpolated rows mixed by fy and blended over the frame row; alpha 0 leaves a pixel as it was.
+__attribute__((target_clones("avx2", "default"))) void vertical_blend(
+    const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
+    const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
+    const std::uint32_t gy = 256 - fy;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t a = ((ag0[c] >> 16) * gy + (ag1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t d = dst[c];
+        const std::uint32_t out = render::blend(d, (r << 16) | (g << 8) | b, a);
+        dst[c] = a ? out : d;
+    }
+}
+
+// The same where both rows are wholly opaque: every mixed alpha is 255 and replaces the pixel.
+__attribute__((target_clones("avx2", "default"))) void vertical_opaque(
+    const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
+    const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
+    const std::uint32_t gy = 256 - fy;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
+        dst[c] = (r << 16) | (g << 8) | b;
+    }
+}
+
+// True when every pixel of the row has alpha 255.
+__attribute__((target_clones("avx2", "default"))) bool row_opaque(const std::uint32_t* __restrict p, std::size_t n) {
+    std::uint32_t all = 0xFF000000;
+    for (std::size_t i = 0; i < n; ++i)
+        all &= p[i];
+    return all == 0xFF000000;
 }
 
 }  // namespace
@@ -98,14 +117,21 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
     }
 
     // Interpolated source rows, two kept: growing pictures reuse each row for several frame rows.
-    std::vector<std::uint64_t> rows[2] = {std::vector<std::uint64_t>(n), std::vector<std::uint64_t>(n)};
+    HRow rows[2];
+    for (HRow& hr : rows) {
+        hr.rb.resize(n);
+        hr.ag.resize(n);
+    }
     std::int64_t key[2] = {-1, -1};
+    // Opaque source rows mix to alpha 255 everywhere (the weights sum to 256 on both axes).
+    bool opaque[2] = {false, false};
     const auto fill = [&](int slot, std::uint32_t sy) {
+        opaque[slot] = row_opaque(pixels.data() + static_cast<std::size_t>(sy) * width, width);
         horizontal(pixels.data() + static_cast<std::size_t>(sy) * width, x0.data(), x1.data(), fx.data(), n,
-                   rows[slot].data());
+                   rows[slot].rb.data(), rows[slot].ag.data());
         key[slot] = sy;
     };
-    std::vector<std::uint32_t> mixed(n);
+
     for (std::int64_t r = r0; r < r1; ++r) {
         const Sample s = sample(r, height, h);
         const std::uint32_t fy = weight(s.f);
@@ -119,11 +145,11 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
             i1 = 1 - i0;
             fill(i1, s.s1);
         }
-        vertical(reinterpret_cast<const std::uint16_t*>(rows[i0].data()),
-                 reinterpret_cast<const std::uint16_t*>(rows[i1].data()), fy, 4 * n,
-                 reinterpret_cast<std::uint8_t*>(mixed.data()));
-        blend_row(fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0),
-                  mixed.data(), n);
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
+        if (opaque[i0] && opaque[i1])
+            vertical_opaque(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
+        else
+            vertical_blend(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
     }
 }
 

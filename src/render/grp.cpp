@@ -51,38 +51,33 @@ bool decode_rows(ByteSpan data, std::uint64_t table, GrpFrame& f) {
     return true;
 }
 
-void find_opaque_spans(GrpFrame& f) {
-    f.row_first.assign(f.h, 0);
-    f.row_last.assign(f.h, 0);
+void find_opaque_runs(GrpFrame& f) {
+    f.row_runs.assign(f.h + 1, 0);
     for (std::uint32_t j = 0; j < f.h; ++j) {
         const std::uint8_t* row = f.pixels.data() + static_cast<std::size_t>(j) * f.w;
-        std::uint32_t a = 0;
-        while (a < f.w && row[a] == 0)
-            ++a;
-        std::uint32_t b = f.w;
-        while (b > a && row[b - 1] == 0)
-            --b;
-        f.row_first[j] = static_cast<std::uint8_t>(a == f.w ? 0 : a);
-        f.row_last[j] = static_cast<std::uint8_t>(a == f.w ? 0 : b);
+        std::uint32_t c = 0;
+        while (c < f.w) {
+            while (c < f.w && row[c] == 0)
+                ++c;
+            const std::uint32_t start = c;
+            while (c < f.w && row[c] != 0)
+                ++c;
+            if (c > start)
+                f.runs.push_back({static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(c - start)});
+        }
+        f.row_runs[j + 1] = static_cast<std::uint32_t>(f.runs.size());
     }
 }
 
-// Plain colour lookup of one row; the select keeps the loop free of branches so it vectorises.
-__attribute__((target_clones("avx2", "default"))) void lut_row(std::uint32_t* __restrict dst,
-                                                               const std::uint8_t* __restrict src,
-                                                               std::size_t n, const std::uint32_t* lut) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t v = src[i];
-        dst[i] = v ? lut[v] : dst[i];
-    }
-}
-
-void lut_row_mirrored(std::uint32_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
-                      const std::uint32_t* lut) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t v = *(src - i);
-        if (v)
-            dst[i] = lut[v];
+// Colour lookup of one opaque run; mirrored runs read src backwards.
+void lut_run(std::uint32_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
+             const std::uint32_t* __restrict lut, bool back) {
+    if (back) {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = lut[*(src - i)];
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = lut[src[i]];
     }
 }
 
@@ -127,7 +122,7 @@ std::optional<Grp> Grp::parse(ByteSpan bytes) {
         f.pixels.assign(static_cast<std::size_t>(f.w) * f.h, 0);
         if (!decode_rows(bytes, *table, f))
             return std::nullopt;
-        find_opaque_spans(f);
+        find_opaque_runs(f);
     }
     return grp;
 }
@@ -187,8 +182,7 @@ void draw_grp_posed(Framebuffer& fb, const Grp& grp, std::size_t frame, const Pa
                                [&](std::uint32_t* dst, const std::uint8_t* src, std::size_t n, bool back) {
                                    for (std::size_t i = 0; i < n; ++i) {
                                        const std::uint8_t v = back ? *(src - i) : src[i];
-                                       if (v)
-                                           dst[i] = add_saturate(dst[i], add[std::min<std::uint8_t>(v, 48)]);
+                                       dst[i] = add_saturate(dst[i], add[std::min<std::uint8_t>(v, 48)]);
                                    }
                                });
         return;
@@ -202,10 +196,7 @@ void draw_grp_posed(Framebuffer& fb, const Grp& grp, std::size_t frame, const Pa
     }
     grp_detail::walk_frame(fb, grp, frame, x, y, mirrored,
                            [&](std::uint32_t* dst, const std::uint8_t* src, std::size_t n, bool back) {
-                               if (back)
-                                   lut_row_mirrored(dst, src, n, lut.data());
-                               else
-                                   lut_row(dst, src, n, lut.data());
+                               lut_run(dst, src, n, lut.data(), back);
                            });
 }
 
@@ -218,8 +209,6 @@ void draw_grp_remapped(Framebuffer& fb, const Grp& grp, std::size_t frame, std::
                            [&](std::uint32_t* dst, const std::uint8_t* src, std::size_t n, bool back) {
                                for (std::size_t i = 0; i < n; ++i) {
                                    const std::uint8_t v = back ? *(src - i) : src[i];
-                                   if (!v)
-                                       continue;
                                    const std::uint32_t row = std::min<std::uint32_t>(v - 1u, last_row);
                                    const std::uint8_t near = remap.nearest(dst[i]);
                                    dst[i] = remap.palette[remap.table[row * 256u + near]];

@@ -25,10 +25,14 @@ struct GrpFrame {
     std::uint32_t y = 0;  // top offset inside the cell
     std::uint32_t w = 0;  // 0 for an empty frame
     std::uint32_t h = 0;
-    // Per row, the first and one-past-last opaque column (first == last for a clear row), so the
-    // drawers walk only the part of a row that can write.
-    std::vector<std::uint8_t> row_first;
-    std::vector<std::uint8_t> row_last;
+    // The opaque runs of each row (row r's are runs[row_runs[r]] .. runs[row_runs[r + 1] - 1]), so
+    // drawing visits only pixels that write, without testing each for transparency.
+    struct Run {
+        std::uint8_t start = 0;
+        std::uint8_t len = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> row_runs;  // h + 1 entries for a non-empty frame
 };
 
 struct Grp {

@@ -164,7 +164,8 @@ TEST(DdsGrp, Sheets) {
         {"five bytes", Bytes{5, 0, 0, 0, 1}, {}},
         {"record size resamples", fd::dds_grp({{8, 2, a}}), {{8, 2}}},
         {"record size 0 resamples to 1", fd::dds_grp({{0, 0, b}}), {{1, 1}}},
-        {"record side above the cap", fd::dds_grp({{20000, 1, a}}), {}},
+        {"record side above the cap", fd::dds_grp({{4097, 1, a}}), {}},
+        {"record side at the cap", fd::dds_grp({{4096, 1, a}}), {{4096, 1}}},
     };
     for (const auto& c : cases) {
         const auto sheet = DdsGrp::parse(c.bytes);

@@ -290,3 +290,36 @@ TEST(GrpDraw, RemapUsesNearestColourColumnAndValueRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GrpDraw, PosedMatchesThePerPixelRuleOnWideFrames) {
+    // A frame of many opaque runs, drawn at every kind of clipping, against the placement rule
+    // applied pixel by pixel.
+    const std::uint32_t fw = 200, fh = 5, cell_w = 231, cell_h = 9;
+    std::vector<std::uint8_t> px(fw * fh);
+    std::uint32_t s = 7;
+    for (auto& v : px) {
+        s = s * 1103515245 + 12345;
+        v = (s >> 16) % 5 == 0 ? 0 : static_cast<std::uint8_t>(s >> 24);
+    }
+    const Grp grp = *Grp::parse(fg::write_grp(cell_w, cell_h, {fg::frame_from_pixels(13, 2, fw, fh, px)}));
+    const Palette pal = test_palette();
+    for (const bool mirrored : {false, true})
+        for (const std::int32_t x : {-150, -1, 0, 57, 115, 230, 300, 400}) {
+            Framebuffer fb(240, 8);
+            render::draw_grp_posed(fb, grp, 0, pal, x, 4, mirrored, {});
+            std::vector<std::uint32_t> want(240 * 8, 0);
+            const std::int64_t fx = mirrored ? cell_w - 13 - fw : 13;
+            for (std::int64_t r = 0; r < fh; ++r)
+                for (std::int64_t c = 0; c < fw; ++c) {
+                    const std::uint8_t v = px[r * fw + (mirrored ? fw - 1 - c : c)];
+                    const std::int64_t X = x - cell_w / 2 + fx + c, Y = 4 - cell_h / 2 + 2 + r;
+                    if (v && X >= 0 && X < 240 && Y >= 0 && Y < 8)
+                        want[Y * 240 + X] = pal[v];
+                }
+            EXPECT_EQ(fb.pixels, want) << "x " << x << (mirrored ? " mirrored" : "");
+        }
+}
+
+}  // namespace
