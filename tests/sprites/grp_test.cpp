@@ -296,14 +296,14 @@ namespace {
 TEST(GrpDraw, PosedMatchesThePerPixelRuleOnWideFrames) {
     // A frame of many opaque runs, drawn at every kind of clipping, against the placement rule
     // applied pixel by pixel.
-    const std::uint32_t fw = 200, fh = 5, cell_w = 231, cell_h = 9;
+    const std::int64_t fw = 200, fh = 5, cell_w = 231, cell_h = 9;
     std::vector<std::uint8_t> px(fw * fh);
     std::uint32_t s = 7;
     for (auto& v : px) {
         s = s * 1103515245 + 12345;
         v = (s >> 16) % 5 == 0 ? 0 : static_cast<std::uint8_t>(s >> 24);
     }
-    const Grp grp = *Grp::parse(fg::write_grp(cell_w, cell_h, {fg::frame_from_pixels(13, 2, fw, fh, px)}));
+    const Grp grp = *Grp::parse(fg::write_grp(231, 9, {fg::frame_from_pixels(13, 2, 200, 5, px)}));
     const Palette pal = test_palette();
     for (const bool mirrored : {false, true})
         for (const std::int32_t x : {-150, -1, 0, 57, 115, 230, 300, 400}) {
