@@ -17,79 +17,115 @@ std::uint32_t u32_at(ByteSpan b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-// The four colours of a colour block, as 0x00RRGGBB plus their alphas.
-struct ColourSet {
-    std::array<std::uint32_t, 4> rgb;
-    std::array<std::uint32_t, 4> alpha;
-};
-
 struct Rgb8 {
     std::uint32_t r, g, b;
 };
 
-Rgb8 widen565(std::uint32_t c) {
-    return {((c >> 11) * 255 + 15) / 31, (((c >> 5) & 0x3F) * 255 + 31) / 63, ((c & 0x1F) * 255 + 15) / 31};
+// Division by a small constant as a multiply and shift, exact over the range it is used on
+// (checked below); the block decoder runs it several times per block.
+template <std::uint32_t D, std::uint32_t MAX>
+struct Div {
+    static constexpr std::uint32_t SHIFT = 20;
+    static constexpr std::uint32_t MUL = ((1u << SHIFT) + D - 1) / D;
+    static constexpr std::uint32_t of(std::uint32_t x) { return (x * MUL) >> SHIFT; }
+    static constexpr bool exact() {
+        for (std::uint32_t x = 0; x <= MAX; ++x)
+            if (of(x) != x / D)
+                return false;
+        return true;
+    }
+    static_assert(exact());
+};
+
+constexpr auto widen_table(std::uint32_t bits) {
+    std::array<std::uint8_t, 64> t{};
+    const std::uint32_t top = (1u << bits) - 1;
+    for (std::uint32_t v = 0; v <= top; ++v)
+        t[v] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
+    return t;
 }
+// (v * 255 + 15) / 31 and (v * 255 + 31) / 63.
+constexpr auto WIDEN5 = widen_table(5);
+constexpr auto WIDEN6 = widen_table(6);
+static_assert(WIDEN5[1] == (255 + 15) / 31 && WIDEN6[1] == (255 + 31) / 63 && WIDEN5[31] == 255 && WIDEN6[63] == 255);
 
-std::uint32_t pack(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
+inline Rgb8 widen565(std::uint32_t c) { return {WIDEN5[c >> 11], WIDEN6[(c >> 5) & 0x3F], WIDEN5[c & 0x1F]}; }
 
-ColourSet colour_set(std::uint32_t c0, std::uint32_t c1, bool three_colour_allowed) {
+using Div3 = Div<3, 3 * 255>;
+using Div5 = Div<5, 5 * 255>;
+using Div7 = Div<7, 7 * 255>;
+
+inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return (r << 16) | (g << 8) | b; }
+
+// The four colours of a colour block with their alphas in the top byte. DXT1 blocks with
+// c0 <= c1 use three colours and transparent black.
+inline void block_colours(std::uint32_t c0, std::uint32_t c1, bool dxt1, std::uint32_t out[4]) {
     const Rgb8 a = widen565(c0);
     const Rgb8 b = widen565(c1);
-    ColourSet s{};
-    s.rgb[0] = pack(a);
-    s.rgb[1] = pack(b);
-    s.alpha = {255, 255, 255, 255};
-    if (three_colour_allowed && c0 <= c1) {
-        s.rgb[2] = pack({(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2});
-        s.rgb[3] = 0;
-        s.alpha[3] = 0;
+    out[0] = 0xFF000000 | pack(a.r, a.g, a.b);
+    out[1] = 0xFF000000 | pack(b.r, b.g, b.b);
+    if (dxt1 && c0 <= c1) {
+        out[2] = 0xFF000000 | pack((a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2);
+        out[3] = 0;
     } else {
-        s.rgb[2] = pack({(2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3});
-        s.rgb[3] = pack({(a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3});
+        out[2] = 0xFF000000 | pack(Div3::of(2 * a.r + b.r), Div3::of(2 * a.g + b.g), Div3::of(2 * a.b + b.b));
+        out[3] = 0xFF000000 | pack(Div3::of(a.r + 2 * b.r), Div3::of(a.g + 2 * b.g), Div3::of(a.b + 2 * b.b));
     }
-    return s;
 }
 
 enum class Dxt { One, Three, Five };
 
-// Decodes one 4x4 block into out (row by row).
-void decode_block(Dxt kind, const std::uint8_t* blk, std::array<std::uint32_t, 16>& out) {
-    const ByteSpan b(blk, kind == Dxt::One ? 8 : 16);
-    const std::size_t colour_at = kind == Dxt::One ? 0 : 8;
-    const std::uint32_t c0 = u16_at(b, colour_at);
-    const std::uint32_t c1 = u16_at(b, colour_at + 2);
-    const std::uint32_t idx = u32_at(b, colour_at + 4);
-    const ColourSet s = colour_set(c0, c1, kind == Dxt::One);
-
-    std::array<std::uint32_t, 16> alpha{};
+// Decodes one 4x4 block into out (row by row), each pixel alpha << 24 | red << 16 | green << 8 | blue.
+inline void decode_block(Dxt kind, const std::uint8_t* b, std::uint32_t out[16]) {
+    const std::uint8_t* cb = kind == Dxt::One ? b : b + 8;
+    const std::uint32_t c0 = cb[0] | (static_cast<std::uint32_t>(cb[1]) << 8);
+    const std::uint32_t c1 = cb[2] | (static_cast<std::uint32_t>(cb[3]) << 8);
+    const std::uint32_t idx = cb[4] | (static_cast<std::uint32_t>(cb[5]) << 8) |
+                              (static_cast<std::uint32_t>(cb[6]) << 16) | (static_cast<std::uint32_t>(cb[7]) << 24);
+    std::uint32_t col[4];
+    block_colours(c0, c1, kind == Dxt::One, col);
     if (kind == Dxt::One) {
         for (int i = 0; i < 16; ++i)
-            alpha[i] = s.alpha[(idx >> (2 * i)) & 3];
-    } else if (kind == Dxt::Three) {
-        for (int i = 0; i < 16; ++i)
-            alpha[i] = ((b[i / 2] >> (4 * (i & 1))) & 0xF) * 17;
-    } else {
-        const std::uint32_t a0 = b[0];
-        const std::uint32_t a1 = b[1];
-        std::array<std::uint32_t, 8> table{a0, a1};
-        if (a0 > a1) {
-            for (std::uint32_t i = 2; i < 8; ++i)
-                table[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
-        } else {
-            for (std::uint32_t i = 2; i < 6; ++i)
-                table[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
-            table[6] = 0;
-            table[7] = 255;
-        }
-        std::uint64_t bits = 0;
-        for (int k = 0; k < 6; ++k)
-            bits |= static_cast<std::uint64_t>(b[2 + k]) << (8 * k);
-        for (int i = 0; i < 16; ++i)
-            alpha[i] = table[(bits >> (3 * i)) & 7];
+            out[i] = col[(idx >> (2 * i)) & 3];
+        return;
     }
+    for (int i = 0; i < 4; ++i)
+        col[i] &= 0x00FFFFFF;
+    if (kind == Dxt::Three) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= static_cast<std::uint64_t>(b[k]) << (8 * k);
+        for (int i = 0; i < 16; ++i)
+            out[i] = (static_cast<std::uint32_t>((bits >> (4 * i)) & 0xF) * 17) << 24 | col[(idx >> (2 * i)) & 3];
+        return;
+    }
+    const std::uint32_t a0 = b[0];
+    const std::uint32_t a1 = b[1];
+    std::uint32_t table[8];
+    table[0] = a0;
+    table[1] = a1;
+    if (a0 > a1) {
+        table[2] = Div7::of(6 * a0 + 1 * a1);
+        table[3] = Div7::of(5 * a0 + 2 * a1);
+        table[4] = Div7::of(4 * a0 + 3 * a1);
+        table[5] = Div7::of(3 * a0 + 4 * a1);
+        table[6] = Div7::of(2 * a0 + 5 * a1);
+        table[7] = Div7::of(1 * a0 + 6 * a1);
+    } else {
+        table[2] = Div5::of(4 * a0 + 1 * a1);
+        table[3] = Div5::of(3 * a0 + 2 * a1);
+        table[4] = Div5::of(2 * a0 + 3 * a1);
+        table[5] = Div5::of(1 * a0 + 4 * a1);
+        table[6] = 0;
+        table[7] = 255;
+    }
+    for (int i = 0; i < 8; ++i)
+        table[i] <<= 24;
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k)
+        bits |= static_cast<std::uint64_t>(b[2 + k]) << (8 * k);
     for (int i = 0; i < 16; ++i)
-        out[i] = (alpha[i] << 24) | s.rgb[(idx >> (2 * i)) & 3];
+        out[i] = table[(bits >> (3 * i)) & 7] | col[(idx >> (2 * i)) & 3];
 }
 
 // One channel of an uncompressed pixel: a zero mask is opaque/full, wider masks keep their top 8
@@ -149,7 +185,7 @@ std::optional<DdsImage> dds::parse(ByteSpan bytes) {
         if (static_cast<std::uint64_t>(bw) * bh * block > data.size())
             return std::nullopt;
         img.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        std::array<std::uint32_t, 16> px;
+        std::uint32_t px[16];
         for (std::size_t by = 0; by < bh; ++by) {
             const std::size_t rows = std::min<std::size_t>(4, height - by * 4);
             for (std::size_t bx = 0; bx < bw; ++bx) {
@@ -157,7 +193,7 @@ std::optional<DdsImage> dds::parse(ByteSpan bytes) {
                 const std::size_t cols = std::min<std::size_t>(4, width - bx * 4);
                 std::uint32_t* dst = img.pixels.data() + by * 4 * width + bx * 4;
                 for (std::size_t r = 0; r < rows; ++r)
-                    std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(r * 4), cols, dst + r * width);
+                    std::copy_n(px + r * 4, cols, dst + r * width);
             }
         }
         return img;
