@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "render/grp_walk.hpp"
 #include "render/pcx.hpp"
 #include "team_colors.hpp"
@@ -70,8 +74,8 @@ void find_opaque_runs(GrpFrame& f) {
 }
 
 // Colour lookup of one opaque run; mirrored runs read src backwards.
-void lut_run(std::uint32_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
-             const std::uint32_t* __restrict lut, bool back) {
+void lut_run_plain(std::uint32_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
+                   const std::uint32_t* __restrict lut, bool back) {
     if (back) {
         for (std::size_t i = 0; i < n; ++i)
             dst[i] = lut[*(src - i)];
@@ -80,6 +84,58 @@ void lut_run(std::uint32_t* __restrict dst, const std::uint8_t* __restrict src, 
             dst[i] = lut[src[i]];
     }
 }
+
+#if defined(__x86_64__)
+// Sixteen pixels a step without a gather: the table sits in sixteen registers, two-register
+// permutes look up the low five index bits and mask blends pick by the high three. A run's last
+// step may overlap the one before; it writes the same colours again.
+__attribute__((target("avx512f"))) void lut_run_avx512(std::uint32_t* __restrict dst,
+                                                       const std::uint8_t* __restrict src, std::size_t n,
+                                                       const std::uint32_t* __restrict lut, bool back) {
+    if (n < 16) {
+        lut_run_plain(dst, src, n, lut, back);
+        return;
+    }
+    __m512i t[16];
+    for (int k = 0; k < 16; ++k)
+        t[k] = _mm512_loadu_si512(lut + 16 * k);
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i bit5 = _mm512_set1_epi32(32);
+    const __m512i bit6 = _mm512_set1_epi32(64);
+    const __m512i bit7 = _mm512_set1_epi32(128);
+    for (std::size_t i = 0;; i += 16) {
+        if (i + 16 > n)
+            i = n - 16;
+        const __m128i b = back ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 15)), reverse)
+                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m512i idx = _mm512_maskz_cvtepu8_epi32(0xFFFF, b);
+        const __mmask16 m5 = _mm512_test_epi32_mask(idx, bit5);
+        const __mmask16 m6 = _mm512_test_epi32_mask(idx, bit6);
+        const __mmask16 m7 = _mm512_test_epi32_mask(idx, bit7);
+        __m512i q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[4 * k], idx, t[4 * k + 1]),
+                                           _mm512_permutex2var_epi32(t[4 * k + 2], idx, t[4 * k + 3]));
+        const __m512i c = _mm512_mask_blend_epi32(m7, _mm512_mask_blend_epi32(m6, q[0], q[1]),
+                                                  _mm512_mask_blend_epi32(m6, q[2], q[3]));
+        _mm512_storeu_si512(dst + i, c);
+        if (i + 16 >= n)
+            break;
+    }
+}
+#endif
+
+using LutRun = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t, const std::uint32_t*, bool);
+
+LutRun pick_lut_run() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f"))
+        return lut_run_avx512;
+#endif
+    return lut_run_plain;
+}
+
+const LutRun lut_run = pick_lut_run();
 
 // Per channel min(255, d + add); add's channels are at most 191, so sums stay below 512.
 std::uint32_t add_saturate(std::uint32_t d, std::uint32_t add) {

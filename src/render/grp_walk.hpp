@@ -34,6 +34,11 @@ void walk_frame(Framebuffer& fb, const Grp& grp, std::size_t frame, std::int32_t
         return;
     for (std::int64_t r = r0; r < r1; ++r) {
         std::uint32_t* line = fb.pixels.data() + static_cast<std::size_t>(oy + r) * fb.width;
+        // Sprites land anywhere in a frame larger than the caches: ask for the frame row two rows
+        // ahead while this one is drawn.
+        if (r + 2 < r1)
+            for (std::int64_t c = c_lo; c < c_hi; c += 16)
+                __builtin_prefetch(line + 2 * static_cast<std::size_t>(fb.width) + (ox + c), 1);
         const std::uint8_t* row = f.pixels.data() + static_cast<std::size_t>(r) * f.w;
         for (std::uint32_t k = f.row_runs[static_cast<std::size_t>(r)]; k < f.row_runs[static_cast<std::size_t>(r) + 1]; ++k) {
             const std::int64_t first = f.runs[k].start;

@@ -299,10 +299,13 @@ TEST(GrpDraw, PosedMatchesThePerPixelRuleOnWideFrames) {
     const std::int64_t fw = 200, fh = 5, cell_w = 231, cell_h = 9;
     std::vector<std::uint8_t> px(fw * fh);
     std::uint32_t s = 7;
-    for (auto& v : px) {
+    // Short runs on the first rows, long ones (past 16 pixels) on the last.
+    for (std::size_t i = 0; i < px.size(); ++i) {
         s = s * 1103515245 + 12345;
-        v = (s >> 16) % 5 == 0 ? 0 : static_cast<std::uint8_t>(s >> 24);
+        const std::uint32_t gap = i < 2 * 200 ? 5 : 40;
+        px[i] = (s >> 16) % gap == 0 ? 0 : static_cast<std::uint8_t>(1 + (s >> 24) % 255);
     }
+    px[3 * 200 + 7] = 0;
     const Grp grp = *Grp::parse(fg::write_grp(231, 9, {fg::frame_from_pixels(13, 2, 200, 5, px)}));
     const Palette pal = test_palette();
     for (const bool mirrored : {false, true})
