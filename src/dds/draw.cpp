@@ -44,17 +44,23 @@ struct HRow {
     std::vector<std::uint32_t> ag;
 };
 
-__attribute__((target_clones("avx2", "default"))) void horizontal(
+// Returns whether every mixed alpha is 255 (both weights sum to 256: only two opaque samples give
+// 255 * 256).
+__attribute__((target_clones("avx2", "default"))) bool horizontal(
     const std::uint32_t* __restrict src, const std::uint32_t* __restrict x0, const std::uint32_t* __restrict x1,
     const std::uint32_t* __restrict fx, std::size_t n, std::uint32_t* __restrict rb, std::uint32_t* __restrict ag) {
+    std::uint32_t least = 0xFFFFFFFF;
     for (std::size_t c = 0; c < n; ++c) {
         const std::uint32_t p0 = src[x0[c]];
         const std::uint32_t p1 = src[x1[c]];
         const std::uint32_t w = fx[c];
         const std::uint32_t g = 256 - w;
         rb[c] = (p0 & 0x00FF00FF) * g + (p1 & 0x00FF00FF) * w;
-        ag[c] = ((p0 >> 8) & 0x00FF00FF) * g + ((p1 >> 8) & 0x00FF00FF) * w;
+        const std::uint32_t v = ((p0 >> 8) & 0x00FF00FF) * g + ((p1 >> 8) & 0x00FF00FF) * w;
+        ag[c] = v;
+        least = std::min(least, v);
     }
+    return (least >> 16) == 255 * 256;
 }
 
 // Two interpolated rows mixed by fy and blended over the frame row; alpha 0 leaves a pixel as it was.
@@ -84,14 +90,6 @@ __attribute__((target_clones("avx2", "default"))) void vertical_opaque(
         const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
         dst[c] = (r << 16) | (g << 8) | b;
     }
-}
-
-// True when every pixel of the row has alpha 255.
-__attribute__((target_clones("avx2", "default"))) bool row_opaque(const std::uint32_t* __restrict p, std::size_t n) {
-    std::uint32_t all = 0xFF000000;
-    for (std::size_t i = 0; i < n; ++i)
-        all &= p[i];
-    return all == 0xFF000000;
 }
 
 }  // namespace
@@ -126,9 +124,8 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
     // Opaque source rows mix to alpha 255 everywhere (the weights sum to 256 on both axes).
     bool opaque[2] = {false, false};
     const auto fill = [&](int slot, std::uint32_t sy) {
-        opaque[slot] = row_opaque(pixels.data() + static_cast<std::size_t>(sy) * width, width);
-        horizontal(pixels.data() + static_cast<std::size_t>(sy) * width, x0.data(), x1.data(), fx.data(), n,
-                   rows[slot].rb.data(), rows[slot].ag.data());
+        opaque[slot] = horizontal(pixels.data() + static_cast<std::size_t>(sy) * width, x0.data(), x1.data(),
+                                  fx.data(), n, rows[slot].rb.data(), rows[slot].ag.data());
         key[slot] = sy;
     };
 

@@ -61,9 +61,12 @@ TEST(DdsDrawScaled, OneColourFillsAnyRectangle) {
 
 TEST(DdsDrawScaled, MatchesTheFourSampleFormulaOnAnOddScale) {
     // Straight from the per-pixel formula, for a picture shrunk on one axis and grown on the other.
+    // Translucent pixels (alpha 0 among them), then the same picture wholly opaque.
+    for (const bool opaque : {false, true}) {
     std::vector<std::uint32_t> px(7 * 3);
     for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = static_cast<std::uint32_t>((i * 37) % 256) << 24 | static_cast<std::uint32_t>(i * 2654435761u & 0xFFFFFF);
+        px[i] = (opaque ? 255u : static_cast<std::uint32_t>((i * 37) % 256)) << 24 |
+                static_cast<std::uint32_t>(i * 2654435761u & 0xFFFFFF);
     const DdsImage img = image(7, 3, px);
     const std::int32_t W = 5, H = 11;
     Framebuffer fb = filled(W, H, 0x405060);
@@ -94,8 +97,9 @@ TEST(DdsDrawScaled, MatchesTheFourSampleFormulaOnAnOddScale) {
                 for (int s = 0; s < 3; ++s)
                     want |= ((k[s] * k[3] + ((0x405060u >> (8 * s)) & 0xFF) * (255 - k[3])) / 255) << (8 * s);
             }
-            EXPECT_EQ(fb.pixels[r * W + c], want) << c << "," << r;
+            EXPECT_EQ(fb.pixels[r * W + c], want) << c << "," << r << (opaque ? " opaque" : "");
         }
+    }
     }
 }
 
