@@ -1,10 +1,24 @@
 // Terrain from ASCII art for the path tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "map.hpp"
+#include "path.hpp"
+
+namespace vornakel::path {
+
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+inline void PrintTo(const Cell& c, std::ostream* os) { *os << "[" << c.c << "," << c.r << "]"; }
+inline void PrintTo(const Path& p, std::ostream* os) {
+    *os << "{";
+    for (const Point& w : p.waypoints) PrintTo(w, os);
+    *os << " length " << p.length << "}";
+}
+
+}  // namespace vornakel::path
 
 namespace vornakel::path::test {
 
