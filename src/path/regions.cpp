@@ -140,27 +140,39 @@ void RegionMap::absorb_sweep(std::span<std::uint32_t> labels, std::int32_t width
 void RegionMap::rebuild_adjacency() {
     for (Region& r : regions) r.neighbours.clear();
     const std::uint32_t count = static_cast<std::uint32_t>(regions.size());
-    auto link = [&](std::uint32_t a, std::uint32_t b) {
-        auto& la = regions[a].neighbours;
-        if (std::find(la.begin(), la.end(), b) == la.end()) la.push_back(b);
-        auto& lb = regions[b].neighbours;
-        if (std::find(lb.begin(), lb.end(), a) == lb.end()) lb.push_back(a);
-    };
     if (width <= 0 || height <= 0 ||
         labels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
+    std::uint32_t last_a = NO_REGION, last_b = NO_REGION;
+    auto link = [&](std::uint32_t a, std::uint32_t b) {
+        if (a == last_a && b == last_b) return;  // runs along one border repeat the same pair
+        last_a = a;
+        last_b = b;
+        // Links are made both ways at once, so the shorter list answers for both.
+        auto& la = regions[a].neighbours;
+        auto& lb = regions[b].neighbours;
+        const bool present = la.size() <= lb.size()
+                                 ? std::find(la.begin(), la.end(), b) != la.end()
+                                 : std::find(lb.begin(), lb.end(), a) != lb.end();
+        if (present) return;
+        la.push_back(b);
+        lb.push_back(a);
+    };
     const std::size_t w = static_cast<std::size_t>(width);
     for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* row = labels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint32_t* below = y + 1 < height ? row + w : nullptr;
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t l = labels[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+            const std::uint32_t l = row[x];
             if (l >= count) continue;
-            static constexpr std::int32_t offsets[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
-            for (const auto& o : offsets) {
-                const std::int32_t nx = x + o[0], ny = y + o[1];
-                if (nx < 0 || nx >= width || ny >= height) continue;
-                const std::uint32_t l2 =
-                    labels[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)];
+            auto try_link = [&](std::uint32_t l2) {
                 if (l2 < count && l2 != l) link(l, l2);
+            };
+            if (x + 1 < width) try_link(row[x + 1]);
+            if (below) {
+                try_link(below[x]);
+                if (x + 1 < width) try_link(below[x + 1]);
+                if (x > 0) try_link(below[x - 1]);
             }
         }
     }
