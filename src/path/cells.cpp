@@ -143,14 +143,18 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
         for (CellState& c : cells_) c.free_word = 0;
         gen_ = 1;
     }
-    const std::uint32_t blocked = gen_ << 1;
-    // Cells a box blocks are marked up front, so the lazy test below only looks at the terrain.
+    // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
+    // there first and at the terrain only for the others.
+    box_bits_.assign((count + 63) / 64, 0);
     for (const BlockBox& b : boxes) {
         const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
         const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
         for (std::int64_t r = r0; r <= r1; ++r) {
-            CellState* row = cells_.data() + static_cast<std::size_t>(r) * width_;
-            for (std::int64_t c = c0; c <= c1; ++c) row[c].free_word = blocked;
+            const std::uint64_t base = static_cast<std::uint64_t>(r) * width_;
+            for (std::int64_t c = c0; c <= c1; ++c) {
+                const std::uint64_t i = base + static_cast<std::uint64_t>(c);
+                box_bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+            }
         }
     }
 }
@@ -159,9 +163,11 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
     if (col < 0 || row < 0 || static_cast<std::uint32_t>(col) >= width_ ||
         static_cast<std::uint32_t>(row) >= height_)
         return cell_free(*terrain_, boxes_, col, row, hw_, hh_);
-    CellState& cell = cells_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)];
+    const std::size_t i = static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col);
+    CellState& cell = cells_[i];
     if ((cell.free_word >> 1) != gen_) {
-        const bool ok = covers_walkable(*terrain_, test_box(col, row, hw_, hh_));
+        const bool ok = ((box_bits_[i >> 6] >> (i & 63)) & 1) == 0 &&
+                        covers_walkable(*terrain_, test_box(col, row, hw_, hh_));
         cell.free_word = (gen_ << 1) | (ok ? 1u : 0u);
     }
     return (cell.free_word & 1) != 0;
@@ -188,7 +194,7 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     const std::uint32_t w = terrain.cell_width, h = terrain.cell_height;
     std::vector<CellState>& cells = s.free.cells();
     if (cells.size() != count) return std::nullopt;  // the memo was not prepared for this grid
-    if (++s.node_gen == 0) {
+    if (++s.node_gen >= CELL_STAMP_LIMIT) {
         for (CellState& c : cells) c.stamp = 0;
         s.node_gen = 1;
     }
@@ -217,6 +223,7 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     // Straight moves first; a diagonal's two side cells are straight neighbours.
     static constexpr Move moves[8] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
                                       {-1, -1, 14}, {1, -1, 14}, {-1, 1, 14}, {1, 1, 14}};
+    const std::uint64_t inv_w = ((std::uint64_t{1} << 40) + w - 1) / w;
     std::uint32_t expanded = 0;
     for (;;) {
         const std::optional<std::uint32_t> popped = open.pop_min();
@@ -228,7 +235,12 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         if (cur == goal_id) break;
         if (expanded == CELL_EXPANSION_LIMIT) return std::nullopt;
         ++expanded;
-        const std::int32_t c = static_cast<std::int32_t>(cur % w), r = static_cast<std::int32_t>(cur / w);
+        // Row by multiplying with a rounded-up reciprocal, corrected to the exact quotient.
+        std::uint64_t rq = (std::uint64_t{cur} * inv_w) >> 40;
+        while (rq * w > cur) --rq;
+        while ((rq + 1) * w <= cur) ++rq;
+        const std::int32_t r = static_cast<std::int32_t>(rq);
+        const std::int32_t c = static_cast<std::int32_t>(cur - rq * w);
         const std::int32_t g = cn.g;
         // Clearance of the straight neighbours: left, up, right, down.
         const bool side[4] = {s.free.free(c - 1, r), s.free.free(c, r - 1), s.free.free(c + 1, r),
@@ -250,7 +262,7 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
             const std::int32_t G = sat(std::int64_t{g} + m.cost);
             if (G >= nn.g) continue;
             nn.g = G;
-            nn.parent_move = k;
+            nn.parent_move = k & 7u;
             nn.closed = 0;
             open.push_or_decrease(nid, sat(std::int64_t{G} + h_of(nc, nr)));
         }

@@ -14,12 +14,13 @@ namespace vornakel::path {
 // generation (anything else reads as "cost unknown, open"); `free_word` holds the clearance
 // memo as generation * 2 + answer.
 struct CellState {
-    std::uint32_t stamp = 0;
+    std::uint32_t stamp : 28 = 0;
+    std::uint32_t closed : 1 = 0;
+    std::uint32_t parent_move : 3 = 0;  // index of the move that reached the cell
     std::int32_t g = 0;
     std::uint32_t free_word = 0;
-    std::uint8_t parent_move = 0;  // index of the move that reached the cell
-    std::uint8_t closed = 0;
 };
+constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << 28;
 
 // Memo of cell_free for one set of boxes and one clearance box, over the cells' records.
 class FreeCells {
@@ -46,6 +47,7 @@ private:
     std::uint32_t width_ = 0, height_ = 0;
     std::uint32_t gen_ = 0;
     std::vector<CellState> cells_;
+    std::vector<std::uint64_t> box_bits_;  // cells some box blocks, one bit each
 };
 
 struct Scratch::Impl {
