@@ -190,6 +190,11 @@ public:
     ~Scratch();
     Scratch(Scratch&&) noexcept;
     Scratch& operator=(Scratch&&) noexcept;
+    // Working memory is no part of the state that holds it: a copy starts empty, assigning keeps
+    // the target's own arrays, and any two compare equal.
+    Scratch(const Scratch&);
+    Scratch& operator=(const Scratch&) { return *this; }
+    bool operator==(const Scratch&) const { return true; }
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -174,6 +174,7 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
+Scratch::Scratch(const Scratch&) : Scratch() {}
 Scratch::~Scratch() = default;
 Scratch::Scratch(Scratch&&) noexcept = default;
 Scratch& Scratch::operator=(Scratch&&) noexcept = default;
