@@ -12,6 +12,11 @@
 #include "render/grp.hpp"
 #include "render/pcx.hpp"
 
+// GCC sees the replaced new inlined next to free() and warns; the pair is ours and matches.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 std::atomic<std::size_t> largest{0};
 }  // namespace
