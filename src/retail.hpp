@@ -17,6 +17,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@
 #include "core/bytes.hpp"
 
 namespace vornakel {
+
+struct GameData;
 
 // The error of every retail storage reader. Callers report it by `message()`.
 struct RetailError {
@@ -222,6 +225,11 @@ public:
     std::string localized_path(std::string_view rel) const;
     // The same choice for a folder: the locale's folder when any listed path begins with it.
     std::string localized_dir(std::string_view rel) const;
+
+    // --- game data ---
+    // The game tables, the string table (localized when the locale has one) and the scripts,
+    // loaded once at start-up; the error is the display text of the first failure.
+    std::expected<std::shared_ptr<const GameData>, std::string> game_data() const;
 
     // --- reads by key ---
     RetailResult<Bytes> read_encoded_bytes(const retail::Key16& ekey) const;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -706,7 +707,8 @@ TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
     EXPECT_EQ(install->read("FIXTURE\\packed.txt"), bytes_of(std::string(20000, 'q') + "packed in frames\n"));
     install->locale = "dede";
     EXPECT_EQ(install->read(install->localized_path("fixture/greeting.txt")), bytes_of("Hallo.\n"));
-    EXPECT_EQ(report.storage.files.size(), 5u);  // the caller's readme replaced the fixture's
+    // The caller's readme replaced the fixture's; the game tables come on top.
+    EXPECT_EQ(report.storage.files.size(), 5u + fixtures::sample_game_table_files().size());
 }
 
 }  // namespace
