@@ -198,6 +198,10 @@ std::string archive_name(std::uint16_t archive);
 
 struct RetailMap;  // mpq.hpp
 struct MapSound;   // mpq.hpp
+struct AssetReport;  // asset_cache.hpp
+namespace retail {
+class AssetProgress;  // asset_cache.hpp
+}
 
 // An opened retail installation. Made only by `open`; afterwards read-only except for the archive
 // cache (and `locale`, which start-up sets). Use from one thread only.
@@ -240,6 +244,12 @@ public:
     RetailResult<Bytes> read_map(const std::filesystem::path& archive) const;
     // The WAV files the scenario's strings name, in first-mention order; never fails.
     std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario) const;
+
+    // --- the asset cache (asset_cache.hpp) ---
+    // Builds or refreshes the cache tree under `folder`; files there are overwritten in place and
+    // nothing is deleted. Stops at the first fatal error; writes no stamp.
+    RetailResult<AssetReport> materialize(const std::filesystem::path& folder,
+                                          retail::AssetProgress* progress = nullptr) const;
 
     // --- steps of the open sequence ---
     RetailResult<void> parse_encoding(ByteSpan data) { return retail::parse_encoding_manifest(data, encoding); }

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,7 +62,23 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     auto by_env = run_qm_view(dir, home + " QM_INSTALL=/nonexistent VORNAKEL_INSTALL=" + install,
                               "--shot");
     EXPECT_EQ(by_env.status, 0) << by_env.err;
-    EXPECT_EQ(by_env.err, "");
+    // The locale differs from the first run's, so its cache is a folder of its own.
+    const std::string line = "retail assets: " + (dir.path() / ".cache/vornakel").string();
+    EXPECT_TRUE(by_env.err.starts_with("building retail assets into ")) << by_env.err;
+    EXPECT_NE(by_env.err.find(line), std::string::npos) << by_env.err;
+
+    // Second start over the same cache: only its line.
+    auto again = run_qm_view(dir, home + " VORNAKEL_INSTALL=" + install, "--shot");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.err.starts_with(line + "/retail-")) << again.err;
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
+
+    auto chosen = run_qm_view(dir, home, "--install " + install + " --cache " +
+                                             quoted(dir.path() / "chosen"));
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(chosen.err.ends_with("retail assets: " + (dir.path() / "chosen").string() + "\n"))
+        << chosen.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "chosen/.complete"));
 }
 
 TEST(Startup, FailuresEndWithStatus2AndTheirCause) {
@@ -77,7 +94,9 @@ TEST(Startup, FailuresEndWithStatus2AndTheirCause) {
     no_dvscript.write(dir.path() / "partial");
     auto partial = run_qm_view(dir, home, "--install " + quoted(dir.path() / "partial"));
     EXPECT_EQ(partial.status, 2);
-    EXPECT_EQ(partial.err, "cannot load game data: missing retail file: scripts/dvscript.bin\n");
+    EXPECT_TRUE(partial.err.ends_with(
+        "\ncannot load game data: missing retail file: scripts/dvscript.bin\n"))
+        << partial.err;
     EXPECT_EQ(partial.out, "");
 
     auto broken = run_qm_view(dir, home + " QM_INSTALL=" + quoted(dir.path() / "good"),
@@ -92,6 +111,17 @@ TEST(Startup, FailuresEndWithStatus2AndTheirCause) {
     EXPECT_EQ(none.err,
               "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark "
               "folder>\nor set QM_INSTALL to that folder.\n");
+
+    // A file where the cache folder should be.
+    fixtures::write_file(dir.path() / "blocked", Bytes{'x'});
+    auto blocked = run_qm_view(dir, home, "--install " + quoted(dir.path() / "good") + " --cache " +
+                                              quoted(dir.path() / "blocked"));
+    EXPECT_EQ(blocked.status, 2);
+    EXPECT_NE(blocked.err.find("cannot materialise retail assets into " +
+                               (dir.path() / "blocked").string() + ": I/O error: "),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.out, "");
 
     auto unknown = run_qm_view(dir, home, "--frobnicate");
     EXPECT_EQ(unknown.status, 2);

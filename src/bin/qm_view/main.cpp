@@ -1,5 +1,7 @@
 // qm_view: the Vornakel program. Start-up so far: the command line, the locale, the retail
-// installation and its game data.
+// installation, the asset cache and the game data.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -8,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "asset_cache.hpp"
 #include "data.hpp"
 #include "message_window.hpp"
 #include "retail.hpp"
@@ -19,6 +22,7 @@ namespace {
 struct Options {
     std::optional<std::string> install;  // "--install"
     std::optional<std::string> locale;   // "--locale" or "--language"
+    std::optional<std::string> cache;    // "--cache"
     bool shot = false;                   // "--shot"
 };
 
@@ -40,6 +44,9 @@ std::expected<Options, int> parse_options(int argc, char** argv) {
                 return std::unexpected(2);
         } else if (a == "--locale" || a == "--language") {
             if (!value(o.locale))
+                return std::unexpected(2);
+        } else if (a == "--cache") {
+            if (!value(o.cache))
                 return std::unexpected(2);
         } else if (a == "--shot") {
             o.shot = true;
@@ -77,6 +84,11 @@ int main(int argc, char** argv) {
     if (!install)
         return install.error();
     install->locale = locale;
+
+    const auto cache = retail::setup_asset_cache(*install, options->cache, env, std::cerr,
+                                                 ::isatty(STDERR_FILENO) != 0);
+    if (!cache)
+        return cache.error();
 
     const auto data = install->game_data();
     if (!data) {

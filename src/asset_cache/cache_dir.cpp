@@ -1,0 +1,126 @@
+// Where the asset cache lies, its stamp, the rebuild's stage order and the start-up step.
+#include <fmt/format.h>
+
+#include "asset_cache/internal.hpp"
+#include "core/files.hpp"
+
+namespace vornakel::retail {
+
+namespace {
+
+constexpr std::string_view STAMP_BEFORE_LOCALE = "vornakel retail cache v28 (locale ";
+constexpr std::string_view STAMP_AFTER_LOCALE =
+    ") (cinematic subtitles, help / save / load dialogs + help text, startup tips text, end "
+    "mission menu + prompts, map trigger sounds, creep edges, objectives/tips dialogs, hd console "
+    "dlg, hd hud art, minimap layout, hd terrain, consoles + krc skins, pimbrook hud, announcers, "
+    "classic sd voices, menus, cinematics, fonts, ui layouts, campaign console, palcs backdrop, "
+    "phist popup, campaign prompt, glue small font, create variants, chat + toon registry, "
+    "login/load list plates, swish-out sound, retail mission titles, rescue sounds, ready rooms, "
+    "score backdrops + icons)\n";
+
+// The first `count` characters of UTF-8 text (bytes of invalid text count one each).
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < text.size(); ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return text.substr(0, i);
+}
+
+}  // namespace
+
+std::string cache_stamp_text(std::string_view locale) {
+    std::string out;
+    out.reserve(STAMP_BEFORE_LOCALE.size() + locale.size() + STAMP_AFTER_LOCALE.size());
+    out.append(STAMP_BEFORE_LOCALE).append(locale).append(STAMP_AFTER_LOCALE);
+    return out;
+}
+
+RetailResult<std::string> cache_folder_name(std::string_view build_key, std::string_view locale) {
+    std::string name = fmt::format("retail-{}", first_chars(build_key, 8));
+    if (locale != DEFAULT_LOCALE)
+        name += fmt::format("-{}", locale);
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::unexpected(RetailError::bad(
+            fmt::format("build key {:?} and locale {:?} cannot name a folder", build_key, locale)));
+    return name;
+}
+
+RetailResult<std::filesystem::path> choose_cache_dir(const std::optional<std::string>& option,
+                                                     const Env& env, std::string_view build_key,
+                                                     std::string_view locale) {
+    if (option && !option->empty())
+        return std::filesystem::path(*option);
+    if (auto var = env.utf8("VORNAKEL_CACHE"); var && !var->empty())
+        return std::filesystem::path(*var);
+    return user_cache_root(env) / VK_TRY(cache_folder_name(build_key, locale));
+}
+
+bool cache_is_complete(const std::filesystem::path& folder, std::string_view locale) {
+    auto stamp = read_file(folder / std::string(CACHE_STAMP_FILE), CACHE_STAMP_CAP);
+    if (!stamp)
+        return false;
+    std::string expected = cache_stamp_text(locale);
+    return std::string_view(reinterpret_cast<const char*>(stamp->data()), stamp->size()) == expected;
+}
+
+std::expected<std::filesystem::path, int> setup_asset_cache(
+    const RetailInstall& install, const std::optional<std::string>& cache_option,
+    const Env& env, std::ostream& err, bool err_is_terminal) {
+    auto folder = choose_cache_dir(cache_option, env, install.build_key, install.locale);
+    if (!folder) {
+        err << fmt::format("cannot materialise retail assets into {}: {}\n",
+                           user_cache_root(env).string(), folder.error().message());
+        return std::unexpected(2);
+    }
+    if (!cache_is_complete(*folder, install.locale)) {
+        AssetProgress progress(err, err_is_terminal);
+        progress.begin(*folder);
+        auto built = install.materialize(*folder, &progress);
+        RetailResult<void> stamped;
+        if (built) {
+            progress.end(*built);
+            stamped = write_cache_stamp(*folder, install.locale);
+        }
+        if (!built || !stamped) {
+            if (err_is_terminal)
+                err << "\r\033[K";
+            err << fmt::format("cannot materialise retail assets into {}: {}\n", folder->string(),
+                               (built ? stamped.error() : built.error()).message());
+            return std::unexpected(2);
+        }
+    }
+    err << fmt::format("retail assets: {}\n", folder->string());
+    return *folder;
+}
+
+}  // namespace vornakel::retail
+
+namespace vornakel {
+
+RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path& folder,
+                                                     retail::AssetProgress* progress) const {
+    using namespace retail::detail;
+    CacheBuild b(*this, folder, progress);
+    VK_TRY(copy_tilesets(b));           // 1
+    VK_TRY(copy_unit_sprites(b));       // 2
+    VK_TRY(copy_unit_palette(b));       // 3
+    VK_TRY(copy_interface_sounds(b));   // 4
+    VK_TRY(extract_maps(b));            // 5
+    // 6: campaign scenarios, mission sounds, briefings and "campaign/manifest.tsv" go here.
+    // 7: videos, HD menu clips, subtitles and "videos/manifest.tsv" go here.
+    VK_TRY(copy_fonts(b));              // 8
+    VK_TRY(copy_flc(b));                // 9
+    VK_TRY(copy_tables(b));             // 10
+    VK_TRY(copy_console_art(b));        // 11
+    VK_TRY(copy_menu_art(b));           // 12
+    VK_TRY(copy_layouts(b));            // 13
+    VK_TRY(copy_music(b));              // 14
+    // 15: the sound table files, sound-table clips, classic voices, announcer clips and
+    // "voices/index.tsv" go here.
+    return std::move(b.report);
+}
+
+}  // namespace vornakel

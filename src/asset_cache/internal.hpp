@@ -1,0 +1,58 @@
+// The state one rebuild of the asset cache carries through its stages; not part of the module's
+// interface.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "asset_cache.hpp"
+#include "core/result.hpp"
+
+namespace vornakel::retail::detail {
+
+class CacheBuild {
+public:
+    CacheBuild(const RetailInstall& install, std::filesystem::path root, AssetProgress* progress)
+        : install(install), root(std::move(root)), progress_(progress) {}
+
+    // Creates the folder `rel` with its ancestors; fatal when it cannot.
+    RetailResult<void> make_dir(std::string_view rel);
+    // Writes `data` to `rel`, adding it to `bytes` (and to `files` when `count_file`). A name
+    // that is not a safe cache path is recorded in `missing` and nothing is written.
+    // Answers whether the file was written; a write failure is fatal.
+    RetailResult<bool> write(std::string_view rel, ByteSpan data, bool count_file = true);
+    // The copy step: a source that cannot be read is recorded in `missing` (false); a write
+    // failure is fatal, so no stamp can follow a cache with a hole in it.
+    RetailResult<bool> copy(std::string_view source, std::string_view target);
+    // Whether a file (or anything) is at `rel` already.
+    bool exists(std::string_view rel) const;
+    void stage(std::string_view name);
+
+    const RetailInstall& install;
+    const std::filesystem::path root;
+    AssetReport report;
+
+private:
+    RetailResult<void> ensure_parent(const std::filesystem::path& file);
+
+    AssetProgress* progress_;
+    std::unordered_set<std::string> dirs_;  // folders made or found during this build
+};
+
+// The stages, in build order.
+RetailResult<void> copy_tilesets(CacheBuild& b);
+RetailResult<void> copy_unit_sprites(CacheBuild& b);
+RetailResult<void> copy_unit_palette(CacheBuild& b);
+RetailResult<void> copy_interface_sounds(CacheBuild& b);
+RetailResult<void> extract_maps(CacheBuild& b);
+RetailResult<void> copy_fonts(CacheBuild& b);
+RetailResult<void> copy_flc(CacheBuild& b);
+RetailResult<void> copy_tables(CacheBuild& b);
+RetailResult<void> copy_console_art(CacheBuild& b);
+RetailResult<void> copy_menu_art(CacheBuild& b);
+RetailResult<void> copy_layouts(CacheBuild& b);
+RetailResult<void> copy_music(CacheBuild& b);
+
+}  // namespace vornakel::retail::detail
