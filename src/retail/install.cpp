@@ -1,0 +1,226 @@
+// The opened installation: the open sequence, reads by key and by logical path, and the
+// archive files it keeps open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "core/result.hpp"
+#include "retail.hpp"
+#include "retail/internal.hpp"
+
+namespace vornakel {
+
+namespace retail {
+
+RetailResult<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
+    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(detail::io_errno(errno));
+    ArchiveFile f;
+    f.fd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::unexpected(detail::io_errno(errno));
+    if (S_ISDIR(st.st_mode))
+        return std::unexpected(detail::io_errno(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(RetailError::io("not a regular file"));
+    f.size_ = static_cast<std::uint64_t>(st.st_size);
+    return f;
+}
+
+ArchiveFile::~ArchiveFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+ArchiveFile::ArchiveFile(ArchiveFile&& o) noexcept : fd_(o.fd_), size_(o.size_) {
+    o.fd_ = -1;
+}
+
+ArchiveFile& ArchiveFile::operator=(ArchiveFile&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = o.fd_;
+        size_ = o.size_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+RetailResult<Bytes> ArchiveFile::read_at(std::uint64_t offset, std::uint32_t size) const {
+    // The record must lie inside the file before its buffer is allocated.
+    if (offset > size_ || size > size_ - offset)
+        return std::unexpected(RetailError::io("failed to fill whole buffer"));
+    Bytes out(size);
+    std::size_t got = 0;
+    while (got < out.size()) {
+        ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(detail::io_errno(errno));
+        }
+        if (n == 0)
+            return std::unexpected(RetailError::io("failed to fill whole buffer"));
+        got += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+}  // namespace retail
+
+using retail::Key16;
+
+RetailResult<Bytes> RetailInstall::read_encoded_bytes(const Key16& ekey) const {
+    retail::Key9 prefix;
+    std::copy_n(ekey.begin(), 9, prefix.begin());
+    auto loc = index.find(prefix);
+    if (!loc)
+        return std::unexpected(RetailError::missing(fmt::format("EKey {}", retail::hex(ekey))));
+    auto it = archives_.find(loc->archive);
+    if (it == archives_.end()) {
+        auto file = VK_TRY(retail::ArchiveFile::open(data_dir / retail::archive_name(loc->archive)));
+        it = archives_.emplace(loc->archive, std::move(file)).first;
+    }
+    Bytes record = VK_TRY(it->second.read_at(loc->offset, loc->size));
+    return retail::blte_decode(record);
+}
+
+RetailResult<Bytes> RetailInstall::read_encoded(std::string_view ekey_hex) const {
+    auto key = retail::parse_key(ekey_hex);
+    if (!key)
+        return std::unexpected(RetailError::bad("bad EKey"));
+    return read_encoded_bytes(*key);
+}
+
+RetailResult<Bytes> RetailInstall::read_by_ckey_bytes(const Key16& ckey) const {
+    auto it = encoding.find(ckey);
+    if (it == encoding.end())
+        return std::unexpected(RetailError::missing(fmt::format("CKey {}", retail::hex(ckey))));
+    RetailError last = RetailError::missing("no encoded key");
+    for (const auto& ekey : it->second.ekeys) {
+        auto bytes = read_encoded_bytes(ekey);
+        if (bytes)
+            return bytes;
+        last = std::move(bytes.error());
+    }
+    return std::unexpected(std::move(last));
+}
+
+RetailResult<Bytes> RetailInstall::read_by_ckey(std::string_view ckey_hex) const {
+    auto key = retail::parse_key(ckey_hex);
+    if (!key)
+        return std::unexpected(RetailError::bad("bad CKey"));
+    return read_by_ckey_bytes(*key);
+}
+
+RetailResult<Bytes> RetailInstall::read_by_path(std::string_view path) const {
+    auto it = paths.find(retail::normalise(path));
+    if (it == paths.end())
+        return std::unexpected(RetailError::missing(std::string(path)));
+    return read_by_ckey_bytes(it->second);
+}
+
+std::optional<Bytes> RetailInstall::read(std::string_view path) const {
+    auto bytes = read_by_path(path);
+    if (!bytes)
+        return std::nullopt;
+    return std::move(*bytes);
+}
+
+bool RetailInstall::contains(std::string_view path) const {
+    return paths.contains(retail::normalise(path));
+}
+
+namespace {
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> RetailInstall::list(std::string_view prefix, std::string_view suffix) const {
+    std::string pre = retail::normalise(prefix);
+    std::string suf = ascii_lower(suffix);
+    std::vector<std::string> out;
+    for (const auto& [path, key] : paths)
+        if (path.starts_with(pre) && path.ends_with(suf))
+            out.push_back(path);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string RetailInstall::localized_path(std::string_view rel) const {
+    std::string local = fmt::format("locales/{}/assets/{}", locale, rel);
+    if (locale == "enus" || contains(local))
+        return local;
+    return fmt::format("locales/enus/assets/{}", rel);
+}
+
+std::string RetailInstall::localized_dir(std::string_view rel) const {
+    std::string local = fmt::format("locales/{}/assets/{}", locale, rel);
+    if (locale == "enus")
+        return local;
+    std::string lower = ascii_lower(local);
+    for (const auto& [path, key] : paths)
+        if (path.starts_with(lower))
+            return local;
+    return fmt::format("locales/enus/assets/{}", rel);
+}
+
+RetailResult<RetailInstall> RetailInstall::open(const std::filesystem::path& folder) {
+    std::filesystem::path data_dir = folder / "Data" / "data";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data_dir, ec))
+        return std::unexpected(RetailError::missing(data_dir.string()));
+    std::string build_key = VK_TRY(retail::read_build_key(folder));
+    retail::BuildConfig config = VK_TRY(retail::read_build_config(folder, build_key));
+    if (!config.encoding)
+        return std::unexpected(RetailError::bad("build config has no encoding key"));
+    if (!config.root)
+        return std::unexpected(RetailError::bad("build config has no root key"));
+    retail::LocalIndex index = VK_TRY(retail::read_local_indexes(folder));
+
+    RetailInstall install;
+    install.root = folder;
+    install.data_dir = data_dir;
+    install.index = std::move(index);
+    install.build_key = std::move(build_key);
+    install.encoding_key = std::move(*config.encoding);
+    install.root_key = std::move(*config.root);
+
+    // Each fallback only when the one before failed; the earlier error is dropped.
+    auto encoding = install.read_encoded(install.encoding_key);
+    if (!encoding)
+        encoding = install.read_encoded(install.root_key);
+    if (!encoding)
+        encoding = find_encoding_manifest(data_dir);
+    if (!encoding)
+        return std::unexpected(std::move(encoding.error()));
+    VK_TRY(install.parse_encoding(*encoding));
+    encoding->clear();
+    encoding->shrink_to_fit();
+
+    auto root = install.read_by_ckey(install.root_key);
+    if (!root)
+        root = install.read_encoded(install.root_key);
+    if (!root)
+        return std::unexpected(std::move(root.error()));
+    VK_TRY(install.parse_root(*root));
+    return install;
+}
+
+}  // namespace vornakel

@@ -1,0 +1,102 @@
+// The program's start-up up to the loaded game data, run as a process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/files.hpp"
+#include "fixtures/game_tables.hpp"
+#include "fixtures/install.hpp"
+#include "fixtures/temp_dir.hpp"
+
+namespace vornakel {
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quoted(const std::filesystem::path& p) {
+    std::string s = "'";
+    for (char c : p.string()) {
+        if (c == '\'')
+            s += "'\\''";
+        else
+            s += c;
+    }
+    return s + "'";
+}
+
+// Runs qm_view with a clean environment plus `env` (NAME=value words) and the arguments.
+Run run_qm_view(const fixtures::TempDir& dir, const std::string& env, const std::string& args) {
+    const auto out = dir.path() / "stdout.txt";
+    const auto err = dir.path() / "stderr.txt";
+    const std::string cmd = "env -i " + env + " " + quoted(std::filesystem::path(VK_BINARY_DIR) / "qm_view") +
+                            " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+    const int raw = std::system(cmd.c_str());
+    Run r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (auto b = read_file(out))
+        r.out.assign(b->begin(), b->end());
+    if (auto b = read_file(err))
+        r.err.assign(b->begin(), b->end());
+    return r;
+}
+
+TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
+    fixtures::TempDir dir;
+    fixtures::write_fixture_install(dir.path() / "install");
+    const std::string install = quoted(dir.path() / "install");
+    const std::string home = "HOME=" + quoted(dir.path());
+    auto by_option = run_qm_view(dir, home, "--install " + install + " --locale deDE");
+    EXPECT_EQ(by_option.status, 0) << by_option.err;
+    EXPECT_NE(by_option.out.find("loaded game data"), std::string::npos) << by_option.out;
+    EXPECT_NE(by_option.out.find("(locale dede)"), std::string::npos) << by_option.out;
+    EXPECT_NE(by_option.out.find("228 unit types"), std::string::npos) << by_option.out;
+
+    auto by_env = run_qm_view(dir, home + " QM_INSTALL=/nonexistent VORNAKEL_INSTALL=" + install,
+                              "--shot");
+    EXPECT_EQ(by_env.status, 0) << by_env.err;
+    EXPECT_EQ(by_env.err, "");
+}
+
+TEST(Startup, FailuresEndWithStatus2AndTheirCause) {
+    fixtures::TempDir dir;
+    fixtures::write_fixture_install(dir.path() / "good");
+    const std::string home = "HOME=" + quoted(dir.path());
+
+    // A storage that opens but lacks one script file: the load's own cause is printed.
+    fixtures::FakeInstall no_dvscript;
+    auto files = fixtures::sample_game_table_files();
+    files.erase("scripts/dvscript.bin");
+    fixtures::add_game_tables(no_dvscript, files);
+    no_dvscript.write(dir.path() / "partial");
+    auto partial = run_qm_view(dir, home, "--install " + quoted(dir.path() / "partial"));
+    EXPECT_EQ(partial.status, 2);
+    EXPECT_EQ(partial.err, "cannot load game data: missing retail file: scripts/dvscript.bin\n");
+    EXPECT_EQ(partial.out, "");
+
+    auto broken = run_qm_view(dir, home + " QM_INSTALL=" + quoted(dir.path() / "good"),
+                              "--install " + quoted(dir.path() / "none"));
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(broken.err, "cannot open retail install " + (dir.path() / "none").string() +
+                              ": missing retail file: " + (dir.path() / "none/Data/data").string() +
+                              "\n");
+
+    auto none = run_qm_view(dir, home, "--shot");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark "
+              "folder>\nor set QM_INSTALL to that folder.\n");
+
+    auto unknown = run_qm_view(dir, home, "--frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "unknown argument --frobnicate\n");
+}
+
+}  // namespace
+}  // namespace vornakel
