@@ -69,13 +69,16 @@ bool is_creep_provider(std::uint16_t t) {
 
 World::World(SharedGameData data, map::Terrain terrain_in, map::ScenarioRules rules_in,
              std::span<const Race> races)
-    : game_data(std::move(data)), terrain(std::move(terrain_in)), rules(std::move(rules_in)) {
+    : game_data(std::move(data)),
+      terrain(std::move(terrain_in)),
+      region_map(path::RegionMap::from_terrain(terrain)),
+      rules(std::move(rules_in)) {
     players.resize(races.size());
     for (std::size_t i = 0; i < races.size(); ++i) {
         players[i].race = races[i];
         players[i].team = static_cast<std::uint8_t>(i);
     }
-    player_regions.assign(players.size(), std::vector<std::uint8_t>(region_map.region_count, 0));
+    player_regions.assign(players.size(), std::vector<std::uint8_t>(region_map.regions.size(), 0));
     const std::size_t tiles = std::size_t{terrain.width} * terrain.height;
     creep.assign(tiles, 0);
     creep_level.assign(tiles, 0);

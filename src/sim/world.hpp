@@ -24,6 +24,7 @@
 #include "data.hpp"
 #include "iscript.hpp"
 #include "map.hpp"
+#include "path.hpp"
 #include "sim/order.hpp"
 #include "sim/projectiles.hpp"
 #include "sim/rec_act.hpp"
@@ -311,14 +312,15 @@ bool is_creep_provider(std::uint16_t unit_type);
 
 class World {
 public:
-    // A World at tick 0 with one player per race; the units come later through spawning.
+    // A World at tick 0 with one player per race and the region map of the terrain; the units
+    // come later through spawning.
     World(SharedGameData game_data, map::Terrain terrain, map::ScenarioRules rules,
           std::span<const Race> races);
 
     // --- members that own storage ---
     SharedGameData game_data;
     map::Terrain terrain;
-    RegionMapSlot region_map;
+    path::RegionMap region_map;
     std::vector<std::vector<std::uint8_t>> player_regions;  // per player, one byte per region
     std::vector<Player> players;
     std::vector<SimUnit> units;  // creation order; never shrinks

@@ -44,10 +44,4 @@ struct TriggerSystem {
     bool operator==(const TriggerSystem&) const = default;
 };
 
-// FIXME: stands in for the pathfinding region map until it is built from the terrain.
-struct RegionMapSlot {
-    std::size_t region_count = 0;
-    bool operator==(const RegionMapSlot&) const = default;
-};
-
 }  // namespace vornakel::sim

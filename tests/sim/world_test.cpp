@@ -56,6 +56,10 @@ TEST(WorldConstruction, PlayersAndMembersStartAtTheirConstructionValues) {
     EXPECT_FALSE(w.act_log.has_value());
     EXPECT_EQ(w.creep.size(), 64u * 64u);
     EXPECT_EQ(w.player_regions.size(), 3u);
+    EXPECT_FALSE(w.region_map.regions.empty());
+    for (const auto& bytes : w.player_regions) {
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(w.region_map.regions.size(), 0));
+    }
 }
 
 TEST(WorldIds, IdsStartAtOneAndDeadUnitsKeepTheirSlots) {
