@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/det_math.hpp"
 #include "core/isqrt.hpp"
 
 namespace vornakel::sim {
@@ -96,6 +97,76 @@ std::int32_t World::weapon_range_bonus_px(std::size_t attacker, std::size_t targ
     (void)attacker;
     (void)target;
     return 0;
+}
+
+}  // namespace vornakel::sim
+
+namespace vornakel::sim {
+
+namespace {
+constexpr std::int32_t BUNKER_RANGE_PX = 64;
+}  // namespace
+
+bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
+                           std::int32_t bunker_y) {
+    if (passenger >= units.size()) return false;
+    const SimUnit& p = units[passenger];
+    const Status& s = p.status;
+    if (p.cooldown > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 || s.maelstrom_timer > 0) {
+        return false;
+    }
+    const auto ti = index_of(target);
+    if (!ti || !units[*ti].alive) return false;
+    const auto weapon = weapon_for(passenger, *ti);
+    const UnitType* tt = unit_type_record(units[*ti].unit_type);
+    if (!weapon || !tt || !weapon_can_target(weapon->record.target_flags, tt->flags)) return false;
+    const std::int64_t d = bunker_distance_px(passenger, *ti, bunker_x, bunker_y);
+    const std::int64_t reach = std::int64_t{weapon->record.max_range} +
+                               weapon_range_bonus_px(passenger, *ti) + BUNKER_RANGE_PX;
+    if (d < std::int64_t{weapon->record.min_range} || d > reach) return false;
+    const SimUnit& t = units[*ti];
+    units[passenger].facing =
+        facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(bunker_x)),
+                          static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
+    fire(passenger, *ti, weapon->id, weapon->record);
+    return true;
+}
+
+std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
+    // FIXME: the best visible enemy in weapon range; until then units pick no targets.
+    (void)index;
+    return std::nullopt;
+}
+
+void World::attack_target(std::size_t index, std::uint32_t target) {
+    // FIXME: chase the target into range, then the attack animation and cooldowns.
+    attack_target_no_move(index, target);
+}
+
+void World::attack_target_no_move(std::size_t index, std::uint32_t target) {
+    // FIXME: weapon choice, range check and the attack animation.
+    if (index < units.size() && index_of(target)) units[index].target = target;
+}
+
+void World::advance_attack(std::size_t index) {
+    // FIXME: the throttled-tick step of an AttackUnit order.
+    (void)index;
+}
+
+void World::instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                        const WeaponType& record) {
+    if (attacker >= units.size() || target >= units.size()) return;
+    // FIXME: weapons whose image has a hit event land later as delayed hits.
+    const SimUnit& t = units[target];
+    resolve_hit_type(units[attacker].owner, t.id, attacker, weapon, record, t.x, t.y, 1);
+}
+
+void World::fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                 const WeaponType& record) {
+    if (attacker >= units.size()) return;
+    // FIXME: projectiles by weapon behaviour, cooldown upgrades and stacks.
+    units[attacker].cooldown = record.cooldown;
+    instant_hit(attacker, target, weapon, record);
 }
 
 }  // namespace vornakel::sim

@@ -449,6 +449,56 @@ public:
     bool spawn_persistent_field(std::size_t caster, const WeaponType& record, std::int32_t x,
                                 std::int32_t y);
 
+    std::int32_t ionlance_charge_cost(std::size_t index) const;
+    bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
+                        std::int32_t bunker_y);
+    // FIXME: the rest of this group gets its behaviour with the unit mechanics; each does the
+    // least that keeps its callers running (see its definition).
+    std::optional<std::uint32_t> acquire_target(std::size_t index) const;
+    void attack_target(std::size_t index, std::uint32_t target);
+    void attack_target_no_move(std::size_t index, std::uint32_t target);
+    void advance_attack(std::size_t index);
+    void instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                     const WeaponType& record);
+    void fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+              const WeaponType& record);
+
+    // --- production, workers, transports, spells, lift-off (sim/production.cpp, ...) ---
+    void start_next_production(std::size_t index);
+    void order_gather(std::size_t index, std::uint32_t resource);
+    void order_return(std::size_t index, std::uint32_t depot);
+    void order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
+    void order_repair(std::size_t index, std::uint32_t target);
+    void order_construct(std::size_t index, std::uint32_t building);
+    void order_enter_transport(std::size_t index, std::uint32_t transport);
+    void order_pickup_transport(std::size_t index, std::uint32_t unit);
+    void order_unload(std::size_t index);
+    void order_burrow(std::size_t index, bool burrow);
+    void order_siege(std::size_t index, bool siege);
+    void order_cast(std::size_t index, Spell spell, SpellTarget target);
+    [[nodiscard]] std::expected<void, SimError> cast_unrecorded(std::uint32_t caster, Spell spell,
+                                                                SpellTarget target);
+    // Range in 1/256 px, or none for spells without one.
+    static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
+    std::optional<std::size_t> medic_pick_target(std::size_t medic,
+                                                 std::span<const std::size_t> claimed) const;
+    [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);
+    bool advance_lift_phase(std::size_t index);
+    [[nodiscard]] std::expected<void, SimError> landing_blocked(std::size_t index, std::int32_t x,
+                                                                std::int32_t y) const;
+    [[nodiscard]] std::expected<void, SimError> land_building(std::uint32_t id, std::int32_t x,
+                                                              std::int32_t y);
+    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused).
+    struct Placement {
+        Point spot;  // pixels
+        std::vector<std::uint8_t> verdicts;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
+                              bool ignore_self, std::uint32_t ignore_id) const;
+    [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
+                                                            std::int32_t y);
+
 private:
     // Indexes handed in by the simulation itself; a bad one is a programmer's error.
     const SimUnit& unit_at(std::size_t index) const {
