@@ -35,6 +35,44 @@ Tap poster_tap(std::int64_t j, std::uint32_t src, std::int32_t dst) {
     return t;
 }
 
+VK_UI_HOT void vertical_sums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1, std::uint32_t w0,
+                             std::uint32_t w1, std::uint32_t* __restrict out, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = r0[k] * w0 + r1[k] * w1;
+}
+
+template <bool ADDITIVE>
+inline void poster_row(const Tap* __restrict taps, const std::uint32_t* __restrict vert, std::uint32_t s_lo,
+                       std::uint32_t* __restrict row, std::size_t n, std::uint32_t keep) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Tap& t = taps[i];
+        const std::uint32_t* a = &vert[(t.i0 - s_lo) * 4];
+        const std::uint32_t* b = &vert[(t.i1 - s_lo) * 4];
+        const std::uint32_t f0 = 256 - t.f, f1 = t.f;
+        const std::uint32_t A = (a[3] * f0 + b[3] * f1 + 32768) >> 16;
+        if (A == 0)
+            continue;
+        const std::uint32_t S = (A * keep + 127) / 255;
+        const std::uint32_t d = row[i];
+        std::uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t v = (a[c] * f0 + b[c] * f1 + 32768) >> 16;
+            const std::uint32_t dc = (d >> (16 - 8 * c)) & 0xFF;
+            const std::uint32_t o = ADDITIVE ? std::min(dc + v * S / 255, 255u) : (dc * (255 - S) + v * S + 127) / 255;
+            out |= o << (16 - 8 * c);
+        }
+        row[i] = out;
+    }
+}
+VK_UI_HOT void poster_row_add(const Tap* taps, const std::uint32_t* vert, std::uint32_t s_lo, std::uint32_t* row,
+                              std::size_t n, std::uint32_t keep) {
+    poster_row<true>(taps, vert, s_lo, row, n, keep);
+}
+VK_UI_HOT void poster_row_over(const Tap* taps, const std::uint32_t* vert, std::uint32_t s_lo, std::uint32_t* row,
+                               std::size_t n, std::uint32_t keep) {
+    poster_row<false>(taps, vert, s_lo, row, n, keep);
+}
+
 }  // namespace
 
 void blit_opaque(const RgbPicture& picture, Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
@@ -81,37 +119,28 @@ void draw_poster_rgba_additive(Framebuffer& fb, const RgbaPicture& picture, Rect
     for (std::int64_t px = cols.lo; px < cols.hi; ++px)
         taps[static_cast<std::size_t>(px - cols.lo)] = poster_tap(px - rect.x, pw, rect.w);
     const std::uint32_t s_lo = taps.front().i0, s_hi = taps.back().i1 + 1;
-    // The bilinear sum is exact in integers, so the vertical pass can go first, once per source column.
-    std::vector<std::uint32_t> vert(static_cast<std::size_t>(s_hi - s_lo) * 4);
+    // The bilinear sum is exact in integers, so the vertical pass can go first, once per source
+    // column. Bands of rows run on the band workers, each with its own row of vertical sums.
     const std::uint8_t* src = picture.bytes.data();
-    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
-        const Tap ty = poster_tap(py - rect.y, ph, rect.h);
-        const std::uint8_t* r0 = src + static_cast<std::size_t>(ty.i0) * pw * 4;
-        const std::uint8_t* r1 = src + static_cast<std::size_t>(ty.i1) * pw * 4;
-        const std::uint32_t w0 = 256 - ty.f, w1 = ty.f;
-        for (std::size_t k = 0, n = vert.size(); k < n; ++k)
-            vert[k] = r0[s_lo * 4 + k] * w0 + r1[s_lo * 4 + k] * w1;
-        std::uint32_t* row = row_ptr(fb, py);
-        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
-            const Tap& t = taps[static_cast<std::size_t>(px - cols.lo)];
-            const std::uint32_t* a = &vert[(t.i0 - s_lo) * 4];
-            const std::uint32_t* b = &vert[(t.i1 - s_lo) * 4];
-            const std::uint32_t f0 = 256 - t.f, f1 = t.f;
-            const std::uint32_t A = (a[3] * f0 + b[3] * f1 + 32768) >> 16;
-            if (A == 0)
-                continue;
-            const std::uint32_t S = (A * keep + 127) / 255;
-            const std::uint32_t d = row[px];
-            std::uint32_t out = 0;
-            for (int c = 0; c < 3; ++c) {
-                const std::uint32_t v = (a[c] * f0 + b[c] * f1 + 32768) >> 16;
-                const std::uint32_t dc = (d >> (16 - 8 * c)) & 0xFF;
-                const std::uint32_t o = additive ? std::min(dc + v * S / 255, 255u) : (dc * (255 - S) + v * S + 127) / 255;
-                out |= o << (16 - 8 * c);
-            }
-            row[px] = out;
+    const std::size_t row_len = fb.width;
+    const std::span<std::uint32_t> area(fb.pixels.data() + static_cast<std::size_t>(rows.lo) * row_len,
+                                        static_cast<std::size_t>(rows.hi - rows.lo) * row_len);
+    const std::size_t ncols = static_cast<std::size_t>(cols.hi - cols.lo);
+    render::par_bands(area, row_len, [&](std::size_t first_row, std::span<std::uint32_t> band) {
+        std::vector<std::uint32_t> vert(static_cast<std::size_t>(s_hi - s_lo) * 4);
+        for (std::size_t k = 0; k * row_len < band.size(); ++k) {
+            const std::int64_t py = rows.lo + static_cast<std::int64_t>(first_row + k);
+            const Tap ty = poster_tap(py - rect.y, ph, rect.h);
+            vertical_sums(src + (static_cast<std::size_t>(ty.i0) * pw + s_lo) * 4,
+                          src + (static_cast<std::size_t>(ty.i1) * pw + s_lo) * 4, 256 - ty.f, ty.f, vert.data(),
+                          vert.size());
+            std::uint32_t* row = band.data() + k * row_len + cols.lo;
+            if (additive)
+                poster_row_add(taps.data(), vert.data(), s_lo, row, ncols, keep);
+            else
+                poster_row_over(taps.data(), vert.data(), s_lo, row, ncols, keep);
         }
-    }
+    });
 }
 
 void draw_tinted(Framebuffer& fb, const ArgbPicture& image, Rect rect, std::uint32_t tint) {

@@ -8,7 +8,19 @@
 
 #include "render.hpp"
 
+// Hot row loops get an AVX2 copy picked at load time; the plain copy is the same code.
+#if defined(__x86_64__)
+#define VK_UI_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define VK_UI_HOT
+#endif
+
 namespace vornakel::ui::detail {
+
+// Row kernels shared by the primitives (rows.cpp).
+void darken_row(std::uint32_t* p, std::size_t n, std::uint32_t a);
+void blend_row(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a);
+void dim_row(std::uint32_t* p, std::size_t n);
 
 // Float to integer with saturation; not-a-number gives 0.
 inline std::int64_t sat_i64(double v) {

@@ -8,6 +8,25 @@ namespace vornakel::ui {
 
 using namespace detail;
 
+namespace {
+
+// Branch-free, so it vectorises: the general rule gives the add colour where the factor is 0, so
+// one formula serves every touched pixel; (v + 127) / 255 is exact as (v + 127) * 32897 >> 23 here.
+VK_UI_HOT void apply_row(const std::uint32_t* __restrict b, const std::uint32_t* __restrict c,
+                         std::uint32_t* __restrict d, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t bb = b[i], cc = c[i], dd = d[i];
+        std::uint32_t out = 0;
+        for (int s = 0; s <= 16; s += 8) {
+            const std::uint32_t v = ((cc >> s) & 0xFF) * ((dd >> s) & 0xFF) + 127;
+            out |= std::min<std::uint32_t>(((v * 32897u) >> 23) + ((bb >> s) & 0xFF), 255u) << s;
+        }
+        d[i] = (cc == 0xFFFFFF && bb == 0) ? dd : out;
+    }
+}
+
+}  // namespace
+
 LayerCache::LayerCache(const Framebuffer& black, std::span<const std::uint32_t> white) {
     const std::size_t w = black.width, h = black.height;
     if (w == 0 || h == 0 || white.size() != black.pixels.size() || black.pixels.size() != w * h)
@@ -78,21 +97,10 @@ void LayerCache::apply(Framebuffer& frame) const {
         const std::size_t base = static_cast<std::size_t>(py - y) * bw;
         // A last row shorter than the box draws only the cells it has.
         const std::int64_t hi = std::min<std::int64_t>(cols.hi, x + static_cast<std::int64_t>(cells - base));
-        const std::uint32_t* b = add.data() + base;
-        const std::uint32_t* c = mul.data() + base;
-        std::uint32_t* d = row_ptr(frame, py);
-        for (std::int64_t px = cols.lo; px < hi; ++px) {
-            const std::size_t j = static_cast<std::size_t>(px - x);
-            const std::uint32_t bb = b[j], cc = c[j], dd = d[px];
-            // The general rule gives the add colour where the factor is 0, so one formula serves
-            // every touched pixel; (v + 127) / 255 is exact as (v + 127) * 32897 >> 23 here.
-            std::uint32_t out = 0;
-            for (int s = 0; s <= 16; s += 8) {
-                const std::uint32_t v = ((cc >> s) & 0xFF) * ((dd >> s) & 0xFF) + 127;
-                out |= std::min<std::uint32_t>(((v * 32897u) >> 23) + ((bb >> s) & 0xFF), 255u) << s;
-            }
-            d[px] = (cc == 0xFFFFFF && bb == 0) ? dd : out;
-        }
+        if (hi <= cols.lo)
+            continue;
+        const std::size_t j = base + static_cast<std::size_t>(cols.lo - x);
+        apply_row(add.data() + j, mul.data() + j, row_ptr(frame, py) + cols.lo, static_cast<std::size_t>(hi - cols.lo));
     }
 }
 

@@ -11,10 +11,7 @@ using namespace detail;
 
 namespace {
 
-void darken_run(std::uint32_t* p, std::size_t n, std::uint32_t a) {
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = render::darken(p[i], a);
-}
+void darken_run(std::uint32_t* p, std::size_t n, std::uint32_t a) { darken_row(p, n, a); }
 
 // The row-wise hard or ramped fills. pixel(dst, dc) paints one pixel from its corner distance;
 // run(dst, n) paints n pixels whose corner distance is -r, between the corner arcs.
@@ -294,18 +291,8 @@ void dim_screen(Framebuffer& fb, std::int32_t x, std::int32_t w, std::int32_t ro
     const Span rs = clip_span(0, rows, fb.height);
     if (cols.empty() || rs.empty())
         return;
-    // c * 106 / 255 equals c * 3487082 >> 23 for every channel value.
-    const auto dim = [](std::uint32_t p) {
-        const std::uint32_t b = ((p & 0xFF) * 3487082u) >> 23;
-        const std::uint32_t g = (((p >> 8) & 0xFF) * 3487082u) >> 23;
-        const std::uint32_t r = (((p >> 16) & 0xFF) * 3487082u) >> 23;
-        return (r << 16) | (g << 8) | b;
-    };
-    for (std::int64_t py = rs.lo; py < rs.hi; ++py) {
-        std::uint32_t* row = row_ptr(fb, py);
-        for (std::int64_t px = cols.lo; px < cols.hi; ++px)
-            row[px] = dim(row[px]);
-    }
+    for (std::int64_t py = rs.lo; py < rs.hi; ++py)
+        dim_row(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo));
 }
 
 }  // namespace vornakel::ui
