@@ -318,3 +318,33 @@ TEST(DrawInBox, FramesWithoutRowsOrColumns) {
 
 }  // namespace
 }  // namespace vornakel::ui
+
+namespace vornakel::ui {
+namespace {
+
+// The only test of this binary that reads the environment's settings: they are read once.
+TEST(IconSampling, EnvironmentIsReadOnce) {
+    setenv("VK_CMD_OFFX", "0.125", 1);
+    setenv("VK_CMD_FILTER", "tent", 1);
+    unsetenv("VK_CMD_OFFY");
+    unsetenv("VK_TENT_R");
+    const IconSampling& s = IconSampling::from_env();
+    EXPECT_EQ(s.offset_x, 0.125f);
+    EXPECT_EQ(s.offset_y, 0.35f);
+    EXPECT_EQ(s.filter, IconSampling::Filter::tent);
+    setenv("VK_CMD_OFFX", "0.5", 1);
+    EXPECT_EQ(IconSampling::from_env().offset_x, 0.125f);
+    // The plain form samples with them.
+    std::vector<std::uint8_t> pic;
+    for (int i = 0; i < 16; ++i)
+        append(pic, {static_cast<std::uint8_t>(i * 15), 40, 200, 255});
+    Framebuffer a(8, 8), b(8, 8);
+    blit_tinted_rgba({pic, 4, 4}, a, 0, 0, 8, 8);
+    blit_tinted_rgba({pic, 4, 4}, b, 0, 0, 8, 8, s);
+    EXPECT_EQ(a.pixels, b.pixels);
+    unsetenv("VK_CMD_OFFX");
+    unsetenv("VK_CMD_FILTER");
+}
+
+}  // namespace
+}  // namespace vornakel::ui
