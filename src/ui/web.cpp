@@ -13,50 +13,6 @@ namespace vornakel::ui {
 
 using namespace detail;
 
-namespace {
-
-constexpr std::int64_t CHUNK = 256;
-
-// The box distance at the centres of n pixels from column first on, for one row. Between the
-// corner arcs (qy <= 0) the root is of mx * mx alone, which gives mx back exactly in binary floating
-// point, so those rows need no root and vectorise.
-VK_UI_HOT void centre_distances(float* __restrict out, std::size_t n, std::int32_t first, RoundedBox box, float qy) {
-    if (qy > 0.0f) {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = RoundedBox::box(box.qx(static_cast<float>(first + static_cast<std::int32_t>(i)) + 0.5f), qy, box.r);
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const float sx = static_cast<float>(first + static_cast<std::int32_t>(i)) + 0.5f;
-        const float qx = std::fabs(sx - box.cx) + box.r - box.hw;
-        const float mx = qx > 0.0f ? qx : 0.0f;
-        const float m = qx > qy ? qx : qy;
-        out[i] = (mx + (m < 0.0f ? m : 0.0f)) - box.r;
-    }
-}
-
-// 0: untouched, 16: whole, 255: to be sub-sampled. Unused clip spans are empty. With clips, a pixel
-// outside every clip's near span has no sample in any clip.
-VK_UI_HOT void classify(std::uint32_t* __restrict code, const float* __restrict v, std::size_t n, std::int32_t first,
-                        bool is_ring, float t, bool clipped, const std::int32_t* lo, const std::int32_t* hi,
-                        const std::int32_t* near_lo, const std::int32_t* near_hi) {
-    const float hole = -(1.0f + t), deep_ring = 0.75f - t;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float d = v[i];
-        const std::int32_t px = first + static_cast<std::int32_t>(i);
-        const bool skip = (d > 1.0f) | (is_ring & (d < hole));
-        const bool deep = (d <= -0.75f) & (!is_ring | (d >= deep_ring));
-        const bool in = ((lo[0] <= px) & (px < hi[0])) | ((lo[1] <= px) & (px < hi[1])) | ((lo[2] <= px) & (px < hi[2]));
-        const bool near = ((near_lo[0] <= px) & (px < near_hi[0])) | ((near_lo[1] <= px) & (px < near_hi[1])) |
-                          ((near_lo[2] <= px) & (px < near_hi[2]));
-        const bool whole = deep & (!clipped | in);
-        const std::uint32_t keep = !(skip | (clipped & !near));
-        code[i] = keep * (255u - 239u * static_cast<std::uint32_t>(whole));
-    }
-}
-
-}  // namespace
-
 void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, std::span<const RectF> clips,
               float radius, float ring, float opacity) {
     const auto to_px = [&](RectF r) {
@@ -142,31 +98,100 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
             return n;
         };
         std::uint32_t* row = row_ptr(fb, py);
-        for (std::int64_t c0 = cols.lo; c0 < cols.hi; c0 += CHUNK) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(CHUNK, cols.hi - c0));
-            float v[CHUNK];
-            centre_distances(v, n, static_cast<std::int32_t>(c0), box, qy);
-            std::uint32_t code[CHUNK];
-            classify(code, v, n, static_cast<std::int32_t>(c0), is_ring, t, nclip > 0, span_lo, span_hi, near_lo,
-                     near_hi);
-            for (std::size_t i = 0; i < n;) {
-                if (code[i] == 16) {
-                    std::size_t j = i + 1;
-                    while (j < n && code[j] == 16)
-                        ++j;
-                    if (alpha[16] > 0)
-                        blend_row(row + c0 + static_cast<std::int64_t>(i), j - i, c, alpha[16]);
-                    i = j;
-                    continue;
-                }
-                if (code[i] != 0) {
-                    std::uint32_t& p = row[c0 + static_cast<std::int64_t>(i)];
-                    const std::uint32_t k = sub_count(c0 + static_cast<std::int64_t>(i));
-                    if (k > 0)
-                        p = render::blend(p, c, alpha[k]);
-                }
-                ++i;
+        const auto centre_v = [&](std::int64_t px) {
+            return RoundedBox::box(box.qx(static_cast<float>(px) + 0.5f), qy, r);
+        };
+        // V only grows away from the centre column on either side, so each threshold test holds on
+        // one run of columns around it; find its ends by bisection.
+        const std::int64_t mid = std::clamp<std::int64_t>(sat_i64(std::floor(box.cx - 0.5f)), cols.lo, cols.hi - 1);
+        const std::int64_t m = mid + 1 < cols.hi && centre_v(mid + 1) < centre_v(mid) ? mid + 1 : mid;
+        const auto run_where = [&](auto holds) -> Span {
+            if (!holds(centre_v(m)))
+                return {m, m};
+            std::int64_t lo = cols.lo, hi = m;  // first column that holds lies in [lo, hi]
+            while (lo < hi) {
+                const std::int64_t k = lo + (hi - lo) / 2;
+                if (holds(centre_v(k)))
+                    hi = k;
+                else
+                    lo = k + 1;
             }
+            const std::int64_t first = lo;
+            lo = m;
+            hi = cols.hi - 1;  // last column that holds lies in [lo, hi]
+            while (lo < hi) {
+                const std::int64_t k = hi - (hi - lo) / 2;
+                if (holds(centre_v(k)))
+                    lo = k;
+                else
+                    hi = k - 1;
+            }
+            return {first, lo + 1};
+        };
+        const Span shape = run_where([](float v) { return v <= 1.0f; });
+        const Span hole = is_ring ? run_where([&](float v) { return v < -(1.0f + t); }) : Span{0, 0};
+        const Span deep = run_where([](float v) { return v <= -0.75f; });
+        const Span too_deep = is_ring ? run_where([&](float v) { return v < 0.75f - t; }) : Span{0, 0};
+        const auto in = [](const Span& sp, std::int64_t px) { return sp.lo <= px && px < sp.hi; };
+
+        const auto near = [&](std::int64_t px) {
+            if (nclip == 0)
+                return true;
+            for (std::size_t k = 0; k < nclip; ++k)
+                if (near_lo[k] <= px && px < near_hi[k])
+                    return true;
+            return false;
+        };
+        const auto sampled = [&](std::int64_t from, std::int64_t to) {
+            for (std::int64_t px = from; px < to; ++px) {
+                if (!near(px))
+                    continue;
+                const std::uint32_t k = sub_count(px);
+                if (k > 0)
+                    row[px] = render::blend(row[px], c, alpha[k]);
+            }
+        };
+        const auto whole = [&](std::int64_t from, std::int64_t to) {
+            if (to > from && alpha[16] > 0)
+                blend_row(row + from, static_cast<std::size_t>(to - from), c, alpha[16]);
+        };
+        // Deep columns are whole where a clip holds the whole pixel, else sub-sampled.
+        const auto deep_part = [&](std::int64_t from, std::int64_t to) {
+            if (nclip == 0) {
+                whole(from, to);
+                return;
+            }
+            Span spans[3];
+            std::size_t ns = 0;
+            for (std::size_t k = 0; k < nclip; ++k)
+                if (span_lo[k] < span_hi[k])
+                    spans[ns++] = {span_lo[k], span_hi[k]};
+            for (std::size_t i = 1; i < ns; ++i)  // at most three: sorted by their left ends
+                for (std::size_t j = i; j > 0 && spans[j].lo < spans[j - 1].lo; --j)
+                    std::swap(spans[j], spans[j - 1]);
+            std::int64_t px = from;
+            for (std::size_t k = 0; k < ns && px < to; ++k) {
+                const std::int64_t lo = std::clamp(spans[k].lo, px, to), hi = std::clamp(spans[k].hi, px, to);
+                if (hi <= lo)
+                    continue;
+                sampled(px, lo);
+                whole(lo, hi);
+                px = hi;
+            }
+            sampled(px, to);
+        };
+        // Between consecutive ends of these runs every column falls in the same case.
+        std::int64_t cuts[10] = {shape.lo, shape.hi, hole.lo, hole.hi, deep.lo, deep.hi, too_deep.lo, too_deep.hi,
+                                 cols.lo, cols.hi};
+        std::sort(std::begin(cuts), std::end(cuts));
+        for (std::size_t k = 0; k + 1 < std::size(cuts); ++k) {
+            const std::int64_t from = std::max(cuts[k], cols.lo), to = std::min(cuts[k + 1], cols.hi);
+            if (from >= to || !in(shape, from) || (is_ring && in(hole, from)))
+                continue;
+            if (in(deep, from) && !(is_ring && in(too_deep, from)))
+                deep_part(from, to);
+            else
+                sampled(from, to);
         }
     }
 }
