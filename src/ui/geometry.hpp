@@ -1,0 +1,96 @@
+// Shared helpers of the drawing primitives: saturating float conversions, the rounded-rectangle
+// distances and clipped pixel ranges.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "render.hpp"
+
+// Hot row loops get an AVX2 copy picked at load time; the plain copy is the same code.
+#if defined(__x86_64__)
+#define VK_UI_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define VK_UI_HOT
+#endif
+
+namespace vornakel::ui::detail {
+
+// Row kernels shared by the primitives (rows.cpp).
+void darken_row(std::uint32_t* p, std::size_t n, std::uint32_t a);
+void blend_row(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a);
+void dim_row(std::uint32_t* p, std::size_t n);
+
+// Float to integer with saturation; not-a-number gives 0.
+inline std::int64_t sat_i64(double v) {
+    if (!(v == v))
+        return 0;
+    if (v <= -9.0e18)
+        return INT64_MIN / 2;
+    if (v >= 9.0e18)
+        return INT64_MAX / 2;
+    return static_cast<std::int64_t>(v);
+}
+inline std::int32_t sat_i32(float v) {
+    if (!(v == v))
+        return 0;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+// Rounded half away from zero, clamped to 0..255.
+inline std::uint32_t byte_of(float v) {
+    const float r = std::round(v);
+    if (!(r > 0.0f))
+        return 0;
+    return r >= 255.0f ? 255u : static_cast<std::uint32_t>(r);
+}
+// Truncated and clamped to 0..255.
+inline std::uint32_t trunc_byte(float v) {
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v);
+}
+
+// A half-open pixel range already clipped to the frame; empty when lo >= hi.
+struct Span {
+    std::int64_t lo = 0, hi = 0;
+    bool empty() const { return lo >= hi; }
+};
+inline Span clip_span(std::int64_t lo, std::int64_t hi, std::uint32_t size) {
+    return {std::max<std::int64_t>(lo, 0), std::min<std::int64_t>(hi, size)};
+}
+
+// Rounded rectangle distances: centre (cx, cy), half sizes (hw, hh), radius r.
+struct RoundedBox {
+    float cx = 0, cy = 0, hw = 0, hh = 0, r = 0;
+
+    float qx(float sx) const { return std::fabs(sx - cx) + r - hw; }
+    float qy(float sy) const { return std::fabs(sy - cy) + r - hh; }
+    // The corner distance: never below -r.
+    static float corner(float qx, float qy, float r) {
+        const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+        return std::sqrt(mx * mx + my * my) - r;
+    }
+    // The exact signed distance to the outline.
+    static float box(float qx, float qy, float r) {
+        // Away from the corners the root is of 0: skip it, the sum is the same.
+        if (qx <= 0.0f && qy <= 0.0f)
+            return std::max(qx, qy) - r;
+        const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+        return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
+    }
+    float dc(float sx, float sy) const { return corner(qx(sx), qy(sy), r); }
+    float db(float sx, float sy) const { return box(qx(sx), qy(sy), r); }
+};
+
+inline constexpr float SUB[4] = {0.125f, 0.375f, 0.625f, 0.875f};
+
+inline std::uint32_t* row_ptr(Framebuffer& fb, std::int64_t y) {
+    return fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
+}
+
+}  // namespace vornakel::ui::detail

@@ -1,0 +1,298 @@
+// Rounded rectangles filled, darkened, outlined or feathered; darkened rectangles; the dimmed band.
+#include <algorithm>
+#include <cmath>
+
+#include "ui.hpp"
+#include "ui/geometry.hpp"
+
+namespace vornakel::ui {
+
+using namespace detail;
+
+namespace {
+
+void darken_run(std::uint32_t* p, std::size_t n, std::uint32_t a) { darken_row(p, n, a); }
+
+// The row-wise hard or ramped fills. pixel(dst, dc) paints one pixel from its corner distance;
+// run(dst, n) paints n pixels whose corner distance is -r, between the corner arcs.
+template <class Pixel, class Run>
+void rounded_rows(Framebuffer& fb, std::int64_t left, std::int64_t top, std::int32_t w, std::int32_t h, float r,
+                  Pixel pixel, Run run) {
+    const Span cols = clip_span(left, left + w, fb.width);
+    const Span rows = clip_span(top, top + h, fb.height);
+    if (cols.empty() || rows.empty())
+        return;
+    RoundedBox box;
+    box.hw = static_cast<float>(w) / 2.0f;
+    box.hh = static_cast<float>(h) / 2.0f;
+    box.cx = static_cast<float>(left) + box.hw;
+    box.cy = static_cast<float>(top) + box.hh;
+    box.r = r;
+    const std::int64_t k = static_cast<std::int64_t>(std::ceil(r));
+    const bool wide = static_cast<std::int64_t>(w) > 2 * k + 2;
+    // Interior columns left + k + 1 .. left + w - k - 2 of the rows between the arcs.
+    const Span inner = clip_span(left + k + 1, left + w - k - 1, fb.width);
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const float qy = box.qy(static_cast<float>(py) + 0.5f);
+        const bool straight = wide && std::max(qy, 0.0f) == 0.0f && !inner.empty();
+        const auto each = [&](std::int64_t from, std::int64_t to) {
+            for (std::int64_t px = from; px < to; ++px)
+                pixel(row + px, RoundedBox::corner(box.qx(static_cast<float>(px) + 0.5f), qy, r));
+        };
+        if (straight) {
+            each(cols.lo, inner.lo);
+            run(row + inner.lo, static_cast<std::size_t>(inner.hi - inner.lo));
+            each(inner.hi, cols.hi);
+        } else {
+            each(cols.lo, cols.hi);
+        }
+    }
+}
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Per sub-sampled pixel of a rectangle in local coordinates (the rectangle's top-left is 0, 0).
+template <class Pixel>
+void sampled_rect(Framebuffer& fb, Rect rect, Pixel pixel) {
+    const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
+    const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
+    if (rect.w <= 0 || rect.h <= 0 || cols.empty() || rows.empty())
+        return;
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const float ly = static_cast<float>(py - rect.y);
+        for (std::int64_t px = cols.lo; px < cols.hi; ++px)
+            pixel(row + px, static_cast<float>(px - rect.x), ly);
+    }
+}
+
+}  // namespace
+
+void rounded_fill(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, float radius) {
+    if (w <= 0 || h <= 0)
+        return;
+    const float r = std::max(std::min({radius, w / 2.0f, h / 2.0f}), 0.0f);
+    rounded_rows(
+        fb, x, y, w, h, r,
+        [](std::uint32_t* p, float dc) {
+            if (dc <= 0.0f)
+                *p = 0;
+        },
+        [](std::uint32_t* p, std::size_t n) { std::fill_n(p, n, 0u); });
+}
+
+void rounded_band(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                  std::int32_t inset, float radius, std::int32_t thickness, std::uint32_t colour) {
+    const std::int64_t nw = static_cast<std::int64_t>(w) - 2 * static_cast<std::int64_t>(inset);
+    const std::int64_t nh = static_cast<std::int64_t>(h) - 2 * static_cast<std::int64_t>(inset);
+    if (w <= 0 || h <= 0 || nw <= 0 || nh <= 0)
+        return;
+    const float fw = static_cast<float>(nw), fh = static_cast<float>(nh);
+    const float r = std::max(std::min({radius - static_cast<float>(inset), fw / 2.0f, fh / 2.0f}), 0.0f);
+    const float t = static_cast<float>(thickness);
+    const std::uint32_t c = colour & 0xFFFFFF;
+    rounded_rows(
+        fb, static_cast<std::int64_t>(x) + inset, static_cast<std::int64_t>(y) + inset,
+        static_cast<std::int32_t>(nw), static_cast<std::int32_t>(nh), r,
+        [&](std::uint32_t* p, float dc) {
+            if (-t < dc && dc <= 0.0f)
+                *p = c;
+        },
+        [&](std::uint32_t* p, std::size_t n) {
+            if (t > r)
+                std::fill_n(p, n, c);
+        });
+}
+
+void rounded_fill_alpha(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                        float radius, std::uint32_t alpha) {
+    if (w <= 0 || h <= 0)
+        return;
+    const float r = std::max(std::min({radius, w / 2.0f, h / 2.0f}), 0.0f);
+    const float al = static_cast<float>(alpha & 0xFF);
+    const std::uint32_t run_a = trunc_byte(std::min(r + 0.5f, 1.0f) * al);
+    rounded_rows(
+        fb, x, y, w, h, r,
+        [&](std::uint32_t* p, float dc) {
+            const float c = clamp01(0.5f - dc);
+            const std::uint32_t a = trunc_byte(c * al);
+            if (c > 0.0f && a > 0)
+                *p = render::darken(*p, a);
+        },
+        [&](std::uint32_t* p, std::size_t n) {
+            if (run_a > 0)
+                darken_run(p, n, run_a);
+        });
+}
+
+void top_rounded_fill(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                      float radius) {
+    if (w <= 0 || h <= 0)
+        return;
+    const std::int64_t k = sat_i32(radius);
+    const Span cols = clip_span(x, static_cast<std::int64_t>(x) + w, fb.width);
+    const Span rows = clip_span(y, static_cast<std::int64_t>(y) + h, fb.height);
+    if (cols.empty() || rows.empty())
+        return;
+    const float fx = static_cast<float>(x), cy = static_cast<float>(y) + radius;
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const std::int64_t j = py - y;
+        if (j >= k) {
+            darken_run(row + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo), 230);
+            continue;
+        }
+        const float dy = static_cast<float>(py) + 0.5f - cy;
+        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+            const std::int64_t i = px - x;
+            const float sx = static_cast<float>(px) + 0.5f;
+            // Where the corners overlap the left one wins.
+            const float ccx = i < k ? fx + radius : i < w - k ? sx : fx + static_cast<float>(w) - radius;
+            const float dx = sx - ccx;
+            const float cov = clamp01(radius + 0.5f - std::sqrt(dx * dx + dy * dy));
+            const std::uint32_t a = trunc_byte(cov * 230.0f);
+            if (cov > 0.0f && a > 0)
+                row[px] = render::darken(row[px], a);
+        }
+    }
+}
+
+void tab_border_rounded(Framebuffer& fb, Rect rect, std::int32_t line_width, std::int32_t radius,
+                        std::int32_t extend, std::uint32_t colour) {
+    const std::int64_t x = rect.x, y = rect.y, w = rect.w, h = rect.h, lw = line_width;
+    const std::int64_t R = std::max<std::int64_t>(radius, lw + 1);
+    const std::uint32_t c = colour & 0xFFFFFF;
+    const auto bar = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        const Span cols = clip_span(x0, x1, fb.width), rows = clip_span(y0, y1, fb.height);
+        if (cols.empty() || rows.empty())
+            return;
+        for (std::int64_t py = rows.lo; py < rows.hi; ++py)
+            render::fill_pixels(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo), c);
+    };
+    if (lw > 0 && w > 2 * R)
+        bar(x + R, y, x + w - R, y + lw);
+    if (lw > 0) {
+        bar(x, y + R, x + lw, y + h + extend);
+        bar(x + w - lw, y + R, x + w, y + h + extend);
+    }
+    const float fR = static_cast<float>(R), inner_r = static_cast<float>(R - lw);
+    const auto arc = [&](std::int64_t x0, float acx) {
+        const Span cols = clip_span(x0, x0 + R, fb.width), rows = clip_span(y, y + R, fb.height);
+        if (cols.empty() || rows.empty())
+            return;
+        const float acy = static_cast<float>(y + R);
+        for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+            std::uint32_t* row = row_ptr(fb, py);
+            const float dy = static_cast<float>(py) + 0.5f - acy;
+            for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+                const float dx = static_cast<float>(px) + 0.5f - acx;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                const float cov = clamp01(fR - d + 0.5f) * clamp01(d - inner_r + 0.5f);
+                if (cov > 0.0f)
+                    row[px] = render::blend(row[px], c, trunc_byte(cov * 255.0f));
+            }
+        }
+    };
+    arc(x, static_cast<float>(x + R));
+    arc(x + w - R, static_cast<float>(x + w - R));
+}
+
+void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float radius, float thickness) {
+    RoundedBox box;
+    box.hw = rect.w / 2.0f;
+    box.hh = rect.h / 2.0f;
+    box.cx = box.hw;
+    box.cy = box.hh;
+    box.r = std::min({radius, box.hw, box.hh});
+    const std::uint32_t c = colour & 0xFFFFFF;
+    sampled_rect(fb, rect, [&](std::uint32_t* p, float lx, float ly) {
+        std::uint32_t n = 0;
+        for (float b : SUB) {
+            const float qy = box.qy(ly + b);
+            for (float a : SUB) {
+                const float db = RoundedBox::box(box.qx(lx + a), qy, box.r);
+                n += (-thickness < db && db <= 0.0f) ? 1u : 0u;
+            }
+        }
+        if (n > 0)
+            *p = render::blend(*p, c, n * 255 / 16);
+    });
+}
+
+void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std::uint32_t rim,
+                            std::uint32_t alpha, float radius, float rim_width) {
+    RoundedBox box;
+    box.hw = rect.w / 2.0f;
+    box.hh = rect.h / 2.0f;
+    box.cx = box.hw;
+    box.cy = box.hh;
+    box.r = std::min({radius, box.hw, box.hh});
+    const std::uint32_t al = alpha & 0xFF;
+    sampled_rect(fb, rect, [&](std::uint32_t* p, float lx, float ly) {
+        std::uint32_t n_in = 0, n_body = 0;
+        for (float b : SUB) {
+            const float qy = box.qy(ly + b);
+            for (float a : SUB) {
+                const float db = RoundedBox::box(box.qx(lx + a), qy, box.r);
+                n_in += db <= 0.0f ? 1u : 0u;
+                n_body += db <= -rim_width ? 1u : 0u;
+            }
+        }
+        if (n_in == 0)
+            return;
+        const std::uint32_t m = n_body * 255 / n_in;
+        const std::uint32_t mixed = render::blend(rim, body, m);
+        *p = render::blend(*p, mixed, (n_in * 255) / 16 * al / 255);
+    });
+}
+
+void soft_box(Framebuffer& fb, RectF rect, std::uint32_t colour, float radius, float softness) {
+    const float s = softness;
+    if (!(s > 0.0f) || !(rect.x1 > rect.x0) || !(rect.y1 > rect.y0))
+        return;
+    const Span cols = clip_span(sat_i64(std::floor(rect.x0 - s)), sat_i64(std::ceil(rect.x1 + s)), fb.width);
+    const Span rows = clip_span(sat_i64(std::floor(rect.y0 - s)), sat_i64(std::ceil(rect.y1 + s)), fb.height);
+    if (cols.empty() || rows.empty())
+        return;
+    RoundedBox box;
+    box.hw = (rect.x1 - rect.x0) / 2.0f;
+    box.hh = (rect.y1 - rect.y0) / 2.0f;
+    box.cx = rect.x0 + box.hw;
+    box.cy = rect.y0 + box.hh;
+    box.r = std::max(std::min({radius, box.hw, box.hh}), 0.0f);
+    const std::uint32_t c = colour & 0xFFFFFF;
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const float qy = box.qy(static_cast<float>(py) + 0.5f);
+        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+            const float db = RoundedBox::box(box.qx(static_cast<float>(px) + 0.5f), qy, box.r);
+            const float cov = clamp01(0.5f - db / s);
+            if (cov > 0.0f)
+                row[px] = render::blend(row[px], c, byte_of(cov * 255.0f));
+        }
+    }
+}
+
+void fill_alpha_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                     std::uint32_t alpha) {
+    if (w <= 0 || h <= 0)
+        return;
+    const Span cols = clip_span(x, static_cast<std::int64_t>(x) + w, fb.width);
+    const Span rows = clip_span(y, static_cast<std::int64_t>(y) + h, fb.height);
+    if (cols.empty() || rows.empty())
+        return;
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py)
+        darken_run(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo), alpha & 0xFF);
+}
+
+void dim_screen(Framebuffer& fb, std::int32_t x, std::int32_t w, std::int32_t rows) {
+    const Span cols = clip_span(x, static_cast<std::int64_t>(x) + w, fb.width);
+    const Span rs = clip_span(0, rows, fb.height);
+    if (cols.empty() || rs.empty())
+        return;
+    for (std::int64_t py = rs.lo; py < rs.hi; ++py)
+        dim_row(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo));
+}
+
+}  // namespace vornakel::ui
