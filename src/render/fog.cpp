@@ -106,7 +106,14 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
 
     const auto last_y = static_cast<float>(fh - 1);
     const std::size_t width = fb.width;
+    const auto alpha_of = [](float v) -> std::int16_t {
+        return v > 0.5f ? static_cast<std::int16_t>(std::clamp(std::round(v), 0.0f, 255.0f)) : 0;
+    };
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
+        // Per fine column of the row: the alpha when the cell pair of its columns is flat
+        // horizontally (the bilinear value then does not depend on fx), else -1.
+        std::vector<std::int16_t> flat(fw);
+        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(px1 - px0));
         const std::size_t nrows = pixels.size() / width;
         for (std::size_t r = 0; r < nrows; ++r) {
             const auto py = static_cast<std::int64_t>(first_row + r) + py0;
@@ -118,18 +125,42 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
             const float fy = sy - fl;
             const float* row0 = fine.data() + y0 * fw;
             const float* row1 = fine.data() + y1 * fw;
-            std::uint32_t* dst = pixels.data() + r * width;
+            bool any_fog = false;
+            for (std::size_t i = 0; i < fw; ++i) {
+                const std::size_t j = std::min(i + 1, fw - 1);
+                if (row0[i] == row0[j] && row1[i] == row1[j]) {
+                    const float g00 = row0[i], g10 = row1[i];
+                    flat[i] = g00 + g10 == 0.0f ? 0 : alpha_of(g00 + (g10 - g00) * fy);
+                } else {
+                    flat[i] = -1;
+                }
+                any_fog = any_fog || flat[i] != 0;
+            }
+            if (!any_fog) continue;  // the whole row is seen
+            // First the alpha of every pixel, then one pass that darkens (a = 0 keeps the pixel).
             for (std::int64_t px = px0; px < px1; ++px) {
                 const FogColumn& c = columns[static_cast<std::size_t>(px - px0)];
-                const float g00 = row0[c.x0], g01 = row0[c.x1], g10 = row1[c.x0], g11 = row1[c.x1];
-                if (g00 + g01 + g10 + g11 == 0.0f) continue;
-                const float top = g00 + (g01 - g00) * c.fx;
-                const float bottom = g10 + (g11 - g10) * c.fx;
-                const float v = top + (bottom - top) * fy;
-                if (v > 0.5f) {
-                    const auto a = static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0f, 255.0f));
-                    dst[px] = darken(dst[px], a);
+                std::int16_t a = flat[c.x0];  // x1 is x0 + 1, or x0 itself at the clamped ends
+                if (a < 0) {
+                    const float g00 = row0[c.x0], g01 = row0[c.x1], g10 = row1[c.x0], g11 = row1[c.x1];
+                    const float top = g00 + (g01 - g00) * c.fx;
+                    const float bottom = g10 + (g11 - g10) * c.fx;
+                    a = g00 + g01 + g10 + g11 == 0.0f ? 0 : alpha_of(top + (bottom - top) * fy);
                 }
+                alpha[static_cast<std::size_t>(px - px0)] = static_cast<std::uint8_t>(a);
+            }
+            std::uint32_t* dst = pixels.data() + r * width + px0;
+            const std::size_t n = static_cast<std::size_t>(px1 - px0);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t d = dst[i];
+                const std::uint32_t a = alpha[i];
+                const std::uint32_t k = 255 - a;
+                const auto ch = [k](std::uint32_t v) {
+                    const std::uint32_t x = v * k;
+                    return (x + 1 + (x >> 8)) >> 8;  // x / 255, exact up to 255 * 255
+                };
+                const std::uint32_t out = (ch((d >> 16) & 0xFF) << 16) | (ch((d >> 8) & 0xFF) << 8) | ch(d & 0xFF);
+                dst[i] = a == 0 ? d : out;
             }
         }
     };

@@ -113,13 +113,10 @@ double shimmer_factor(bool cycling, std::uint64_t step) {
     return 1.0 + 0.08 * std::sin(2.0 * std::numbers::pi * static_cast<double>(step % 16) / 16.0);
 }
 
-std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std::uint32_t era) {
-    const std::filesystem::path base = root / "hd" / "tileset";
-    const std::string name(tileset_name(era));
-    auto file = read_file(base / (name + ".dds.vr4"), HD_TERRAIN_FILE_CAP);
-    if (!file || file->size() < 20) return std::nullopt;
+std::optional<HdTerrain> HdTerrain::parse(Bytes bytes) {
+    if (bytes.size() < 20) return std::nullopt;
     HdTerrain t;
-    t.data = std::move(*file);
+    t.data = std::move(bytes);
     const ByteSpan d = t.data;
     std::size_t header = 8;
     while (header + 12 <= d.size() && t.entries.size() < HD_MAX_ENTRIES) {
@@ -133,6 +130,17 @@ std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std:
         header = start + static_cast<std::size_t>(len);
     }
     if (t.entries.empty()) return std::nullopt;
+    return t;
+}
+
+std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std::uint32_t era) {
+    const std::filesystem::path base = root / "hd" / "tileset";
+    const std::string name(tileset_name(era));
+    auto file = read_file(base / (name + ".dds.vr4"), HD_TERRAIN_FILE_CAP);
+    if (!file) return std::nullopt;
+    auto parsed = parse(std::move(*file));
+    if (!parsed) return std::nullopt;
+    HdTerrain& t = *parsed;
 
     auto sheet_bytes = read_file(base / (name + ".dds.grp"), HD_TERRAIN_FILE_CAP);
     auto classic = read_file(base / (name + ".grp"), HD_TERRAIN_FILE_CAP);
@@ -151,7 +159,7 @@ std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std:
             }
         }
     }
-    return t;
+    return parsed;
 }
 
 HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {

@@ -55,6 +55,8 @@ public:
     // Reads "<name>.dds.vr4" (and the creep sheets) from "hd/tileset" below `root`; nothing when
     // the megatile file is missing, shorter than 20 bytes or holds no valid entry.
     static std::optional<HdTerrain> load(const std::filesystem::path& root, std::uint32_t era);
+    // The megatile file's entries (no creep frames); nothing when it holds no valid entry.
+    static std::optional<HdTerrain> parse(Bytes data);
 
     // The shared size x size picture of a megatile, or nothing without an entry or a decodable image.
     HdTile tile(std::uint64_t megatile, std::uint64_t size) const;

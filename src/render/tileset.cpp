@@ -45,7 +45,9 @@ std::vector<std::vector<AxisTap>> axis_taps(std::uint32_t n, std::uint32_t out) 
 std::uint32_t channel(double v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 // The HD2 substitute file: images each preceded by their u32 length, found by their magic.
-std::optional<std::vector<std::optional<std::vector<std::uint32_t>>>> parse_hd2(ByteSpan data) {
+}  // namespace
+
+std::optional<std::vector<std::optional<std::vector<std::uint32_t>>>> parse_hd2_tiles(ByteSpan data) {
     if (data.size() <= 19) return std::nullopt;
     std::vector<std::optional<std::vector<std::uint32_t>>> tiles;
     constexpr std::string_view MAGIC = "DDS ";
@@ -67,8 +69,6 @@ std::optional<std::vector<std::optional<std::vector<std::uint32_t>>>> parse_hd2(
     if (tiles.empty()) return std::nullopt;
     return tiles;
 }
-
-}  // namespace
 
 std::string_view tileset_name(std::uint32_t era) { return era < 7 ? NAMES[era] : "twilight"; }
 
@@ -125,7 +125,7 @@ std::expected<Tileset, TilesetError> Tileset::load(const std::filesystem::path& 
         if (auto grp = read_file(parent / "hd" / "tileset" / (t.name + ".grp"), TILESET_FILE_CAP))
             t.creep_sheet = Grp::parse(*grp);
         if (auto hd2 = read_file(parent / "hd2" / "tileset" / (t.name + ".dds.vr4"), HD2_FILE_CAP))
-            t.hd2_tiles = parse_hd2(*hd2);
+            t.hd2_tiles = parse_hd2_tiles(*hd2);
     }
 
     // Minimap colours from four samples of each of the 16 minitiles, computed once per megatile.
@@ -207,14 +207,23 @@ void Tileset::draw_tile_rows(Framebuffer& fb, std::uint16_t tile, std::int32_t x
             const std::uint64_t base = std::uint64_t{r >> 1} * 64;
             const bool mirrored = (r & 1) != 0;
             const bool whole = base + 64 <= vr4.size();
+            const std::int64_t c0 = mx0 - (x + 8 * m), c1 = mx1 - (x + 8 * m);
             for (std::int64_t py = my0; py < my1; ++py) {
                 const std::uint64_t row = base + static_cast<std::uint64_t>(py - (y + 8 * l)) * 8;
-                std::uint32_t* dst = fb.pixels.data() + py * fw;
-                for (std::int64_t px = mx0; px < mx1; ++px) {
-                    const std::int64_t col = px - (x + 8 * m);
+                std::uint32_t* dst = fb.pixels.data() + py * fw + mx0;
+                const std::int64_t n = c1 - c0;
+                if (whole) {
+                    const std::uint8_t* src = vr4.data() + row;
+                    if (mirrored)
+                        for (std::int64_t k = 0; k < n; ++k) dst[k] = palette[src[7 - c0 - k]];
+                    else
+                        for (std::int64_t k = 0; k < n; ++k) dst[k] = palette[src[c0 + k]];
+                    continue;
+                }
+                for (std::int64_t k = 0; k < n; ++k) {
+                    const std::int64_t col = c0 + k;
                     const std::uint64_t pos = row + static_cast<std::uint64_t>(mirrored ? 7 - col : col);
-                    if (!whole && pos >= vr4.size()) continue;
-                    dst[px] = palette[vr4[static_cast<std::size_t>(pos)]];
+                    if (pos < vr4.size()) dst[k] = palette[vr4[static_cast<std::size_t>(pos)]];
                 }
             }
         }

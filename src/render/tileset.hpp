@@ -29,6 +29,10 @@ std::string_view tileset_name(std::uint32_t era);
 std::vector<std::uint32_t> downsample_rgba(std::span<const std::uint32_t> pixels, std::uint32_t src_w,
                                            std::uint32_t src_h, std::uint32_t w, std::uint32_t h);
 
+// The HD2 substitute file's pictures, each reduced to 32 x 32 (an empty slot where an image does
+// not decode); nothing for a file of 19 bytes or fewer or without a usable image.
+std::optional<std::vector<std::optional<std::vector<std::uint32_t>>>> parse_hd2_tiles(ByteSpan data);
+
 // One unit marker of the minimap.
 struct MinimapDot {
     std::int32_t width = 0;   // pixels
