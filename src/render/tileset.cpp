@@ -120,7 +120,8 @@ std::expected<Tileset, TilesetError> Tileset::load(const std::filesystem::path& 
         t.palette[k] = (std::uint32_t{wpe[4 * k]} << 16) | (std::uint32_t{wpe[4 * k + 1]} << 8) | wpe[4 * k + 2];
     t.file_palette = t.palette;
 
-    const std::filesystem::path parent = folder.parent_path();
+    // "root/tileset/" names the same folder as "root/tileset".
+    const std::filesystem::path parent = (folder.has_filename() ? folder : folder.parent_path()).parent_path();
     if (!parent.empty()) {
         if (auto grp = read_file(parent / "hd" / "tileset" / (t.name + ".grp"), TILESET_FILE_CAP))
             t.creep_sheet = Grp::parse(*grp);

@@ -203,6 +203,9 @@ TEST(Tileset, CreepSheetBesideTheFolder) {
     auto t = Tileset::load(folder, 0, test::flat_scenario(1, 1));
     ASSERT_TRUE(t && t->creep_sheet);
     EXPECT_EQ(t->creep_sheet->frames.size(), 1u);
+    auto slash = Tileset::load(folder.string() + "/", 0, test::flat_scenario(1, 1));
+    ASSERT_TRUE(slash);
+    EXPECT_TRUE(slash->creep_sheet);
     dir.write("hd/tileset/badlands.grp", Bytes{1, 2, 3});
     EXPECT_FALSE(Tileset::load(folder, 0, test::flat_scenario(1, 1))->creep_sheet);
 }
