@@ -319,4 +319,8 @@ constexpr std::uint8_t VF4_BLOCKS_SIGHT = 0x08;
 // Bit of byte 2 of a cv5 tile group.
 constexpr std::uint8_t CV5_UNBUILDABLE = 0x80;
 
+// The megatile number of a tile id through cv5 (group = bits 4-14, entry = bits 0-3), or
+// nothing when that entry does not lie wholly inside the data.
+std::optional<std::uint16_t> cv5_megatile(ByteSpan cv5, std::uint16_t tile);
+
 }  // namespace vornakel::map

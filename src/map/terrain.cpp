@@ -39,6 +39,12 @@ Unpacked unpack(const std::uint8_t* flags) {
 
 }  // namespace
 
+std::optional<std::uint16_t> cv5_megatile(ByteSpan cv5, std::uint16_t tile) {
+    const std::size_t pos = 52 * std::size_t{(tile >> 4) & 0x7FFu} + 20 + 2 * std::size_t{tile & 0xFu};
+    if (pos + 2 > cv5.size()) return std::nullopt;
+    return static_cast<std::uint16_t>(cv5[pos] | (cv5[pos + 1] << 8));
+}
+
 Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
     Terrain t;
     t.width = scenario.width;
@@ -74,9 +80,8 @@ Terrain Terrain::derive(const Scenario& scenario, ByteSpan vf4, ByteSpan cv5) {
             bool unbuildable = false;
             if (!cv5.empty()) {
                 if (group < groups) {
-                    const std::uint8_t* g = cv5.data() + 52 * group;
-                    megatile = static_cast<std::size_t>(g[20 + 2 * entry] | (g[21 + 2 * entry] << 8));
-                    unbuildable = (g[2] & CV5_UNBUILDABLE) != 0;
+                    megatile = *cv5_megatile(cv5, tile);
+                    unbuildable = (cv5[52 * group + 2] & CV5_UNBUILDABLE) != 0;
                 } else {
                     megatile = u16_or_zero(cv5, 52 * group + 20 + 2 * entry);
                     unbuildable = (byte_or_zero(cv5, 52 * group + 2) & CV5_UNBUILDABLE) != 0;

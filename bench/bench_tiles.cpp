@@ -1,0 +1,110 @@
+// A 1920 x 1080 view of a 128 x 128 map: classic terrain on band workers, HD terrain from a warm
+// picture cache with the water shimmer on, and the smooth fog pass over a mixed fog state.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fixtures/dds.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "fixtures/tileset.hpp"
+#include "render/fog.hpp"
+#include "render/hd_terrain.hpp"
+#include "render/tileset.hpp"
+
+namespace {
+
+using namespace vornakel;
+
+map::Scenario bench_map() {
+    map::Scenario s;
+    s.width = 128;
+    s.height = 128;
+    for (std::uint32_t y = 0; y < 128; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) s.tiles.push_back(static_cast<std::uint16_t>((x * 3 + y * 5) % 7 % 4));
+    return s;
+}
+
+struct Install {
+    fixtures::TempDir dir;
+    map::Scenario scenario = bench_map();
+    Tileset tileset;
+    std::optional<HdTerrain> hd;
+
+    Install() {
+        fixtures::tileset::write_tileset(dir.path() / "tileset", "badlands", fixtures::tileset::sample_tileset());
+        tileset = *Tileset::load(dir.path() / "tileset", 0, scenario);
+        // 128 x 128 HD pictures, partly translucent so the blend path runs too.
+        std::vector<Bytes> images;
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            std::vector<std::uint32_t> px(128 * 128);
+            for (std::uint32_t i = 0; i < px.size(); ++i)
+                px[i] = (i % 97 == 0 ? 0x80000000u : 0xFF000000u) | (k * 0x302010u + i % 256);
+            images.push_back(fixtures::dds::argb_file(128, 128, px));
+        }
+        dir.write("hd/tileset/badlands.dds.vr4", fixtures::tileset::hd_megatile_file(images));
+        hd = HdTerrain::load(dir.path(), 0);
+    }
+};
+
+Install& install() {
+    static Install i;
+    return i;
+}
+
+void BM_ClassicTerrain1080p(benchmark::State& state) {
+    Install& in = install();
+    Framebuffer fb(1920, 1080);
+    for (auto _ : state) {
+        render::draw_classic_terrain(fb, in.tileset, in.scenario, 517, 301);
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_ClassicTerrain1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HdTerrain1080p(benchmark::State& state) {
+    Install& in = install();
+    Framebuffer fb(1920, 1080);
+    const render::CreepView creep;
+    std::uint64_t step = 0;
+    for (auto _ : state) {
+        in.hd->draw(fb, in.tileset, in.scenario, 517, 301, 1.0f, {0, 0, 1920, 1080}, creep, true, step++);
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_HdTerrain1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FogSmooth1080p(benchmark::State& state) {
+    Vision v;
+    v.width = 128;
+    v.height = 128;
+    for (std::uint32_t y = 0; y < 128; ++y)
+        for (std::uint32_t x = 0; x < 128; ++x) {
+            const std::uint32_t d = (x - 40) * (x - 40) + (y - 25) * (y - 25);
+            v.visible.push_back(d < 150 ? 1u : 0u);
+            v.explored.push_back(d < 900 ? 1u : 0u);
+        }
+    Framebuffer fb(1920, 1080);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu);
+        state.ResumeTiming();
+        render::draw_fog_smooth(fb, 128, 128, &v, 0, 517, 1.0f, 301, {0, 0, 1920, 1080});
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_FogSmooth1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StretchColumns1080p(benchmark::State& state) {
+    Framebuffer fb(1920, 1080);
+    for (auto _ : state) {
+        render::stretch_columns(fb, 0, 1440, 1920);
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+}
+BENCHMARK(BM_StretchColumns1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

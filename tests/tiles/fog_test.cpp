@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "render/fog.hpp"
+
+namespace vornakel {
+namespace {
+
+constexpr std::uint32_t SEEN = 0, EXPLORED = 1, DARK = 2;
+
+// A Vision for player 3 from a per-tile state.
+template <class F>
+Vision vision_of(std::uint32_t w, std::uint32_t h, F state) {
+    Vision v;
+    v.width = w;
+    v.height = h;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t s = state(x, y);
+            v.visible.push_back(s == SEEN ? (1u << 3) | 1u : 1u);
+            v.explored.push_back(s != DARK ? (1u << 3) | 1u : 1u);
+        }
+    return v;
+}
+
+Framebuffer white(std::uint32_t w, std::uint32_t h) {
+    Framebuffer fb(w, h);
+    fb.rect(0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 0xFFFFFF);
+    return fb;
+}
+
+std::uint32_t at(const Framebuffer& fb, std::uint32_t x, std::uint32_t y) { return fb.pixels.at(std::size_t{y} * fb.width + x); }
+
+TEST(Fog, UniformAreas) {
+    struct Case {
+        const char* name;
+        std::uint32_t state;
+        std::uint32_t pixel;
+    };
+    const Case cases[] = {{"seen", SEEN, 0xFFFFFF}, {"explored", EXPLORED, 0x696969}, {"unexplored", DARK, 0}};
+    for (const Case& c : cases) {
+        const Vision v = vision_of(64, 64, [&](std::uint32_t, std::uint32_t) { return c.state; });
+        Framebuffer fb = white(320, 200);
+        render::draw_fog_smooth(fb, 64, 64, &v, 3, 500, 1.0f, 400, {0, 0, 320, 200});
+        EXPECT_EQ(fb.pixels, std::vector<std::uint32_t>(320 * 200, c.pixel)) << c.name;
+    }
+    // Bits are read modulo 32: player 35 is player 3.
+    const Vision v = vision_of(8, 8, [](std::uint32_t, std::uint32_t) { return DARK; });
+    Framebuffer fb = white(64, 64);
+    render::draw_fog_smooth(fb, 8, 8, &v, 35, 0, 1.0f, 0, {0, 0, 64, 64});
+    EXPECT_EQ(at(fb, 10, 10), 0u);
+}
+
+TEST(Fog, WithoutVisionOrViewNothingChanges) {
+    const Vision v = vision_of(8, 8, [](std::uint32_t, std::uint32_t) { return DARK; });
+    Framebuffer fb = white(64, 64);
+    render::draw_fog_smooth(fb, 8, 8, nullptr, 3, 0, 1.0f, 0, {0, 0, 64, 64});
+    render::draw_fog_smooth(fb, 8, 8, &v, 3, 0, 1.0f, 0, {0, 0, 0, 64});
+    render::draw_fog_smooth(fb, 8, 8, &v, 3, 0, 1.0f, 0, {64, 0, 10, 64});  // right of the frame
+    render::draw_fog_smooth(fb, 8, 8, &v, 3, 0, 0.0f, 0, {0, 0, 64, 64});
+    EXPECT_EQ(fb.pixels, std::vector<std::uint32_t>(64 * 64, 0xFFFFFFu));
+}
+
+TEST(Fog, SingleSeenTileStaysDark) {
+    // Tile (10, 10) seen, everything else unexplored; camera so the tile's centre is pixel (100, 100).
+    const Vision v = vision_of(32, 32, [](std::uint32_t x, std::uint32_t y) { return x == 10 && y == 10 ? SEEN : DARK; });
+    Framebuffer fb = white(200, 200);
+    const std::int32_t cam = 10 * 32 + 16 - 100;
+    render::draw_fog_smooth(fb, 32, 32, &v, 3, cam, 1.0f, cam, {0, 0, 200, 200});
+    // Blurred value at the centre is about 221: the pixel keeps 255 * 34 / 255 = 34 or so.
+    const std::uint32_t c = at(fb, 100, 100) & 0xFF;
+    EXPECT_GE(c, 30u);
+    EXPECT_LE(c, 38u);
+    EXPECT_EQ(at(fb, 100, 100), c * 0x010101u);
+    EXPECT_EQ(at(fb, 10, 10), 0u);
+}
+
+TEST(Fog, MapEdgeRepeatsAndTransitionIsSmooth) {
+    // Columns 0..3 seen, the rest explored; camera (0, 0): the grid starts at tile (-4, -4).
+    const Vision v = vision_of(16, 16, [](std::uint32_t x, std::uint32_t) { return x < 4 ? SEEN : EXPLORED; });
+    Framebuffer fb = white(512, 256);
+    render::draw_fog_smooth(fb, 16, 16, &v, 3, 0, 1.0f, 0, {0, 0, 512, 256});
+    // Left of and above the map the seen first column repeats: the top-left pixels stay white.
+    EXPECT_EQ(at(fb, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(fb, 60, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(fb, 300, 200), 0x696969u);
+    // Across the border the brightness falls monotonically.
+    std::uint32_t last = 0xFF;
+    for (std::uint32_t x = 90; x < 200; ++x) {
+        const std::uint32_t c = at(fb, x, 100) & 0xFF;
+        EXPECT_LE(c, last) << x;
+        last = c;
+    }
+    EXPECT_LT(at(fb, 128, 100) & 0xFF, 0xFFu);
+    EXPECT_GT(at(fb, 128, 100) & 0xFF, 0x69u);
+}
+
+TEST(Fog, OnlyTheViewChanges) {
+    const Vision v = vision_of(8, 8, [](std::uint32_t, std::uint32_t) { return DARK; });
+    Framebuffer fb = white(100, 100);
+    render::draw_fog_smooth(fb, 8, 8, &v, 3, 0, 2.0f, 0, {10, 20, 30, 40});
+    EXPECT_EQ(at(fb, 10, 20), 0u);
+    EXPECT_EQ(at(fb, 39, 59), 0u);
+    EXPECT_EQ(at(fb, 9, 20), 0xFFFFFFu);
+    EXPECT_EQ(at(fb, 40, 20), 0xFFFFFFu);
+    EXPECT_EQ(at(fb, 10, 60), 0xFFFFFFu);
+    EXPECT_EQ(at(fb, 10, 19), 0xFFFFFFu);
+}
+
+TEST(Stretch, TwoToFour) {
+    Framebuffer fb(8, 2);
+    const std::uint32_t A = 0x000040FF, B = 0x00FF8000;
+    for (std::uint32_t y = 0; y < 2; ++y) {
+        fb.pixels[y * 8 + 2] = A;
+        fb.pixels[y * 8 + 3] = B;
+        fb.pixels[y * 8 + 0] = 0x123456;
+    }
+    render::stretch_columns(fb, 2, 2, 4);
+    const auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+        std::uint32_t out = 0;
+        for (unsigned sh : {0u, 8u, 16u})
+            out |= (((((a >> sh) & 0xFF) * (256 - w) + ((b >> sh) & 0xFF) * w + 128) >> 8) & 0xFF) << sh;
+        return out;
+    };
+    for (std::uint32_t y = 0; y < 2; ++y) {
+        EXPECT_EQ(fb.pixels[y * 8 + 2], A);
+        EXPECT_EQ(fb.pixels[y * 8 + 3], mix(A, B, 64));
+        EXPECT_EQ(fb.pixels[y * 8 + 4], mix(A, B, 192));
+        EXPECT_EQ(fb.pixels[y * 8 + 5], B);
+        EXPECT_EQ(fb.pixels[y * 8 + 0], 0x123456u);
+        EXPECT_EQ(fb.pixels[y * 8 + 6], 0u);
+    }
+    EXPECT_EQ(mix(A, B, 64), 0x004050BFu);
+}
+
+TEST(Stretch, RefusedSpans) {
+    Framebuffer fb(8, 2);
+    for (std::uint32_t i = 0; i < 16; ++i) fb.pixels[i] = i;
+    const auto before = fb.pixels;
+    render::stretch_columns(fb, 6, 2, 4);   // output past the right edge
+    render::stretch_columns(fb, -1, 2, 4);
+    render::stretch_columns(fb, 0, 0, 4);
+    render::stretch_columns(fb, 0, 2, 0);
+    EXPECT_EQ(fb.pixels, before);
+    // Stretching a frame of many rows on bands touches every row.
+    Framebuffer big(100, 300);
+    for (std::uint32_t y = 0; y < 300; ++y) big.pixels[std::size_t{y} * 100] = y;
+    render::stretch_columns(big, 0, 1, 100);
+    for (std::uint32_t y = 0; y < 300; ++y) EXPECT_EQ(big.pixels[std::size_t{y} * 100 + 99], y) << y;
+}
+
+}  // namespace
+}  // namespace vornakel

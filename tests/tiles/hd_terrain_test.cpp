@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "common.hpp"
+#include "fixtures/dds.hpp"
+#include "fixtures/grp.hpp"
+#include "render/hd_terrain.hpp"
+
+namespace vornakel {
+namespace {
+
+using namespace fixtures::tileset;
+using test::px;
+
+Bytes solid(std::uint32_t argb, std::uint32_t side = 64) {
+    return fixtures::dds::argb_file(side, side, std::vector<std::uint32_t>(std::size_t{side} * side, argb));
+}
+
+TEST(CreepEdges, FrameTable) {
+    const auto& t = render::creep_edge_frame_table();
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[0x10], 5);
+    EXPECT_EQ(t[0xFF], 37);
+    const std::set<std::uint8_t> numbers(t.begin(), t.end());
+    EXPECT_EQ(numbers.size(), 38u);
+    EXPECT_EQ(*numbers.rbegin(), 37);
+    EXPECT_EQ(t[0x40], 1);  // only north: code 2, the second code
+}
+
+TEST(HdTerrain, TileSizeAndShimmer) {
+    EXPECT_EQ(render::hd_tile_size(1.0f), 32);
+    EXPECT_EQ(render::hd_tile_size(0.01f), 1);
+    EXPECT_EQ(render::hd_tile_size(1.5f), 48);
+    EXPECT_DOUBLE_EQ(render::shimmer_factor(false, 4), 1.0);
+    EXPECT_NEAR(render::shimmer_factor(true, 4), 1.08, 1e-12);
+    EXPECT_NEAR(render::shimmer_factor(true, 12), 0.92, 1e-12);
+    EXPECT_NEAR(render::shimmer_factor(true, 20), 1.08, 1e-12);
+    EXPECT_DOUBLE_EQ(render::shimmer_factor(true, 0), 1.0);
+}
+
+TEST(HdTerrain, LoadFailures) {
+    const Bytes good = solid(0xFF112233);
+    struct Case {
+        const char* name;
+        std::optional<Bytes> file;
+        std::size_t entries;  // 0: the load fails
+    };
+    std::vector<Case> cases;
+    cases.push_back({"missing", std::nullopt, 0});
+    cases.push_back({"19 bytes", Bytes(19, 0), 0});
+    cases.push_back({"first length 100", hd_megatile_file_with_lengths({good}, {100}), 0});
+    cases.push_back({"one", hd_megatile_file({good}), 1});
+    cases.push_back({"second too long", hd_megatile_file_with_lengths({good, good}, {static_cast<std::uint32_t>(good.size()), 1u << 30}), 1});
+    Bytes no_magic = good;
+    no_magic[0] = 'X';
+    cases.push_back({"second without magic", hd_megatile_file({good, no_magic, good}), 1});
+    cases.push_back({"three", hd_megatile_file({good, good, good}), 3});
+    for (auto& c : cases) {
+        fixtures::TempDir dir;
+        if (c.file) dir.write("hd/tileset/ice.dds.vr4", *c.file);
+        auto hd = HdTerrain::load(dir.path(), 6);
+        if (c.entries == 0) {
+            EXPECT_FALSE(hd.has_value()) << c.name;
+        } else {
+            ASSERT_TRUE(hd.has_value()) << c.name;
+            EXPECT_EQ(hd->entries.size(), c.entries) << c.name;
+            EXPECT_EQ(hd->entries[0], (std::pair<std::size_t, std::size_t>{20, good.size()})) << c.name;
+            EXPECT_TRUE(hd->creep_frames.empty()) << c.name;
+        }
+    }
+}
+
+TEST(HdTerrain, TilesAreResizedDarkenedAndShared) {
+    fixtures::TempDir dir;
+    Bytes broken = solid(0xFF000000);
+    broken[80] ^= 0xFF;
+    dir.write("hd/tileset/badlands.dds.vr4", hd_megatile_file({solid(0xFF3264C8), broken}));
+    auto hd = HdTerrain::load(dir.path(), 0);
+    ASSERT_TRUE(hd);
+    const auto a = hd->tile(0, 16);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->size(), 256u);
+    // 0x32 * 0.91 = 45.5 -> 46, 0x64 * 0.91 = 91, 0xC8 * 0.91 = 182.
+    EXPECT_EQ((*a)[0], 0xFF2E5BB6u);
+    EXPECT_EQ(hd->tile(0, 16), a);  // cached
+    EXPECT_NE(hd->tile(0, 32), a);
+    EXPECT_EQ(hd->tile(0, 32)->size(), 1024u);
+    EXPECT_FALSE(hd->tile(1, 16));  // undecodable
+    EXPECT_FALSE(hd->tile(2, 16));  // no entry
+    EXPECT_EQ(hd->cached_tiles(), 2u);
+}
+
+// An install with the sample tileset and HD pictures: megatile 0 green, 1 a water blue, 2 half
+// transparent red, 3 one pixel (blue equal to red) that must not shimmer.
+struct HdScene {
+    fixtures::TempDir dir;
+    Tileset tileset;
+    HdTerrain hd;
+
+    explicit HdScene(const map::Scenario& s, bool creep = false) {
+        const auto folder = test::write_sample(dir, "badlands");
+        auto t = Tileset::load(folder, 0, s);
+        EXPECT_TRUE(t);
+        tileset = std::move(*t);
+        dir.write("hd/tileset/badlands.dds.vr4",
+                  hd_megatile_file({solid(0xFF208040), solid(0xFF0B37DC), solid(0x80FF0000), solid(0xFF4040C8)}));
+        if (creep) {
+            // 38 frames of 16 x 8 (drawn 4 x 2 at scale 1); frame i has colour i + 1 in red.
+            std::vector<fixtures::dds::Record> recs;
+            std::vector<fixtures::grp::Frame> classic;
+            for (std::uint32_t i = 0; i < 38; ++i) {
+                recs.push_back({16, 8, fixtures::dds::argb_file(16, 8, std::vector<std::uint32_t>(128, 0xFF000000u | ((i + 1) << 16)))});
+                classic.push_back(fixtures::grp::frame_from_pixels(i == 4 ? 1 : 0, i == 4 ? 1 : 0, 1, 1, std::vector<std::uint8_t>{1}));
+            }
+            dir.write("hd/tileset/badlands.dds.grp", fixtures::dds::dds_grp(recs));
+            dir.write("hd/tileset/badlands.grp", fixtures::grp::write_grp(4, 4, classic));
+        }
+        auto h = HdTerrain::load(dir.path(), 0);
+        EXPECT_TRUE(h);
+        hd = std::move(*h);
+    }
+};
+
+TEST(HdTerrain, DrawsVisibleTilesIntoTheArea) {
+    // Tile ids 0..3 give megatiles 0..3.
+    const auto s = test::scenario_of(4, 2, [](std::uint32_t x, std::uint32_t) { return x; });
+    HdScene sc(s);
+    Framebuffer fb(200, 100);
+    fb.rect(0, 0, 200, 100, 0xFFFFFF);
+    sc.hd.draw(fb, sc.tileset, s, -100, -10, 1.0f, {5, 5, 150, 60}, {}, false, 0);
+    // Tile (0, 0) at (100 + 5, 10 + 5); green darkened: 0x20 -> 29, 0x80 -> 116, 0x40 -> 58.
+    EXPECT_EQ(px(fb, 105, 15), 0x1D743Au);
+    EXPECT_EQ(px(fb, 104, 15), 0xFFFFFFu);
+    EXPECT_EQ(px(fb, 154, 15), 0x0A32C8u);  // water, cycling off: no shimmer
+    EXPECT_EQ(px(fb, 155, 15), 0xFFFFFFu);  // clipped to the area
+    EXPECT_EQ(px(fb, 105, 64), 0x1D743Au);
+    EXPECT_EQ(px(fb, 105, 65), 0xFFFFFFu);  // area bottom
+    EXPECT_EQ(px(fb, 105, 14), 0xFFFFFFu);
+}
+
+TEST(HdTerrain, HalfAlphaBlendsAndWaterShimmers) {
+    const auto s = test::scenario_of(4, 1, [](std::uint32_t x, std::uint32_t) { return x; });
+    HdScene sc(s);
+    for (auto [cycling, step, water] : {std::tuple{true, 4u, 0x0B36D8u}, {true, 12u, 0x092EB8u}, {false, 4u, 0x0A32C8u}}) {
+        Framebuffer fb(128, 32);
+        fb.rect(0, 0, 128, 32, 0xFFFFFF);
+        sc.hd.draw(fb, sc.tileset, s, 0, 0, 1.0f, {0, 0, 128, 32}, {}, cycling, step);
+        // Water (10, 50, 200) at 1.08 is (11, 54, 216); at 0.92 (9, 46, 184).
+        EXPECT_EQ(px(fb, 40, 3), water) << step << cycling;
+        // Red 0xFF * 0.91 = 232 at alpha 128 over white.
+        EXPECT_EQ(px(fb, 70, 3), ((255u * 127 + 232 * 128) / 255 << 16) | ((255u * 127) / 255 << 8) | (255u * 127) / 255);
+        // Megatile 3 is not water in the classic art: no shimmer (0x40*.91=58, 0xC8*.91=182).
+        EXPECT_EQ(px(fb, 100, 3), 0x3A3AB6u);
+    }
+}
+
+TEST(HdTerrain, CreepReplacesTilesAndDrawsEdges) {
+    const auto s = test::flat_scenario(4, 3, 0);
+    HdScene sc(s, true);
+    ASSERT_EQ(sc.hd.creep_frames.size(), 38u);
+    EXPECT_NE(sc.hd.creep_frames[4].right_align, 0);
+    EXPECT_EQ(sc.hd.creep_frames[3].right_align, 0);
+    render::CreepView creep;
+    creep.width = 4;
+    creep.grid.assign(12, 0);
+    creep.grid[1 * 4 + 1] = 2;  // tile (1, 1): tile id 2 -> megatile 2
+    creep.grid[1 * 4 + 0] = 1;  // tile (0, 1): creep with variant 3 -> tile id 0x13 -> megatile (1 + 3) % 4 = 0
+    creep.variants[{0, 1}] = 3;
+    Framebuffer fb(128, 96);
+    sc.hd.draw(fb, sc.tileset, s, 0, 0, 1.0f, {0, 0, 128, 96}, creep, false, 0);
+    EXPECT_EQ(px(fb, 20, 20), 0x1D743Au);  // (0, 0): no creep, megatile 0
+    EXPECT_EQ(px(fb, 10, 40), 0x1D743Au);  // (0, 1) drawn as 0x13: megatile 0
+    // (1, 1) megatile 2: half red over black.
+    EXPECT_EQ(px(fb, 50, 50), (232u * 128 / 255) << 16);
+    // Tile (2, 1) has creep only to the west: edge number 5, frame 4, right and bottom aligned.
+    // Frame size 16 x 8 at scale 1 is drawn 4 x 2 at (64 + 32 - 4, 32 + 32 - 2).
+    EXPECT_EQ(px(fb, 93, 63) >> 16, static_cast<std::uint32_t>(5 * 0.91 + 0.5));
+    EXPECT_EQ(px(fb, 91, 63), 0x1D743Au);
+    // Tile (1, 0) has creep to the south and south-west: not aligned, drawn at its top-left.
+    const auto& t = render::creep_edge_frame_table();
+    const std::uint32_t n = t[0x02 | 0x04];
+    ASSERT_GT(n, 0u);
+    const std::uint32_t red = static_cast<std::uint32_t>(std::lround(n * 0.91));
+    EXPECT_EQ(px(fb, 32, 0), red << 16);
+    EXPECT_EQ(px(fb, 36, 0), 0x1D743Au);
+}
+
+TEST(HdTerrain, ScaledTilesAndTinyScale) {
+    const auto s = test::scenario_of(4, 1, [](std::uint32_t x, std::uint32_t) { return x; });
+    HdScene sc(s);
+    Framebuffer fb(200, 60);
+    sc.hd.draw(fb, sc.tileset, s, 0, 0, 1.5f, {0, 0, 200, 60}, {}, false, 0);
+    EXPECT_EQ(px(fb, 47, 47), 0x1D743Au);
+    EXPECT_EQ(px(fb, 48, 0), 0x0A32C8u);
+    EXPECT_EQ(px(fb, 0, 48), 0u);
+    Framebuffer tiny(8, 8);
+    sc.hd.draw(tiny, sc.tileset, s, 0, 0, 0.01f, {0, 0, 8, 8}, {}, false, 0);
+    // T = 1: tiles 0 and 1 land on pixel 0 (round(0.32) = 0) and the later one wins; 2 and 3 on 1.
+    EXPECT_EQ(px(tiny, 0, 0), 0x0A32C8u);
+    EXPECT_EQ(px(tiny, 1, 0), 0x3A3AB6u);
+    EXPECT_EQ(px(tiny, 2, 0), 0u);
+}
+
+}  // namespace
+}  // namespace vornakel
