@@ -1,6 +1,7 @@
 #include "wayland/fake_compositor.hpp"
 
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -229,7 +230,9 @@ void Compositor::commit(Surface& s) {
     ++rec.main_commits;
     rec.log.push_back("commit");
     if (config.drop_client_on_first_commit) {
-        wl_client_destroy(wl_resource_get_client(s.resource));
+        // The socket goes away under the client while its roundtrip waits.
+        ::shutdown(wl_client_get_fd(wl_resource_get_client(s.resource)), SHUT_RDWR);
+        config.drop_client_on_first_commit = false;
         return;
     }
     if (!s.configured) {
