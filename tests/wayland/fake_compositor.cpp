@@ -338,7 +338,7 @@ Compositor::Compositor(Config cfg) : config(std::move(cfg)) {
         add(*this, &zxdg_decoration_manager_v1_interface, config.decoration_version,
             h_decoration_manager);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(
+    wake_source_ = wl_event_loop_add_fd(
         wl_display_get_event_loop(display), wake_fd_, WL_EVENT_READABLE,
         [](int fd, std::uint32_t, void*) {
             std::uint64_t v;
@@ -357,6 +357,7 @@ Compositor::~Compositor() {
     std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
     thread_.join();
+    wl_event_source_remove(wake_source_);
     wl_display_destroy_clients(display);
     wl_display_destroy(display);
     ::close(wake_fd_);

@@ -16,6 +16,7 @@ struct wl_display;
 struct wl_resource;
 struct wl_client;
 struct wl_global;
+struct wl_event_source;
 
 namespace fake {
 
@@ -128,6 +129,7 @@ private:
     std::vector<std::function<void(Compositor&)>> queue_;
     std::uint64_t done_ = 0, posted_ = 0;
     int wake_fd_ = -1;
+    ::wl_event_source* wake_source_ = nullptr;
     bool stop_ = false;
 };
 

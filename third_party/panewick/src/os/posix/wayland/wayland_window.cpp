@@ -122,10 +122,11 @@ DisplayInfo::~DisplayInfo() {
     if (xdg_surface) send_destroy(xdg_surface, p::op::xdg_surface_destroy);
     if (surface) send_destroy(surface, p::op::surface_destroy);
     L().wl_display_flush(connection);
+    for (wl_proxy* p : kept) L().wl_proxy_destroy(p);
+    if (registry) L().wl_proxy_destroy(registry);
     if (queue_handle) L().wl_proxy_wrapper_destroy(queue_handle);
-    // The remaining proxies (registry, seat, globals) go with the connection.
-    L().wl_display_disconnect(connection);
     if (event_queue) L().wl_event_queue_destroy(event_queue);
+    L().wl_display_disconnect(connection);
 }
 
 // Sends a sync through the queue's display handle and dispatches the queue until it fires.
@@ -181,6 +182,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
         return std::unexpected(
             fail(std::string("Failed to retrieve the WlSeat: ") + bind_error_text(seat.error())));
     wl_proxy* seat_proxy = bind(d->registry, **seat, &p::seat, 5);
+    d->kept.push_back(seat_proxy);
     L().wl_proxy_add_dispatcher(seat_proxy, on_ignore, nullptr, nullptr);
     Opened out;
     out.keyboard = create(seat_proxy, p::op::seat_get_keyboard, &p::keyboard, nullptr);
@@ -199,6 +201,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
                                     bind_error_text(comp.error())));
     }
     wl_proxy* compositor = bind(d->registry, **comp, &p::compositor, 4);
+    d->kept.push_back(compositor);
     auto shm_global = find_global(d->globals, "wl_shm", 1);
     if (!shm_global) {
         release_seat_objects();
@@ -206,6 +209,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
                                     bind_error_text(shm_global.error())));
     }
     wl_proxy* shm = bind(d->registry, **shm_global, &p::shm, 1);
+    d->kept.push_back(shm);
     L().wl_proxy_add_dispatcher(shm, on_ignore, nullptr, nullptr);
 
     d->surface = create(compositor, p::op::compositor_create_surface, &p::surface, nullptr);
@@ -239,6 +243,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
                                     bind_error_text(wm.error())));
     }
     wl_proxy* wm_base = bind(d->registry, **wm, &p::wm_base, 1);
+    d->kept.push_back(wm_base);
     L().wl_proxy_add_dispatcher(wm_base, on_wm_base, nullptr, nullptr);
     d->xdg_surface =
         create(wm_base, p::op::wm_base_get_xdg_surface, &p::xdg_surface, nullptr, d->surface);
@@ -254,6 +259,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
                 create(manager, p::op::decoration_manager_get_toplevel_decoration,
                        &p::toplevel_decoration, nullptr, d->toplevel);
             L().wl_proxy_add_dispatcher(decoration, on_ignore, nullptr, nullptr);
+            d->kept.push_back(decoration);
             send_destroy(manager, p::op::decoration_manager_destroy);
         } else {
             std::printf("Failed to create server-side surface decoration: %s\n",

@@ -180,9 +180,11 @@ struct DisplayInfo {
     std::unique_ptr<CursorTheme> cursor_theme;
     wl_proxy* cursor_surface = nullptr;
     std::unique_ptr<BufferPool> buffer_pool;
-    // Kept alive for the connection's life; not released by the window.
     std::vector<Global> globals;
     wl_proxy* registry = nullptr;
+    // Objects that stay alive on the connection: no request ends them, only their client side
+    // is freed when the connection closes.
+    std::vector<wl_proxy*> kept;
     bool decoration_notice = false;
 };
 
