@@ -21,9 +21,12 @@ int on_buffer_event(const void* impl, void*, std::uint32_t opcode, const wl_mess
     return 0;
 }
 
-std::string os_error(int e) { return std::strerror(e); }
+}  // namespace
 
-// An unnamed read-write file in the temporary folder.
+std::string os_error(int e) {
+    return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
+}
+
 std::expected<int, std::string> anonymous_file() {
     std::error_code ec;
     auto dir = std::filesystem::temp_directory_path(ec);
@@ -32,8 +35,6 @@ std::expected<int, std::string> anonymous_file() {
     if (fd < 0) return std::unexpected(os_error(errno));
     return fd;
 }
-
-}  // namespace
 
 BufferPool::BufferPool(wl_proxy* shm, bool opaque)
     : shm_(shm), format_(opaque ? FORMAT_XRGB8888 : FORMAT_ARGB8888) {}

@@ -22,6 +22,9 @@ constexpr std::uint32_t XCURSOR_MAGIC = 0x72756358;  // "Xcur"
 constexpr std::uint32_t XCURSOR_IMAGE = 0xfffd0002;
 constexpr std::uint32_t MAX_IMAGE_SIDE = 0x7fff;
 constexpr std::size_t MAX_CURSOR_FILE = 16u << 20;
+// Many table entries may point at one large image; decoding stops at these.
+constexpr std::size_t MAX_FRAMES = 64;
+constexpr std::uint64_t MAX_TOTAL_PIXELS = 4u << 20;
 
 std::string env_or(const char* name, std::string fallback) {
     const char* v = std::getenv(name);
@@ -142,7 +145,8 @@ std::vector<CursorPixels> parse_xcursor(std::span<const std::uint8_t> file, std:
     }
     std::vector<CursorPixels> images;
     if (!best) return images;
-    for (std::uint32_t i = 0; i < *ntoc; ++i) {
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < *ntoc && images.size() < MAX_FRAMES; ++i) {
         const std::uint64_t e = toc + std::uint64_t{i} * 12;
         if (*r.u32(e) != XCURSOR_IMAGE || *r.u32(e + 4) != *best) continue;
         const std::uint64_t at = *r.u32(e + 8);
@@ -153,6 +157,8 @@ std::vector<CursorPixels> parse_xcursor(std::span<const std::uint8_t> file, std:
         const std::uint64_t pixels_at = at + *chunk_header;
         const std::uint64_t count = std::uint64_t{*w} * *h;
         if (pixels_at + count * 4 > file.size()) continue;
+        if (total + count > MAX_TOTAL_PIXELS) break;
+        total += count;
         CursorPixels img{*w, *h, std::min(*hx, *w), std::min(*hy, *h), {}};
         img.pixels.resize(count);
         for (std::uint64_t p = 0; p < count; ++p) img.pixels[p] = *r.u32(pixels_at + p * 4);
@@ -174,12 +180,11 @@ std::expected<std::unique_ptr<CursorTheme>, std::string> CursorTheme::load(wl_di
         if (ec == std::errc{} && p == end) theme->size_ = v;
     }
     theme->shm_ = shm;
-    const int fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, FIRST_POOL_SIZE) < 0) {
-        if (fd >= 0) ::close(fd);
-        return std::unexpected("InvalidId");
-    }
+    auto file = anonymous_file();
+    if (!file) return std::unexpected("InvalidId");
+    const int fd = *file;
     theme->file_ = fd;
+    if (::ftruncate(fd, FIRST_POOL_SIZE) < 0) return std::unexpected("InvalidId");
     theme->pool_size_ = FIRST_POOL_SIZE;
     theme->pool_ = create(shm, protocol::op::shm_create_pool, &protocol::shm_pool, nullptr, fd,
                           static_cast<std::int32_t>(FIRST_POOL_SIZE));

@@ -232,7 +232,7 @@ std::expected<DisplayInfo::Opened, Error> DisplayInfo::open(std::int32_t width,
         if (::pwrite(first.file, black.data(), black.size() * 4, 0) != bytes) {
             const int e = errno;
             release_seat_objects();
-            return std::unexpected(fail(std::string("Io Error: ") + std::strerror(e ? e : EIO)));
+            return std::unexpected(fail("Io Error: " + os_error(e ? e : EIO)));
         }
     }
 
@@ -380,16 +380,14 @@ std::expected<void, Error> Window::present(std::span<const std::uint32_t> frame,
         }
         auto taken = display->buffer_pool->get_buffer(width, height, frame_bytes);
         if (!taken) {
-            const Error io = Error::update_failed(taken.error());
             result = std::unexpected(Error::update_failed("Error updating framebuffer: " +
-                                                          io.diagnostic()));
+                                                          taken.error()));
         } else if (*taken) {
             const BufferPool::Taken& b = **taken;
             const std::size_t n = draw_buffer.size() * 4;
             if (::pwrite(b.file, draw_buffer.data(), n, 0) != static_cast<ssize_t>(n)) {
-                const Error io = Error::update_failed(std::strerror(errno ? errno : EIO));
                 result = std::unexpected(Error::update_failed("Error updating framebuffer: " +
-                                                              io.diagnostic()));
+                                                              os_error(errno ? errno : EIO)));
             } else {
                 if (auto serial = std::exchange(display->state.configure_serial, std::nullopt))
                     send(display->xdg_surface, p::op::xdg_surface_ack_configure, *serial);

@@ -42,6 +42,11 @@ const char* bind_error_text(BindError e);
 // a connected descriptor, or "InvalidFd" / "NoCompositor".
 [[nodiscard]] std::expected<int, std::string> connect_socket();
 
+// A system error number as text, with its number.
+std::string os_error(int e);
+// An unnamed read-write file in the temporary folder, or the system error text.
+[[nodiscard]] std::expected<int, std::string> anonymous_file();
+
 // A wl_pointer event as it arrived; fixed-point values are kept as sent.
 struct PointerEvent {
     std::uint32_t opcode = 0;
