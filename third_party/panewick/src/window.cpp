@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "os/posix/posix_window.hpp"
 #include "panewick/panewick.hpp"
@@ -48,6 +49,9 @@ std::expected<Window, Error> Window::open(std::string_view title, std::size_t wi
                                                     std::to_string(height) + " at " +
                                                     std::to_string(f) +
                                                     "x scale is not a usable window size"));
+    // Wayland first; whatever stops it, the window opens on X11 and the Wayland error is dropped.
+    if (auto wayland_window = wayland::Window::open(title, width, height, config))
+        return Window(std::make_unique<posix::Window>(std::move(*wayland_window)));
     auto x11_window = x11::Window::open(title, width, height, config);
     if (!x11_window) return std::unexpected(std::move(x11_window).error());
     return Window(std::make_unique<posix::Window>(std::move(*x11_window)));
@@ -61,15 +65,20 @@ Window::~Window() = default;
 std::expected<void, Error> Window::update_with_buffer_stride(std::span<const std::uint32_t> frame,
                                                              std::size_t width, std::size_t height,
                                                              std::size_t stride) {
-    if (auto ok = check_buffer_size(frame.size(), width, height, stride); !ok) return ok;
-    constexpr std::size_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
-    if (width > U32_MAX || height > U32_MAX || stride > U32_MAX)
-        return std::unexpected(Error::update_failed("Buffer size too large"));
-    inner_->visit([&](auto& w) {
-        w.present(frame, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                  static_cast<std::uint32_t>(stride));
+    return inner_->visit([&](auto& w) -> std::expected<void, Error> {
+        // Wayland checks the frame itself: its event pump runs even for a refused frame.
+        if constexpr (std::is_same_v<std::decay_t<decltype(w)>, wayland::Window>) {
+            return w.present(frame, width, height, stride);
+        } else {
+            if (auto ok = check_buffer_size(frame.size(), width, height, stride); !ok) return ok;
+            constexpr std::size_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
+            if (width > U32_MAX || height > U32_MAX || stride > U32_MAX)
+                return std::unexpected(Error::update_failed("Buffer size too large"));
+            w.present(frame, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                      static_cast<std::uint32_t>(stride));
+            return {};
+        }
     });
-    return {};
 }
 
 void Window::update_rate() {
@@ -134,7 +143,8 @@ float Window::get_key_hold_time(Key key) const {
 
 bool Window::is_mouse_button_down(MouseButton button) const {
     return inner_->visit([&](const auto& w) {
-        return w.mouse_buttons[static_cast<std::size_t>(button)];
+        if constexpr (requires { w.mouse_button_down(button); }) return w.mouse_button_down(button);
+        else return w.mouse_buttons[static_cast<std::size_t>(button)];
     });
 }
 

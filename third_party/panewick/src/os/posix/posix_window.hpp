@@ -5,13 +5,14 @@
 #include <utility>
 #include <variant>
 
+#include "os/posix/wayland/wayland_window.hpp"
 #include "os/posix/x11/x11_window.hpp"
 
 namespace panewick::posix {
 
 class Window {
 public:
-    using Backend = std::variant<std::unique_ptr<x11::Window>>;
+    using Backend = std::variant<std::unique_ptr<wayland::Window>, std::unique_ptr<x11::Window>>;
     explicit Window(Backend backend) : backend_(std::move(backend)) {}
 
     template <class F>
@@ -23,7 +24,7 @@ public:
         return std::visit([&](const auto& b) -> decltype(auto) { return f(std::as_const(*b)); },
                           backend_);
     }
-    bool is_wayland() const { return false; }
+    bool is_wayland() const { return backend_.index() == 0; }
 
 private:
     Backend backend_;

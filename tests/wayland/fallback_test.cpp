@@ -1,0 +1,177 @@
+// Choosing between Wayland and X11, and a smoke run on a real compositor.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "fixtures/xvfb.hpp"
+#include "os/posix/wayland/wayland_window.hpp"
+#include "panewick/panewick.hpp"
+#include "wayland/fake_compositor.hpp"
+
+namespace pw = panewick;
+namespace wl = panewick::wayland;
+
+namespace {
+
+class EnvGuard {
+public:
+    EnvGuard() {
+        for (const char* n : NAMES)
+            if (const char* v = std::getenv(n)) saved_[n] = v;
+    }
+    ~EnvGuard() {
+        for (const char* n : NAMES) {
+            auto it = saved_.find(n);
+            if (it == saved_.end()) ::unsetenv(n);
+            else ::setenv(n, it->second.c_str(), 1);
+        }
+    }
+
+private:
+    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                            "DISPLAY"};
+    std::map<std::string, std::string> saved_;
+};
+
+// Headless weston in its own runtime folder, stopped by its process id.
+class Weston {
+public:
+    Weston() {
+        char tmpl[] = "/tmp/vk-weston-XXXXXX";
+        if (!::mkdtemp(tmpl)) std::abort();
+        dir_ = tmpl;
+        ::chmod(dir_.c_str(), 0700);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wl-test",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::string socket = dir_ + "/wl-test";
+        for (int i = 0; i < 400 && !ready_; ++i) {
+            struct stat st{};
+            ready_ = ::stat(socket.c_str(), &st) == 0;
+            if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    bool ready() const { return ready_; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string dir_;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+TEST(WaylandFallback, BrokenRoundtripOpensOnX11) {
+    EnvGuard guard;
+    vornakel::fixtures::Xvfb xvfb;
+    xvfb.export_display();
+    {
+        fake::Config cfg;
+        cfg.drop_client_on_first_commit = true;
+        fake::Compositor c(cfg);
+        c.export_env();
+        auto opened = wl::DisplayInfo::open(64, 48, 64 * 48 * 4, "t", {});
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_TRUE(opened.error().message.starts_with("Roundtrip failed: ")) << opened.error().message;
+    }
+    fake::Config cfg;
+    cfg.drop_client_on_first_commit = true;
+    fake::Compositor c(cfg);
+    c.export_env();
+    auto w = pw::Window::open("Vornakel", 64, 48, {});
+    ASSERT_TRUE(w.has_value()) << w.error().message;
+    EXPECT_FALSE(w->is_wayland());
+    EXPECT_TRUE(w->is_window_open());
+}
+
+TEST(WaylandFallback, NoDisplayNameOpensOnX11) {
+    EnvGuard guard;
+    vornakel::fixtures::Xvfb xvfb;
+    xvfb.export_display();
+    fake::Compositor c;
+    ::setenv("XDG_RUNTIME_DIR", c.runtime_dir().c_str(), 1);  // the socket is there, unnamed
+    auto w = pw::Window::open("Vornakel", 64, 48, {});
+    ASSERT_TRUE(w.has_value()) << w.error().message;
+    EXPECT_FALSE(w->is_wayland());
+}
+
+TEST(WaylandWindow, PublicWindowOnTheCompositor) {
+    EnvGuard guard;
+    fake::Compositor c;
+    c.export_env();
+    pw::WindowConfig cfg;
+    cfg.scale = 2;  // factor 2
+    auto w = pw::Window::open("Vornakel", 32, 24, cfg);
+    ASSERT_TRUE(w.has_value()) << w.error().message;
+    EXPECT_TRUE(w->is_wayland());
+    EXPECT_EQ(w->get_window_size(), (std::pair<std::size_t, std::size_t>{64, 48}));
+    c.run([](fake::Compositor& s) {
+        s.pointer_enter(20, 10);
+        s.pointer_button(0x110, 1);
+        s.pointer_axis(0, 4);
+    });
+    // A refused frame is not shown but the pump still runs.
+    std::vector<std::uint32_t> small(10, 0);
+    std::optional<std::pair<float, float>> scroll;
+    for (int i = 0; i < 200 && !scroll; ++i) {
+        auto r = w->update_with_buffer_stride(small, 32, 24, 32);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, pw::Error::Kind::UpdateFailed);
+        scroll = w->get_scroll();
+        if (!scroll) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(scroll.has_value());
+    EXPECT_EQ(*scroll, (std::pair{0.0f, 4.0f}));
+    EXPECT_TRUE(w->is_mouse_button_down(pw::MouseButton::Left));
+    EXPECT_EQ(w->get_scaled_mouse_pos(), (std::optional<std::pair<float, float>>{{10.0f, 5.0f}}));
+    std::vector<std::uint32_t> px(32 * 24, 0x00ff0000);
+    EXPECT_TRUE(w->update_with_buffer_stride(px, 32, 24, 32).has_value());
+    EXPECT_TRUE(w->is_window_open());
+}
+
+// Headless weston offers no seat, so the window cannot use it: the connection, the registry
+// roundtrip and the bind checks run against a real compositor, and the window opens on X11.
+TEST(WaylandWeston, HeadlessSmoke) {
+    EnvGuard guard;
+    Weston weston;
+    ASSERT_TRUE(weston.ready()) << "weston did not come up";
+    vornakel::fixtures::Xvfb xvfb;
+    xvfb.export_display();
+    ::setenv("XDG_RUNTIME_DIR", weston.dir().c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", "wl-test", 1);
+    auto direct = wl::DisplayInfo::open(320, 200, 320 * 200 * 4, "Vornakel", {});
+    ASSERT_FALSE(direct.has_value());
+    EXPECT_EQ(direct.error().message, "Failed to retrieve the WlSeat: NotPresent");
+    auto w = pw::Window::open("Vornakel", 320, 200, {});
+    ASSERT_TRUE(w.has_value()) << w.error().message;
+    EXPECT_FALSE(w->is_wayland());
+    std::vector<std::uint32_t> px(320 * 200, 0x00336699);
+    EXPECT_TRUE(w->update_with_buffer_stride(px, 320, 200, 320).has_value());
+}
