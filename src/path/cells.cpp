@@ -1,0 +1,406 @@
+// The cell search: clearance tests, A* over 8 px cells, the ring search for a free cell, and the
+// path driver that joins them into waypoints.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "path.hpp"
+#include "path/scratch.hpp"
+
+namespace vornakel::path {
+namespace {
+
+constexpr std::int64_t I32_MIN = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t I32_MAX = std::numeric_limits<std::int32_t>::max();
+// Node ids and heap positions are 32-bit; larger grids are not searched.
+constexpr std::uint64_t MAX_CELLS = 1u << 30;
+
+std::int32_t sat(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, I32_MIN, I32_MAX)); }
+
+std::int32_t centre_of(std::int32_t cell) { return sat(std::int64_t{cell} * 8 + 4); }
+
+// Floor division by 8, for negative pixels too.
+std::int32_t cell_of(std::int32_t px) { return px >> 3; }
+
+struct TestBox {
+    std::int32_t left, top, right, bottom;
+};
+
+TestBox test_box(std::int32_t col, std::int32_t row, std::int32_t hw, std::int32_t hh) {
+    const std::int32_t x = centre_of(col), y = centre_of(row);
+    return TestBox{sat(std::int64_t{x} - hw), sat(std::int64_t{y} - hh), sat(std::int64_t{x} + hw),
+                   sat(std::int64_t{y} + hh)};
+}
+
+bool hits(const BlockBox& b, const TestBox& t) {
+    return b.left < t.right && t.left < b.right && b.top < t.bottom && t.top < b.bottom;
+}
+
+// Every grid cell under the test box is walkable (an empty cell range covers nothing).
+bool covers_walkable(const map::Terrain& terrain, const TestBox& t) {
+    const std::int64_t c0 = t.left >> 3, c1 = (std::int64_t{t.right} - 1) >> 3;
+    const std::int64_t r0 = t.top >> 3, r1 = (std::int64_t{t.bottom} - 1) >> 3;
+    if (c0 > c1 || r0 > r1) return true;
+    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{terrain.cell_width} ||
+        r1 >= std::int64_t{terrain.cell_height})
+        return false;
+    const std::size_t w = terrain.cell_width;
+    if (static_cast<std::uint64_t>(r1 + 1) * w > terrain.walkable.size()) return false;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::uint8_t* row = terrain.walkable.data() + static_cast<std::size_t>(r) * w;
+        for (std::int64_t c = c0; c <= c1; ++c)
+            if (row[c] == 0) return false;
+    }
+    return true;
+}
+
+bool in_grid(const map::Terrain& t, std::int32_t c, std::int32_t r) {
+    return c >= 0 && r >= 0 && static_cast<std::uint32_t>(c) < t.cell_width &&
+           static_cast<std::uint32_t>(r) < t.cell_height;
+}
+
+// First index in [0, n) where a rising predicate holds, n when none.
+template <class Pred>
+std::int64_t first_true(std::int64_t n, Pred pred) {
+    std::int64_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+// Cells in [0, n) whose test box overlaps [lo, hi) on one axis: the box's near edge rises with
+// the cell, so each condition holds on one side of a split point.
+std::pair<std::int64_t, std::int64_t> overlap_range(std::int64_t n, std::int32_t lo,
+                                                    std::int32_t hi, std::int32_t half) {
+    auto near_side = [&](std::int64_t cell) {  // box start < test end
+        const std::int32_t x = centre_of(static_cast<std::int32_t>(cell));
+        return lo < sat(std::int64_t{x} + half);
+    };
+    auto far_side_fails = [&](std::int64_t cell) {  // not (test start < box end)
+        const std::int32_t x = centre_of(static_cast<std::int32_t>(cell));
+        return !(sat(std::int64_t{x} - half) < hi);
+    };
+    return {first_true(n, near_side), first_true(n, far_side_fails) - 1};
+}
+
+template <class Free>
+std::optional<Cell> ring_scan(Cell centre, std::int32_t max_radius, Free&& free) {
+    for (std::int32_t k = 1; k <= max_radius; ++k) {
+        const std::int64_t top = std::int64_t{centre.r} - k, bottom = std::int64_t{centre.r} + k;
+        const std::int64_t left = std::int64_t{centre.c} - k, right = std::int64_t{centre.c} + k;
+        for (std::int64_t r = top; r <= bottom; ++r) {
+            const Cell a{sat(left), sat(r)};
+            if (r == top || r == bottom) {
+                for (std::int64_t c = left; c <= right; ++c)
+                    if (const Cell cell{sat(c), sat(r)}; free(cell)) return cell;
+            } else {
+                if (free(a)) return a;
+                if (const Cell b{sat(right), sat(r)}; free(b)) return b;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::int32_t octile(Cell a, Cell b) {
+    const std::int64_t dc = std::abs(std::int64_t{a.c} - b.c), dr = std::abs(std::int64_t{a.r} - b.r);
+    return sat(10 * std::max(dc, dr) + 4 * std::min(dc, dr));
+}
+
+Point centre_point(Cell c) { return Point{centre_of(c.c), centre_of(c.r)}; }
+
+}  // namespace
+
+bool cell_free(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t col,
+               std::int32_t row, std::int32_t hw, std::int32_t hh) {
+    const TestBox t = test_box(col, row, hw, hh);
+    for (const BlockBox& b : boxes)
+        if (hits(b, t)) return false;
+    return covers_walkable(terrain, t);
+}
+
+void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> boxes,
+                      std::int32_t hw, std::int32_t hh) {
+    terrain_ = &terrain;
+    boxes_ = boxes;
+    hw_ = hw;
+    hh_ = hh;
+    width_ = terrain.cell_width;
+    height_ = terrain.cell_height;
+    const std::uint64_t count = std::uint64_t{width_} * height_;
+    if (count > MAX_CELLS) {
+        width_ = height_ = 0;  // every test goes the exact way
+        return;
+    }
+    if (stamp_.size() != count) {
+        stamp_.assign(count, 0);
+        value_.assign(count, 0);
+        gen_ = 0;
+    }
+    if (++gen_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        gen_ = 1;
+    }
+    // Cells a box blocks are marked up front, so the lazy test below only looks at the terrain.
+    for (const BlockBox& b : boxes) {
+        const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
+        const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
+        for (std::int64_t r = r0; r <= r1; ++r) {
+            const std::size_t base = static_cast<std::size_t>(r) * width_;
+            for (std::int64_t c = c0; c <= c1; ++c) {
+                stamp_[base + static_cast<std::size_t>(c)] = gen_;
+                value_[base + static_cast<std::size_t>(c)] = 0;
+            }
+        }
+    }
+}
+
+bool FreeCells::free(std::int32_t col, std::int32_t row) {
+    if (col < 0 || row < 0 || static_cast<std::uint32_t>(col) >= width_ ||
+        static_cast<std::uint32_t>(row) >= height_)
+        return cell_free(*terrain_, boxes_, col, row, hw_, hh_);
+    const std::size_t i = static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col);
+    if (stamp_[i] != gen_) {
+        stamp_[i] = gen_;
+        value_[i] = covers_walkable(*terrain_, test_box(col, row, hw_, hh_)) ? 1 : 0;
+    }
+    return value_[i] != 0;
+}
+
+Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
+Scratch::~Scratch() = default;
+Scratch::Scratch(Scratch&&) noexcept = default;
+Scratch& Scratch::operator=(Scratch&&) noexcept = default;
+
+std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell start, Cell goal,
+                                             Scratch::Impl& s, std::vector<Cell>& out) {
+    out.clear();
+    if (start == goal) {
+        out.push_back(start);
+        return 0;
+    }
+    const std::uint64_t count = std::uint64_t{terrain.cell_width} * terrain.cell_height;
+    // Moves never leave the grid, so a goal outside it is never reached; a start outside it
+    // has no search state.
+    if (count == 0 || count > MAX_CELLS || !in_grid(terrain, start.c, start.r) ||
+        !in_grid(terrain, goal.c, goal.r))
+        return std::nullopt;
+    const std::uint32_t w = terrain.cell_width, h = terrain.cell_height;
+    if (s.nodes.size() != count) {
+        s.nodes.assign(count, CellNode{});
+        s.node_gen = 0;
+    }
+    if (++s.node_gen == 0) {
+        std::fill(s.nodes.begin(), s.nodes.end(), CellNode{});
+        s.node_gen = 1;
+    }
+    const std::uint32_t gen = s.node_gen;
+    auto node = [&](std::uint32_t i) -> CellNode& {
+        CellNode& n = s.nodes[i];
+        if (n.stamp != gen) n = CellNode{gen, std::numeric_limits<std::int32_t>::max(), NO_REGION, 0};
+        return n;
+    };
+    auto h_of = [&](std::int32_t c, std::int32_t r) { return octile(Cell{c, r}, goal); };
+
+    RetailOpen& open = s.cell_open;
+    open.reset(static_cast<std::uint32_t>(count));
+    const std::uint32_t start_id = static_cast<std::uint32_t>(start.r) * w + static_cast<std::uint32_t>(start.c);
+    const std::uint32_t goal_id = static_cast<std::uint32_t>(goal.r) * w + static_cast<std::uint32_t>(goal.c);
+    node(start_id).g = 0;
+    open.push_or_decrease(start_id, h_of(start.c, start.r));
+
+    struct Move {
+        std::int32_t dc, dr, cost;
+    };
+    static constexpr Move moves[8] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
+                                      {-1, -1, 14}, {1, -1, 14}, {-1, 1, 14}, {1, 1, 14}};
+    std::uint32_t expanded = 0;
+    for (;;) {
+        const std::optional<std::uint32_t> popped = open.pop_min();
+        if (!popped) return std::nullopt;
+        const std::uint32_t cur = *popped;
+        CellNode& cn = node(cur);
+        if (cn.closed) continue;
+        cn.closed = 1;
+        if (cur == goal_id) break;
+        if (expanded == CELL_EXPANSION_LIMIT) return std::nullopt;
+        ++expanded;
+        const std::int32_t c = static_cast<std::int32_t>(cur % w), r = static_cast<std::int32_t>(cur / w);
+        const std::int32_t g = cn.g;
+        for (const Move& m : moves) {
+            const std::int32_t nc = c + m.dc, nr = r + m.dr;
+            if (nc < 0 || nr < 0 || static_cast<std::uint32_t>(nc) >= w ||
+                static_cast<std::uint32_t>(nr) >= h)
+                continue;
+            if (!s.free.free(nc, nr)) continue;
+            if (m.dc != 0 && m.dr != 0 && (!s.free.free(nc, r) || !s.free.free(c, nr))) continue;
+            const std::uint32_t nid = static_cast<std::uint32_t>(nr) * w + static_cast<std::uint32_t>(nc);
+            CellNode& nn = node(nid);
+            const std::int32_t G = sat(std::int64_t{g} + m.cost);
+            if (G >= nn.g) continue;
+            nn.g = G;
+            nn.parent = cur;
+            nn.closed = 0;
+            open.push_or_decrease(nid, sat(std::int64_t{G} + h_of(nc, nr)));
+        }
+    }
+    for (std::uint32_t at = goal_id;; at = s.nodes[at].parent) {
+        out.push_back(Cell{static_cast<std::int32_t>(at % w), static_cast<std::int32_t>(at / w)});
+        if (at == start_id) break;
+    }
+    std::reverse(out.begin(), out.end());
+    return s.nodes[goal_id].g;
+}
+
+std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const BlockBox> boxes,
+                                    Cell start, Cell goal, std::int32_t hw, std::int32_t hh,
+                                    Scratch& scratch) {
+    Scratch::Impl& s = scratch.impl();
+    s.free.begin(terrain, boxes, hw, hh);
+    CellPath path;
+    const std::optional<std::int32_t> cost = astar_cells_into(terrain, start, goal, s, path.cells);
+    if (!cost) return std::nullopt;
+    path.cost = *cost;
+    return path;
+}
+
+std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const BlockBox> boxes,
+                                    Cell start, Cell goal, std::int32_t hw, std::int32_t hh) {
+    Scratch scratch;
+    return astar_cells(terrain, boxes, start, goal, hw, hh, scratch);
+}
+
+std::optional<Cell> ring_search(const map::Terrain& terrain, std::span<const BlockBox> boxes,
+                                Cell centre, std::int32_t max_radius, std::int32_t hw,
+                                std::int32_t hh) {
+    return ring_scan(centre, max_radius,
+                     [&](Cell c) { return cell_free(terrain, boxes, c.c, c.r, hw, hh); });
+}
+
+bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBox> boxes,
+                            const PathRequest& q, const RegionMap* regions, Scratch& scratch,
+                            Path& out) {
+    out.waypoints.clear();
+    out.length = 0;
+    const Point start_pt{q.start_x, q.start_y}, goal_pt{q.goal_x, q.goal_y};
+
+    if (q.flyer) {
+        if (goal_pt != start_pt) out.waypoints.push_back(goal_pt);
+        // 64-bit differences, squares in 128 bits: order points may lie far off the map.
+        const std::int64_t dx = std::int64_t{q.goal_x} - q.start_x;
+        const std::int64_t dy = std::int64_t{q.goal_y} - q.start_y;
+        const std::uint64_t ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+        const std::uint64_t ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+        const unsigned __int128 sum =
+            static_cast<unsigned __int128>(ax) * ax + static_cast<unsigned __int128>(ay) * ay;
+        const double len = std::sqrt(static_cast<double>(sum));
+        out.length = len >= static_cast<double>(I32_MAX) ? static_cast<std::int32_t>(I32_MAX)
+                                                         : static_cast<std::int32_t>(len);
+        return true;
+    }
+
+    Scratch::Impl& s = scratch.impl();
+    s.free.begin(terrain, boxes, q.half_width, q.half_height);
+    auto free = [&](Cell c) { return s.free.free(c.c, c.r); };
+
+    Cell sc{cell_of(q.start_x), cell_of(q.start_y)};
+    if (!free(sc)) {
+        const std::optional<Cell> moved = ring_scan(sc, 8, free);
+        if (!moved) return false;
+        sc = *moved;
+    }
+    Cell gc{cell_of(q.goal_x), cell_of(q.goal_y)};
+    bool goal_moved = false;
+    if (!free(gc)) {
+        const std::optional<Cell> moved = ring_scan(gc, 12, free);
+        if (!moved) return false;
+        gc = *moved;
+        goal_moved = true;
+    }
+    if (regions && !regions->region_path(sc.c, sc.r, gc.c, gc.r, scratch, s.region_ids))
+        return false;
+    if (sc == gc) {
+        if (start_pt != goal_pt) out.waypoints.push_back(centre_point(gc));
+        return true;
+    }
+
+    std::vector<Cell>& cells = s.cells;
+    std::int64_t cost = 0;
+    bool found = false;
+    const std::size_t rcount = regions ? s.region_ids.size() : 0;
+    if (regions && rcount >= 3 && rcount <= 8 && octile(sc, gc) > 200) {
+        std::vector<Cell>& corridor = s.corridor;
+        corridor.clear();
+        corridor.push_back(sc);
+        for (std::size_t i = 1; i + 1 < rcount; ++i) {
+            const Region& reg = regions->regions[s.region_ids[i]];
+            Cell c{sat(std::int64_t{reg.centre_x()} * 4 + 2), sat(std::int64_t{reg.centre_y()} * 4 + 2)};
+            if (!free(c))
+                if (const std::optional<Cell> near = ring_scan(c, 6, free)) c = *near;
+            if (c != corridor.back()) corridor.push_back(c);
+        }
+        if (gc != corridor.back()) corridor.push_back(gc);
+        cells.clear();
+        found = true;
+        for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
+            const std::optional<std::int32_t> part =
+                astar_cells_into(terrain, corridor[i], corridor[i + 1], s, s.segment);
+            if (!part) {
+                found = false;
+                break;
+            }
+            cells.insert(cells.end(), s.segment.begin() + (cells.empty() ? 0 : 1), s.segment.end());
+            cost += *part;
+        }
+    }
+    if (!found) {
+        const std::optional<std::int32_t> direct = astar_cells_into(terrain, sc, gc, s, cells);
+        if (!direct) return false;
+        cost = *direct;
+    }
+
+    const std::size_t n = cells.size();
+    if (n == 2 || n == 3) {
+        for (std::size_t i = 1; i < n; ++i) out.waypoints.push_back(centre_point(cells[i]));
+    } else if (n >= 4) {
+        auto clear = [&](Cell a, Cell b) {
+            const std::int64_t dc = std::int64_t{b.c} - a.c, dr = std::int64_t{b.r} - a.r;
+            const std::int64_t m = std::max(std::abs(dc), std::abs(dr));
+            for (std::int64_t t = 0; t <= m; ++t)
+                if (!free(Cell{sat(a.c + t * dc / m), sat(a.r + t * dr / m)})) return false;
+            return true;
+        };
+        std::size_t a = 0;
+        while (a < n - 2) {
+            std::size_t j = a + 1;
+            for (std::size_t cand = n - 2; cand >= a + 2; --cand) {
+                if (clear(cells[a], cells[cand])) {
+                    j = cand;
+                    break;
+                }
+            }
+            out.waypoints.push_back(centre_point(cells[j]));
+            a = j;
+        }
+    }
+    if (out.waypoints.empty()) out.waypoints.push_back(goal_pt);
+    else if (!goal_moved) out.waypoints.back() = goal_pt;
+    out.length = sat(std::max<std::int64_t>(cost, 0));
+    return true;
+}
+
+std::optional<Path> find_path_with_regions(const map::Terrain& terrain,
+                                           std::span<const BlockBox> boxes,
+                                           const PathRequest& request,
+                                           const RegionMap* regions) {
+    Scratch scratch;
+    Path path;
+    if (!find_path_with_regions(terrain, boxes, request, regions, scratch, path))
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace vornakel::path

@@ -1,0 +1,172 @@
+#include "sim/combat.hpp"
+
+#include <algorithm>
+
+#include "core/det_math.hpp"
+#include "core/isqrt.hpp"
+
+namespace vornakel::sim {
+
+namespace {
+
+// A unit type's extent box around a position, in whole pixels.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box box_at(const UnitType* t, std::int32_t x, std::int32_t y) {
+    const std::int64_t px = fixed_to_px(x);
+    const std::int64_t py = fixed_to_px(y);
+    if (!t) return {px, py, px, py};
+    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
+            px + static_cast<std::int16_t>(t->extent_right),
+            py + static_cast<std::int16_t>(t->extent_down)};
+}
+
+// Gaps between two boxes on each axis; 0 where they touch or overlap.
+std::pair<std::int64_t, std::int64_t> gaps(const Box& a, const Box& b) {
+    const std::int64_t gx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
+    const std::int64_t gy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+    return {gx, gy};
+}
+
+std::int32_t to_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+bool weapon_can_target(std::uint16_t f, std::uint32_t u) {
+    using namespace target_flags;
+    const bool flyer = (u & unit_flags::FLYER) != 0;
+    if ((f & (flyer ? AIR : GROUND)) == 0) return false;
+    if ((f & MECHANICAL_ONLY) != 0 && (u & unit_flags::MECHANICAL) == 0) return false;
+    if ((f & NO_ROBOTIC) != 0 && (u & unit_flags::ROBOTIC) != 0) return false;
+    if ((f & ORGANIC_ONLY) != 0 && (u & unit_flags::ORGANIC) == 0) return false;
+    if ((f & NO_BUILDINGS) != 0 && (u & unit_flags::BUILDING) != 0) return false;
+    if ((f & ORGANIC_OR_MECHANICAL) != 0 &&
+        (u & (unit_flags::ORGANIC | unit_flags::MECHANICAL)) == 0) {
+        return false;
+    }
+    return true;
+}
+
+std::int32_t World::units_distance_px(std::size_t a, std::size_t b) const {
+    const SimUnit& ua = unit_at(a);
+    const SimUnit& ub = unit_at(b);
+    const auto [gx, gy] = gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
+                               box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
+    return to_i32(distance(gx, gy));
+}
+
+std::int32_t World::box_gap_px(std::size_t a, std::size_t b) const {
+    const SimUnit& ua = unit_at(a);
+    const SimUnit& ub = unit_at(b);
+    const auto [gx, gy] = gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
+                               box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
+    return to_i32(std::max(gx, gy));
+}
+
+std::int32_t World::bunker_distance_px(std::size_t passenger, std::size_t target,
+                                       std::int32_t bunker_x, std::int32_t bunker_y) const {
+    const SimUnit& p = unit_at(passenger);
+    const SimUnit& t = unit_at(target);
+    const auto [gx, gy] = gaps(box_at(unit_type_record(p.unit_type), bunker_x, bunker_y),
+                               box_at(unit_type_record(t.unit_type), t.x, t.y));
+    return to_i32(distance(gx, gy));
+}
+
+std::optional<WeaponChoice> World::weapon_for(std::size_t attacker, std::size_t target) const {
+    if (attacker >= units.size() || target >= units.size()) return std::nullopt;
+    const UnitType* at = unit_type_record(units[attacker].unit_type);
+    if (!at) return std::nullopt;
+    const bool air = is_air_unit(target);
+    std::uint8_t id = air ? at->air_weapon : at->ground_weapon;
+    // Turreted units fire through their subunit.
+    if (id >= WEAPON_TYPE_COUNT) {
+        if (const UnitType* sub = unit_type_record(at->subunit)) {
+            id = air ? sub->air_weapon : sub->ground_weapon;
+        }
+    }
+    if (id >= game_data->weapons.size()) return std::nullopt;
+    return WeaponChoice{id, game_data->weapons[id]};
+}
+
+std::int32_t World::weapon_range_bonus_px(std::size_t attacker, std::size_t target) const {
+    // FIXME: range upgrades (marines, goliaths against air, spitters and striders).
+    (void)attacker;
+    (void)target;
+    return 0;
+}
+
+}  // namespace vornakel::sim
+
+namespace vornakel::sim {
+
+namespace {
+constexpr std::int32_t BUNKER_RANGE_PX = 64;
+}  // namespace
+
+bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
+                           std::int32_t bunker_y) {
+    if (passenger >= units.size()) return false;
+    const SimUnit& p = units[passenger];
+    const Status& s = p.status;
+    if (p.cooldown > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 || s.maelstrom_timer > 0) {
+        return false;
+    }
+    const auto ti = index_of(target);
+    if (!ti || !units[*ti].alive) return false;
+    const auto weapon = weapon_for(passenger, *ti);
+    const UnitType* tt = unit_type_record(units[*ti].unit_type);
+    if (!weapon || !tt || !weapon_can_target(weapon->record.target_flags, tt->flags)) return false;
+    const std::int64_t d = bunker_distance_px(passenger, *ti, bunker_x, bunker_y);
+    const std::int64_t reach = std::int64_t{weapon->record.max_range} +
+                               weapon_range_bonus_px(passenger, *ti) + BUNKER_RANGE_PX;
+    if (d < std::int64_t{weapon->record.min_range} || d > reach) return false;
+    const SimUnit& t = units[*ti];
+    units[passenger].facing =
+        facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(bunker_x)),
+                          static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
+    fire(passenger, *ti, weapon->id, weapon->record);
+    return true;
+}
+
+std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
+    // FIXME: the best visible enemy in weapon range; until then units pick no targets.
+    (void)index;
+    return std::nullopt;
+}
+
+void World::attack_target(std::size_t index, std::uint32_t target) {
+    // FIXME: chase the target into range, then the attack animation and cooldowns.
+    attack_target_no_move(index, target);
+}
+
+void World::attack_target_no_move(std::size_t index, std::uint32_t target) {
+    // FIXME: weapon choice, range check and the attack animation.
+    if (index < units.size() && index_of(target)) units[index].target = target;
+}
+
+void World::advance_attack(std::size_t index) {
+    // FIXME: the throttled-tick step of an AttackUnit order.
+    (void)index;
+}
+
+void World::instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                        const WeaponType& record) {
+    if (attacker >= units.size() || target >= units.size()) return;
+    // FIXME: weapons whose image has a hit event land later as delayed hits.
+    const SimUnit& t = units[target];
+    resolve_hit_type(units[attacker].owner, t.id, attacker, weapon, record, t.x, t.y, 1);
+}
+
+void World::fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                 const WeaponType& record) {
+    if (attacker >= units.size()) return;
+    // FIXME: projectiles by weapon behaviour, cooldown upgrades and stacks.
+    units[attacker].cooldown = record.cooldown;
+    instant_hit(attacker, target, weapon, record);
+}
+
+}  // namespace vornakel::sim

@@ -1,0 +1,4 @@
+// Hit resolution and unit death. Operations are World members (sim/world.hpp).
+#pragma once
+
+#include "sim/world.hpp"

@@ -1,0 +1,4 @@
+// Nuclear strikes. Operations are World members (sim/world.hpp).
+#pragma once
+
+#include "sim/world.hpp"

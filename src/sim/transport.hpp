@@ -1,0 +1,4 @@
+// Transports and bunkers. Operations are World members (sim/world.hpp).
+#pragma once
+
+#include "sim/world.hpp"

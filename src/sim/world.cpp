@@ -1,0 +1,97 @@
+#include "sim/world.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace vornakel::sim {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> RACE_NAMES = {"Vare", "Veveda", "Vedadod", "Neutral"};
+constexpr std::array<std::string_view, 14> SIM_ERROR_NAMES = {
+    "BadUnit",       "BadOwner",     "NotEnoughMinerals", "NotEnoughGas",  "NotEnoughSupply",
+    "MissingRequirements", "MissingTech", "ProducerBusy", "QueueFull",     "InvalidTarget",
+    "OutOfRange",    "NotEnoughEnergy", "Unpowered",       "Unsupported"};
+
+}  // namespace
+
+std::string_view race_name(Race r) {
+    const auto i = static_cast<std::size_t>(r);
+    return i < RACE_NAMES.size() ? RACE_NAMES[i] : std::string_view{"Race(?)"};
+}
+std::ostream& operator<<(std::ostream& os, Race r) { return os << race_name(r); }
+
+std::string_view to_string(SimError e) {
+    const auto i = static_cast<std::size_t>(e);
+    return i < SIM_ERROR_NAMES.size() ? SIM_ERROR_NAMES[i] : std::string_view{"SimError(?)"};
+}
+std::ostream& operator<<(std::ostream& os, SimError e) { return os << to_string(e); }
+
+void Status::merge_from(const Status& o) {
+    if (o.matrix_timer > matrix_timer) {
+        matrix_timer = o.matrix_timer;
+        matrix_hp = o.matrix_hp;
+    }
+    for (auto m : {&Status::stim_timer, &Status::lockdown_timer, &Status::stasis_timer,
+                   &Status::irradiate_timer, &Status::plague_timer, &Status::ensnare_timer,
+                   &Status::maelstrom_timer, &Status::web_timer, &Status::blind_timer}) {
+        this->*m = std::max(this->*m, o.*m);
+    }
+    if (o.stack_count > stack_count) {
+        stack_count = o.stack_count;
+        stack_timers = o.stack_timers;
+    }
+    effect_a |= o.effect_a;
+    effect_b |= o.effect_b;
+    parasite = parasite || o.parasite;
+}
+
+bool Status::has_removable_effect() const {
+    return lockdown_timer > 0 || irradiate_timer > 0 || plague_timer > 0 || ensnare_timer > 0 ||
+           maelstrom_timer > 0 || blind_timer > 0 || stack_count != 0 || parasite;
+}
+
+void SimUnit::add_energy_points(std::int32_t points) {
+    std::int64_t e = std::int64_t{energy} * 256 + energy_fraction + std::int64_t{points} * 256;
+    e = std::min<std::int64_t>(e, max_energy);
+    e = std::max<std::int64_t>(e, 0);
+    energy = static_cast<std::int32_t>(e / 256);
+    energy_fraction = static_cast<std::int32_t>(e % 256);
+}
+
+bool is_town_hall(std::uint16_t t) {
+    return t == 106 || t == 131 || t == 132 || t == 133 || t == 154;
+}
+
+bool is_creep_provider(std::uint16_t t) {
+    return t == 131 || t == 132 || t == 133 || t == 143 || t == 144 || t == 146;
+}
+
+World::World(SharedGameData data, map::Terrain terrain_in, map::ScenarioRules rules_in,
+             std::span<const Race> races)
+    : game_data(std::move(data)),
+      terrain(std::move(terrain_in)),
+      region_map(path::RegionMap::from_terrain(terrain)),
+      rules(std::move(rules_in)) {
+    players.resize(races.size());
+    for (std::size_t i = 0; i < races.size(); ++i) {
+        players[i].race = races[i];
+        players[i].team = static_cast<std::uint8_t>(i);
+    }
+    player_regions.assign(players.size(), std::vector<std::uint8_t>(region_map.regions.size(), 0));
+    const std::size_t tiles = std::size_t{terrain.width} * terrain.height;
+    creep.assign(tiles, 0);
+    creep_level.assign(tiles, 0);
+    creep_target.assign(tiles, 0);
+}
+
+void World::record(RecAct act) {
+    if (act_log) act_log->push_back(ActEntry{tick, std::move(act)});
+}
+
+const UnitType* World::unit_type_record(std::uint16_t unit_type) const {
+    if (!game_data || unit_type >= game_data->units.size()) return nullptr;
+    return &game_data->units[unit_type];
+}
+
+}  // namespace vornakel::sim

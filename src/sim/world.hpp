@@ -1,0 +1,514 @@
+// The state of one match: the World, its units, players and pending effects, and the random
+// generator. Everything here is plain data owned by the World except the shared game tables, so
+// two Worlds given the same inputs stay equal member for member.
+//
+// Inside the simulation a unit is named by its index in the unit list, from outside by its id.
+// Units are only ever appended: a dead unit keeps its slot and its id, so an index stays valid
+// for the whole match and an id is never handed out twice.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/rng.hpp"
+#include "data.hpp"
+#include "iscript.hpp"
+#include "map.hpp"
+#include "path.hpp"
+#include "sim/order.hpp"
+#include "sim/projectiles.hpp"
+#include "sim/rec_act.hpp"
+#include "sim/spells.hpp"
+#include "sim/world_parts.hpp"
+
+namespace vornakel::sim {
+
+inline constexpr std::size_t TECH_COUNT = 44;
+inline constexpr std::size_t UPGRADE_COUNT = 61;
+inline constexpr std::size_t UNIT_TYPES = 228;
+inline constexpr std::size_t HANDLER_ROWS = 137;
+inline constexpr std::size_t SPELL_CUE_CAP = 64;
+// Bound of a coordinate in whole pixels that still fits in 1/256 px.
+inline constexpr std::int32_t FIXED_ONE = 256;
+// Maximum energy in 1/256 points: 200 points, or 250 with an energy upgrade or for heroes.
+inline constexpr std::int32_t ENERGY_MAX_DEFAULT = 51200;
+inline constexpr std::int32_t ENERGY_MAX_RAISED = 64000;
+// The fixed start of the random state; every peer begins from it.
+inline constexpr std::uint64_t RANDOM_START = 0x5DEECE66D1CE4E5Bull;
+
+// Whole pixels to 1/256 px, saturating at the i32 limits.
+constexpr std::int32_t px_to_fixed(std::int32_t px) {
+    const std::int64_t v = std::int64_t{px} * FIXED_ONE;
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+// 1/256 px to whole pixels, rounding toward zero.
+constexpr std::int32_t fixed_to_px(std::int32_t v) { return v / FIXED_ONE; }
+
+enum class Race : std::uint8_t { Vare = 0, Veveda = 1, Vedadod = 2, Neutral = 3 };
+std::string_view race_name(Race r);
+std::ostream& operator<<(std::ostream& os, Race r);
+
+// The one error of every World command; its display text is the variant name.
+enum class SimError : std::uint8_t {
+    BadUnit = 0,
+    BadOwner,
+    NotEnoughMinerals,
+    NotEnoughGas,
+    NotEnoughSupply,
+    MissingRequirements,
+    MissingTech,
+    ProducerBusy,
+    QueueFull,
+    InvalidTarget,
+    OutOfRange,
+    NotEnoughEnergy,
+    Unpowered,
+    Unsupported,
+};
+std::string_view to_string(SimError e);
+std::ostream& operator<<(std::ostream& os, SimError e);
+
+// The status effects of one unit. Timers marked "8" count down only on every 8th tick.
+struct Status {
+    std::int32_t matrix_hp = 0;        // 1/256 points the defensive matrix still absorbs
+    std::int32_t stim_timer = 0;
+    std::int32_t lockdown_timer = 0;   // 8
+    std::int32_t stasis_timer = 0;     // 8; frozen and untargetable while above 0
+    std::int32_t irradiate_timer = 0;  // 8
+    std::int32_t plague_timer = 0;     // 8
+    std::int32_t ensnare_timer = 0;    // 8
+    std::int32_t maelstrom_timer = 0;  // 8
+    std::int32_t web_timer = 0;        // cannot fire while above 0
+    std::int32_t blind_timer = 0;      // never counts down
+    std::int32_t revealed_timer = 0;   // every player sees the unit while above 0
+    std::uint8_t matrix_timer = 0;     // 8
+    std::uint8_t stack_count = 0;      // running stack timers
+    std::array<std::uint8_t, 9> stack_timers{};  // 8
+    std::uint8_t effect_a = 0;  // merged by OR
+    std::uint8_t effect_b = 0;  // merged by OR
+    std::uint8_t storm_guard = 0;  // a hit of weapon 84 landed this tick
+    bool hallucination = false;
+    bool parasite = false;
+    bool cloaked = false;
+    bool burrowed = false;
+    bool sieged = false;
+
+    // Folds another unit's effects into this one (two units becoming one).
+    void merge_from(const Status& other);
+    // Whether something a restoration would clear is active.
+    bool has_removable_effect() const;
+
+    bool operator==(const Status&) const = default;
+};
+
+struct NukeStrike {
+    std::int32_t x = 0;  // target, 1/256 px
+    std::int32_t y = 0;
+    std::uint32_t ghost = 0;    // unit id
+    std::uint32_t silo = 0;     // unit id
+    std::int32_t timer = 90;
+    std::uint32_t missile = 0;  // unit id, 0 until launched
+    std::uint8_t owner = 0;
+    std::uint8_t launch = 1;
+    std::uint8_t warned = 0;
+    bool operator==(const NukeStrike&) const = default;
+};
+
+// One player slot of a match; never removed, the defeated flag takes it out of play.
+struct Player {
+    std::array<std::uint8_t, TECH_COUNT> researched{};  // 1 = researched
+    std::int32_t minerals = 50;
+    std::int32_t gas = 0;
+    std::int32_t minerals_gathered = 0;
+    std::int32_t gas_gathered = 0;
+    std::int32_t kills = 0;
+    std::int32_t losses = 0;  // units of the player that died
+    std::int32_t buildings_razed = 0;
+    std::array<std::int32_t, UNIT_TYPES> lost_by_type{};
+    std::array<std::int32_t, UNIT_TYPES> kills_by_type{};
+    // 1 units, 2 buildings, 4 kills, 5 razings, 7 custom; 0, 3 and 6 stay 0.
+    std::array<std::int32_t, 8> score_values{};
+    std::int32_t units_lost = 0;
+    std::int32_t buildings_lost = 0;
+    std::int32_t minerals_spent = 0;
+    std::int32_t gas_spent = 0;
+    std::int32_t starting_minerals = 50;
+    std::int32_t starting_gas = 0;
+    std::int32_t units_built = 0;
+    std::int32_t buildings_built = 0;
+    std::optional<std::uint8_t> colour;  // chosen in the game setup; absent = colour by slot
+    std::uint16_t shared_vision = 0;     // bit k: receives player k's sight
+    bool allied_victory = false;
+    bool defeated = false;
+    bool is_computer = false;
+    bool rescuable = false;
+    bool neutral = false;
+    // Cheat flags, by cheat code: 3, 8, 4, 5, 6 and 7, 10, 10, 11, 14.
+    bool cheat_invulnerable = false;
+    bool cheat_fast_build = false;
+    bool cheat_free_energy = false;
+    bool cheat_unlimited_supply = false;
+    bool cheat_map_revealed = false;
+    bool cheat_all_techs = false;
+    bool cheat_instant_upgrade = false;  // all upgrades
+    bool cheat_no_requirements = false;
+    bool cheat_never_lose = false;
+    Race race = Race::Veveda;
+    std::uint8_t team = 0;  // equal team bytes are allies
+    std::array<std::uint8_t, UPGRADE_COUNT> upgrade_levels{};
+
+    bool operator==(const Player&) const = default;
+};
+
+// A Veveda building lifting off (landing = false) or landing, with its progress.
+struct LiftTransition {
+    bool landing = false;
+    std::uint16_t progress = 0;
+    bool operator==(const LiftTransition&) const = default;
+};
+
+// One unit, building, resource or unit-like effect. Plain data: copying it copies everything,
+// queues and script state included.
+struct SimUnit {
+    Status status;
+    std::deque<Order> order_queue;       // at most 8
+    std::deque<Point> waypoints;         // 1/256 px
+    std::deque<Order> production_queue;  // Train, Research and Upgrade items
+    std::vector<std::uint32_t> passengers;  // ids, in loading order
+    std::optional<ScriptState> anim;
+    std::optional<std::uint32_t> target;         // id the current order aims at
+    std::optional<std::uint32_t> last_resource;  // id of the resource last gathered from
+    std::optional<std::uint32_t> addon;          // id of the attached add-on
+    std::optional<std::uint32_t> carried_by;     // id of the carrying transport or bunker
+    std::optional<std::uint32_t> link;           // id of the linked wormway canal
+    std::optional<std::uint32_t> spawner;        // a larva's hatchery, a nuclear missile's ghost
+    std::uint64_t last_damage_tick = 0;
+    std::int64_t expire_tick = 0;  // 0 = no timed life; dies on the first tick at or past it
+    std::uint64_t mine_armed_tick = 0;
+    std::optional<Point> path_goal;  // 1/256 px
+    std::optional<Point> rally;      // whole pixels
+    std::optional<std::uint16_t> morph_target;
+    std::optional<LiftTransition> lift_transition;
+    Order order;
+    std::optional<Order> saved_order;
+    std::uint32_t id = 0;
+    std::int32_t hp = 0;       // 1/256 points
+    std::int32_t shields = 0;  // 1/256 points
+    std::int32_t energy = 0;   // whole points
+    std::int32_t energy_fraction = 0;  // 0 to 255
+    std::int32_t max_energy = 0;       // 1/256 points
+    std::int32_t x = 0;  // 1/256 px
+    std::int32_t y = 0;
+    std::int32_t work_timer = 0;
+    std::int32_t work_time_total = 0;
+    std::int32_t cooldown = 0;
+    std::int32_t anim_word = 0;
+    std::int32_t current_speed = 0;
+    std::int32_t last_waypoint_distance = 0;
+    std::int32_t carried_amount = 0;
+    std::int32_t larva_timer = 0;
+    std::int32_t resource_amount = 0;
+    std::uint32_t last_attacker = 0;  // id, 0 = none
+    std::uint32_t builder = 0;        // id, 0 = none
+    std::uint32_t kills = 0;
+    std::int32_t launch_delay = 0;
+    std::uint32_t upkeep_ticks = 0;  // age; indexes the walk cycle
+    std::uint32_t seen_by = 0xFFFFFFFFu;
+    std::uint16_t unit_type = 0;
+    std::uint16_t gather_timer = 0;
+    std::uint16_t corpse_timer = 0;  // after death, ticks until the remains are gone
+    bool alive = true;
+    bool completed = true;
+    bool scored = false;
+    bool lifted = false;
+    bool addon_attached = false;
+    bool invincible = false;
+    bool has_nuke = false;
+    bool recharged = false;
+    bool in_bunker = false;
+    std::uint8_t carried_kind = 0;
+    std::optional<bool> doodad_enabled;
+    std::uint8_t owner = 0;
+    std::uint8_t facing = 0;
+    std::uint8_t scatter_index = 0;
+    std::uint8_t move_direction = 0;
+    std::uint8_t repulse_direction = 0;
+    std::uint8_t repulse_byte = 0;
+    std::uint8_t turret_facing = 0;
+    std::uint8_t hangar_count = 0;
+    std::uint8_t hangar_capacity = 0;
+    std::uint8_t order_throttle = 0;  // 8, 7, ..., 0
+    std::uint8_t kill_tally = 0;      // stays at 255
+    std::uint8_t special_timer = 0;   // order sub-steps; reset by a new order
+    std::uint8_t retail_order = 0;
+
+    // Adds whole energy points, kept between 0 and the maximum.
+    void add_energy_points(std::int32_t points);
+    // Energy as whole x 256 + fraction.
+    std::int32_t energy_fixed() const { return energy * 256 + energy_fraction; }
+
+    bool operator==(const SimUnit&) const = default;
+};
+
+// One event of the per-tick effect list.
+struct EffectEvent {
+    std::uint32_t unit = 0;
+    std::int32_t x = 0;  // whole pixels
+    std::int32_t y = 0;
+    std::int32_t amount = 0;  // 1/256 points
+    std::uint8_t ended = 0;
+    bool operator==(const EffectEvent&) const = default;
+};
+
+struct Rescue {
+    std::uint32_t unit = 0;
+    std::uint8_t new_owner = 0;
+    bool operator==(const Rescue&) const = default;
+};
+
+// One dot of the minimap.
+struct MinimapEntry {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t x = 0;  // pixels
+    std::int32_t y = 0;
+    std::uint32_t colour = 0;  // 0x00RRGGBB
+    std::uint8_t owner = 0;
+    bool building = false;
+    bool resource = false;
+    bool operator==(const MinimapEntry&) const = default;
+};
+
+// A unit's weapon against one target.
+struct WeaponChoice {
+    std::uint8_t id = 0;
+    WeaponType record;
+    bool operator==(const WeaponChoice&) const = default;
+};
+
+// Maximum energy of a unit type for an owner with these upgrade levels, in 1/256 points.
+std::int32_t unit_max_energy_fixed(std::span<const UnitType> units, std::uint16_t unit_type,
+                                   std::span<const std::uint8_t> upgrade_levels);
+// Whether a producer of type `building` may do work listed for `listed`.
+bool producer_type_matches(std::uint16_t building, std::uint16_t listed);
+// Whether a weapon with these target flags may aim at a unit type with these ability flags.
+bool weapon_can_target(std::uint16_t target_flags, std::uint32_t unit_flags);
+// Unit types 106, 131, 132, 133 and 154.
+bool is_town_hall(std::uint16_t unit_type);
+// Unit types 131, 132, 133, 143, 144 and 146.
+bool is_creep_provider(std::uint16_t unit_type);
+
+class World {
+public:
+    // A World at tick 0 with one player per race and the region map of the terrain; the units
+    // come later through spawning.
+    World(SharedGameData game_data, map::Terrain terrain, map::ScenarioRules rules,
+          std::span<const Race> races);
+
+    // --- members that own storage ---
+    SharedGameData game_data;
+    map::Terrain terrain;
+    path::RegionMap region_map;
+    std::vector<std::vector<std::uint8_t>> player_regions;  // per player, one byte per region
+    std::vector<Player> players;
+    std::vector<SimUnit> units;  // creation order; never shrinks
+    std::optional<CtfState> ctf;
+    map::ScenarioRules rules;
+    std::vector<Rescue> rescues;
+    std::vector<EffectEvent> matrix_hits;  // emptied at the start of every step
+    std::deque<SpellCue> spell_cues;       // at most 64, the oldest dropped
+    std::vector<DelayedHit> pending_hits;
+    std::vector<NukeStrike> nuke_strikes;
+    std::vector<Point> nuke_alerts;  // whole pixels; emptied at the start of every step
+    std::optional<TriggerSystem> triggers;
+    std::vector<projectile::Projectile> projectiles;
+    std::optional<Vision> vision;
+    std::vector<std::uint8_t> creep;         // per tile, 0 or 1
+    std::vector<std::uint8_t> creep_level;   // per tile, 0 to 3
+    std::vector<std::uint8_t> creep_target;  // per tile, 0 or 1
+    std::vector<std::uint32_t> move_scratch;
+    std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
+    std::optional<std::vector<ActEntry>> act_log;  // present while recording
+    std::optional<std::uint64_t> time_limit;
+    std::optional<std::uint32_t> resource_goal;
+    // --- plain values ---
+    std::uint64_t tick = 0;
+    std::uint64_t spell_cue_count = 0;
+    Lcg rng{RANDOM_START};
+    std::array<std::uint64_t, HANDLER_ROWS> handler_hits{};
+    std::uint32_t next_unit_id = 1;
+    std::uint32_t projectile_serial = 1;
+    std::optional<std::uint8_t> winner;
+    bool sudden_death = false;
+    bool computer_spells_blocked = false;
+    bool scripted_map = false;
+    bool fog_enabled = false;
+    bool creep_dirty = true;
+
+    bool operator==(const World&) const = default;
+
+    // --- the random generator ---
+    // Advances the state; bits 32 to 63 of the new state.
+    std::uint32_t draw() { return rng.next(); }
+    // 0 to 255: bits 32 to 39 of the new state.
+    std::uint8_t roll() { return rng.roll(); }
+
+    // Appends to the act log while recording is on.
+    void record(RecAct act);
+    const UnitType* unit_type_record(std::uint16_t unit_type) const;
+
+    // --- unit creation ---
+    // Creates a unit at whole pixels for any owner. Fails only with BadUnit for a unit type
+    // outside the table; nothing changes then.
+    [[nodiscard]] std::expected<std::size_t, SimError> spawn_px(std::uint8_t owner,
+                                                                std::uint16_t unit_type,
+                                                                std::int32_t x, std::int32_t y);
+    // As spawn_px for an owner that is a player; BadOwner otherwise.
+    [[nodiscard]] std::expected<std::size_t, SimError> spawn(std::uint8_t owner,
+                                                             std::uint16_t unit_type,
+                                                             std::int32_t x, std::int32_t y);
+    // At 1/256 px, completed, with a lifetime in ticks (0 = none).
+    std::optional<std::size_t> spawn_temporary(std::uint8_t owner, std::uint16_t unit_type,
+                                               std::int32_t x, std::int32_t y,
+                                               std::uint64_t lifetime);
+    // A unit of type 40 that lives 1350 ticks.
+    std::expected<std::size_t, SimError> spawn_spawnling(std::uint8_t owner, std::int32_t x,
+                                                         std::int32_t y);
+    // The dark-swarm cover (type 202) at 1/256 px, kept inside the map.
+    void spawn_dark_swarm(std::uint8_t owner, std::int32_t x, std::int32_t y);
+
+    // --- queries ---
+    std::optional<std::size_t> index_of(std::uint32_t id) const;
+    const SimUnit* unit(std::uint32_t id) const;
+    SimUnit* unit(std::uint32_t id);
+    UnitType unit_stats(std::uint16_t unit_type) const;
+    bool unit_available(std::uint8_t player, std::uint16_t unit_type) const;
+    std::optional<UpgradeType> upgrade_stats(std::uint8_t upgrade) const;
+    std::uint8_t upgrade_max_level(std::uint8_t player, std::uint8_t upgrade) const;
+    bool tech_available(std::uint8_t player, std::uint8_t tech) const;
+    std::optional<TechType> tech_stats(std::uint8_t tech) const;
+    bool is_air_unit(std::size_t index) const;
+    std::uint8_t sight_range(std::uint8_t player, std::uint16_t unit_type) const;
+    bool inside_gas_building(std::size_t index) const;
+    std::optional<Point> enemy_town_hall(std::uint8_t player, std::uint8_t preferred_enemy) const;
+    std::vector<MinimapEntry> minimap_units(std::uint8_t viewer, std::uint8_t fog) const;
+    std::size_t count_units(std::uint8_t owner, std::uint16_t unit_type) const;
+    bool producer_matches(std::span<const std::uint16_t> producers, std::size_t building) const;
+    // The minimap colour of an owner, 0x00RRGGBB.
+    std::uint32_t minimap_colour(std::uint8_t owner) const;
+    // FIXME: fog of war and detection; until vision is built every unit counts as seen.
+    bool can_see_unit(std::uint8_t player, std::size_t index) const;
+
+    // --- orders (sim/orders.cpp) ---
+    // Ends the current order: the saved order, else the next queued one, else Idle.
+    void order_done(std::size_t index);
+
+    // --- animation (sim/animation.cpp) ---
+    void start_animation(std::size_t index, std::uint8_t slot);
+    void tick_animation(std::size_t index);
+
+    // --- death and damage (sim/damage.cpp) ---
+    void kill_unit(std::size_t index);
+    void resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> target,
+                          std::size_t attacker, std::uint8_t weapon, const WeaponType& record,
+                          std::int32_t x, std::int32_t y, std::uint32_t divisor);
+
+    // --- geometry (sim/combat.cpp, sim/movement.cpp) ---
+    std::int32_t units_distance_px(std::size_t a, std::size_t b) const;
+    std::int32_t box_gap_px(std::size_t a, std::size_t b) const;
+    std::int32_t distance_to_point(std::size_t index, std::int32_t x, std::int32_t y) const;
+    std::optional<std::pair<std::int32_t, std::int32_t>> collision_extents(std::size_t index) const;
+
+    // --- movement (sim/movement.cpp) ---
+    bool move_towards(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t radius);
+    std::int32_t speed_of(std::size_t index) const;
+
+    // --- weapons and bunkers (sim/combat.cpp) ---
+    std::optional<WeaponChoice> weapon_for(std::size_t attacker, std::size_t target) const;
+    std::int32_t bunker_distance_px(std::size_t passenger, std::size_t target, std::int32_t bunker_x,
+                                    std::int32_t bunker_y) const;
+    std::int32_t weapon_range_bonus_px(std::size_t attacker, std::size_t target) const;
+
+    // --- projectiles and nuclear strikes (sim/projectiles.cpp, sim/nuke.cpp) ---
+    bool spawn_projectile(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                          const WeaponType& record);
+    bool spawn_point_bullet(std::size_t caster, std::uint8_t weapon_byte, std::int32_t x,
+                            std::int32_t y);
+    bool spawn_persistent_field(std::size_t caster, const WeaponType& record, std::int32_t x,
+                                std::int32_t y);
+
+    std::int32_t ionlance_charge_cost(std::size_t index) const;
+    bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
+                        std::int32_t bunker_y);
+    // FIXME: the rest of this group gets its behaviour with the unit mechanics; each does the
+    // least that keeps its callers running (see its definition).
+    std::optional<std::uint32_t> acquire_target(std::size_t index) const;
+    void attack_target(std::size_t index, std::uint32_t target);
+    void attack_target_no_move(std::size_t index, std::uint32_t target);
+    void advance_attack(std::size_t index);
+    void instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+                     const WeaponType& record);
+    void fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
+              const WeaponType& record);
+
+    // --- production, workers, transports, spells, lift-off (sim/production.cpp, ...) ---
+    void start_next_production(std::size_t index);
+    void order_gather(std::size_t index, std::uint32_t resource);
+    void order_return(std::size_t index, std::uint32_t depot);
+    void order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
+    void order_repair(std::size_t index, std::uint32_t target);
+    void order_construct(std::size_t index, std::uint32_t building);
+    void order_enter_transport(std::size_t index, std::uint32_t transport);
+    void order_pickup_transport(std::size_t index, std::uint32_t unit);
+    void order_unload(std::size_t index);
+    void order_burrow(std::size_t index, bool burrow);
+    void order_siege(std::size_t index, bool siege);
+    void order_cast(std::size_t index, Spell spell, SpellTarget target);
+    [[nodiscard]] std::expected<void, SimError> cast_unrecorded(std::uint32_t caster, Spell spell,
+                                                                SpellTarget target);
+    // Range in 1/256 px, or none for spells without one.
+    static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
+    std::optional<std::size_t> medic_pick_target(std::size_t medic,
+                                                 std::span<const std::size_t> claimed) const;
+    [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);
+    bool advance_lift_phase(std::size_t index);
+    [[nodiscard]] std::expected<void, SimError> landing_blocked(std::size_t index, std::int32_t x,
+                                                                std::int32_t y) const;
+    [[nodiscard]] std::expected<void, SimError> land_building(std::uint32_t id, std::int32_t x,
+                                                              std::int32_t y);
+    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused).
+    struct Placement {
+        Point spot;  // pixels
+        std::vector<std::uint8_t> verdicts;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
+                              bool ignore_self, std::uint32_t ignore_id) const;
+    [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
+                                                            std::int32_t y);
+
+private:
+    // Indexes handed in by the simulation itself; a bad one is a programmer's error.
+    const SimUnit& unit_at(std::size_t index) const {
+        assert(index < units.size());
+        return units[index];
+    }
+    SimUnit make_unit(std::uint8_t owner, std::uint16_t unit_type, std::int32_t x, std::int32_t y,
+                      std::int32_t max_energy) const;
+    std::size_t append_unit(SimUnit u);
+    void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+};
+
+}  // namespace vornakel::sim

@@ -1,0 +1,47 @@
+// Records the World holds for subsystems that fill them in later steps: they carry the fields
+// the World's own operations read and write, and grow with those subsystems.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vornakel::sim {
+
+// A weapon hit that lands on a later tick.
+struct DelayedHit {
+    std::uint32_t target = 0;    // unit id
+    std::uint64_t due_tick = 0;
+    std::int32_t x = 0;          // 1/256 px, computed when the weapon fired
+    std::int32_t y = 0;
+    std::uint32_t attacker = 0;  // unit id
+    std::uint8_t owner = 0;
+    std::uint8_t weapon = 0;
+    bool operator==(const DelayedHit&) const = default;
+};
+
+// FIXME: the fog-of-war grids; the vision update fills them.
+struct Vision {
+    std::vector<std::uint32_t> visible;   // per tile, bit p = player p sees it now
+    std::vector<std::uint32_t> explored;  // per tile, bit p = player p has seen it
+    std::uint32_t width = 0;              // tiles
+    std::uint32_t height = 0;
+
+    static Vision with_size(std::uint32_t width, std::uint32_t height) {
+        const std::size_t n = std::size_t{width} * height;
+        return {std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), width, height};
+    }
+    bool operator==(const Vision&) const = default;
+};
+
+// FIXME: capture-the-flag state; filled by the game-end rules.
+struct CtfState {
+    bool operator==(const CtfState&) const = default;
+};
+
+// FIXME: the map's triggers; filled by the trigger system.
+struct TriggerSystem {
+    bool operator==(const TriggerSystem&) const = default;
+};
+
+}  // namespace vornakel::sim

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grids.hpp"
+#include "path.hpp"
+
+namespace vornakel::path {
+namespace {
+
+using test::tile_art;
+
+// Labels as a picture: one character per tile, 'A' + region id, '#' for none.
+std::vector<std::string> label_art(const RegionMap& m) {
+    std::vector<std::string> rows;
+    for (std::int32_t y = 0; y < m.height; ++y) {
+        std::string row;
+        for (std::int32_t x = 0; x < m.width; ++x) {
+            const std::uint32_t l = m.labels[static_cast<std::size_t>(y * m.width + x)];
+            row += l == NO_REGION ? '#' : static_cast<char>('A' + l);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct RegionExpect {
+    TileBox box;
+    std::uint32_t tiles;
+    std::vector<std::uint32_t> neighbours;
+};
+
+struct MapCase {
+    std::string name;
+    std::vector<std::string> terrain;
+    std::vector<std::string> labels;
+    std::vector<RegionExpect> regions;
+};
+
+TEST(RegionMapFromTerrain, GoldenMaps) {
+    const std::vector<MapCase> cases = {
+        {"open 9 x 9 with one key: one region",
+         std::vector<std::string>(9, "........."),
+         std::vector<std::string>(9, "AAAAAAAAA"),
+         {{{0, 0, 8, 8}, 81, {}}}},
+        // The first rectangle stops at 7 x 7 (row limit); the absorb sweep adds column 7 and
+        // row 7. The middle-ground strip splits into small regions that merge into their
+        // smallest neighbours; the survivors are renumbered 0, 1, 2.
+        {"9 x 9 low ground with a middle-ground strip on the right and bottom",
+         {"........m", "........m", "........m", "........m", "........m", "........m",
+          "........m", "........m", "mmmmmmmmm"},
+         {"AAAAAAAAB", "AAAAAAAAB", "AAAAAAAAB", "AAAAAAAAB", "AAAAAAAAB", "AAAAAAAAB",
+          "AAAAAAAAB", "AAAAAAAAC", "CCCCCCCCC"},
+         {{{0, 0, 7, 7}, 64, {1, 2}}, {{8, 0, 8, 6}, 7, {0, 2}}, {{0, 7, 8, 8}, 10, {0, 1}}}},
+        // Rectangles 8 x 2 are clamped to 6 x 2; the absorb sweep adds one column.
+        {"corridor two tiles high",
+         {"####################", "....................", "....................",
+          "####################"},
+         {"####################", "AAAAAAABBBBBBBCCCCCC", "AAAAAAABBBBBBBCCCCCC",
+          "####################"},
+         {{{0, 1, 6, 2}, 14, {1}}, {{7, 1, 13, 2}, 14, {0, 2}}, {{14, 1, 19, 2}, 12, {1}}}},
+        // Rectangles 8 x 1 are clamped to 3 x 1, the sweeps add a tile on the far side; the
+        // regions of 3 to 5 tiles then merge pairwise into their smallest neighbour.
+        {"corridor one tile high",
+         {"########################", "........................", "########################"},
+         {"########################", "AAAAAAAAABBBBBBBBCCCCCCC", "########################"},
+         {{{0, 1, 8, 1}, 9, {1}}, {{9, 1, 16, 1}, 8, {0, 2}}, {{17, 1, 23, 1}, 7, {1}}}},
+        {"regions touching at a corner are neighbours",
+         {"...###", "...###", "...###", "###...", "###...", "###..."},
+         {"AAA###", "AAA###", "AAA###", "###BBB", "###BBB", "###BBB"},
+         {{{0, 0, 2, 2}, 9, {1}}, {{3, 3, 5, 5}, 9, {0}}}},
+        {"the other corner",
+         {"###...", "###...", "###...", "...###", "...###", "...###"},
+         {"###AAA", "###AAA", "###AAA", "BBB###", "BBB###", "BBB###"},
+         {{{3, 0, 5, 2}, 9, {1}}, {{0, 3, 2, 5}, 9, {0}}}},
+        {"high ground beside low ground",
+         {"....hhhh", "....hhhh", "....hhhh", "....hhhh"},
+         {"AAAABBBB", "AAAABBBB", "AAAABBBB", "AAAABBBB"},
+         {{{0, 0, 3, 3}, 16, {1}}, {{4, 0, 7, 3}, 16, {0}}}},
+        {"sight blockers make their own key",
+         {"....ssss", "....ssss", "....ssss", "....ssss"},
+         {"AAAABBBB", "AAAABBBB", "AAAABBBB", "AAAABBBB"},
+         {{{0, 0, 3, 3}, 16, {1}}, {{4, 0, 7, 3}, 16, {0}}}},
+        {"a small island without neighbours is kept",
+         {"....##", "....##", "....##", "....##", "######", "#####."},
+         {"AAAA##", "AAAA##", "AAAA##", "AAAA##", "######", "#####B"},
+         {{{0, 0, 3, 3}, 16, {}}, {{5, 5, 5, 5}, 1, {}}}},
+        {"no walkable tile", {"###", "###"}, {"###", "###"}, {}},
+    };
+    for (const auto& c : cases) {
+        const RegionMap m = RegionMap::from_terrain(tile_art(c.terrain));
+        EXPECT_EQ(label_art(m), c.labels) << c.name;
+        ASSERT_EQ(m.regions.size(), c.regions.size()) << c.name;
+        for (std::size_t i = 0; i < c.regions.size(); ++i) {
+            const Region& r = m.regions[i];
+            const RegionExpect& e = c.regions[i];
+            EXPECT_EQ(r.id, i) << c.name;
+            EXPECT_EQ((TileBox{r.min_x, r.min_y, r.max_x, r.max_y}), e.box) << c.name << " region " << i;
+            EXPECT_EQ(r.tile_count, e.tiles) << c.name << " region " << i;
+            EXPECT_EQ(r.neighbours, e.neighbours) << c.name << " region " << i;
+        }
+    }
+}
+
+TEST(RegionMapFromTerrain, EveryRegionKeepsOneKeyWhenNothingIsSmall) {
+    // Bands of three keys 8 tiles wide: 8 x 7 rectangles plus one absorbed row, none small
+    // enough to merge, so none mixes keys.
+    std::vector<std::string> art;
+    for (int y = 0; y < 16; ++y) {
+        std::string row;
+        for (int x = 0; x < 24; ++x) row += x < 8 ? '.' : (x < 16 ? 'm' : 'h');
+        art.push_back(row);
+    }
+    const map::Terrain t = tile_art(art);
+    const RegionMap m = RegionMap::from_terrain(t);
+    ASSERT_EQ(m.regions.size(), 6u);
+    std::vector<int> key(m.regions.size(), -1);
+    for (std::int32_t y = 0; y < m.height; ++y)
+        for (std::int32_t x = 0; x < m.width; ++x) {
+            const std::uint32_t l = m.labels[static_cast<std::size_t>(y * m.width + x)];
+            ASSERT_LT(l, m.regions.size());
+            const int k = t.tile_height_flags(x, y);
+            if (key[l] == -1) key[l] = k;
+            EXPECT_EQ(key[l], k) << x << "," << y;
+        }
+    std::uint32_t total = 0;
+    for (const Region& r : m.regions) {
+        EXPECT_EQ(r.tile_count, 64u);
+        total += r.tile_count;
+    }
+    EXPECT_EQ(total, 16u * 24u);
+}
+
+TEST(AbsorbSweep, ChangesCountForLaterTilesAndTwoPassesReachBack) {
+    constexpr std::uint32_t K = 0x40000000u, N = NO_REGION;
+    // Region 7 at (3, 1). Pass one: (3, 0) and then (2, 1), a side neighbour of region 7 in
+    // the same pass; pass two: (2, 0). (1, 0) is visited before (2, 0) changes, so it stays.
+    std::vector<std::uint32_t> labels = {K, K, K, K,  //
+                                         K, N, K, 7};
+    RegionMap::absorb_sweep(labels, 4, 2, TileBox{0, 0, 3, 1}, K, 7);
+    EXPECT_EQ(labels, (std::vector<std::uint32_t>{K, K, 7, 7, K, N, 7, 7}))
+        << "pass 1 reaches (3,0) and (2,1); pass 2 (2,0) only, as (1,0) is visited before it";
+}
+
+TEST(RegionMapFromTerrain, RebuildAdjacencySkipsLabelsWithoutARegion) {
+    RegionMap m;
+    m.width = 3;
+    m.height = 1;
+    m.labels = {0, 9, 1};
+    m.regions.resize(2);
+    m.rebuild_adjacency();
+    EXPECT_TRUE(m.regions[0].neighbours.empty());
+    EXPECT_TRUE(m.regions[1].neighbours.empty());
+}
+
+// A row of n one-tile regions, each touching the next.
+RegionMap chain(std::uint32_t n) {
+    RegionMap m;
+    m.width = static_cast<std::int32_t>(n);
+    m.height = 1;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        m.labels.push_back(i);
+        Region r;
+        r.id = i;
+        r.min_x = r.max_x = static_cast<std::int32_t>(i);
+        r.tile_count = 1;
+        m.regions.push_back(r);
+    }
+    m.rebuild_adjacency();
+    return m;
+}
+
+TEST(RegionPath, ExpansionLimit) {
+    // Reaching region n - 1 of a chain expands regions 0 to n - 2.
+    const RegionMap fits = chain(125);
+    const auto found = fits.region_path(0, 0, 4 * 124, 0);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 125u);
+    for (std::uint32_t i = 0; i < 125; ++i) EXPECT_EQ((*found)[i], i);
+    const RegionMap too_long = chain(126);
+    EXPECT_FALSE(too_long.region_path(0, 0, 4 * 125, 0).has_value());
+    EXPECT_TRUE(too_long.region_path(4, 0, 4 * 125, 0).has_value()) << "one region shorter";
+}
+
+TEST(RegionPath, Queries) {
+    // The two-high corridor: regions 0 (tiles 0-6), 1 (7-13), 2 (14-19) on rows 1 and 2.
+    const RegionMap m = RegionMap::from_terrain(tile_art(
+        {"####################", "....................", "....................",
+         "####################"}));
+    ASSERT_EQ(m.regions.size(), 3u);
+    struct Q {
+        std::string name;
+        std::int32_t sc, sr, gc, gr;
+        std::optional<std::vector<std::uint32_t>> expect;
+    };
+    const std::vector<Q> cases = {
+        {"across the corridor", 1, 5, 79, 11, std::vector<std::uint32_t>{0, 1, 2}},
+        {"backwards", 79, 4, 0, 4, std::vector<std::uint32_t>{2, 1, 0}},
+        {"neighbours", 27, 4, 28, 4, std::vector<std::uint32_t>{0, 1}},
+        {"same region", 0, 4, 27, 11, std::vector<std::uint32_t>{0}},
+        {"start on a tile without region", 0, 3, 40, 4, std::nullopt},
+        {"goal on a tile without region", 0, 4, 40, 12, std::nullopt},
+        {"negative start column", -1, 4, 40, 4, std::nullopt},
+        {"negative goal row", 0, 4, 40, -1, std::nullopt},
+        {"start right of the map", 80, 4, 0, 4, std::nullopt},
+        {"goal below the map", 0, 4, 0, 16, std::nullopt},
+    };
+    for (const auto& q : cases) EXPECT_EQ(m.region_path(q.sc, q.sr, q.gc, q.gr), q.expect) << q.name;
+}
+
+TEST(RegionPath, SeparateIslandsHaveNoPath) {
+    const RegionMap m = RegionMap::from_terrain(tile_art({"...#...", "...#...", "...#..."}));
+    ASSERT_EQ(m.regions.size(), 2u);
+    EXPECT_FALSE(m.region_path(0, 0, 27, 0).has_value());
+}
+
+TEST(ApproxDistance, Table) {
+    struct C {
+        std::int32_t dx, dy, d;
+    };
+    // With M >= 4m the larger difference; otherwise M - M/16 - M/64 + J/4 + J/128, J = 1.5m.
+    const std::vector<C> cases = {{0, 0, 0},       {12, 3, 12},   {-12, 3, 12},  {3, -12, 12},
+                                  {100, 100, 131}, {40, 30, 49},  {-64, -32, 71}, {16, 5, 16}};
+    for (const auto& c : cases) EXPECT_EQ(approx_distance(c.dx, c.dy), c.d) << c.dx << "," << c.dy;
+}
+
+}  // namespace
+}  // namespace vornakel::path
