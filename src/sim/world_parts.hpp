@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "trigger.hpp"
+
 namespace vornakel::sim {
 
 // A weapon hit that lands on a later tick.
@@ -37,11 +39,6 @@ struct Vision {
 // FIXME: capture-the-flag state; filled by the game-end rules.
 struct CtfState {
     bool operator==(const CtfState&) const = default;
-};
-
-// FIXME: the map's triggers; filled by the trigger system.
-struct TriggerSystem {
-    bool operator==(const TriggerSystem&) const = default;
 };
 
 }  // namespace vornakel::sim
