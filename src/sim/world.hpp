@@ -316,6 +316,14 @@ public:
     // come later through spawning.
     World(SharedGameData game_data, map::Terrain terrain, map::ScenarioRules rules,
           std::span<const Race> races);
+    // The World of a new match from a parsed map (sim/construct.cpp): terrain from the tileset's
+    // vf4 and cv5 bytes (none or empty: no cv5), one player per race, the map's units, start
+    // units when the map places none, creep and triggers. `occupied`, when given, names the
+    // slots that take part; the others are defeated. Never fails: unusable records are skipped.
+    static World from_scenario_occupied(const map::Scenario& scenario, SharedGameData game_data,
+                                        ByteSpan vf4, std::optional<ByteSpan> cv5,
+                                        std::span<const Race> races,
+                                        const std::optional<std::vector<bool>>& occupied);
 
     // --- members that own storage ---
     SharedGameData game_data;
