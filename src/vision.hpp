@@ -1,0 +1,79 @@
+// Fog of war: which players see each 32-pixel tile now and which have ever seen it, and the
+// sight masks that decide what a viewer reveals. A mask lists the tile offsets of a disc in ring
+// order, each entry linked to the entries one step closer to the viewer, so the blocking test is
+// one flag per entry instead of a traced ray.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "map.hpp"
+
+namespace vornakel::sim {
+
+// Masks exist for sight ranges 0 to 11 tiles; longer ranges use the last one.
+inline constexpr std::uint8_t SIGHT_MASK_COUNT = 12;
+inline constexpr std::uint32_t VISION_PLAYERS = 32;
+
+struct SightEntry {
+    std::optional<std::uint16_t> first_link;   // one diagonal step closer to the centre
+    std::optional<std::uint16_t> second_link;  // one straight step closer along the longer axis
+    std::int32_t dx = 0;                       // tiles from the viewer's tile
+    std::int32_t dy = 0;
+    bool operator==(const SightEntry&) const = default;
+};
+
+struct SightMask {
+    std::vector<SightEntry> entries;  // centre, then ring after ring, clockwise
+    std::int32_t radius = 0;          // largest |dx| or |dy| of the disc
+};
+
+// Mask of a sight range (ranges above 11 take mask 11). Built once per process on first use.
+const SightMask& sight_mask(std::uint8_t range);
+
+namespace detail {
+struct SightCache;
+}
+
+class Vision {
+public:
+    std::vector<std::uint32_t> visible;   // per tile, row-major: bit p = player p sees it now
+    std::vector<std::uint32_t> explored;  // per tile: bit p = player p has seen it; never cleared
+    std::uint64_t width = 0;              // tiles
+    std::uint64_t height = 0;
+
+    Vision() = default;
+    // Both lists all zero.
+    Vision(std::uint64_t width, std::uint64_t height);
+
+    // Opens the player's sight around a point in whole pixels. Nothing for a negative point or a
+    // player of 32 or more. Ground viewers are stopped by higher ground and sight-blocking tiles;
+    // `ignore_height` (flyers, the scanner sweep) sees every tile of the disc.
+    void reveal(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+                bool ignore_height, const map::Terrain& terrain);
+
+    // The grids alone; the terrain cache below is derived data.
+    bool operator==(const Vision& o) const {
+        return width == o.width && height == o.height && visible == o.visible &&
+               explored == o.explored;
+    }
+
+    // --- for the World's per-tick update ---
+    // Reveal into `visible` only; the caller folds visible into explored afterwards.
+    void reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+                        bool ignore_height, const map::Terrain& terrain);
+    // Drops the terrain cache; call after changing a terrain in place that reveals have used.
+    void forget_terrain() { cache_.reset(); }
+
+private:
+    const detail::SightCache& cache_for(const map::Terrain& terrain);
+    // Tile height flags and per-width entry offsets, built on first reveal and rebuilt when the
+    // terrain or the size changes. Shared between copies: it is never written once built.
+    std::shared_ptr<const detail::SightCache> cache_;
+};
+
+}  // namespace vornakel::sim
