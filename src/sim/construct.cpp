@@ -359,8 +359,8 @@ void give_start_units(World& w, const map::Scenario& s,
 
 void start_creep(World& w) {
     w.creep_dirty = true;
-    // FIXME: rebuild the creep target here, then raise every covered tile to level 3 with creep
-    // present, once the creep map exists; until then the step's creep pass builds it.
+    w.rebuild_creep();
+    // Creep starts at its full extent instead of growing in.
     for (std::size_t i = 0; i < w.creep_target.size(); ++i) {
         if (w.creep_target[i] == 1) {
             w.creep_level[i] = 3;
@@ -397,7 +397,7 @@ World World::from_scenario_occupied(const map::Scenario& scenario, SharedGameDat
     // Terrain, regions, players with their races and the empty grids.
     World w(std::move(data), map::Terrain::derive(scenario, vf4, cv5.value_or(ByteSpan{})),
             map::ScenarioRules::from_scenario(scenario), races);
-    w.vision = Vision::with_size(scenario.width, scenario.height);
+    w.vision = Vision(scenario.width, scenario.height);
     explore_from_mask(w, scenario);
     starting_techs_and_upgrades(w);
     controllers(w, scenario);

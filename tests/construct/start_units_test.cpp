@@ -173,3 +173,48 @@ TEST(StartUnits, NoPlayersNoUnits) {
 
 }  // namespace
 }  // namespace vornakel::construct_test
+
+namespace vornakel::construct_test {
+namespace {
+
+TEST(StartCreep, CreepAroundEachHatcheryStartsFullyGrown) {
+    MapSpec m;
+    m.units = {start_rec(0, 656, 656), start_rec(1, 1600, 1600), unit_rec(1, MINERALS, 0, 100, 1900),
+               unit_rec(2, GEYSER, 0, 1900, 100)};
+    const auto w = build(scenario_of(m), {sim::Race::Vare, sim::Race::Veveda});
+    EXPECT_FALSE(w.creep_dirty);
+    const std::size_t width = 64;
+    auto at = [&](std::size_t tx, std::size_t ty) { return ty * width + tx; };
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < w.creep_target.size(); ++i) {
+        if (w.creep_target[i] == 1) {
+            ++covered;
+            ASSERT_EQ(w.creep_level[i], 3) << i;
+            ASSERT_EQ(w.creep[i], 1) << i;
+        } else {
+            ASSERT_EQ(w.creep_level[i], 0) << i;
+            ASSERT_EQ(w.creep[i], 0) << i;
+        }
+    }
+    EXPECT_GT(covered, 12u);
+    // The hatchery's footprint and the ends of the ellipse around it.
+    for (std::size_t tx = 18; tx <= 21; ++tx)
+        for (std::size_t ty = 19; ty <= 21; ++ty) EXPECT_EQ(w.creep_level[at(tx, ty)], 3);
+    for (auto [tx, ty] : {std::pair<std::size_t, std::size_t>{10, 20}, {30, 20}, {20, 14}, {20, 26}})
+        EXPECT_EQ(w.creep_target[at(tx, ty)], 1) << tx << "," << ty;
+    for (auto [tx, ty] : {std::pair<std::size_t, std::size_t>{9, 20}, {31, 20}, {20, 13}, {20, 27}})
+        EXPECT_EQ(w.creep_target[at(tx, ty)], 0) << tx << "," << ty;
+    // Nothing around the command center of player 1.
+    EXPECT_EQ(w.creep_target[at(50, 50)], 0);
+}
+
+TEST(StartCreep, MapsWithoutHatcheriesHaveNoCreep) {
+    MapSpec m;
+    m.units = {start_rec(0, 656, 656)};
+    const auto w = build(scenario_of(m), {sim::Race::Vedadod});
+    EXPECT_FALSE(w.creep_dirty);
+    for (auto c : w.creep) ASSERT_EQ(c, 0);
+}
+
+}  // namespace
+}  // namespace vornakel::construct_test
