@@ -332,7 +332,8 @@ void give_start_units(World& w, const map::Scenario& s,
             const auto hatchery = at(HATCHERY, x, y);
             constexpr Offset DRONES[4] = {{-49, 45}, {11, 45}, {39, 45}, {54, 0}};
             for (const auto& o : DRONES) (void)at(41, x + o.dx, y + o.dy);
-            const UnitType& box = w.game_data->units[HATCHERY];
+            const UnitType* record = w.unit_type_record(HATCHERY);
+            const UnitType box = record ? *record : UnitType{};
             const std::int64_t l = static_cast<std::int16_t>(box.extent_left);
             const std::int64_t u = static_cast<std::int16_t>(box.extent_up);
             const std::int64_t r = static_cast<std::int16_t>(box.extent_right);
