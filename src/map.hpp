@@ -307,6 +307,9 @@ struct Terrain {
     // Pixels, right and bottom exclusive: every covered cell is buildable.
     bool footprint_buildable(std::int32_t left, std::int32_t top, std::int32_t right,
                              std::int32_t bottom) const;
+    // A tile whose 16 cells are buildable and walkable, above a buildable tile or in the last
+    // row: creep may grow on it.
+    bool tile_can_have_creep(std::int32_t tile_x, std::int32_t tile_y) const;
 
     bool operator==(const Terrain&) const = default;
 };

@@ -1,35 +1,105 @@
-// The fog-of-war state the drawing reads: per tile, who sees it now and who has ever seen it.
+// Fog of war: which players see each 32-pixel tile now and which have ever seen it, and the
+// sight masks that decide what a viewer reveals. A mask lists the tile offsets of a disc in ring
+// order, each entry linked to the entries one step closer to the viewer, so the blocking test is
+// one flag per entry instead of a traced ray.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
-namespace vornakel {
+#include "map.hpp"
 
-struct Vision {
-    std::vector<std::uint32_t> visible;   // width * height, row-major; bit p: player slot p sees it
-    std::vector<std::uint32_t> explored;  // width * height; bit p: player slot p has seen it
-    std::uint32_t width = 0;              // tiles
-    std::uint32_t height = 0;
+namespace vornakel::sim {
 
-    // Out-of-grid tiles (or short grids) count as neither.
-    bool sees(std::uint32_t player, std::int64_t tx, std::int64_t ty) const {
-        return bit(visible, player, tx, ty);
-    }
-    bool explored_by(std::uint32_t player, std::int64_t tx, std::int64_t ty) const {
-        return bit(explored, player, tx, ty);
-    }
-    bool inside(std::int64_t tx, std::int64_t ty) const {
-        return tx >= 0 && ty >= 0 && tx < width && ty < height;
-    }
+// Masks exist for sight ranges 0 to 11 tiles; longer ranges use the last one.
+inline constexpr std::uint8_t SIGHT_MASK_COUNT = 12;
+inline constexpr std::uint32_t VISION_PLAYERS = 32;
 
-private:
-    bool bit(const std::vector<std::uint32_t>& grid, std::uint32_t player, std::int64_t tx,
-             std::int64_t ty) const {
-        if (!inside(tx, ty)) return false;
-        const std::size_t i = static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx);
-        return i < grid.size() && ((grid[i] >> (player % 32)) & 1u) != 0;
-    }
+struct SightEntry {
+    std::optional<std::uint16_t> first_link;   // one diagonal step closer to the centre
+    std::optional<std::uint16_t> second_link;  // one straight step closer along the longer axis
+    std::int32_t dx = 0;                       // tiles from the viewer's tile
+    std::int32_t dy = 0;
+    bool operator==(const SightEntry&) const = default;
 };
 
+struct SightMask {
+    std::vector<SightEntry> entries;  // centre, then ring after ring, clockwise
+    std::int32_t radius = 0;          // largest |dx| or |dy| of the disc
+};
+
+// Mask of a sight range (ranges above 11 take mask 11). Built once per process on first use.
+const SightMask& sight_mask(std::uint8_t range);
+
+namespace detail {
+struct SightCache;
+}
+
+class Vision {
+public:
+    std::vector<std::uint32_t> visible;   // per tile, row-major: bit p = player p sees it now
+    std::vector<std::uint32_t> explored;  // per tile: bit p = player p has seen it; never cleared
+    std::uint64_t width = 0;              // tiles
+    std::uint64_t height = 0;
+
+    Vision() = default;
+    // Both lists all zero.
+    Vision(std::uint64_t width, std::uint64_t height);
+
+    // Opens the player's sight around a point in whole pixels. Nothing for a negative point or a
+    // player of 32 or more. Ground viewers are stopped by higher ground and sight-blocking tiles;
+    // `ignore_height` (flyers, the scanner sweep) sees every tile of the disc.
+    void reveal(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+                bool ignore_height, const map::Terrain& terrain);
+
+    // Read side for drawing: out-of-grid tiles, short grids and players of 32 or more count as
+    // neither seen nor explored.
+    bool sees(std::uint32_t player, std::int64_t tx, std::int64_t ty) const {
+        return tile_bit(visible, player, tx, ty);
+    }
+    bool explored_by(std::uint32_t player, std::int64_t tx, std::int64_t ty) const {
+        return tile_bit(explored, player, tx, ty);
+    }
+    bool inside(std::int64_t tx, std::int64_t ty) const {
+        return tx >= 0 && ty >= 0 && static_cast<std::uint64_t>(tx) < width &&
+               static_cast<std::uint64_t>(ty) < height;
+    }
+
+    // The grids alone; the terrain cache below is derived data.
+    bool operator==(const Vision& o) const {
+        return width == o.width && height == o.height && visible == o.visible &&
+               explored == o.explored;
+    }
+
+    // --- for the World's per-tick update ---
+    // Reveal into `visible` only; the caller folds visible into explored afterwards.
+    void reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+                        bool ignore_height, const map::Terrain& terrain);
+    // Drops the terrain cache; call after changing a terrain in place that reveals have used.
+    void forget_terrain() { cache_.reset(); }
+
+private:
+    bool tile_bit(const std::vector<std::uint32_t>& grid, std::uint32_t player, std::int64_t tx,
+                  std::int64_t ty) const {
+        if (player >= VISION_PLAYERS || !inside(tx, ty))
+            return false;
+        const std::uint64_t i = static_cast<std::uint64_t>(ty) * width + static_cast<std::uint64_t>(tx);
+        return i < grid.size() && ((grid[i] >> player) & 1u) != 0;
+    }
+
+    const detail::SightCache& cache_for(const map::Terrain& terrain);
+    // Tile height flags and per-width entry offsets, built on first reveal and rebuilt when the
+    // terrain or the size changes. Shared between copies: it is never written once built.
+    std::shared_ptr<const detail::SightCache> cache_;
+};
+
+}  // namespace vornakel::sim
+
+namespace vornakel {
+// The drawing side names the match's fog state without the simulation's namespace.
+using sim::Vision;
 }  // namespace vornakel

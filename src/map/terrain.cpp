@@ -149,4 +149,24 @@ bool Terrain::footprint_buildable(std::int32_t left, std::int32_t top, std::int3
     return true;
 }
 
+bool Terrain::tile_can_have_creep(std::int32_t tile_x, std::int32_t tile_y) const {
+    if (tile_x < 0 || tile_y < 0) return false;
+    const std::size_t cells = std::size_t{cell_width} * cell_height;
+    if (buildable.size() < cells || walkable.size() < cells) return false;
+    // All 16 cells of a tile lie inside the cell grid and meet the test.
+    const auto all = [&](std::int64_t tx, std::int64_t ty, bool walk) {
+        if (4 * tx + 4 > cell_width || 4 * ty + 4 > cell_height) return false;
+        for (std::int64_t r = 0; r < 4; ++r) {
+            const std::size_t row = static_cast<std::size_t>(4 * ty + r) * cell_width +
+                                    static_cast<std::size_t>(4 * tx);
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (!buildable[row + c] || (walk && !walkable[row + c])) return false;
+            }
+        }
+        return true;
+    };
+    if (!all(tile_x, tile_y, true)) return false;
+    return std::int64_t{tile_y} + 1 == height || all(tile_x, std::int64_t{tile_y} + 1, false);
+}
+
 }  // namespace vornakel::map

@@ -275,16 +275,4 @@ bool World::producer_matches(std::span<const std::uint16_t> producers, std::size
                        [&](std::uint16_t c) { return producer_type_matches(b, c); });
 }
 
-bool World::can_see_unit(std::uint8_t player, std::size_t index) const {
-    if (index >= units.size() || !units[index].alive) return false;
-    const SimUnit& u = units[index];
-    if (u.status.revealed_timer >= 1 || !vision) return true;
-    if (player >= 32) return false;
-    const std::int64_t tx = fixed_to_px(u.x) / 32;
-    const std::int64_t ty = fixed_to_px(u.y) / 32;
-    if (tx < 0 || ty < 0 || tx >= vision->width || ty >= vision->height) return false;
-    const std::size_t t = static_cast<std::size_t>(ty) * vision->width + static_cast<std::size_t>(tx);
-    return t < vision->visible.size() && (vision->visible[t] >> player & 1u) != 0;
-}
-
 }  // namespace vornakel::sim

@@ -30,6 +30,7 @@
 #include "sim/rec_act.hpp"
 #include "sim/spells.hpp"
 #include "sim/world_parts.hpp"
+#include "vision.hpp"
 
 namespace vornakel::sim {
 
@@ -316,6 +317,14 @@ public:
     // come later through spawning.
     World(SharedGameData game_data, map::Terrain terrain, map::ScenarioRules rules,
           std::span<const Race> races);
+    // The World of a new match from a parsed map (sim/construct.cpp): terrain from the tileset's
+    // vf4 and cv5 bytes (none or empty: no cv5), one player per race, the map's units, start
+    // units when the map places none, creep and triggers. `occupied`, when given, names the
+    // slots that take part; the others are defeated. Never fails: unusable records are skipped.
+    static World from_scenario_occupied(const map::Scenario& scenario, SharedGameData game_data,
+                                        ByteSpan vf4, std::optional<ByteSpan> cv5,
+                                        std::span<const Race> races,
+                                        const std::optional<std::vector<bool>>& occupied);
 
     // --- members that own storage ---
     SharedGameData game_data;
@@ -408,8 +417,25 @@ public:
     bool producer_matches(std::span<const std::uint16_t> producers, std::size_t building) const;
     // The minimap colour of an owner, 0x00RRGGBB.
     std::uint32_t minimap_colour(std::uint8_t owner) const;
-    // FIXME: fog of war and detection; until vision is built every unit counts as seen.
+
+    // --- vision and fog of war (vision/*.cpp) ---
+    // Rebuilds the current sight of every player and every unit's seen-by mask; once per tick.
+    void update_vision();
+    // Whether the player sees the unit: cloaking, burrowing, detection and the fog flag counted.
+    // The owner is treated like any other player.
     bool can_see_unit(std::uint8_t player, std::size_t index) const;
+    // Whether the point (whole pixels) lies on a tile the player sees now; true without fog grids.
+    bool is_visible_to(std::uint8_t player, std::int32_t x, std::int32_t y) const;
+    // Opens a circle of sight of range 8 that ignores height (the scanner sweep).
+    void reveal_point(std::uint8_t player, std::int32_t x, std::int32_t y);
+
+    // --- creep (sim/creep_power.cpp) ---
+    // Recomputes the creep target when the providers may have changed; a flag test otherwise.
+    void rebuild_creep();
+    // Moves every tile's creep level one step towards its target.
+    void spread_creep();
+    // The step's creep phase: on every 8th tick a rebuild, then one spread pass.
+    void step_creep();
 
     // --- orders (sim/orders.cpp) ---
     // Ends the current order: the saved order, else the next queued one, else Idle.
@@ -509,6 +535,9 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // Vision: every unit's seen-by mask from the current tile bits; a detector's range in pixels.
+    void update_seen_by();
+    std::int32_t detection_range_px(std::size_t detector) const;
 };
 
 }  // namespace vornakel::sim

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "trigger.hpp"
+
 namespace vornakel::sim {
 
 // A weapon hit that lands on a later tick.
@@ -20,28 +22,9 @@ struct DelayedHit {
     bool operator==(const DelayedHit&) const = default;
 };
 
-// FIXME: the fog-of-war grids; the vision update fills them.
-struct Vision {
-    std::vector<std::uint32_t> visible;   // per tile, bit p = player p sees it now
-    std::vector<std::uint32_t> explored;  // per tile, bit p = player p has seen it
-    std::uint32_t width = 0;              // tiles
-    std::uint32_t height = 0;
-
-    static Vision with_size(std::uint32_t width, std::uint32_t height) {
-        const std::size_t n = std::size_t{width} * height;
-        return {std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), width, height};
-    }
-    bool operator==(const Vision&) const = default;
-};
-
 // FIXME: capture-the-flag state; filled by the game-end rules.
 struct CtfState {
     bool operator==(const CtfState&) const = default;
-};
-
-// FIXME: the map's triggers; filled by the trigger system.
-struct TriggerSystem {
-    bool operator==(const TriggerSystem&) const = default;
 };
 
 }  // namespace vornakel::sim

@@ -338,7 +338,8 @@ TEST(Minimap, EntriesAndColours) {
 
 TEST(Minimap, FogHidesUnseenUnitsOfOtherOwners) {
     World w = make_world();
-    w.vision = Vision::with_size(64, 64);
+    w.vision = Vision(64, 64);
+    w.fog_enabled = true;
     ASSERT_TRUE(w.spawn(0, 0, 40, 40));   // own unit, unseen tile
     ASSERT_TRUE(w.spawn(1, 0, 40, 40));   // enemy, unseen tile
     ASSERT_TRUE(w.spawn(1, 0, 100, 10));  // enemy on a tile player 0 sees

@@ -1,0 +1,46 @@
+// Inner forms of the sight masks and of the per-terrain data the reveal walks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "vision.hpp"
+
+namespace vornakel::sim::detail {
+
+// A mask in the form the reveal loop reads: parallel arrays, and a second link equal to the
+// first where there is none, so "seen unless both links block" covers both kinds of entry.
+struct CompiledMask {
+    std::vector<std::uint16_t> link1, link2;
+    std::vector<std::int32_t> dx, dy;
+    // Half-width of the disc's row at dy = -radius ... radius (index dy + radius).
+    std::vector<std::int32_t> row_half_width;
+    std::int32_t radius = 0;
+};
+
+const CompiledMask& compiled_mask(std::uint8_t range);
+
+// Derived from one terrain for one grid size.
+struct SightCache {
+    std::uint64_t width = 0, height = 0;
+    // Which terrain it was built from.
+    const void* elevation_data = nullptr;
+    const void* view_data = nullptr;
+    std::size_t elevation_size = 0, view_size = 0;
+    std::uint32_t terrain_width = 0, terrain_height = 0, cell_width = 0, cell_height = 0;
+
+    std::vector<std::uint8_t> flags;  // tile_height_flags per tile of the grid
+    // Per mask and entry: dy * width + dx.
+    std::array<std::vector<std::int64_t>, SIGHT_MASK_COUNT> offsets;
+
+    bool matches(const map::Terrain& t, std::uint64_t w, std::uint64_t h) const {
+        return width == w && height == h && elevation_data == t.elevation.data() &&
+               view_data == t.view_blocked.data() && elevation_size == t.elevation.size() &&
+               view_size == t.view_blocked.size() && terrain_width == t.width &&
+               terrain_height == t.height && cell_width == t.cell_width &&
+               cell_height == t.cell_height;
+    }
+};
+
+}  // namespace vornakel::sim::detail

@@ -1,0 +1,217 @@
+// The World's per-tick fog of war and the seen-by questions: who sees a tile, who sees a unit.
+#include <algorithm>
+#include <array>
+
+#include "core/isqrt.hpp"
+#include "sim/world.hpp"
+
+namespace vornakel::sim {
+
+namespace {
+
+constexpr std::int32_t BLIND_SIGHT = 2;
+constexpr std::int32_t DETECTOR_BUILDING_RANGE_PX = 224;
+constexpr std::int32_t SCAN_RANGE = 8;
+
+// Mineral fields and ventium geysers give no sight, whoever owns them.
+bool gives_no_sight(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
+
+bool shows_status_effect(const Status& s) {
+    return s.matrix_timer != 0 || s.lockdown_timer > 0 || s.maelstrom_timer > 0 ||
+           s.irradiate_timer > 0 || s.ensnare_timer > 0 || s.stasis_timer > 0 ||
+           s.plague_timer > 0 || s.stack_count != 0;
+}
+
+// Tile index of a whole-pixel point, or nothing off the grid.
+std::optional<std::size_t> tile_of(const Vision& v, std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0) return std::nullopt;
+    const std::uint64_t tx = static_cast<std::uint64_t>(x) / 32;
+    const std::uint64_t ty = static_cast<std::uint64_t>(y) / 32;
+    if (tx >= v.width || ty >= v.height) return std::nullopt;
+    const std::size_t i = static_cast<std::size_t>(ty * v.width + tx);
+    if (i >= v.visible.size()) return std::nullopt;
+    return i;
+}
+
+// Whether a detector may work at all this tick, whoever asks.
+bool detector_ready(const SimUnit& d, const UnitType* t) {
+    return d.alive && !d.carried_by && t && (t->flags & unit_flags::DETECTOR) != 0 && d.completed &&
+           !d.status.hallucination && d.status.blind_timer <= 0 && d.status.lockdown_timer <= 0 &&
+           d.status.stasis_timer <= 0 && d.status.maelstrom_timer <= 0;
+}
+
+// Whether player p may use the sight and detectors of player k.
+bool shares_with(const std::vector<Player>& players, std::uint8_t p, std::uint8_t k) {
+    if (k == p) return true;
+    return p < players.size() && ((players[p].shared_vision >> (k % 16)) & 1u) != 0;
+}
+
+// A unit type's extent box around a position, in whole pixels.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box box_of(const SimUnit& u, const UnitType* t) {
+    const std::int64_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+    if (!t) return {px, py, px, py};
+    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
+            px + static_cast<std::int16_t>(t->extent_right), py + static_cast<std::int16_t>(t->extent_down)};
+}
+
+}  // namespace
+
+bool World::is_visible_to(std::uint8_t player, std::int32_t x, std::int32_t y) const {
+    if (!vision) return true;
+    const auto t = tile_of(*vision, x, y);
+    return t && ((vision->visible[*t] >> (player % 32)) & 1u) != 0;
+}
+
+void World::reveal_point(std::uint8_t player, std::int32_t x, std::int32_t y) {
+    if (vision) vision->reveal(player, x, y, SCAN_RANGE, true, terrain);
+}
+
+std::int32_t World::detection_range_px(std::size_t detector) const {
+    const SimUnit& d = units[detector];
+    const UnitType* t = unit_type_record(d.unit_type);
+    if (t && (t->flags & unit_flags::BUILDING) != 0) return DETECTOR_BUILDING_RANGE_PX;
+    return std::int32_t{sight_range(d.owner, d.unit_type)} * 32;
+}
+
+bool World::can_see_unit(std::uint8_t p, std::size_t index) const {
+    if (index >= units.size() || !units[index].alive) return false;
+    const SimUnit& u = units[index];
+    if (u.owner != p && inside_gas_building(index)) return false;
+    if (u.status.revealed_timer > 0) return true;
+    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+    if (!u.status.cloaked && !u.status.burrowed) {
+        return !fog_enabled || is_visible_to(p, px, py);
+    }
+    if (shows_status_effect(u.status)) {
+        if (!fog_enabled || !vision) return true;
+        const auto t = tile_of(*vision, px, py);
+        if (t && p < VISION_PLAYERS && ((vision->visible[*t] >> p) & 1u) != 0) return true;
+    }
+    if (fog_enabled && !is_visible_to(p, px, py)) return false;
+    for (std::size_t d = 0; d < units.size(); ++d) {
+        const SimUnit& du = units[d];
+        if (!shares_with(players, p, du.owner)) continue;
+        if (!detector_ready(du, unit_type_record(du.unit_type))) continue;
+        if (units_distance_px(d, index) <= detection_range_px(d)) return true;
+    }
+    return false;
+}
+
+void World::update_vision() {
+    if (!vision || vision->width == 0 || vision->height == 0) return;
+    Vision& v = *vision;
+    const std::size_t tiles = static_cast<std::size_t>(v.width * v.height);
+    if (v.visible.size() != tiles || v.explored.size() != tiles) return;
+    std::fill(v.visible.begin(), v.visible.end(), 0u);
+
+    for (const SimUnit& u : units) {
+        if (!u.alive || u.carried_by || gives_no_sight(u.unit_type)) continue;
+        const UnitType* t = unit_type_record(u.unit_type);
+        const std::uint32_t range =
+            u.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(u.owner, u.unit_type);
+        if (range == 0) continue;
+        const bool flyer = t && (t->flags & unit_flags::FLYER) != 0;
+        v.reveal_visible(u.owner, fixed_to_px(u.x), fixed_to_px(u.y), range, flyer, terrain);
+    }
+
+    // Shared sight goes one step: tile bits as the units left them decide, not what sharing adds.
+    const std::size_t sharers = std::min<std::size_t>(players.size(), VISION_PLAYERS);
+    std::array<std::uint32_t, VISION_PLAYERS> share_from{};
+    std::array<std::uint8_t, VISION_PLAYERS> share_to{};
+    std::size_t share_count = 0;
+    for (std::size_t k = 0; k < sharers; ++k) {
+        if (players[k].shared_vision == 0) continue;
+        share_from[share_count] = players[k].shared_vision;
+        share_to[share_count] = static_cast<std::uint8_t>(k);
+        ++share_count;
+    }
+    if (share_count != 0) {
+        for (std::uint32_t& b : v.visible) {
+            if (b == 0) continue;
+            std::uint32_t add = 0;
+            for (std::size_t s = 0; s < share_count; ++s)
+                if ((b & share_from[s]) != 0) add |= 1u << share_to[s];
+            b |= add;
+        }
+    }
+    for (std::size_t i = 0; i < tiles; ++i) v.explored[i] |= v.visible[i];
+
+    update_seen_by();
+}
+
+void World::update_seen_by() {
+    const std::size_t n = std::min<std::size_t>(players.size(), VISION_PLAYERS);
+    const std::uint32_t everyone = n == VISION_PLAYERS ? 0xFFFFFFFFu : (1u << n) - 1;
+
+    // Detectors that work this tick, with the players that may use each one's owner.
+    struct Detector {
+        std::size_t index;
+        Box box;
+        std::int64_t range;
+        std::uint32_t users;
+    };
+    std::array<std::uint32_t, 256> users_of{};
+    for (std::size_t k = 0; k < users_of.size(); ++k) {
+        for (std::size_t p = 0; p < n; ++p)
+            if (shares_with(players, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(k)))
+                users_of[k] |= 1u << p;
+    }
+    std::vector<Detector> detectors;
+    if (everyone != 0) {
+        for (std::size_t d = 0; d < units.size(); ++d) {
+            const SimUnit& du = units[d];
+            const UnitType* t = unit_type_record(du.unit_type);
+            if (!detector_ready(du, t) || users_of[du.owner] == 0) continue;
+            detectors.push_back({d, box_of(du, t), detection_range_px(d), users_of[du.owner]});
+        }
+    }
+
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        SimUnit& u = units[i];
+        if (!u.alive || everyone == 0) {
+            u.seen_by = 0;
+            continue;
+        }
+        std::uint32_t candidates = everyone;
+        if (inside_gas_building(i)) candidates &= u.owner < n ? 1u << u.owner : 0u;
+        if (candidates == 0 || u.status.revealed_timer > 0) {
+            u.seen_by = candidates;
+            continue;
+        }
+        const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+        const auto tile = tile_of(*vision, px, py);
+        const std::uint32_t on_tile = tile ? vision->visible[*tile] : 0u;
+        if (!u.status.cloaked && !u.status.burrowed) {
+            u.seen_by = candidates & (fog_enabled ? on_tile : everyone);
+            continue;
+        }
+        std::uint32_t seen = 0;
+        if (shows_status_effect(u.status)) {
+            seen = candidates & (fog_enabled ? on_tile : everyone);
+            candidates &= ~seen;
+        }
+        if (fog_enabled) candidates &= on_tile;
+        if (candidates != 0 && !detectors.empty()) {
+            const UnitType* t = unit_type_record(u.unit_type);
+            const Box b = box_of(u, t);
+            for (const Detector& d : detectors) {
+                if ((d.users & candidates) == 0) continue;
+                const std::int64_t gx = std::max<std::int64_t>({0, b.left - d.box.right, d.box.left - b.right});
+                const std::int64_t gy = std::max<std::int64_t>({0, b.top - d.box.bottom, d.box.top - b.bottom});
+                // The distance is at least the larger gap: most detectors are out at once.
+                if (gx > d.range || gy > d.range) continue;
+                if (units_distance_px(d.index, i) > d.range) continue;
+                seen |= d.users & candidates;
+                candidates &= ~d.users;
+                if (candidates == 0) break;
+            }
+        }
+        u.seen_by = seen;
+    }
+}
+
+}  // namespace vornakel::sim
