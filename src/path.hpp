@@ -38,16 +38,25 @@ public:
 
     bool empty() const { return heap_.empty(); }
     std::size_t size() const { return heap_.size(); }
+    // -1 when the node is not in the heap.
     std::int32_t position(std::uint32_t node) const { return pos_[node]; }
-    std::int32_t key(std::uint32_t node) const { return key_[node]; }
-    std::span<const std::uint32_t> heap() const { return heap_; }
+    // The node at a heap index, and the key of a node that is in the heap.
+    std::uint32_t heap_node(std::size_t index) const { return heap_[index].node; }
+    std::int32_t key(std::uint32_t node) const { return heap_[static_cast<std::size_t>(pos_[node])].key; }
 
 private:
-    void swap_entries(std::size_t a, std::size_t b);
+    // Keys live in the heap entries, so sifting compares without touching per-node arrays.
+    struct Entry {
+        std::int32_t key;
+        std::uint32_t node;
+    };
+    void place(std::size_t index, Entry e) {
+        heap_[index] = e;
+        pos_[e.node] = static_cast<std::int32_t>(index);
+    }
 
-    std::vector<std::uint32_t> heap_;
+    std::vector<Entry> heap_;
     std::vector<std::int32_t> pos_;  // -1: not in the heap
-    std::vector<std::int32_t> key_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -181,6 +190,11 @@ public:
     ~Scratch();
     Scratch(Scratch&&) noexcept;
     Scratch& operator=(Scratch&&) noexcept;
+    // Working memory is no part of the state that holds it: a copy starts empty, assigning keeps
+    // the target's own arrays, and any two compare equal.
+    Scratch(const Scratch&);
+    Scratch& operator=(const Scratch&) { return *this; }
+    bool operator==(const Scratch&) const { return true; }
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -196,6 +196,9 @@ std::string archive_name(std::uint16_t archive);
 
 }  // namespace retail
 
+struct RetailMap;  // mpq.hpp
+struct MapSound;   // mpq.hpp
+
 // An opened retail installation. Made only by `open`; afterwards read-only except for the archive
 // cache (and `locale`, which start-up sets). Use from one thread only.
 class RetailInstall {
@@ -229,6 +232,14 @@ public:
     RetailResult<Bytes> read_encoded(std::string_view ekey_hex) const;  // "bad EKey" unless 32 hex
     RetailResult<Bytes> read_by_ckey_bytes(const retail::Key16& ckey) const;
     RetailResult<Bytes> read_by_ckey(std::string_view ckey_hex) const;  // "bad CKey" unless 32 hex
+
+    // --- scenario archives below "Maps" (mpq.hpp) ---
+    // Every ".qmm"/".qmx" archive, sorted by relative path; never fails.
+    std::vector<RetailMap> maps() const;
+    // The archive's scenario file, or the archive's open error, or Missing "<archive>: scenario.chk".
+    RetailResult<Bytes> read_map(const std::filesystem::path& archive) const;
+    // The WAV files the scenario's strings name, in first-mention order; never fails.
+    std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario) const;
 
     // --- steps of the open sequence ---
     RetailResult<void> parse_encoding(ByteSpan data) { return retail::parse_encoding_manifest(data, encoding); }

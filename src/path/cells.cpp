@@ -135,42 +135,46 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
         width_ = height_ = 0;  // every test goes the exact way
         return;
     }
-    if (stamp_.size() != count) {
-        stamp_.assign(count, 0);
-        value_.assign(count, 0);
+    if (cells_.size() != count) {
+        cells_.assign(count, CellState{});
         gen_ = 0;
     }
-    if (++gen_ == 0) {
-        std::fill(stamp_.begin(), stamp_.end(), 0);
+    if (++gen_ >= (1u << 31)) {
+        for (CellState& c : cells_) c.free_word = 0;
         gen_ = 1;
     }
-    // Cells a box blocks are marked up front, so the lazy test below only looks at the terrain.
+    // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
+    // there first and at the terrain only for the others.
+    box_bits_.assign((count + 63) / 64, 0);
     for (const BlockBox& b : boxes) {
         const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
         const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
         for (std::int64_t r = r0; r <= r1; ++r) {
-            const std::size_t base = static_cast<std::size_t>(r) * width_;
+            const std::uint64_t base = static_cast<std::uint64_t>(r) * width_;
             for (std::int64_t c = c0; c <= c1; ++c) {
-                stamp_[base + static_cast<std::size_t>(c)] = gen_;
-                value_[base + static_cast<std::size_t>(c)] = 0;
+                const std::uint64_t i = base + static_cast<std::uint64_t>(c);
+                box_bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
             }
         }
     }
 }
 
-bool FreeCells::free(std::int32_t col, std::int32_t row) {
+bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
     if (col < 0 || row < 0 || static_cast<std::uint32_t>(col) >= width_ ||
         static_cast<std::uint32_t>(row) >= height_)
         return cell_free(*terrain_, boxes_, col, row, hw_, hh_);
     const std::size_t i = static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col);
-    if (stamp_[i] != gen_) {
-        stamp_[i] = gen_;
-        value_[i] = covers_walkable(*terrain_, test_box(col, row, hw_, hh_)) ? 1 : 0;
+    CellState& cell = cells_[i];
+    if ((cell.free_word >> 1) != gen_) {
+        const bool ok = ((box_bits_[i >> 6] >> (i & 63)) & 1) == 0 &&
+                        covers_walkable(*terrain_, test_box(col, row, hw_, hh_));
+        cell.free_word = (gen_ << 1) | (ok ? 1u : 0u);
     }
-    return value_[i] != 0;
+    return (cell.free_word & 1) != 0;
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
+Scratch::Scratch(const Scratch&) : Scratch() {}
 Scratch::~Scratch() = default;
 Scratch::Scratch(Scratch&&) noexcept = default;
 Scratch& Scratch::operator=(Scratch&&) noexcept = default;
@@ -189,18 +193,20 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         !in_grid(terrain, goal.c, goal.r))
         return std::nullopt;
     const std::uint32_t w = terrain.cell_width, h = terrain.cell_height;
-    if (s.nodes.size() != count) {
-        s.nodes.assign(count, CellNode{});
-        s.node_gen = 0;
-    }
-    if (++s.node_gen == 0) {
-        std::fill(s.nodes.begin(), s.nodes.end(), CellNode{});
+    std::vector<CellState>& cells = s.free.cells();
+    if (cells.size() != count) return std::nullopt;  // the memo was not prepared for this grid
+    if (++s.node_gen >= CELL_STAMP_LIMIT) {
+        for (CellState& c : cells) c.stamp = 0;
         s.node_gen = 1;
     }
     const std::uint32_t gen = s.node_gen;
-    auto node = [&](std::uint32_t i) -> CellNode& {
-        CellNode& n = s.nodes[i];
-        if (n.stamp != gen) n = CellNode{gen, std::numeric_limits<std::int32_t>::max(), NO_REGION, 0};
+    auto node = [&](std::uint32_t i) -> CellState& {
+        CellState& n = cells[i];
+        if (n.stamp != gen) {
+            n.stamp = gen;
+            n.g = std::numeric_limits<std::int32_t>::max();
+            n.closed = 0;
+        }
         return n;
     };
     auto h_of = [&](std::int32_t c, std::int32_t r) { return octile(Cell{c, r}, goal); };
@@ -215,44 +221,62 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     struct Move {
         std::int32_t dc, dr, cost;
     };
+    // Straight moves first; a diagonal's two side cells are straight neighbours.
     static constexpr Move moves[8] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
                                       {-1, -1, 14}, {1, -1, 14}, {-1, 1, 14}, {1, 1, 14}};
+    const std::uint64_t inv_w = ((std::uint64_t{1} << 40) + w - 1) / w;
     std::uint32_t expanded = 0;
     for (;;) {
         const std::optional<std::uint32_t> popped = open.pop_min();
         if (!popped) return std::nullopt;
         const std::uint32_t cur = *popped;
-        CellNode& cn = node(cur);
+        CellState& cn = node(cur);
         if (cn.closed) continue;
         cn.closed = 1;
         if (cur == goal_id) break;
         if (expanded == CELL_EXPANSION_LIMIT) return std::nullopt;
         ++expanded;
-        const std::int32_t c = static_cast<std::int32_t>(cur % w), r = static_cast<std::int32_t>(cur / w);
+        // Row by multiplying with a rounded-up reciprocal, corrected to the exact quotient.
+        std::uint64_t rq = (std::uint64_t{cur} * inv_w) >> 40;
+        while (rq * w > cur) --rq;
+        while ((rq + 1) * w <= cur) ++rq;
+        const std::int32_t r = static_cast<std::int32_t>(rq);
+        const std::int32_t c = static_cast<std::int32_t>(cur - rq * w);
         const std::int32_t g = cn.g;
-        for (const Move& m : moves) {
+        // Clearance of the straight neighbours: left, up, right, down.
+        const bool side[4] = {s.free.free(c - 1, r), s.free.free(c, r - 1), s.free.free(c + 1, r),
+                              s.free.free(c, r + 1)};
+        for (std::uint8_t k = 0; k < 8; ++k) {
+            const Move& m = moves[k];
             const std::int32_t nc = c + m.dc, nr = r + m.dr;
             if (nc < 0 || nr < 0 || static_cast<std::uint32_t>(nc) >= w ||
                 static_cast<std::uint32_t>(nr) >= h)
                 continue;
-            if (!s.free.free(nc, nr)) continue;
-            if (m.dc != 0 && m.dr != 0 && (!s.free.free(nc, r) || !s.free.free(c, nr))) continue;
+            if (k < 4) {
+                if (!side[k]) continue;
+            } else {
+                if (!side[m.dc < 0 ? 0 : 2] || !side[m.dr < 0 ? 1 : 3]) continue;
+                if (!s.free.free(nc, nr)) continue;
+            }
             const std::uint32_t nid = static_cast<std::uint32_t>(nr) * w + static_cast<std::uint32_t>(nc);
-            CellNode& nn = node(nid);
+            CellState& nn = node(nid);
             const std::int32_t G = sat(std::int64_t{g} + m.cost);
             if (G >= nn.g) continue;
             nn.g = G;
-            nn.parent = cur;
+            nn.parent_move = k & 7u;
             nn.closed = 0;
             open.push_or_decrease(nid, sat(std::int64_t{G} + h_of(nc, nr)));
         }
     }
-    for (std::uint32_t at = goal_id;; at = s.nodes[at].parent) {
-        out.push_back(Cell{static_cast<std::int32_t>(at % w), static_cast<std::int32_t>(at / w)});
+    for (std::uint32_t at = goal_id;;) {
+        const std::int32_t c = static_cast<std::int32_t>(at % w), r = static_cast<std::int32_t>(at / w);
+        out.push_back(Cell{c, r});
         if (at == start_id) break;
+        const Move& m = moves[cells[at].parent_move];
+        at = static_cast<std::uint32_t>(r - m.dr) * w + static_cast<std::uint32_t>(c - m.dc);
     }
     std::reverse(out.begin(), out.end());
-    return s.nodes[goal_id].g;
+    return cells[goal_id].g;
 }
 
 std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const BlockBox> boxes,

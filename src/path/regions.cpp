@@ -137,34 +137,85 @@ void RegionMap::absorb_sweep(std::span<std::uint32_t> labels, std::int32_t width
     }
 }
 
-void RegionMap::rebuild_adjacency() {
-    for (Region& r : regions) r.neighbours.clear();
-    const std::uint32_t count = static_cast<std::uint32_t>(regions.size());
-    auto link = [&](std::uint32_t a, std::uint32_t b) {
-        auto& la = regions[a].neighbours;
-        if (std::find(la.begin(), la.end(), b) == la.end()) la.push_back(b);
-        auto& lb = regions[b].neighbours;
-        if (std::find(lb.begin(), lb.end(), a) == lb.end()) lb.push_back(a);
-    };
-    if (width <= 0 || height <= 0 ||
-        labels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+namespace {
+
+using Pair = std::pair<std::uint32_t, std::uint32_t>;
+
+// Links two regions both ways unless they already are; `linked` gets each new pair, so it lists
+// the pairs in the order they were first met.
+class Linker {
+public:
+    Linker(std::vector<Region>& regions, std::vector<Pair>* linked)
+        : regions_(regions), linked_(linked) {}
+    void link(std::uint32_t a, std::uint32_t b) {
+        if (a == last_a_ && b == last_b_) return;  // runs along one border repeat the same pair
+        last_a_ = a;
+        last_b_ = b;
+        // Links are made both ways at once, so the shorter list answers for both.
+        auto& la = regions_[a].neighbours;
+        auto& lb = regions_[b].neighbours;
+        const bool present = la.size() <= lb.size()
+                                 ? std::find(la.begin(), la.end(), b) != la.end()
+                                 : std::find(lb.begin(), lb.end(), a) != lb.end();
+        if (present) return;
+        la.push_back(b);
+        lb.push_back(a);
+        if (linked_) linked_->push_back({a, b});
+    }
+
+private:
+    std::vector<Region>& regions_;
+    std::vector<Pair>* linked_;
+    std::uint32_t last_a_ = NO_REGION, last_b_ = NO_REGION;
+};
+
+void rebuild_adjacency_with(RegionMap& m, std::vector<Pair>* linked) {
+    for (Region& r : m.regions) r.neighbours.clear();
+    if (linked) linked->clear();
+    const std::uint32_t count = static_cast<std::uint32_t>(m.regions.size());
+    if (m.width <= 0 || m.height <= 0 ||
+        m.labels.size() < static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height))
         return;
+    Linker linker(m.regions, linked);
+    const std::int32_t width = m.width, height = m.height;
     const std::size_t w = static_cast<std::size_t>(width);
     for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* row = m.labels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint32_t* below = y + 1 < height ? row + w : nullptr;
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t l = labels[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+            const std::uint32_t l = row[x];
             if (l >= count) continue;
-            static constexpr std::int32_t offsets[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
-            for (const auto& o : offsets) {
-                const std::int32_t nx = x + o[0], ny = y + o[1];
-                if (nx < 0 || nx >= width || ny >= height) continue;
-                const std::uint32_t l2 =
-                    labels[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)];
-                if (l2 < count && l2 != l) link(l, l2);
+            auto try_link = [&](std::uint32_t l2) {
+                if (l2 < count && l2 != l) linker.link(l, l2);
+            };
+            if (x + 1 < width) try_link(row[x + 1]);
+            if (below) {
+                try_link(below[x]);
+                if (x + 1 < width) try_link(below[x + 1]);
+                if (x > 0) try_link(below[x - 1]);
             }
         }
     }
 }
+
+// The adjacency after relabelling through `mapping`, without scanning the tiles: a merged pair
+// is first met where the first of the pairs it came from was met, so walking the old pairs in
+// the order they were met links in the order a full rescan would.
+void relink(std::vector<Region>& regions, const std::vector<std::uint32_t>& mapping,
+            std::vector<Pair>& pairs, std::vector<Pair>& scratch) {
+    for (Region& r : regions) r.neighbours.clear();
+    scratch.clear();
+    Linker linker(regions, &scratch);
+    for (const auto& [a, b] : pairs) {
+        const std::uint32_t A = mapping[a], B = mapping[b];
+        if (A != B) linker.link(A, B);
+    }
+    pairs.swap(scratch);
+}
+
+}  // namespace
+
+void RegionMap::rebuild_adjacency() { rebuild_adjacency_with(*this, nullptr); }
 
 RegionMap RegionMap::from_terrain(const map::Terrain& terrain) {
     RegionMap m;
@@ -282,7 +333,8 @@ RegionMap RegionMap::from_terrain(const map::Terrain& terrain) {
             ++g.tile_count;
         }
     }
-    m.rebuild_adjacency();
+    std::vector<Pair> pairs, pairs_scratch;
+    rebuild_adjacency_with(m, &pairs);
 
     // 5. Small regions go into their smallest neighbour.
     std::uint32_t threshold = 6;
@@ -314,7 +366,7 @@ RegionMap RegionMap::from_terrain(const map::Terrain& terrain) {
             for (std::uint32_t i = 0; i < r; ++i) mapping[i] = sets.find(i);
             for (std::uint32_t& l : labels)
                 if (l < r) l = mapping[l];
-            m.rebuild_adjacency();
+            relink(m.regions, mapping, pairs, pairs_scratch);
         }
         std::uint32_t live = 0;
         for (const Region& reg : m.regions) live += reg.tile_count > 0;

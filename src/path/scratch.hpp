@@ -9,30 +9,45 @@
 
 namespace vornakel::path {
 
-// Per-cell search state, valid only while `stamp` equals the search's generation; anything else
-// reads as "cost unknown, no parent, open".
-struct CellNode {
-    std::uint32_t stamp = 0;
+// Per-cell state of the searches, one record per cell so that a neighbour's clearance and
+// search state share a cache line. Search state is valid only while `stamp` equals the search's
+// generation (anything else reads as "cost unknown, open"); `free_word` holds the clearance
+// memo as generation * 2 + answer.
+struct CellState {
+    std::uint32_t stamp : 28 = 0;
+    std::uint32_t closed : 1 = 0;
+    std::uint32_t parent_move : 3 = 0;  // index of the move that reached the cell
     std::int32_t g = 0;
-    std::uint32_t parent = 0;
-    std::uint8_t closed = 0;
+    std::uint32_t free_word = 0;
 };
+constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << 28;
 
-// Memo of cell_free for one set of boxes and one clearance box.
+// Memo of cell_free for one set of boxes and one clearance box, over the cells' records.
 class FreeCells {
 public:
     void begin(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t hw,
                std::int32_t hh);
-    bool free(std::int32_t col, std::int32_t row);
+    bool free(std::int32_t col, std::int32_t row) {
+        if (col >= 0 && row >= 0 && static_cast<std::uint32_t>(col) < width_ &&
+            static_cast<std::uint32_t>(row) < height_) {
+            const std::uint32_t word =
+                cells_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)].free_word;
+            if ((word >> 1) == gen_) return (word & 1) != 0;
+        }
+        return free_slow(col, row);
+    }
+    std::vector<CellState>& cells() { return cells_; }
 
 private:
+    bool free_slow(std::int32_t col, std::int32_t row);
+
     const map::Terrain* terrain_ = nullptr;
     std::span<const BlockBox> boxes_;
     std::int32_t hw_ = 0, hh_ = 0;
     std::uint32_t width_ = 0, height_ = 0;
     std::uint32_t gen_ = 0;
-    std::vector<std::uint32_t> stamp_;  // == gen_: value_ holds the answer
-    std::vector<std::uint8_t> value_;
+    std::vector<CellState> cells_;
+    std::vector<std::uint64_t> box_bits_;  // cells some box blocks, one bit each
 };
 
 struct Scratch::Impl {
@@ -42,9 +57,8 @@ struct Scratch::Impl {
     std::vector<std::uint8_t> region_closed;
 
     RetailOpen cell_open;
-    std::vector<CellNode> nodes;
     std::uint32_t node_gen = 0;
-    FreeCells free;
+    FreeCells free;  // owns the cell records
 
     std::vector<std::uint32_t> region_ids;
     std::vector<Cell> corridor;

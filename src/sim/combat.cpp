@@ -93,10 +93,22 @@ std::optional<WeaponChoice> World::weapon_for(std::size_t attacker, std::size_t 
 }
 
 std::int32_t World::weapon_range_bonus_px(std::size_t attacker, std::size_t target) const {
-    // FIXME: range upgrades (marines, goliaths against air, spitters and striders).
-    (void)attacker;
-    (void)target;
-    return 0;
+    if (attacker >= units.size()) return 0;
+    const SimUnit& a = units[attacker];
+    if (a.owner >= players.size()) return 0;
+    const auto& levels = players[a.owner].upgrade_levels;
+    const bool air_target = target < units.size() && is_air_unit(target);
+    switch (a.unit_type) {
+        case 0: return levels[16] != 0 ? 32 : 0;
+        case 3:
+        case 4: return air_target && levels[54] != 0 ? 96 : 0;
+        case 17:
+        case 18: return air_target ? 96 : 0;
+        case 38: return levels[30] != 0 ? 32 : 0;
+        case 66: return levels[33] != 0 ? 64 : 0;
+        case 75: return 64;
+        default: return 0;
+    }
 }
 
 }  // namespace vornakel::sim

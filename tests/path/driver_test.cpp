@@ -178,6 +178,10 @@ TEST(FindPath, ScratchReuseChangesNothing) {
             boxes.push_back({x, y, x + 24, y + 16});
         }
         const std::optional<Path> fresh = find_path_with_regions(t, boxes, q, nullptr);
+        if (i == 150) {
+            const Scratch& old = scratch;
+            scratch = Scratch(old);  // a copy starts with empty arrays and works alike
+        }
         const bool ok = find_path_with_regions(t, boxes, q, nullptr, scratch, reused);
         ASSERT_EQ(ok, fresh.has_value()) << i;
         if (ok) {

@@ -72,8 +72,10 @@ TEST(RetailOpen, PositionsFollowTheHeap) {
     open.push_or_decrease(3, 9);
     // Heap [0, 1, 2, 3]; popping 0 moves 3 to the root, and it sinks to the left child's place.
     EXPECT_EQ(open.pop_min(), 0u);
-    EXPECT_EQ(std::vector<std::uint32_t>(open.heap().begin(), open.heap().end()),
-              (std::vector<std::uint32_t>{1, 3, 2}));
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_EQ(open.heap_node(0), 1u);
+    EXPECT_EQ(open.heap_node(1), 3u);
+    EXPECT_EQ(open.heap_node(2), 2u);
     EXPECT_EQ(open.position(0), -1);
     EXPECT_EQ(open.position(1), 0);
     EXPECT_EQ(open.position(3), 1);

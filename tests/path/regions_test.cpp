@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rng.hpp"
 #include "grids.hpp"
 #include "path.hpp"
 
@@ -130,6 +131,27 @@ TEST(RegionMapFromTerrain, EveryRegionKeepsOneKeyWhenNothingIsSmall) {
         total += r.tile_count;
     }
     EXPECT_EQ(total, 16u * 24u);
+}
+
+// The neighbour lists that construction keeps up through the merges are the ones a full rescan
+// of the final labels gives.
+TEST(RegionMapFromTerrain, NeighbourListsMatchARescan) {
+    const char keys[] = {'.', '.', 'm', 'h', 's', '#'};
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        Lcg rng{seed};
+        const int w = 20 + static_cast<int>(seed * 7 % 50), h = 15 + static_cast<int>(seed * 5 % 40);
+        // Blobs for some seeds, tile by tile noise for the others.
+        std::vector<std::string> art(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = seed % 2 ? rng.next() : static_cast<std::uint32_t>((x / 5) * 31 + (y / 4) * 17);
+                art[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = keys[v % 6];
+            }
+        const RegionMap m = RegionMap::from_terrain(tile_art(art));
+        RegionMap rescanned = m;
+        rescanned.rebuild_adjacency();
+        EXPECT_EQ(rescanned.regions, m.regions) << "seed " << seed;
+    }
 }
 
 TEST(AbsorbSweep, ChangesCountForLaterTilesAndTwoPassesReachBack) {

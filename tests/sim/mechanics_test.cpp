@@ -364,3 +364,43 @@ TEST(Hits, ResolveHitKillsAtZeroAndCreditsTheAttacker) {
 
 }  // namespace
 }  // namespace vornakel::sim
+
+namespace vornakel::sim {
+namespace {
+
+TEST(Weapons, RangeBonusFromTheOwnersUpgrades) {
+    struct Case {
+        const char* name;
+        std::uint16_t type;
+        int upgrade;  // -1: none
+        bool air_target;
+        std::int32_t want;
+    } cases[] = {
+        {"marine without upgrade", 0, -1, false, 0},
+        {"marine with upgrade 16", 0, 16, false, 32},
+        {"goliath against ground", 3, 54, false, 0},
+        {"goliath against air", 3, 54, true, 96},
+        {"goliath against air without upgrade", 4, -1, true, 0},
+        {"hero goliath against air", 17, -1, true, 96},
+        {"hero goliath against ground", 18, -1, false, 0},
+        {"spitter", 38, 30, false, 32},
+        {"strider", 66, 33, false, 64},
+        {"strider without upgrade", 66, -1, false, 0},
+        {"type 75", 75, -1, false, 64},
+        {"other type", 1, 16, false, 0},
+    };
+    for (const auto& c : cases) {
+        World w = make_world();
+        if (c.upgrade >= 0) w.players[0].upgrade_levels[c.upgrade] = 1;
+        const auto a = add(w, 0, c.type, 0, 0);
+        const auto t = add(w, 1, c.air_target ? 42 : 0, 0, 0);
+        EXPECT_EQ(w.weapon_range_bonus_px(a, t), c.want) << c.name;
+    }
+    World w = make_world();
+    const auto outsider = w.spawn_px(9, 75, 0, 0);
+    const auto t = add(w, 1, 0, 0, 0);
+    EXPECT_EQ(w.weapon_range_bonus_px(*outsider, t), 0);  // owner is not a player
+}
+
+}  // namespace
+}  // namespace vornakel::sim

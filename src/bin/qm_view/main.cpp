@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "data.hpp"
+#include "message_window.hpp"
 #include "retail.hpp"
 #include "retail_discovery.hpp"
 
@@ -50,10 +51,6 @@ std::expected<Options, int> parse_options(int argc, char** argv) {
     return o;
 }
 
-// The not-found message window. No window layer is wired into start-up yet, which is the
-// "no window can be opened" case: it returns at once.
-void show_message_window(const std::array<std::string, 4>&) {}
-
 }  // namespace
 }  // namespace qm_view
 
@@ -70,7 +67,7 @@ int main(int argc, char** argv) {
     search.install = options->install;
     search.shot = options->shot;
     auto install = retail::search_install<RetailInstall>(
-        search, env, std::cerr, qm_view::show_message_window,
+        search, env, std::cerr, show_message_window,
         [](const std::string& folder) -> std::expected<RetailInstall, std::string> {
             auto r = RetailInstall::open(folder);
             if (!r)

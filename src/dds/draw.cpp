@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dds.hpp"
+
+namespace vornakel {
+
+namespace {
+
+// Float to integer with saturation; not-a-number gives 0.
+std::int64_t sat_i64(float v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2e18f)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18f)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+// Where destination index i of extent d samples a source extent s.
+struct Sample {
+    std::uint32_t s0;
+    std::uint32_t s1;
+    float f;
+};
+
+Sample sample(std::int64_t i, std::uint32_t s, std::int64_t d) {
+    float v = ((static_cast<float>(i) + 0.5f) * static_cast<float>(s)) / static_cast<float>(d) - 0.5f;
+    v = std::clamp(v, 0.0f, static_cast<float>(s - 1));
+    const auto s0 = static_cast<std::uint32_t>(std::floor(v));
+    return {s0, std::min(s0 + 1, s - 1), v - static_cast<float>(s0)};
+}
+
+// The 8-bit weight of a fraction: round(f * 256) half away from zero, at most 256.
+std::uint32_t weight(float f) { return static_cast<std::uint32_t>(std::min<std::int64_t>(sat_i64(std::round(f * 256.0f)), 256)); }
+
+// One source row interpolated across the destination columns, per channel
+// P(x0) * (256 - fx) + P(x1) * fx (at most 255 * 256). Red and blue share one word as two 16-bit
+// fields, alpha and green the other: a field never carries into its neighbour.
+struct HRow {
+    std::vector<std::uint32_t> rb;
+    std::vector<std::uint32_t> ag;
+};
+
+// Returns whether every mixed alpha is 255 (both weights sum to 256: only two opaque samples give
+// 255 * 256).
+__attribute__((target_clones("avx2", "default"))) bool horizontal(
+    const std::uint32_t* __restrict src, const std::uint32_t* __restrict x0, const std::uint32_t* __restrict x1,
+    const std::uint32_t* __restrict fx, std::size_t n, std::uint32_t* __restrict rb, std::uint32_t* __restrict ag) {
+    std::uint32_t least = 0xFFFFFFFF;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t p0 = src[x0[c]];
+        const std::uint32_t p1 = src[x1[c]];
+        const std::uint32_t w = fx[c];
+        const std::uint32_t g = 256 - w;
+        rb[c] = (p0 & 0x00FF00FF) * g + (p1 & 0x00FF00FF) * w;
+        const std::uint32_t v = ((p0 >> 8) & 0x00FF00FF) * g + ((p1 >> 8) & 0x00FF00FF) * w;
+        ag[c] = v;
+        least = std::min(least, v);
+    }
+    return (least >> 16) == 255 * 256;
+}
+
+// Two interpolated rows mixed by fy and blended over the frame row; alpha 0 leaves a pixel as it was.
+__attribute__((target_clones("avx2", "default"))) void vertical_blend(
+    const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
+    const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
+    const std::uint32_t gy = 256 - fy;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t a = ((ag0[c] >> 16) * gy + (ag1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t d = dst[c];
+        const std::uint32_t out = render::blend(d, (r << 16) | (g << 8) | b, a);
+        dst[c] = a ? out : d;
+    }
+}
+
+// The same where both rows are wholly opaque: every mixed alpha is 255 and replaces the pixel.
+__attribute__((target_clones("avx2", "default"))) void vertical_opaque(
+    const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
+    const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
+    const std::uint32_t gy = 256 - fy;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
+        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
+        dst[c] = (r << 16) | (g << 8) | b;
+    }
+}
+
+}  // namespace
+
+void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                           std::int32_t h) const {
+    if (width == 0 || height == 0 || w <= 0 || h <= 0)
+        return;
+    const std::int64_t c0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
+    const std::int64_t c1 = std::min<std::int64_t>(w, static_cast<std::int64_t>(fb.width) - x);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
+    const std::int64_t r1 = std::min<std::int64_t>(h, static_cast<std::int64_t>(fb.height) - y);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const auto n = static_cast<std::size_t>(c1 - c0);
+
+    std::vector<std::uint32_t> x0(n), x1(n), fx(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Sample s = sample(c0 + static_cast<std::int64_t>(c), width, w);
+        x0[c] = s.s0;
+        x1[c] = s.s1;
+        fx[c] = weight(s.f);
+    }
+
+    // Interpolated source rows, two kept: growing pictures reuse each row for several frame rows.
+    HRow rows[2];
+    for (HRow& hr : rows) {
+        hr.rb.resize(n);
+        hr.ag.resize(n);
+    }
+    std::int64_t key[2] = {-1, -1};
+    // Opaque source rows mix to alpha 255 everywhere (the weights sum to 256 on both axes).
+    bool opaque[2] = {false, false};
+    const auto fill = [&](int slot, std::uint32_t sy) {
+        opaque[slot] = horizontal(pixels.data() + static_cast<std::size_t>(sy) * width, x0.data(), x1.data(),
+                                  fx.data(), n, rows[slot].rb.data(), rows[slot].ag.data());
+        key[slot] = sy;
+    };
+
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const Sample s = sample(r, height, h);
+        const std::uint32_t fy = weight(s.f);
+        int i0 = key[0] == s.s0 ? 0 : key[1] == s.s0 ? 1 : -1;
+        if (i0 < 0) {
+            i0 = key[0] == s.s1 ? 1 : 0;
+            fill(i0, s.s0);
+        }
+        int i1 = key[i0] == s.s1 ? i0 : key[1 - i0] == s.s1 ? 1 - i0 : -1;
+        if (i1 < 0) {
+            i1 = 1 - i0;
+            fill(i1, s.s1);
+        }
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
+        if (opaque[i0] && opaque[i1])
+            vertical_opaque(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
+        else
+            vertical_blend(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
+    }
+}
+
+void DdsImage::draw_sub(Framebuffer& fb, DdsRect src, DdsRect dst) const {
+    if (dst.h <= 0 || dst.w <= 0 || src.h <= 0 || src.w <= 0)
+        return;
+    const std::int64_t i0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(dst.y));
+    const std::int64_t i1 = std::min<std::int64_t>(dst.h, static_cast<std::int64_t>(fb.height) - dst.y);
+    const std::int64_t j0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(dst.x));
+    const std::int64_t j1 = std::min<std::int64_t>(dst.w, static_cast<std::int64_t>(fb.width) - dst.x);
+    for (std::int64_t i = i0; i < i1; ++i) {
+        const std::int64_t sy =
+            src.y + sat_i64(static_cast<float>(i) * static_cast<float>(src.h) / static_cast<float>(dst.h));
+        if (sy < 0 || sy >= height)
+            continue;
+        const std::uint32_t* srow = pixels.data() + static_cast<std::size_t>(sy) * width;
+        std::uint32_t* drow = fb.pixels.data() + static_cast<std::size_t>(dst.y + i) * fb.width;
+        for (std::int64_t j = j0; j < j1; ++j) {
+            const std::int64_t sx =
+                src.x + sat_i64(static_cast<float>(j) * static_cast<float>(src.w) / static_cast<float>(dst.w));
+            if (sx < 0 || sx >= width)
+                continue;
+            const std::uint32_t p = srow[sx];
+            const std::uint32_t a = p >> 24;
+            if (a == 0)
+                continue;
+            std::uint32_t& d = drow[dst.x + j];
+            d = render::blend(d, p, a);
+        }
+    }
+}
+
+DdsImage DdsImage::resize(std::uint32_t w, std::uint32_t h) const {
+    DdsImage out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    if (width == 0 || height == 0 || w == 0 || h == 0)
+        return out;
+    std::vector<Sample> cols(w);
+    for (std::uint32_t c = 0; c < w; ++c)
+        cols[c] = sample(c, width, w);
+    for (std::uint32_t r = 0; r < h; ++r) {
+        const Sample sy = sample(r, height, h);
+        const std::uint32_t* row0 = pixels.data() + static_cast<std::size_t>(sy.s0) * width;
+        const std::uint32_t* row1 = pixels.data() + static_cast<std::size_t>(sy.s1) * width;
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(r) * w;
+        for (std::uint32_t c = 0; c < w; ++c) {
+            const Sample& sx = cols[c];
+            const std::uint32_t p00 = row0[sx.s0], p10 = row0[sx.s1], p01 = row1[sx.s0], p11 = row1[sx.s1];
+            std::uint32_t v = 0;
+            for (int shift = 0; shift <= 24; shift += 8) {
+                const auto ch = [&](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
+                const float k = (ch(p00) * (1.0f - sx.f) + ch(p10) * sx.f) * (1.0f - sy.f) +
+                                (ch(p01) * (1.0f - sx.f) + ch(p11) * sx.f) * sy.f;
+                const std::int64_t q = std::clamp<std::int64_t>(sat_i64(std::round(k)), 0, 255);
+                v |= static_cast<std::uint32_t>(q) << shift;
+            }
+            dst[c] = v;
+        }
+    }
+    return out;
+}
+
+DdsImage DdsImage::cover(std::uint32_t w, std::uint32_t h) const {
+    if (width == 0 || height == 0) {
+        DdsImage out;
+        out.width = w;
+        out.height = h;
+        out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+        return out;
+    }
+    const float scale = std::max(static_cast<float>(w) / static_cast<float>(width),
+                                 static_cast<float>(h) / static_cast<float>(height));
+    const auto side = [](float v) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(v)), 1,
+                                                                   std::numeric_limits<std::uint32_t>::max()));
+    };
+    const std::uint32_t rw = side(static_cast<float>(width) * scale);
+    const std::uint32_t rh = side(static_cast<float>(height) * scale);
+    const DdsImage big = resize(rw, rh);
+    const std::uint32_t ox = rw > w ? (rw - w) / 2 : 0;
+    const std::uint32_t oy = rh > h ? (rh - h) / 2 : 0;
+    DdsImage out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    // Where rounding leaves the resized picture a pixel short, that edge stays transparent.
+    const std::uint32_t cw = std::min(w, rw - ox);
+    const std::uint32_t ch = std::min(h, rh - oy);
+    for (std::uint32_t r = 0; r < ch; ++r)
+        std::copy_n(big.pixels.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(oy) + r) * rw + ox), cw,
+                    out.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * w));
+    return out;
+}
+
+}  // namespace vornakel

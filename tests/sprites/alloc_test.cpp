@@ -1,0 +1,68 @@
+// Readers must check sizes from headers against the data before allocating: this binary's
+// operator new records the largest request so a test can see that none was made.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "dds.hpp"
+#include "fixtures/dds.hpp"
+#include "fixtures/pcx.hpp"
+#include "render/grp.hpp"
+#include "render/pcx.hpp"
+
+namespace {
+std::atomic<std::size_t> largest{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+    }
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vornakel;
+namespace fd = vornakel::fixtures::dds;
+
+TEST(Allocation, ClaimedSizesAreCheckedBeforeAllocating) {
+    fd::Header rgb;
+    rgb.width = 16384;
+    rgb.height = 16384;
+    rgb.pf_flags = fd::PF_RGB;
+    rgb.bit_count = 32;
+    rgb.red = 0xFF0000;
+    const Bytes sheet_with_tiny_frame = fd::dds_grp({{4096, 4096, fd::argb_file(1, 1, {0xFF000000})}});
+    std::array<std::uint32_t, 256> pal{};
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"DXT5 header claiming 16384 x 16384", fd::dxt_file(16384, 16384, "DXT5", {})},
+        {"DXT1 header claiming 16384 x 16384 with a few blocks", fd::dxt_file(16384, 16384, "DXT1", Bytes(800, 0))},
+        {"RGB header claiming 16384 x 16384", fd::header(rgb)},
+        {"PCX claiming 65535 x 65535", fixtures::pcx::write_pcx_raw(65535, 65535, 65535, Bytes{0xFF, 1}, pal)},
+    };
+    for (const auto& c : cases) {
+        largest = 0;
+        EXPECT_FALSE(dds::parse(c.bytes)) << c.name;
+        EXPECT_FALSE(DdsGrp::parse(c.bytes)) << c.name;
+        EXPECT_FALSE(render::decode_pcx8(c.bytes)) << c.name;
+        EXPECT_LT(largest.load(), 1u << 20) << c.name;
+    }
+    // A record may resample a frame only up to its side limit.
+    largest = 0;
+    const auto sheet = DdsGrp::parse(sheet_with_tiny_frame);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->frames[0].pixels.size(), 4096u * 4096u);
+    EXPECT_LE(largest.load(), 4096u * 4096u * 4u + (1u << 20));
+}
+
+}  // namespace

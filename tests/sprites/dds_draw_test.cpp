@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dds.hpp"
+
+namespace {
+
+using namespace vornakel;
+
+DdsImage image(std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t> px) { return {std::move(px), w, h}; }
+
+Framebuffer filled(std::uint32_t w, std::uint32_t h, std::uint32_t c) {
+    Framebuffer fb(w, h);
+    fb.pixels.assign(static_cast<std::size_t>(w) * h, c);
+    return fb;
+}
+
+TEST(DdsDrawScaled, Cases) {
+    const DdsImage one = image(1, 1, {0x80FF0000});
+    const DdsImage quad = image(2, 2, {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C});
+    const DdsImage ramp = image(2, 1, {0xFF000000, 0xFFFFFFFF});
+    const DdsImage clear = image(2, 2, std::vector<std::uint32_t>(4, 0x00FFFFFF));
+    const DdsImage empty = image(0, 0, {});
+    struct Case {
+        const char* name;
+        const DdsImage& img;
+        std::uint32_t fb_w, fb_h, under;
+        std::int32_t x, y, w, h;
+        std::vector<std::uint32_t> want;
+    } cases[] = {
+        // (255 * 128 + 0 * 127) / 255 = 128 red, (0 * 128 + 255 * 127) / 255 = 127 blue.
+        {"1x1 into 3x3 blends by alpha", one, 3, 3, 0x0000FF, 0, 0, 3, 3, std::vector<std::uint32_t>(9, 0x80007F)},
+        {"own size reproduces", quad, 2, 2, 0, 0, 0, 2, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C}},
+        {"transparent changes nothing", clear, 2, 2, 0x123456, 0, 0, 2, 2, std::vector<std::uint32_t>(4, 0x123456)},
+        {"negative position clips", quad, 3, 3, 0, -1, -1, 2, 2, {0x0A0B0C, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"right and bottom clip", quad, 3, 3, 0, 2, 2, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0x010203}},
+        // Columns sample at -0.25 (clamped), 0.25, 0.75 and 1.25 (clamped): weights 0, 64, 192, 0.
+        {"bilinear weights", ramp, 4, 1, 0, 0, 0, 4, 1, {0x000000, 0x404040, 0xBFBFBF, 0xFFFFFF}},
+        {"zero width draws nothing", quad, 2, 2, 7, 0, 0, 0, 2, std::vector<std::uint32_t>(4, 7)},
+        {"empty image draws nothing", empty, 2, 2, 7, 0, 0, 2, 2, std::vector<std::uint32_t>(4, 7)},
+        {"wholly outside", quad, 2, 2, 7, 5, 0, 2, 2, std::vector<std::uint32_t>(4, 7)},
+    };
+    for (const auto& c : cases) {
+        Framebuffer fb = filled(c.fb_w, c.fb_h, c.under);
+        c.img.draw_scaled(fb, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(fb.pixels, c.want) << c.name;
+    }
+}
+
+TEST(DdsDrawScaled, OneColourFillsAnyRectangle) {
+    const DdsImage one = image(1, 1, {0xFF00FF00});
+    Framebuffer fb(12, 12);
+    one.draw_scaled(fb, 1, 1, 10, 10);
+    for (std::uint32_t y = 0; y < 12; ++y)
+        for (std::uint32_t x = 0; x < 12; ++x)
+            EXPECT_EQ(fb.pixels[y * 12 + x], (x >= 1 && x <= 10 && y >= 1 && y <= 10) ? 0x00FF00u : 0u) << x << "," << y;
+}
+
+TEST(DdsDrawScaled, MatchesTheFourSampleFormulaOnAnOddScale) {
+    // Straight from the per-pixel formula, for a picture shrunk on one axis and grown on the other.
+    // Translucent pixels (alpha 0 among them), then the same picture wholly opaque.
+    for (const bool opaque : {false, true}) {
+    std::vector<std::uint32_t> px(7 * 3);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (opaque ? 255u : static_cast<std::uint32_t>((i * 37) % 256)) << 24 |
+                static_cast<std::uint32_t>(i * 2654435761u & 0xFFFFFF);
+    const DdsImage img = image(7, 3, px);
+    const std::int32_t W = 5, H = 11;
+    Framebuffer fb = filled(W, H, 0x405060);
+    img.draw_scaled(fb, 0, 0, W, H);
+    const auto geo = [](int i, int s, int d, int& s0, int& s1, std::uint32_t& wt) {
+        float v = ((static_cast<float>(i) + 0.5f) * static_cast<float>(s)) / static_cast<float>(d) - 0.5f;
+        v = std::clamp(v, 0.0f, static_cast<float>(s - 1));
+        s0 = static_cast<int>(std::floor(v));
+        s1 = std::min(s0 + 1, s - 1);
+        wt = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::round((v - s0) * 256.0f)), 256);
+    };
+    for (int r = 0; r < H; ++r) {
+        int y0, y1;
+        std::uint32_t fy;
+        geo(r, 3, H, y0, y1, fy);
+        for (int c = 0; c < W; ++c) {
+            int x0, x1;
+            std::uint32_t fx;
+            geo(c, 7, W, x0, x1, fx);
+            const auto ch = [&](int x, int y, int s) { return (px[y * 7 + x] >> s) & 0xFF; };
+            std::uint32_t k[4];
+            for (int s = 0; s < 4; ++s)
+                k[s] = ((ch(x0, y0, 8 * s) * (256 - fx) + ch(x1, y0, 8 * s) * fx) * (256 - fy) +
+                        (ch(x0, y1, 8 * s) * (256 - fx) + ch(x1, y1, 8 * s) * fx) * fy + 32768) >> 16;
+            std::uint32_t want = 0x405060;
+            if (k[3] != 0) {
+                want = 0;
+                for (int s = 0; s < 3; ++s)
+                    want |= ((k[s] * k[3] + ((0x405060u >> (8 * s)) & 0xFF) * (255 - k[3])) / 255) << (8 * s);
+            }
+            EXPECT_EQ(fb.pixels[r * W + c], want) << c << "," << r << (opaque ? " opaque" : "");
+        }
+    }
+    }
+}
+
+TEST(DdsDrawSub, Cases) {
+    const DdsImage img = image(3, 2, {0xFF000001, 0xFF000002, 0x00000003, 0xFF000004, 0x80FF0005, 0xFF000006});
+    struct Case {
+        const char* name;
+        DdsRect src, dst;
+        std::vector<std::uint32_t> want;  // 4x4 frame
+    } cases[] = {
+        {"twice the size repeats pixels", {0, 0, 2, 2}, {0, 0, 4, 4},
+         {1, 1, 2, 2, 1, 1, 2, 2, 4, 4, 0x800002, 0x800002, 4, 4, 0x800002, 0x800002}},
+        {"alpha 0 skipped", {1, 0, 2, 1}, {0, 0, 2, 1}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"source outside the image skipped", {2, 1, 2, 2}, {2, 2, 2, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0}},
+        {"destination clipped", {0, 0, 3, 2}, {-1, 3, 3, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}},
+        {"empty source", {0, 0, 0, 2}, {0, 0, 4, 4}, std::vector<std::uint32_t>(16, 0)},
+        {"empty destination", {0, 0, 2, 2}, {0, 0, 4, -1}, std::vector<std::uint32_t>(16, 0)},
+    };
+    for (const auto& c : cases) {
+        Framebuffer fb(4, 4);
+        img.draw_sub(fb, c.src, c.dst);
+        EXPECT_EQ(fb.pixels, c.want) << c.name;
+    }
+}
+
+TEST(DdsResample, ResizeAndCover) {
+    const DdsImage ramp = image(2, 1, {0x00000000, 0xFFFFFFFF});
+    const DdsImage r4 = ramp.resize(4, 1);
+    // 0.25 * 255 = 63.75 and 0.75 * 255 = 191.25, alpha alike.
+    EXPECT_EQ(r4.pixels, (std::vector<std::uint32_t>{0x00000000, 0x40404040, 0xBFBFBFBF, 0xFFFFFFFF}));
+
+    const DdsImage empty = image(0, 0, {});
+    const DdsImage e4 = empty.resize(4, 4);
+    EXPECT_EQ(e4.width, 4u);
+    EXPECT_EQ(e4.height, 4u);
+    EXPECT_EQ(e4.pixels, std::vector<std::uint32_t>(16, 0));
+    const DdsImage zero = ramp.resize(0, 3);
+    EXPECT_TRUE(zero.pixels.empty());
+    EXPECT_EQ(empty.cover(3, 2).pixels, std::vector<std::uint32_t>(6, 0));
+
+    // 200 x 100 covering 100 x 100 keeps its middle 100 columns.
+    std::vector<std::uint32_t> px(200 * 100);
+    for (std::uint32_t y = 0; y < 100; ++y)
+        for (std::uint32_t x = 0; x < 200; ++x)
+            px[y * 200 + x] = 0xFF000000 | (x << 8) | y;
+    const DdsImage wide = image(200, 100, px);
+    const DdsImage c = wide.cover(100, 100);
+    ASSERT_EQ(c.width, 100u);
+    ASSERT_EQ(c.height, 100u);
+    for (std::uint32_t y = 0; y < 100; y += 33)
+        for (std::uint32_t x = 0; x < 100; x += 7)
+            EXPECT_EQ(c.pixels[y * 100 + x], px[y * 200 + x + 50]) << x << "," << y;
+
+    // Covering a taller box scales up: 2 x 1 into 2 x 2 resizes to 4 x 2 and keeps columns 1..2.
+    const DdsImage tall = ramp.cover(2, 2);
+    EXPECT_EQ(tall.pixels, (std::vector<std::uint32_t>{0x40404040, 0xBFBFBFBF, 0x40404040, 0xBFBFBFBF}));
+}
+
+}  // namespace

@@ -1,7 +1,0 @@
-#include "panewick/panewick.hpp"
-
-namespace panewick {
-
-int version() { return 0; }
-
-}  // namespace panewick
