@@ -79,7 +79,8 @@ public:
     // Reveal into `visible` only; the caller folds visible into explored afterwards.
     void reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
                         bool ignore_height, const map::Terrain& terrain);
-    // Drops the terrain cache; call after changing a terrain in place that reveals have used.
+    // Drops the terrain cache. A match's terrain never changes; a caller that edits one in place
+    // or copies another over it after reveals have used it calls this.
     void forget_terrain() { cache_.reset(); }
 
 private:

@@ -31,8 +31,23 @@ struct SightCache {
     std::uint32_t terrain_width = 0, terrain_height = 0, cell_width = 0, cell_height = 0;
 
     std::vector<std::uint8_t> flags;  // tile_height_flags per tile of the grid
-    // Per mask and entry: dy * width + dx.
+    // Per mask and entry: dy * width + dx and the two links, read together by the reveal loop.
+    struct Step {
+        std::int32_t offset;
+        std::uint16_t link1, link2;
+    };
+    std::array<std::vector<Step>, SIGHT_MASK_COUNT> steps;
     std::array<std::vector<std::int64_t>, SIGHT_MASK_COUNT> offsets;
+    // Per viewer level: running counts of the tiles that block sight from it, (width + 1) x
+    // (height + 1), so a box of tiles is tested for blockers in four reads.
+    std::array<std::vector<std::uint32_t>, 3> blockers;
+
+    std::uint32_t blockers_in(std::uint8_t level, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                              std::int64_t y1) const {
+        const std::uint32_t* p = blockers[level].data();
+        const std::int64_t s = static_cast<std::int64_t>(width) + 1;
+        return p[(y1 + 1) * s + x1 + 1] - p[y0 * s + x1 + 1] - p[(y1 + 1) * s + x0] + p[y0 * s + x0];
+    }
 
     bool matches(const map::Terrain& t, std::uint64_t w, std::uint64_t h) const {
         return width == w && height == h && elevation_data == t.elevation.data() &&

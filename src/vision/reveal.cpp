@@ -35,26 +35,41 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint8_t player
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
     const std::int64_t rad = m.radius;
-    const bool inside = tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h;
+    // Viewers whose disc lies on the map skip the edge tests (on grids of sane width).
+    const bool inside = tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h && w <= (1 << 24);
 
-    if (ignore_height) {
-        // Every tile of the disc: one run per row.
+    const auto whole_disc = [&] {
         for (std::int64_t dy = -rad; dy <= rad; ++dy) {
             const std::int64_t row = ty + dy;
             if (row < 0 || row >= h) continue;
             const std::int64_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
             const std::int64_t a = std::max<std::int64_t>(tx - hw, 0);
             const std::int64_t b = std::min<std::int64_t>(tx + hw, w - 1);
-            for (std::int64_t c = a; c <= b; ++c) {
-                const std::size_t i = static_cast<std::size_t>(row * w + c);
-                vis[i] |= bit;
-                if constexpr (EXPLORE) exp[i] |= bit;
+            std::uint32_t* vrow = vis + row * w;
+            for (std::int64_t c = a; c <= b; ++c) vrow[c] |= bit;
+            if constexpr (EXPLORE) {
+                std::uint32_t* erow = exp + row * w;
+                for (std::int64_t c = a; c <= b; ++c) erow[c] |= bit;
             }
         }
+    };
+    if (ignore_height) {
+        whole_disc();
         return;
     }
-
-    const std::uint8_t block = BLOCKING[viewer_level(terrain, x, y)];
+    const std::uint8_t level = viewer_level(terrain, x, y);
+    if (inside) {
+        // Sight stops only at a blocker that some farther entry links to: one in rings 1 to
+        // radius - 1. Without one, the viewer sees its whole disc.
+        const std::int64_t k = rad - 1;
+        const std::uint32_t near = cache.blockers_in(level, tx - k, ty - k, tx + k, ty + k);
+        const bool own = (cache.flags[static_cast<std::size_t>(ty * w + tx)] & BLOCKING[level]) != 0;
+        if (near == (own ? 1u : 0u)) {
+            whole_disc();
+            return;
+        }
+    }
+    const std::uint8_t block = BLOCKING[level];
     const std::uint8_t* flags = cache.flags.data();
     const std::int64_t* off = cache.offsets[r].data();
     const std::size_t n = m.dx.size();
@@ -64,16 +79,20 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint8_t player
     std::array<std::uint8_t, 512> mark;
     if (inside) {
         const std::int64_t base = ty * w + tx;
-        for (std::size_t e = 0; e < n; ++e) {
-            const bool seen = e < ALWAYS_SEEN || !(mark[l1[e]] & mark[l2[e]]);
-            if (seen) {
-                const std::size_t i = static_cast<std::size_t>(base + off[e]);
-                vis[i] |= bit;
-                if constexpr (EXPLORE) exp[i] |= bit;
-                mark[e] = (flags[i] & block) != 0;
-            } else {
-                mark[e] = 1;
-            }
+        for (std::size_t e = 0; e < ALWAYS_SEEN; ++e) {
+            const std::size_t i = static_cast<std::size_t>(base + off[e]);
+            vis[i] |= bit;
+            if constexpr (EXPLORE) exp[i] |= bit;
+            mark[e] = (flags[i] & block) != 0;
+        }
+        const detail::SightCache::Step* step = cache.steps[r].data();
+        for (std::size_t e = ALWAYS_SEEN; e < n; ++e) {
+            const detail::SightCache::Step st = step[e];
+            const std::size_t i = static_cast<std::size_t>(base + st.offset);
+            const std::uint8_t hidden = mark[st.link1] & mark[st.link2];
+            vis[i] |= hidden ? 0u : bit;
+            if constexpr (EXPLORE) exp[i] |= hidden ? 0u : bit;
+            mark[e] = static_cast<std::uint8_t>(hidden | ((flags[i] & block) != 0));
         }
         return;
     }
@@ -126,12 +145,31 @@ const detail::SightCache& Vision::cache_for(const map::Terrain& t) {
                 c->flags[static_cast<std::size_t>(ty * width + tx)] =
                     t.tile_height_flags(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty));
     }
+    const std::size_t stride = static_cast<std::size_t>(width) + 1;
+    for (std::size_t level = 0; level < 3; ++level) {
+        auto& p = c->blockers[level];
+        p.assign(stride * (static_cast<std::size_t>(height) + 1), 0);
+        for (std::size_t y = 0; y < height; ++y) {
+            std::uint32_t row = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                row += (c->flags[y * width + x] & BLOCKING[level]) != 0;
+                p[(y + 1) * stride + x + 1] = p[y * stride + x + 1] + row;
+            }
+        }
+    }
     for (std::uint8_t r = 0; r < SIGHT_MASK_COUNT; ++r) {
         const detail::CompiledMask& m = detail::compiled_mask(r);
         auto& o = c->offsets[r];
         o.resize(m.dx.size());
         for (std::size_t e = 0; e < o.size(); ++e)
             o[e] = std::int64_t{m.dy[e]} * static_cast<std::int64_t>(width) + m.dx[e];
+        // The packed form serves viewers whose disc lies on the map, whose offsets fit in 32 bits
+        // for any grid that fits in memory.
+        auto& st = c->steps[r];
+        st.resize(m.dx.size());
+        for (std::size_t e = 0; e < st.size(); ++e)
+            st[e] = {static_cast<std::int32_t>(std::clamp<std::int64_t>(o[e], INT32_MIN, INT32_MAX)),
+                     m.link1[e], m.link2[e]};
     }
     cache_ = std::move(c);
     return *cache_;

@@ -108,37 +108,65 @@ void World::update_vision() {
     if (v.visible.size() != tiles || v.explored.size() != tiles) return;
     std::fill(v.visible.begin(), v.visible.end(), 0u);
 
+    // Reveals only set bits, so their order does not matter: viewers go row by row, which keeps
+    // the grids' reads and writes close together.
+    struct Viewer {
+        std::int32_t x, y;
+        std::uint32_t range;
+        std::uint8_t owner;
+        bool flyer;
+    };
+    std::vector<Viewer> viewers;
+    viewers.reserve(units.size());
+    const std::size_t rows = static_cast<std::size_t>(std::min<std::uint64_t>(v.height, 1u << 20)) + 1;
+    std::vector<std::uint32_t> row_start(rows + 1, 0);
+    const auto row_of = [&](const Viewer& s) {
+        return std::min<std::size_t>(static_cast<std::size_t>(s.y / 32), rows - 1);
+    };
     for (const SimUnit& u : units) {
         if (!u.alive || u.carried_by || gives_no_sight(u.unit_type)) continue;
-        const UnitType* t = unit_type_record(u.unit_type);
         const std::uint32_t range =
             u.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(u.owner, u.unit_type);
-        if (range == 0) continue;
-        const bool flyer = t && (t->flags & unit_flags::FLYER) != 0;
-        v.reveal_visible(u.owner, fixed_to_px(u.x), fixed_to_px(u.y), range, flyer, terrain);
+        const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
+        if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
+        const UnitType* t = unit_type_record(u.unit_type);
+        viewers.push_back({x, y, range, u.owner, t && (t->flags & unit_flags::FLYER) != 0});
+        ++row_start[row_of(viewers.back()) + 1];
+    }
+    for (std::size_t r = 0; r < rows; ++r) row_start[r + 1] += row_start[r];
+    std::vector<std::uint32_t> order(viewers.size());
+    for (std::size_t i = 0; i < viewers.size(); ++i) order[row_start[row_of(viewers[i])]++] = static_cast<std::uint32_t>(i);
+    for (const std::uint32_t i : order) {
+        const Viewer& s = viewers[i];
+        v.reveal_visible(s.owner, s.x, s.y, s.range, s.flyer, terrain);
     }
 
     // Shared sight goes one step: tile bits as the units left them decide, not what sharing adds.
+    // Masks name players 0 to 15, so what a tile's bits pass on is looked up by byte.
     const std::size_t sharers = std::min<std::size_t>(players.size(), VISION_PLAYERS);
-    std::array<std::uint32_t, VISION_PLAYERS> share_from{};
-    std::array<std::uint8_t, VISION_PLAYERS> share_to{};
-    std::size_t share_count = 0;
+    std::array<std::uint32_t, 256> from_low{}, from_high{};
+    bool sharing = false;
     for (std::size_t k = 0; k < sharers; ++k) {
-        if (players[k].shared_vision == 0) continue;
-        share_from[share_count] = players[k].shared_vision;
-        share_to[share_count] = static_cast<std::uint8_t>(k);
-        ++share_count;
-    }
-    if (share_count != 0) {
-        for (std::uint32_t& b : v.visible) {
-            if (b == 0) continue;
-            std::uint32_t add = 0;
-            for (std::size_t s = 0; s < share_count; ++s)
-                if ((b & share_from[s]) != 0) add |= 1u << share_to[s];
-            b |= add;
+        const std::uint16_t mask = players[k].shared_vision;
+        if (mask == 0) continue;
+        sharing = true;
+        for (std::uint32_t b = 1; b < 256; ++b) {
+            if ((b & mask) != 0) from_low[b] |= 1u << k;
+            if (((b << 8) & mask) != 0) from_high[b] |= 1u << k;
         }
     }
-    for (std::size_t i = 0; i < tiles; ++i) v.explored[i] |= v.visible[i];
+    std::uint32_t* vis = v.visible.data();
+    std::uint32_t* exp = v.explored.data();
+    if (sharing) {
+        for (std::size_t i = 0; i < tiles; ++i) {
+            const std::uint32_t b = vis[i];
+            const std::uint32_t seen = b | from_low[b & 0xFF] | from_high[(b >> 8) & 0xFF];
+            vis[i] = seen;
+            exp[i] |= seen;
+        }
+    } else {
+        for (std::size_t i = 0; i < tiles; ++i) exp[i] |= vis[i];
+    }
 
     update_seen_by();
 }

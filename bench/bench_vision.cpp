@@ -1,0 +1,109 @@
+// The per-tick fog-of-war update of a full match and the creep rebuild with many providers.
+#include <benchmark/benchmark.h>
+
+#include "fixtures/game_data_builder.hpp"
+#include "fixtures/vision_world.hpp"
+#include "fixtures/world_builder.hpp"
+#include "sim/world.hpp"
+
+namespace {
+
+using namespace vornakel;
+
+// 256 x 256 tiles of plateaus and patches of sight blockers, 8 players, 1,600 units: 200
+// cloaked or burrowed and 60 detectors.
+sim::World full_match(bool fog) {
+    fixtures::VisionWorldSpec spec;
+    spec.width = 256;
+    spec.height = 256;
+    spec.players = 8;
+    spec.units = 1600;
+    spec.hidden = 200;
+    spec.detectors = 60;
+    spec.fog = fog;
+    spec.odd_states = false;
+    spec.sight_noise = 0;
+    spec.seed = 7;
+    return fixtures::random_vision_world(spec);
+}
+
+void BM_UpdateVision(benchmark::State& state) {
+    sim::World w = full_match(state.range(0) != 0);
+    w.update_vision();  // builds the terrain cache once, as the first tick of a match does
+    for (auto _ : state) {
+        w.update_vision();
+        benchmark::DoNotOptimize(w.vision->visible.data());
+    }
+}
+BENCHMARK(BM_UpdateVision)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The first update of a match, terrain cache included.
+void BM_UpdateVisionCold(benchmark::State& state) {
+    const sim::World base = full_match(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim::World w = base;
+        w.vision->forget_terrain();
+        state.ResumeTiming();
+        w.update_vision();
+        benchmark::DoNotOptimize(w.vision->visible.data());
+    }
+}
+BENCHMARK(BM_UpdateVisionCold)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+SharedGameData creep_data() {
+    fixtures::GameDataBuilder b;
+    for (std::uint16_t t : {std::uint16_t{131}, std::uint16_t{143}, std::uint16_t{106}}) {
+        b.unit(t).flags = unit_flags::BUILDING;
+        b.unit(t).placement_width = t == 143 ? 64 : 128;
+        b.unit(t).placement_height = t == 143 ? 64 : 96;
+    }
+    b.unit(176).placement_width = 64;
+    b.unit(176).placement_height = 32;
+    return b.build();
+}
+
+// 80 providers (hatcheries and creep colonies) with minerals and other buildings among them, on
+// a map with strips of unbuildable ground.
+sim::World creep_match() {
+    map::Terrain t = fixtures::open_terrain(256, 256);
+    for (std::uint32_t cy = 0; cy < t.cell_height; ++cy)
+        for (std::uint32_t cx = 0; cx < t.cell_width; ++cx)
+            if ((cx / 4) % 23 == 11 && (cy / 4) % 5 != 0) t.buildable[std::size_t{cy} * t.cell_width + cx] = 0;
+    fixtures::WorldBuilder b(creep_data());
+    b.terrain(std::move(t)).players(std::vector<sim::Race>(8, sim::Race::Vare));
+    std::uint32_t x = 12345;
+    auto next = [&](std::uint32_t n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    for (int i = 0; i < 80; ++i) {
+        const std::int32_t px = static_cast<std::int32_t>(64 + next(8000)), py = static_cast<std::int32_t>(64 + next(8000));
+        b.unit(static_cast<std::uint8_t>(i % 8), i % 3 == 0 ? 143 : 131, px, py);
+        b.unit(static_cast<std::uint8_t>(i % 8), 176, px + 200, py + 40);
+        b.unit(static_cast<std::uint8_t>(i % 8), 106, px - 160, py + 180);
+    }
+    return b.build();
+}
+
+void BM_RebuildCreep(benchmark::State& state) {
+    sim::World w = creep_match();
+    for (auto _ : state) {
+        w.creep_dirty = true;
+        w.rebuild_creep();
+        benchmark::DoNotOptimize(w.creep_target.data());
+    }
+}
+BENCHMARK(BM_RebuildCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_SpreadCreep(benchmark::State& state) {
+    sim::World w = creep_match();
+    w.rebuild_creep();
+    for (auto _ : state) {
+        w.spread_creep();
+        benchmark::DoNotOptimize(w.creep_level.data());
+    }
+}
+BENCHMARK(BM_SpreadCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The per-tick update against a plain reading of the rules: every entry of every mask walked
+// with the terrain's own flag query, shared sight read tile by tile, and each seen-by bit asked
+// of can_see_unit, on random worlds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common.hpp"
+#include "fixtures/vision_world.hpp"
+
+namespace vornakel::vision_test {
+namespace {
+
+void plain_reveal(Vision& v, std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+                  bool ignore_height, const map::Terrain& t) {
+    if (x < 0 || y < 0 || player >= 32) return;
+    const auto& entries = sight_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, 11))).entries;
+    const std::int64_t tx = x / 32, ty = y / 32;
+    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+    const std::uint32_t bit = 1u << player;
+    std::uint8_t level = 0;
+    const std::int64_t cx = x / 8, cy = y / 8;
+    if (cx < t.cell_width && cy < t.cell_height) level = t.elevation[static_cast<std::size_t>(cy * t.cell_width + cx)];
+    const std::uint8_t block = level == 0 ? 0x7 : level == 1 ? 0x6 : 0x4;
+    std::vector<bool> mark(entries.size(), true);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SightEntry& e = entries[i];
+        const std::int64_t ex = tx + e.dx, ey = ty + e.dy;
+        if (ex < 0 || ey < 0 || ex >= w || ey >= h) continue;
+        const std::size_t tile = static_cast<std::size_t>(ey * w + ex);
+        bool seen = true;
+        if (!ignore_height && i >= 9) {
+            seen = e.second_link ? !(mark[*e.first_link] && mark[*e.second_link]) : !mark[*e.first_link];
+        }
+        if (!seen) continue;
+        v.visible[tile] |= bit;
+        v.explored[tile] |= bit;
+        if (!ignore_height) {
+            mark[i] = (t.tile_height_flags(static_cast<std::int32_t>(ex), static_cast<std::int32_t>(ey)) & block) != 0;
+        }
+    }
+}
+
+void plain_update(World& w) {
+    Vision& v = *w.vision;
+    std::fill(v.visible.begin(), v.visible.end(), 0u);
+    for (const SimUnit& u : w.units) {
+        if (!u.alive || u.carried_by) continue;
+        if (u.unit_type == 176 || u.unit_type == 177 || u.unit_type == 178 || u.unit_type == 188) continue;
+        std::uint32_t range = w.game_data->units[u.unit_type].sight_range;
+        const std::pair<std::uint16_t, std::uint8_t> upgraded[] = {{1, 20}, {42, 25}, {70, 41}, {84, 38}};
+        for (auto [type, upgrade] : upgraded)
+            if (u.unit_type == type && u.owner < w.players.size() && w.players[u.owner].upgrade_levels[upgrade] >= 1)
+                range = 11;
+        if (u.status.blind_timer > 0) range = 2;
+        if (range == 0) continue;
+        const bool flyer = (w.game_data->units[u.unit_type].flags & unit_flags::FLYER) != 0;
+        plain_reveal(v, u.owner, fixed_to_px(u.x), fixed_to_px(u.y), range, flyer, w.terrain);
+    }
+    const std::vector<std::uint32_t> before = v.visible;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == 0) continue;
+        for (std::size_t k = 0; k < w.players.size() && k < 32; ++k) {
+            if ((before[i] & w.players[k].shared_vision) != 0) {
+                v.visible[i] |= 1u << k;
+                v.explored[i] |= 1u << k;
+            }
+        }
+    }
+    const std::size_t n = std::min<std::size_t>(w.players.size(), 32);
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        std::uint32_t mask = 0;
+        for (std::size_t p = 0; p < n; ++p)
+            if (w.can_see_unit(static_cast<std::uint8_t>(p), i)) mask |= 1u << p;
+        w.units[i].seen_by = mask;
+    }
+}
+
+void expect_same_as_plain(const fixtures::VisionWorldSpec& spec, int ticks) {
+    World fast = fixtures::random_vision_world(spec);
+    World plain = fast;
+    for (int t = 0; t < ticks; ++t) {
+        fast.update_vision();
+        plain_update(plain);
+        ASSERT_EQ(fast.vision->visible, plain.vision->visible) << "seed " << spec.seed << " tick " << t;
+        ASSERT_EQ(fast.vision->explored, plain.vision->explored) << "seed " << spec.seed << " tick " << t;
+        for (std::size_t i = 0; i < fast.units.size(); ++i)
+            ASSERT_EQ(fast.units[i].seen_by, plain.units[i].seen_by) << "seed " << spec.seed << " unit " << i;
+        fixtures::shuffle_vision_world(fast, spec.seed * 31 + static_cast<std::uint64_t>(t));
+        fixtures::shuffle_vision_world(plain, spec.seed * 31 + static_cast<std::uint64_t>(t));
+    }
+}
+
+TEST(VisionUpdate, MatchesThePlainReadingOnRandomWorlds) {
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = 24 + static_cast<std::uint32_t>(seed * 7 % 41);
+        spec.height = 20 + static_cast<std::uint32_t>(seed * 13 % 37);
+        spec.players = static_cast<std::uint32_t>(seed % 9);  // 0 to 8 players
+        spec.units = 120 + static_cast<std::uint32_t>(seed * 17 % 90);
+        spec.hidden = 30;
+        spec.detectors = 12;
+        spec.fog = seed % 3 != 0;
+        spec.shared_vision = seed % 4 != 1;
+        expect_same_as_plain(spec, 4);
+    }
+}
+
+TEST(VisionUpdate, MatchesThePlainReadingWhenGridAndTerrainDiffer) {
+    // Fog grids larger and smaller than the terrain: tiles past the terrain read as low open
+    // ground, tiles past the grid are off the map.
+    for (std::uint64_t seed = 40; seed < 44; ++seed) {
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = 30;
+        spec.height = 26;
+        World fast = fixtures::random_vision_world(spec);
+        const bool larger = seed % 2 == 0;
+        fast.vision = larger ? Vision(37, 31) : Vision(21, 18);
+        World plain = fast;
+        fast.update_vision();
+        plain_update(plain);
+        EXPECT_EQ(fast.vision->visible, plain.vision->visible) << seed;
+        for (std::size_t i = 0; i < fast.units.size(); ++i)
+            EXPECT_EQ(fast.units[i].seen_by, plain.units[i].seen_by) << seed << " unit " << i;
+    }
+}
+
+TEST(VisionUpdate, TerrainCacheFollowsAReplacedTerrain) {
+    World w = WorldBuilder(test_data()).size(20, 20).build();
+    w.vision = Vision(20, 20);
+    ASSERT_TRUE(w.spawn(0, SCOUT, centre(5), centre(5)));
+    w.update_vision();
+    EXPECT_EQ(seen_tiles(*w.vision, 0).size(), 61u);
+    map::Terrain walled = fixtures::open_terrain(20, 20);
+    for (std::uint32_t y = 0; y < 20; ++y) set_tile_elevation(walled, 7, y, 2);
+    w.terrain = std::move(walled);
+    w.update_vision();
+    EXPECT_EQ(seen_tiles(*w.vision, 0), disc_tiles(3, 5, 5, [](int dx, int) { return dx <= 2; }));
+    // Edited in place, the cache is dropped by hand.
+    for (std::uint32_t y = 0; y < 20; ++y) set_tile_elevation(w.terrain, 7, y, 0);
+    w.vision->forget_terrain();
+    w.update_vision();
+    EXPECT_EQ(seen_tiles(*w.vision, 0).size(), 61u);
+}
+
+}  // namespace
+}  // namespace vornakel::vision_test
