@@ -1,6 +1,5 @@
 #include "launch_options.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -78,9 +77,9 @@ std::optional<float> parse_decimal(std::string_view text) {
     if (!is_decimal_notation(text))
         return std::nullopt;
     // The text is checked above, so strtof sees no spaces, hexadecimal or trailing bytes; it
-    // rounds correctly and gives infinity or zero beyond the range of a float.
+    // rounds correctly and gives infinity or zero beyond the range of a float. The command line
+    // is read before anything sets a locale, so the decimal point is ".".
     const std::string copy(text);
-    errno = 0;
     char* end = nullptr;
     const float value = std::strtof(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size())
