@@ -35,10 +35,6 @@ private:
 
 bool is_valid_utf8(std::string_view text);
 
-// The file remembering the chosen locale: "locale.txt" in VORNAKEL_SAVES when set, else in the
-// per-user cache root.
-std::filesystem::path saved_locale_path(const Env& env);
-
 namespace retail {
 
 inline constexpr std::string_view DEFAULT_LOCALE = "enus";

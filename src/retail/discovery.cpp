@@ -6,6 +6,7 @@
 #include "core/files.hpp"
 #include "retail_discovery.hpp"
 #include "tables.hpp"
+#include "user_folders.hpp"
 
 namespace vornakel {
 
@@ -72,12 +73,6 @@ bool is_valid_utf8(std::string_view text) {
         i += n + 1;
     }
     return true;
-}
-
-std::filesystem::path saved_locale_path(const Env& env) {
-    if (auto saves = env.utf8("VORNAKEL_SAVES"))
-        return std::filesystem::path(*saves) / "locale.txt";
-    return retail::user_cache_root(env) / "locale.txt";
 }
 
 namespace retail {

@@ -6,6 +6,7 @@
 
 #include "fixtures/temp_dir.hpp"
 #include "retail_discovery.hpp"
+#include "user_folders.hpp"
 
 namespace vornakel {
 namespace {

@@ -60,7 +60,7 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     EXPECT_NE(by_option.out.find("228 unit types"), std::string::npos) << by_option.out;
 
     auto by_env = run_qm_view(dir, home + " QM_INSTALL=/nonexistent VORNAKEL_INSTALL=" + install,
-                              "--shot");
+                              "--shot " + quoted(dir.path() / "shot.bmp"));
     EXPECT_EQ(by_env.status, 0) << by_env.err;
     // The locale differs from the first run's, so its cache is a folder of its own.
     const std::string line = "retail assets: " + (dir.path() / ".cache/vornakel").string();
@@ -68,7 +68,8 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     EXPECT_NE(by_env.err.find(line), std::string::npos) << by_env.err;
 
     // Second start over the same cache: only its line.
-    auto again = run_qm_view(dir, home + " VORNAKEL_INSTALL=" + install, "--shot");
+    auto again = run_qm_view(dir, home + " VORNAKEL_INSTALL=" + install,
+                             "--shot " + quoted(dir.path() / "shot.bmp"));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(again.err.starts_with(line + "/retail-")) << again.err;
     EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
@@ -106,7 +107,7 @@ TEST(Startup, FailuresEndWithStatus2AndTheirCause) {
                               ": missing retail file: " + (dir.path() / "none/Data/data").string() +
                               "\n");
 
-    auto none = run_qm_view(dir, home, "--shot");
+    auto none = run_qm_view(dir, home, "--shot " + quoted(dir.path() / "shot.bmp"));
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err,
               "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark "

@@ -2,95 +2,44 @@
 // installation, the asset cache and the game data.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
-#include "asset_cache.hpp"
 #include "data.hpp"
+#include "launch_options.hpp"
 #include "message_window.hpp"
-#include "retail.hpp"
-#include "retail_discovery.hpp"
-
-namespace qm_view {
-namespace {
-
-struct Options {
-    std::optional<std::string> install;  // "--install"
-    std::optional<std::string> locale;   // "--locale" or "--language"
-    std::optional<std::string> cache;    // "--cache"
-    bool shot = false;                   // "--shot"
-};
-
-// Gives the options, or the exit status after reporting a bad command line.
-std::expected<Options, int> parse_options(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        const auto value = [&](std::optional<std::string>& out) {
-            if (i + 1 >= argc) {
-                fmt::print(stderr, "option {} needs a value\n", a);
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        if (a == "--install") {
-            if (!value(o.install))
-                return std::unexpected(2);
-        } else if (a == "--locale" || a == "--language") {
-            if (!value(o.locale))
-                return std::unexpected(2);
-        } else if (a == "--cache") {
-            if (!value(o.cache))
-                return std::unexpected(2);
-        } else if (a == "--shot") {
-            o.shot = true;
-        } else {
-            fmt::print(stderr, "unknown argument {}\n", a);
-            return std::unexpected(2);
-        }
-    }
-    return o;
-}
-
-}  // namespace
-}  // namespace qm_view
+#include "retail_startup.hpp"
 
 int main(int argc, char** argv) {
     using namespace vornakel;
-    const auto options = qm_view::parse_options(argc, argv);
-    if (!options)
-        return options.error();
-
     const Env env = Env::process();
-    const std::string locale = retail::startup_locale(options->locale, env);
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    // Kept const for the whole run: its overrides must never reach the saved settings.
+    const auto parsed = LaunchOptions::parse(args, env);
+    if (!parsed) {
+        fmt::print(stderr, "{}\n", parsed.error().line);
+        return parsed.error().status;
+    }
+    const LaunchOptions& options = *parsed;
 
-    retail::InstallSearchArgs search;
-    search.install = options->install;
-    search.shot = options->shot;
-    auto install = retail::search_install<RetailInstall>(
-        search, env, std::cerr, show_message_window,
-        [](const std::string& folder) -> std::expected<RetailInstall, std::string> {
-            auto r = RetailInstall::open(folder);
-            if (!r)
-                return std::unexpected(r.error().message());
-            return std::move(*r);
-        });
-    if (!install)
-        return install.error();
-    install->locale = locale;
+    if (options.gamepad_probe) {
+        // The probe replaces the whole start-up; the gamepad layer it reads is not built yet, so
+        // it can see no input.
+        fmt::print(stderr, "gamepad probe: no gamepad support in this build\n");
+        return 3;
+    }
 
-    const auto cache = retail::setup_asset_cache(*install, options->cache, env, std::cerr,
-                                                 ::isatty(STDERR_FILENO) != 0);
-    if (!cache)
-        return cache.error();
+    const auto started = start_retail(
+        options, env, StartupIo{std::cerr, ::isatty(STDERR_FILENO) != 0, show_message_window});
+    if (!started)
+        return started.error();
 
-    const auto data = install->game_data();
+    const auto data = started->install.game_data();
     if (!data) {
         fmt::print(stderr, "cannot load game data: {}\n", data.error());
         return 2;
@@ -99,9 +48,9 @@ int main(int argc, char** argv) {
     fmt::print("loaded game data from {} (locale {}): {} unit types, {} weapons, {} flingy, {} "
                "orders, {} techs, {} upgrades, {} sprites, {} images, {} strings, {} animation "
                "scripts, AI scripts {} + {} bytes\n",
-               install->root.string(), install->locale, d.units.size(), d.weapons.size(),
-               d.flingy.size(), d.orders.size(), d.techs.size(), d.upgrades.size(),
-               d.sprites.size(), d.images.size(), d.strings.size(), d.iscript.animations.size(),
-               d.aiscript.bytes.size(), d.dvscript.bytes.size());
+               started->install.root.string(), started->locale, d.units.size(),
+               d.weapons.size(), d.flingy.size(), d.orders.size(), d.techs.size(),
+               d.upgrades.size(), d.sprites.size(), d.images.size(), d.strings.size(),
+               d.iscript.animations.size(), d.aiscript.bytes.size(), d.dvscript.bytes.size());
     return 0;
 }

@@ -1,0 +1,169 @@
+// The real program, run as a child with an exact environment, on fixture installations.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files.hpp"
+#include "fixtures/install.hpp"
+#include "fixtures/program_run.hpp"
+#include "fixtures/temp_dir.hpp"
+
+namespace vornakel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NOT_FOUND =
+    "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark folder>\nor "
+    "set QM_INSTALL to that folder.\n";
+
+// A temporary home with an empty working folder; output files lie apart from both.
+struct Sandbox {
+    fixtures::TempDir dir;
+    fs::path home = dir.path() / "home";
+    fs::path work = home / "work";
+    fs::path scratch = dir.path() / "scratch";
+
+    Sandbox() {
+        fs::create_directories(work);
+        fs::create_directories(scratch);
+    }
+
+    fixtures::ProgramRun run(const std::vector<std::string>& args,
+                             std::vector<std::string> env = {}) const {
+        env.push_back("HOME=" + home.string());
+        return fixtures::run_program(fs::path(VK_BINARY_DIR) / "qm_view", args, env, work,
+                                     scratch);
+    }
+
+    // Every path below the home folder.
+    std::vector<std::string> home_files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(home))
+            out.push_back(fs::relative(e.path(), home).string());
+        return out;
+    }
+};
+
+TEST(QmView, ABadCommandLineEndsWithStatus2TouchingNoFile) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const std::string install = (s.dir.path() / "install").string();
+    const std::vector<std::string> env = {"VORNAKEL_SAVES=" + (s.home / "saves").string(),
+                                          "VORNAKEL_CACHE=" + (s.home / "cache").string(),
+                                          "QM_INSTALL=" + install};
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--SD"}, "unknown argument --SD\n"},
+        {{"--install", install, "--sd=1"}, "unknown argument --sd=1\n"},
+        {{"--install", install, "--chk"}, "option --chk needs a value\n"},
+        {{"--shot", "a\xFF.bmp"}, "argument is not valid UTF-8: a\xEF\xBF\xBD.bmp\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = s.run(c.args, env);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(s.home_files(), std::vector<std::string>{"work"}) << c.err;
+    }
+}
+
+TEST(QmView, NoInstallationAnywherePrintsTheNotFoundLines) {
+    Sandbox s;
+    // With "--shot" no window is tried; without it and without a display the window returns
+    // at once.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--shot", "x.bmp"}, std::vector<std::string>{}}) {
+        const auto r = s.run(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(r.err, NOT_FOUND);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(QmView, AnInstallOptionThatDoesNotOpenEndsWithoutTheEnvironment) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const auto r = s.run({"--install", "/nowhere"},
+                         {"QM_INSTALL=" + (s.dir.path() / "install").string(),
+                          "VORNAKEL_CACHE=" + (s.home / "cache").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open retail install /nowhere: missing retail file: /nowhere/Data/data\n");
+    EXPECT_FALSE(fs::exists(s.home / "cache"));
+}
+
+TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const std::vector<std::string> args = {"--install", (s.dir.path() / "install").string()};
+    const fs::path cache = s.dir.path() / "cache";
+    const std::vector<std::string> env = {"VORNAKEL_CACHE=" + cache.string(),
+                                          "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string()};
+    const std::string assets_line = "retail assets: " + cache.string() + "\n";
+
+    const auto first = s.run(args, env);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(first.err.starts_with("building retail assets into " + cache.string()))
+        << first.err;
+    EXPECT_TRUE(first.err.ends_with(assets_line)) << first.err;
+    EXPECT_TRUE(first.out.starts_with("loaded game data from ")) << first.out;
+    ASSERT_TRUE(fs::exists(cache / ".complete"));
+
+    // A file taken out of a complete cache stays out: the second start builds nothing.
+    fs::path taken;
+    for (const auto& e : fs::recursive_directory_iterator(cache))
+        if (e.is_regular_file() && e.path().filename() != ".complete")
+            taken = e.path();
+    ASSERT_FALSE(taken.empty());
+    fs::remove(taken);
+    const auto second = s.run(args, env);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, assets_line);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_FALSE(fs::exists(taken));
+}
+
+TEST(QmView, ARelativeCacheFolderLiesInTheWorkingFolder) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const auto r =
+        s.run({"--cache", "rel/cache"}, {"VORNAKEL_INSTALL=" + (s.dir.path() / "install").string(),
+                                         "VORNAKEL_CACHE=" + (s.dir.path() / "unused").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n")) << r.err;
+    EXPECT_TRUE(fs::exists(s.work / "rel/cache/.complete"));
+    EXPECT_FALSE(fs::exists(s.dir.path() / "unused"));
+}
+
+TEST(QmView, TheLocaleFileNamesTheDefaultCacheFolder) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    fixtures::write_file(s.home / ".cache/vornakel/locale.txt", Bytes{'f', 'r', 'F', 'R', '\n'});
+    const auto r = s.run({"--install", (s.dir.path() / "install").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(locale frfr)"), std::string::npos) << r.out;
+    const std::string prefix = "retail assets: " + (s.home / ".cache/vornakel/retail-").string();
+    const std::size_t at = r.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("-frfr\n")) << r.err;
+}
+
+TEST(QmView, TheGamepadProbeReplacesTheWholeStartUp) {
+    Sandbox s;
+    const auto probe = s.run({"--gamepad-probe", "2", "--install", "/nowhere"});
+    EXPECT_EQ(probe.status, 3);
+    EXPECT_EQ(probe.err.find("/nowhere"), std::string::npos) << probe.err;
+
+    // A value that is no number leaves the probe off: start-up goes on to the installation.
+    const auto normal = s.run({"--gamepad-probe", "abc", "--install", "/nowhere"});
+    EXPECT_EQ(normal.status, 2);
+    EXPECT_TRUE(normal.err.starts_with("cannot open retail install /nowhere: ")) << normal.err;
+}
+
+}  // namespace
+}  // namespace vornakel
