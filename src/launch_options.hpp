@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/race.hpp"
 #include "retail_discovery.hpp"
 
 namespace vornakel {
 
-// A player's race as the command line names it.
-enum class Race : std::uint8_t { Vare = 0, Veveda = 1, Vedadod = 2 };
+// The command line names races with the match's own type.
+using sim::Race;
 
 // One "--races" entry, compared after ASCII lower-casing: "z"/"vare" Vare, "p"/"vedadod"
 // Vedadod, anything else (the empty text too) Veveda. Never fails.

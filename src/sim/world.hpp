@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/race.hpp"
 #include "core/rng.hpp"
 #include "data.hpp"
 #include "iscript.hpp"
@@ -57,7 +58,6 @@ constexpr std::int32_t px_to_fixed(std::int32_t px) {
 // 1/256 px to whole pixels, rounding toward zero.
 constexpr std::int32_t fixed_to_px(std::int32_t v) { return v / FIXED_ONE; }
 
-enum class Race : std::uint8_t { Vare = 0, Veveda = 1, Vedadod = 2, Neutral = 3 };
 std::string_view race_name(Race r);
 std::ostream& operator<<(std::ostream& os, Race r);
 
