@@ -54,11 +54,25 @@ std::uint32_t sat_u32(float v) {
     return static_cast<std::uint32_t>(v);
 }
 
-std::uint32_t to_byte(float v) {
-    const float r = std::round(v);
-    if (!(r > 0))
+// floor() converted with saturation, without a library call on the per-pixel path.
+std::int32_t floor_i32(float v) {
+    if (!(v == v))
         return 0;
-    return r >= 255 ? 255u : static_cast<std::uint32_t>(r);
+    if (v >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    const auto t = static_cast<std::int32_t>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+
+// Rounded half away from zero and clamped to 0..255. Adding 0.5 in double is exact for a float.
+std::uint32_t to_byte(float v) {
+    if (!(v >= 0.5f))
+        return 0;
+    if (v >= 254.5f)
+        return 255;
+    return static_cast<std::uint32_t>(static_cast<double>(v) + 0.5);
 }
 
 std::uint8_t phase_of(float frac) {
@@ -121,6 +135,8 @@ struct Baked {
     std::vector<std::uint32_t> pixels;  // red lowest, then green, blue, alpha; premultiplied
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // Per row, the columns [first, second) outside which every pixel is transparent.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
 };
 
 using BakedPtr = std::shared_ptr<const Baked>;
@@ -144,8 +160,8 @@ struct RawTaps {
 RawTaps raw_taps(std::uint32_t width, std::uint32_t height, float fx, float fy) {
     const float gx = std::max(fx - 0.5f, 0.0f);
     const float gy = std::max(fy - 0.5f, 0.0f);
-    const std::int64_t ix = std::min<std::int64_t>(sat_i32(std::floor(gx)), std::int64_t{width} - 1);
-    const std::int64_t iy = std::min<std::int64_t>(sat_i32(std::floor(gy)), std::int64_t{height} - 1);
+    const std::int64_t ix = std::min<std::int64_t>(floor_i32(gx), std::int64_t{width} - 1);
+    const std::int64_t iy = std::min<std::int64_t>(floor_i32(gy), std::int64_t{height} - 1);
     const std::int64_t ix1 = std::min<std::int64_t>(ix + 1, std::int64_t{width} - 1);
     const std::int64_t iy1 = std::min<std::int64_t>(iy + 1, std::int64_t{height} - 1);
     const auto at = [&](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * width + x); };
@@ -170,7 +186,7 @@ Rgba raw_at(const DdsImage& pic, const RawTaps& t) {
 Rgba sample(const DdsImage& pic, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, float fx,
             float fy) {
     const float gx = fx - 0.5f, gy = fy - 0.5f;
-    const std::int32_t ix = sat_i32(std::floor(gx)), iy = sat_i32(std::floor(gy));
+    const std::int32_t ix = floor_i32(gx), iy = floor_i32(gy);
     const float wx = gx - static_cast<float>(ix), wy = gy - static_cast<float>(iy);
     const struct {
         std::int64_t x, y;
@@ -333,6 +349,16 @@ BakedPtr bake(const BakeJob& job) {
             row[i] = to_byte(r) | (to_byte(g) << 8) | (to_byte(b) << 16) | (to_byte(alpha * 255) << 24);
         }
     }
+    out->spans.resize(job.height);
+    for (std::uint32_t j = 0; j < job.height; ++j) {
+        const std::uint32_t* row = out->pixels.data() + static_cast<std::size_t>(j) * job.width;
+        std::uint32_t b = 0, e = job.width;
+        while (b < e && (row[b] >> 24) == 0)
+            ++b;
+        while (e > b && (row[e - 1] >> 24) == 0)
+            --e;
+        out->spans[j] = {b, e};
+    }
     return out;
 }
 
@@ -343,26 +369,30 @@ void blend(Framebuffer& fb, const Baked& bm, std::int32_t left, std::int32_t top
     const std::int64_t c1 = std::min<std::int64_t>({std::int64_t{left} + bm.width, clip.x1, fb.width});
     if (r0 >= r1 || c0 >= c1)
         return;
-    const auto n = static_cast<std::size_t>(c1 - c0);
     for (std::int64_t y = r0; y < r1; ++y) {
-        const std::uint32_t* src = bm.pixels.data() + static_cast<std::size_t>(y - top) * bm.width +
-                                   static_cast<std::size_t>(c0 - left);
-        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(c0);
+        const auto row = static_cast<std::size_t>(y - top);
+        // Only the row's non-transparent columns, within the clipped range.
+        const std::int64_t b = std::max<std::int64_t>(c0, std::int64_t{left} + bm.spans[row].first);
+        const std::int64_t e = std::min<std::int64_t>(c1, std::int64_t{left} + bm.spans[row].second);
+        if (b >= e)
+            continue;
+        const std::uint32_t* src = bm.pixels.data() + row * bm.width + static_cast<std::size_t>(b - left);
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(b);
+        const auto n = static_cast<std::size_t>(e - b);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t p = src[i];
             const std::uint32_t a = p >> 24;
             if (a == 0)
                 continue;
-            const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+            const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
             if (a == 255) {
-                dst[i] = (r << 16) | (g << 8) | b;
+                dst[i] = (r << 16) | (g << 8) | bl;
                 continue;
             }
             const std::uint32_t d = dst[i], ia = 255 - a;
-            const std::uint32_t dr = std::min(255u, r + (((d >> 16) & 0xFF) * ia + 127) / 255);
-            const std::uint32_t dg = std::min(255u, g + (((d >> 8) & 0xFF) * ia + 127) / 255);
-            const std::uint32_t db = std::min(255u, b + ((d & 0xFF) * ia + 127) / 255);
-            dst[i] = (dr << 16) | (dg << 8) | db;
+            dst[i] = (std::min(255u, r + (((d >> 16) & 0xFF) * ia + 127) / 255) << 16) |
+                     (std::min(255u, g + (((d >> 8) & 0xFF) * ia + 127) / 255) << 8) |
+                     std::min(255u, bl + ((d & 0xFF) * ia + 127) / 255);
         }
     }
 }
