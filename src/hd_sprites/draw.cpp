@@ -21,7 +21,8 @@ Vec3 normalise_or_up(float x, float y, float z) {
     const float len = std::sqrt(x * x + y * y + z * z);
     if (len == 0)
         return {0, 0, 1};
-    return {x / len, y / len, z / len};
+    const float inv = 1 / len;
+    return {x * inv, y * inv, z * inv};
 }
 
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -157,7 +158,7 @@ struct RawTaps {
     float wx, wy;
 };
 
-RawTaps raw_taps(std::uint32_t width, std::uint32_t height, float fx, float fy) {
+[[gnu::always_inline]] inline RawTaps raw_taps(std::uint32_t width, std::uint32_t height, float fx, float fy) {
     const float gx = std::max(fx - 0.5f, 0.0f);
     const float gy = std::max(fy - 0.5f, 0.0f);
     const std::int64_t ix = std::min<std::int64_t>(floor_i32(gx), std::int64_t{width} - 1);
@@ -169,22 +170,21 @@ RawTaps raw_taps(std::uint32_t width, std::uint32_t height, float fx, float fy) 
             gy - static_cast<float>(iy)};
 }
 
-Rgba raw_at(const DdsImage& pic, const RawTaps& t) {
+[[gnu::always_inline]] inline Rgba raw_at(const DdsImage& pic, const RawTaps& t) {
     const float w00 = (1 - t.wx) * (1 - t.wy), w10 = t.wx * (1 - t.wy), w01 = (1 - t.wx) * t.wy,
                 w11 = t.wx * t.wy;
     const std::uint32_t p00 = pic.pixels[t.i00], p10 = pic.pixels[t.i10], p01 = pic.pixels[t.i01],
                         p11 = pic.pixels[t.i11];
+    // The weighted bytes, scaled to 0..1 once per channel.
     const auto ch = [&](int shift) {
-        const auto c = [shift](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF) / 255.0f; };
-        return w00 * c(p00) + w10 * c(p10) + w01 * c(p01) + w11 * c(p11);
+        const auto c = [shift](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
+        return (w00 * c(p00) + w10 * c(p10) + w01 * c(p01) + w11 * c(p11)) * (1.0f / 255);
     };
     return {ch(16), ch(8), ch(0), ch(24)};
 }
 
-}  // namespace
-
-Rgba sample(const DdsImage& pic, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, float fx,
-            float fy) {
+[[gnu::always_inline]] inline Rgba sample_at(const DdsImage& pic, std::int32_t x0, std::int32_t y0,
+                                             std::int32_t x1, std::int32_t y1, float fx, float fy) {
     const float gx = fx - 0.5f, gy = fy - 0.5f;
     const std::int32_t ix = floor_i32(gx), iy = floor_i32(gy);
     const float wx = gx - static_cast<float>(ix), wy = gy - static_cast<float>(iy);
@@ -195,20 +195,29 @@ Rgba sample(const DdsImage& pic, std::int32_t x0, std::int32_t y0, std::int32_t 
                  {std::int64_t{ix} + 1, iy, wx * (1 - wy)},
                  {ix, std::int64_t{iy} + 1, (1 - wx) * wy},
                  {std::int64_t{ix} + 1, std::int64_t{iy} + 1, wx * wy}};
-    Rgba out;
+    // Sums of colour x alpha byte x weight, scaled once at the end.
+    float r = 0, g = 0, b = 0, a = 0;
     for (const auto& t : taps) {
         if (!(t.w > 0) || t.x < x0 || t.x >= x1 || t.y < y0 || t.y >= y1)
             continue;
         if (t.x < 0 || t.y < 0 || t.x >= pic.width || t.y >= pic.height)
             continue;  // transparent outside the picture
         const std::uint32_t p = pic.pixels[static_cast<std::size_t>(t.y) * pic.width + static_cast<std::size_t>(t.x)];
-        const float a = static_cast<float>(p >> 24) / 255.0f;
-        out.red += static_cast<float>((p >> 16) & 0xFF) * a * t.w;
-        out.green += static_cast<float>((p >> 8) & 0xFF) * a * t.w;
-        out.blue += static_cast<float>(p & 0xFF) * a * t.w;
-        out.alpha += a * t.w;
+        const float aw = static_cast<float>(p >> 24) * t.w;
+        r += static_cast<float>((p >> 16) & 0xFF) * aw;
+        g += static_cast<float>((p >> 8) & 0xFF) * aw;
+        b += static_cast<float>(p & 0xFF) * aw;
+        a += aw;
     }
-    return out;
+    constexpr float inv = 1.0f / 255;
+    return {r * inv, g * inv, b * inv, a * inv};
+}
+
+}  // namespace
+
+Rgba sample(const DdsImage& pic, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, float fx,
+            float fy) {
+    return sample_at(pic, x0, y0, x1, y1, fx, fy);
 }
 
 Rgba sample_raw(const DdsImage& pic, float fx, float fy) {
@@ -262,12 +271,14 @@ BakedPtr bake(const BakeJob& job) {
         fxs[i] = static_cast<float>(f.src_x) + u;
     }
 
-    for (std::uint32_t j = 0; j < job.height; ++j) {
+    // Rows are independent: large bitmaps are shaded in bands on the band workers.
+    const auto rows = [&](std::size_t first_row, std::span<std::uint32_t> band) {
+    for (std::uint32_t j = static_cast<std::uint32_t>(first_row); j < first_row + band.size() / job.width; ++j) {
         const float fy = static_cast<float>(f.src_y) + (static_cast<float>(j) + 0.5f - py) / job.s;
-        std::uint32_t* row = out->pixels.data() + static_cast<std::size_t>(j) * job.width;
+        std::uint32_t* row = band.data() + static_cast<std::size_t>(j - first_row) * job.width;
         for (std::uint32_t i = 0; i < job.width; ++i) {
             const float fx = fxs[i];
-            Rgba c = sample(job.image.diffuse, rx0, ry0, rx1, ry1, fx, fy);
+            Rgba c = sample_at(job.image.diffuse, rx0, ry0, rx1, ry1, fx, fy);
             if (c.alpha <= 0.004f)
                 continue;
             float alpha, r, g, b;
@@ -278,7 +289,7 @@ BakedPtr bake(const BakeJob& job) {
                 b = flat_rgb[2] * alpha;
             } else {
                 if (job.team_layer) {
-                    const Rgba t = sample(*job.team_layer, rx0, ry0, rx1, ry1, fx, fy);
+                    const Rgba t = sample_at(*job.team_layer, rx0, ry0, rx1, ry1, fx, fy);
                     const float m = t.alpha > 0 ? std::clamp((t.red / 255.0f) / t.alpha, 0.0f, 1.0f) : 0.0f;
                     c.red *= (1 - m) + m * team[0];
                     c.green *= (1 - m) + m * team[1];
@@ -349,6 +360,8 @@ BakedPtr bake(const BakeJob& job) {
             row[i] = to_byte(r) | (to_byte(g) << 8) | (to_byte(b) << 16) | (to_byte(alpha * 255) << 24);
         }
     }
+    };
+    render::par_bands(out->pixels, job.width, rows);
     out->spans.resize(job.height);
     for (std::uint32_t j = 0; j < job.height; ++j) {
         const std::uint32_t* row = out->pixels.data() + static_cast<std::size_t>(j) * job.width;

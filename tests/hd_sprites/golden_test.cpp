@@ -78,7 +78,7 @@ TEST(HdGolden, BallAtThreeScalesWithTwoLights) {
 
     const Bytes bmp = fb.bmp_bytes();
     const std::string digest = to_hex(sha256(bmp));
-    const char* expected = "37e76472286e37237323d7ed15bc5e91e0d6bfdff7cc88cf4df8121bd18f41b6";
+    const char* expected = "64a5ed1641d887c9a2f4b3253818dcfcb675ae380877c2fbecc23db05c9a9f6a";
     EXPECT_EQ(digest, expected);
     if (digest != expected) {
         const auto path = std::filesystem::path(::testing::TempDir()) / "hd_golden.bmp";
