@@ -7,6 +7,10 @@
 #include <memory>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hd_sprites.hpp"
 
 namespace vornakel::hd_sprites {
@@ -357,7 +361,9 @@ BakedPtr bake(const BakeJob& job) {
                     }
                 }
             }
-            row[i] = to_byte(r) | (to_byte(g) << 8) | (to_byte(b) << 16) | (to_byte(alpha * 255) << 24);
+            // A pixel of alpha 0 keeps no colour, so the blend may treat it like any other.
+            const std::uint32_t a8 = to_byte(alpha * 255);
+            row[i] = a8 ? to_byte(r) | (to_byte(g) << 8) | (to_byte(b) << 16) | (a8 << 24) : 0;
         }
     }
     };
@@ -373,6 +379,59 @@ BakedPtr bake(const BakeJob& job) {
         out->spans[j] = {b, e};
     }
     return out;
+}
+
+// One pixel: alpha 0 leaves it, 255 replaces it, else c + (d * (255 - A) + 127) / 255 per channel.
+inline std::uint32_t blend_one(std::uint32_t p, std::uint32_t d) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0)
+        return d;
+    const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+    if (a == 255)
+        return (r << 16) | (g << 8) | b;
+    const std::uint32_t ia = 255 - a;
+    return (std::min(255u, r + (((d >> 16) & 0xFF) * ia + 127) / 255) << 16) |
+           (std::min(255u, g + (((d >> 8) & 0xFF) * ia + 127) / 255) << 8) |
+           std::min(255u, b + ((d & 0xFF) * ia + 127) / 255);
+}
+
+void blend_row(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes. The one formula covers every alpha: at 255 the
+    // framebuffer term is (d * 0 + 127) / 255 = 0, and at 0 the baked colour is 0 (premultiplied)
+    // while (d * 255 + 127) / 255 = d.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFF), mid = _mm_set1_epi32(0xFF00), top = _mm_set1_epi32(0xFF000000);
+    const __m128i c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i a32 = _mm_srli_epi32(p, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xFFFF)
+            continue;
+        // Baked bytes are red lowest; the framebuffer's are blue lowest.
+        const __m128i c = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(p, mid)),
+                                       _mm_and_si128(_mm_srli_epi32(p, 16), low));
+        // 255 - A in all four 16-bit lanes of each pixel.
+        __m128i ia = _mm_sub_epi32(_mm_set1_epi32(255), a32);
+        ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+        const __m128i ia_lo = _mm_unpacklo_epi32(ia, ia), ia_hi = _mm_unpackhi_epi32(ia, ia);
+        const auto term = [&](__m128i d16, __m128i ia16) {
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, ia16), c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i lo = term(_mm_unpacklo_epi8(d, zero), ia_lo);
+        const __m128i hi = term(_mm_unpackhi_epi8(d, zero), ia_hi);
+        __m128i out = _mm_adds_epu8(_mm_packus_epi16(lo, hi), c);
+        // Top byte: kept where alpha is 0, else 0.
+        const __m128i keep = _mm_and_si128(_mm_cmpeq_epi32(a32, zero), _mm_and_si128(d, top));
+        out = _mm_or_si128(_mm_andnot_si128(top, out), keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = blend_one(src[i], dst[i]);
 }
 
 void blend(Framebuffer& fb, const Baked& bm, std::int32_t left, std::int32_t top, ClipRect clip) {
@@ -391,22 +450,7 @@ void blend(Framebuffer& fb, const Baked& bm, std::int32_t left, std::int32_t top
             continue;
         const std::uint32_t* src = bm.pixels.data() + row * bm.width + static_cast<std::size_t>(b - left);
         std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(b);
-        const auto n = static_cast<std::size_t>(e - b);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t p = src[i];
-            const std::uint32_t a = p >> 24;
-            if (a == 0)
-                continue;
-            const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
-            if (a == 255) {
-                dst[i] = (r << 16) | (g << 8) | bl;
-                continue;
-            }
-            const std::uint32_t d = dst[i], ia = 255 - a;
-            dst[i] = (std::min(255u, r + (((d >> 16) & 0xFF) * ia + 127) / 255) << 16) |
-                     (std::min(255u, g + (((d >> 8) & 0xFF) * ia + 127) / 255) << 8) |
-                     std::min(255u, bl + ((d & 0xFF) * ia + 127) / 255);
-        }
+        blend_row(src, dst, static_cast<std::size_t>(e - b));
     }
 }
 

@@ -180,6 +180,49 @@ TEST(HdDraw, FlatCoverageIsClampedAndBlendRounds) {
     EXPECT_EQ(fb3.pixels[1 * 4 + 1], 0xABCDEFu);
 }
 
+TEST(HdDraw, WideRowsBlendEveryAlphaByTheRule) {
+    // 37 columns (not a multiple of four) with alphas from 0 to 255 and mixed colours.
+    constexpr std::uint32_t W = 37;
+    std::vector<std::uint32_t> px(W * 2);
+    for (std::uint32_t i = 0; i < px.size(); ++i) {
+        const std::uint32_t alphas[] = {0, 1, 2, 64, 127, 128, 200, 254, 255};
+        px[i] = (alphas[i % 9] << 24) | ((i * 37 % 256) << 16) | ((i * 91 % 256) << 8) | (255 - i * 5 % 256);
+    }
+    fa::Anim a;
+    a.box_width = W;
+    a.box_height = 2;
+    a.layers = {{"diffuse", fa::argb_layer(W, 2, px), {}, {}}};
+    a.frames = {{0, 0, 0, 0, W, 2}};
+    const HdImage img = *HdImage::parse(fa::write_anim(a));
+    const float cx = static_cast<float>(W) / 2 + 3;
+    // Over black the blend shows the baked premultiplied colour itself.
+    Framebuffer black(W + 6, 2);
+    draw(black, img, cx, 1);
+    Framebuffer fb(W + 6, 2);
+    for (std::uint32_t i = 0; i < fb.pixels.size(); ++i)
+        fb.pixels[i] = (i * 13 % 256) << 16 | (i * 29 % 256) << 8 | (i * 71 % 256);
+    const std::vector<std::uint32_t> before = fb.pixels;
+    draw(fb, img, cx, 1);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < fb.width; ++x) {
+            const std::uint32_t at = y * fb.width + x, d = before[at];
+            if (x < 3 || x >= 3 + W) {
+                EXPECT_EQ(fb.pixels[at], d);
+                continue;
+            }
+            const std::uint32_t A = px[y * W + x - 3] >> 24, c = black.pixels[at];
+            std::uint32_t want = d;  // coverage 1/255 is below the bake's skip threshold
+            if (A == 255) {
+                want = c;
+            } else if (A > 1) {
+                want = 0;
+                for (const int sh : {16, 8, 0})
+                    want |= std::min(255u, ((c >> sh) & 0xFF) + (((d >> sh) & 0xFF) * (255 - A) + 127) / 255) << sh;
+            }
+            EXPECT_EQ(fb.pixels[at], want) << x << "," << y << " alpha " << A;
+        }
+}
+
 TEST(HdDraw, ClipRectangleAndFramebufferBound) {
     fa::Anim a;
     a.box_width = 8;
