@@ -110,7 +110,7 @@ RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path
     VK_TRY(copy_interface_sounds(b));   // 4
     VK_TRY(extract_maps(b));            // 5
     // 6: campaign scenarios, mission sounds, briefings and "campaign/manifest.tsv" go here.
-    // 7: videos, HD menu clips, subtitles and "videos/manifest.tsv" go here.
+    VK_TRY(copy_videos(b));             // 7
     VK_TRY(copy_fonts(b));              // 8
     VK_TRY(copy_flc(b));                // 9
     VK_TRY(copy_tables(b));             // 10
