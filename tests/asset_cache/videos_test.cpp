@@ -74,8 +74,10 @@ TEST(RebuildVideos, ManifestLinesCopiesAndMissingVideos) {
     EXPECT_EQ(report->missing_videos, (std::vector<std::string>{"smk/quelxintr.webm", "smk/tarrowin.webm"}));
     EXPECT_EQ(report->videos, 7u);  // 2 menu clips, 5 listed videos
     EXPECT_EQ(report->files, 8u);   // and the subtitle
-    for (const auto& m : report->missing)  // the other stages' sources are missing here
-        EXPECT_EQ(m.find(".webm"), std::string::npos) << m;
+    // The other stages' sources are missing here, none of this stage's.
+    for (const auto& m : report->missing)
+        for (std::string_view p : {"smk/", "hd2/", "interstitials/", "glue/campaign/", "glue/expcampaign/"})
+            EXPECT_FALSE(m.starts_with(p) && (m.ends_with(".webm") || m.ends_with(".srt"))) << m;
 }
 
 TEST(RebuildVideos, APathListedTwiceIsCopiedOnce) {
