@@ -118,8 +118,7 @@ RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path
     VK_TRY(copy_menu_art(b));           // 12
     VK_TRY(copy_layouts(b));            // 13
     VK_TRY(copy_music(b));              // 14
-    // 15: the sound table files, sound-table clips, classic voices, announcer clips and
-    // "voices/index.tsv" go here.
+    VK_TRY(copy_voices(b));             // 15
     return std::move(b.report);
 }
 

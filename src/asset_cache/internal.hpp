@@ -74,5 +74,6 @@ RetailResult<void> copy_console_art(CacheBuild& b);
 RetailResult<void> copy_menu_art(CacheBuild& b);
 RetailResult<void> copy_layouts(CacheBuild& b);
 RetailResult<void> copy_music(CacheBuild& b);
+RetailResult<void> copy_voices(CacheBuild& b);
 
 }  // namespace vornakel::retail::detail
