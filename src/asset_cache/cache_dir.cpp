@@ -110,7 +110,7 @@ RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path
     VK_TRY(copy_interface_sounds(b));   // 4
     VK_TRY(extract_maps(b));            // 5
     // 6: campaign scenarios, mission sounds, briefings and "campaign/manifest.tsv" go here.
-    // 7: videos, HD menu clips, subtitles and "videos/manifest.tsv" go here.
+    VK_TRY(copy_videos(b));             // 7
     VK_TRY(copy_fonts(b));              // 8
     VK_TRY(copy_flc(b));                // 9
     VK_TRY(copy_tables(b));             // 10
@@ -118,8 +118,7 @@ RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path
     VK_TRY(copy_menu_art(b));           // 12
     VK_TRY(copy_layouts(b));            // 13
     VK_TRY(copy_music(b));              // 14
-    // 15: the sound table files, sound-table clips, classic voices, announcer clips and
-    // "voices/index.tsv" go here.
+    VK_TRY(copy_voices(b));             // 15
     return std::move(b.report);
 }
 

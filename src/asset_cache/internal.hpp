@@ -41,12 +41,32 @@ private:
     std::unordered_set<std::string> dirs_;  // folders made or found during this build
 };
 
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+inline std::string ascii_lower_copy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+// A manifest field: tab, CR and LF become spaces so that a text can never break a line.
+inline std::string manifest_field(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+inline ByteSpan text_bytes(std::string_view s) {
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
 // The stages, in build order.
 RetailResult<void> copy_tilesets(CacheBuild& b);
 RetailResult<void> copy_unit_sprites(CacheBuild& b);
 RetailResult<void> copy_unit_palette(CacheBuild& b);
 RetailResult<void> copy_interface_sounds(CacheBuild& b);
 RetailResult<void> extract_maps(CacheBuild& b);
+RetailResult<void> copy_videos(CacheBuild& b);
 RetailResult<void> copy_fonts(CacheBuild& b);
 RetailResult<void> copy_flc(CacheBuild& b);
 RetailResult<void> copy_tables(CacheBuild& b);
@@ -54,5 +74,6 @@ RetailResult<void> copy_console_art(CacheBuild& b);
 RetailResult<void> copy_menu_art(CacheBuild& b);
 RetailResult<void> copy_layouts(CacheBuild& b);
 RetailResult<void> copy_music(CacheBuild& b);
+RetailResult<void> copy_voices(CacheBuild& b);
 
 }  // namespace vornakel::retail::detail

@@ -22,6 +22,10 @@ void expect_cache_matches(const fs::path& cache, const fx::AssetFixture& assets)
         }
         EXPECT_EQ(it->second, f.data) << f.path;
     }
+    for (const auto& f : assets.manifests) {
+        wanted.insert(f.path);
+        EXPECT_EQ(files[f.path], f.data) << f.path;
+    }
     for (const auto& [path, data] : files)
         EXPECT_TRUE(wanted.contains(path)) << "unexpected file " << path;
 }
@@ -169,8 +173,14 @@ TEST(Rebuild, AnEmptyInstallationRecordsEveryCopyStepSourceAndStillCompletes) {
     EXPECT_EQ(report->bytes, 0u);
     EXPECT_TRUE(std::find(report->missing.begin(), report->missing.end(),
                           "locales/enus/assets/rez/help_txt.json") != report->missing.end());
-    EXPECT_TRUE(tree(in.cache).empty());
+    // Only the video manifest, with its header alone; the three fixed videos are missing.
+    auto files = tree(in.cache);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(as_text(files["videos/manifest.tsv"]),
+              "rel\tsize\tcodec\twidth\theight\tduration_ms\tclusters\thas_audio\n");
+    EXPECT_EQ(report->missing_videos,
+              (std::vector<std::string>{"smk/quelintr.webm", "smk/quelxintr.webm", "smk/tarrowin.webm"}));
     // The folders the stages make themselves.
-    for (const char* dir : {"TileSet", "sound", "ui", "music"})
+    for (const char* dir : {"TileSet", "sound", "ui", "music", "videos"})
         EXPECT_TRUE(fs::is_directory(in.cache / dir)) << dir;
 }
