@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/utf8.hpp"
 #include "retail.hpp"
 
 namespace vornakel {
@@ -138,7 +139,7 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 }  // namespace
 
-std::string utf8_lossy(ByteSpan bytes) { return encode(decode_lossy(bytes)); }
+std::string utf8_lossy(ByteSpan bytes) { return decode_utf8_lossy(bytes); }
 
 std::string unescape_json_value(std::string_view value) {
     const std::u32string in = decode(value);

@@ -33,35 +33,6 @@ void put_code_point(std::string& out, std::uint32_t cp) {
     }
 }
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-
-// Length of the UTF-8 sequence starting at a (1 to 4), or 0 when its lead byte is invalid; the
-// bounds of the first continuation byte narrow the lead's range.
-struct Lead {
-    std::size_t length = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-};
-
-Lead lead_of(std::uint8_t b) {
-    if (b < 0x80)
-        return {1};
-    if (b >= 0xC2 && b <= 0xDF)
-        return {2};
-    if (b == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
-        return {3};
-    if (b == 0xED)
-        return {3, 0x80, 0x9F};
-    if (b == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3)
-        return {4};
-    if (b == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0};
-}
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -203,37 +174,6 @@ std::string with_position(std::string_view message, std::string_view text, std::
 }
 
 }  // namespace
-
-std::string decode_utf8_lossy(ByteSpan bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t b = bytes[i];
-        const Lead lead = lead_of(b);
-        if (lead.length == 0) {
-            out += REPLACEMENT;
-            ++i;
-            continue;
-        }
-        std::size_t n = 1;
-        while (n < lead.length && i + n < bytes.size()) {
-            const std::uint8_t c = bytes[i + n];
-            const std::uint8_t lo = n == 1 ? lead.lo : 0x80;
-            const std::uint8_t hi = n == 1 ? lead.hi : 0xBF;
-            if (c < lo || c > hi)
-                break;
-            ++n;
-        }
-        if (n == lead.length) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), n);
-        } else {
-            out += REPLACEMENT;  // the valid prefix of a broken sequence counts once
-        }
-        i += n;
-    }
-    return out;
-}
 
 std::string unescape_locale_text(std::string_view text) {
     std::string out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "core/utf8.hpp"
 #include "data_error.hpp"
 
 namespace vornakel {
@@ -38,9 +39,6 @@ struct StringTable {
     bool operator==(const StringTable&) const = default;
 };
 
-// Decodes UTF-8, putting U+FFFD in place of every invalid sequence (each maximal invalid
-// subpart counts once).
-std::string decode_utf8_lossy(ByteSpan bytes);
 
 // Undoes the second level of escapes of localized texts: \\, \n, \t and \u with up to four hex
 // digits; other backslashes stay.

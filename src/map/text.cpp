@@ -6,42 +6,6 @@ namespace vornakel::map::text {
 
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-
-// Length of the valid sequence at bytes[i], or 0 when it is invalid; `bad` then gets the length
-// of its maximal invalid subpart (at least 1), the bytes one U+FFFD stands for.
-std::size_t sequence_length(ByteSpan b, std::size_t i, std::size_t& bad) {
-    const std::uint8_t lead = b[i];
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) lo = 0xA0;        // no overlong forms
-        if (lead == 0xED) hi = 0x9F;        // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;        // nothing above U+10FFFF
-    } else {
-        bad = 1;
-        return 0;
-    }
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-        if (i + k >= b.size()) break;
-        const std::uint8_t c = b[i + k];
-        const std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-        if (c < l || c > h) break;
-    }
-    if (k == need + 1) return need + 1;
-    bad = k;
-    return 0;
-}
-
 // Decodes the character at s[i]; a byte that does not start a whole sequence reads as U+FFFD
 // of length 1, so text that did not come through the lossy decoder is still walked safely.
 std::size_t decode_at(std::string_view s, std::size_t i, char32_t& c) {
@@ -73,35 +37,6 @@ std::size_t last_length(std::string_view s) {
 
 }  // namespace
 
-void append_utf8_lossy(std::string& out, ByteSpan bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Fast path over ASCII runs.
-        std::size_t j = i;
-        while (j < bytes.size() && bytes[j] < 0x80) ++j;
-        if (j > i) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
-            i = j;
-            continue;
-        }
-        std::size_t bad = 0;
-        const std::size_t n = sequence_length(bytes, i, bad);
-        if (n != 0) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), n);
-            i += n;
-        } else {
-            out.append(REPLACEMENT);
-            i += bad;
-        }
-    }
-}
-
-std::string decode_utf8_lossy(ByteSpan bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    append_utf8_lossy(out, bytes);
-    return out;
-}
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

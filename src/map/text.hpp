@@ -6,13 +6,12 @@
 #include <string_view>
 
 #include "core/bytes.hpp"
+#include "core/utf8.hpp"
 
 namespace vornakel::map::text {
 
-// Decodes bytes as UTF-8, each invalid sequence (a maximal invalid subpart) replaced by one
-// U+FFFD; control bytes are kept. The result is always valid UTF-8.
-std::string decode_utf8_lossy(ByteSpan bytes);
-void append_utf8_lossy(std::string& out, ByteSpan bytes);
+using vornakel::append_utf8_lossy;
+using vornakel::decode_utf8_lossy;
 
 bool is_white_space(char32_t c);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.hpp"
 #include "core/files.hpp"
 #include "core/result.hpp"
 #include "retail.hpp"
@@ -102,17 +103,7 @@ bool valid_utf8(std::string_view s) {
 }
 
 std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        Sequence q = utf8_sequence(s, i);
-        if (q.ok)
-            out.append(s.substr(i, q.len));
-        else
-            out.append("\xEF\xBF\xBD");
-        i += q.len;
-    }
-    return out;
+    return decode_utf8_lossy(ByteSpan(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 
 std::string_view as_text(ByteSpan b) {
