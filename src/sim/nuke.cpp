@@ -36,4 +36,7 @@ std::expected<void, SimError> World::launch_nuke(std::uint32_t ghost, std::int32
     return {};
 }
 
+// FIXME: placeholder until this phase is built.
+void World::step_nukes() {}
+
 }  // namespace vornakel::sim

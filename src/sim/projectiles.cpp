@@ -105,4 +105,7 @@ bool World::spawn_persistent_field(std::size_t caster, const WeaponType& record,
     return true;
 }
 
+// FIXME: placeholder until this phase is built.
+void World::step_projectiles() {}
+
 }  // namespace vornakel::sim

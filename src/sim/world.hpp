@@ -418,6 +418,35 @@ public:
     // The minimap colour of an owner, 0x00RRGGBB.
     std::uint32_t minimap_colour(std::uint8_t owner) const;
 
+    // --- the step (sim/step.cpp) and its phases, in the order the step runs them ---
+    // Advances the match by one tick; the only operation that advances the tick. Never fails:
+    // errors of the operations it calls are dropped.
+    void step();
+    // Phase 4, unit by unit: status timers, shields, regeneration, energy (sim/upkeep.cpp), then
+    // construction and production progress (sim/progress.cpp).
+    void upkeep_unit(std::size_t index);
+    void progress_unit(std::size_t index);
+    // Phase 5 over units 0 to count - 1: animation, throttle, handler counters, order behaviour
+    // (sim/dispatch.cpp).
+    void dispatch_orders(std::size_t count);
+    // Phase 6: ground crowd separation, air repulsion, turret facing (sim/crowd.cpp).
+    void step_crowd();
+    // Phases 8 to 14.
+    void step_mines();          // sim/mines.cpp
+    void step_bunker_fire();    // sim/bunker_fire.cpp
+    void step_medics();         // sim/medics.cpp
+    void step_delayed_hits();   // sim/medics.cpp
+    void step_projectiles();    // sim/projectiles.cpp
+    void step_nukes();          // sim/nuke.cpp
+    void step_larvae();         // sim/larva.cpp
+    // Phases 16 to 19 (sim/end_of_step.cpp).
+    void step_rescue();
+    void step_score();
+    void step_ctf();
+    void step_game_end();
+    // Phase 20: the map triggers (sim/trigger_phase.cpp).
+    void step_triggers();
+
     // --- vision and fog of war (vision/*.cpp) ---
     // Rebuilds the current sight of every player and every unit's seen-by mask; once per tick.
     void update_vision();

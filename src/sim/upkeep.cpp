@@ -1,0 +1,8 @@
+#include "sim/world.hpp"
+
+namespace vornakel::sim {
+
+// FIXME: placeholder until this phase is built.
+void World::upkeep_unit(std::size_t) {}
+
+}  // namespace vornakel::sim
