@@ -145,13 +145,14 @@ public:
     void invalidate() {
         all_.reset();
         for (auto& l : at_location_) l.reset();
+        owners_.clear();
     }
 
     std::uint32_t command(std::uint32_t player, std::uint32_t group, std::uint16_t unit_type) {
         const auto col = column_of(unit_type);
         if (!col) return 0;
-        const auto owners = sys_.condition_owners(w_.players, group, player);
-        if (!cached_) return direct(owners, unit_type, nullptr);
+        if (!cached_) return direct(sys_.condition_owners(w_.players, group, player), unit_type, nullptr);
+        const auto& owners = owners_of(player, group);
         if (!all_) all_ = build_table(w_, owner_rows(), nullptr);
         return sum_owners(*all_, owners, *col);
     }
@@ -162,8 +163,11 @@ public:
         const auto col = column_of(c.unit_type);
         if (!col) return 0;
         const std::size_t k = c.location - 1;
-        const auto owners = sys_.condition_owners(w_.players, c.group, player);
-        if (!cached_) return direct(owners, c.unit_type, &sys_.locations[k]);
+        if (!cached_) {
+            return direct(sys_.condition_owners(w_.players, c.group, player), c.unit_type,
+                          &sys_.locations[k]);
+        }
+        const auto& owners = owners_of(player, c.group);
         if (at_location_.size() != sys_.locations.size()) at_location_.resize(sys_.locations.size());
         auto& table = at_location_[k];
         if (!table) table = build_table(w_, owner_rows(), &sys_.locations[k]);
@@ -171,6 +175,21 @@ public:
     }
 
 private:
+    using Owners = std::optional<std::vector<std::uint32_t>>;
+    static constexpr std::uint32_t GROUPS = 28;  // every larger group means no owner filter
+
+    // condition_owners, remembered per (player, group) until an action may have changed them.
+    const Owners& owners_of(std::uint32_t player, std::uint32_t group) {
+        if (group >= GROUPS || player >= w_.players.size()) {
+            scratch_ = sys_.condition_owners(w_.players, group, player);
+            return scratch_;
+        }
+        if (owners_.empty()) owners_.resize(w_.players.size() * GROUPS);
+        auto& slot = owners_[std::size_t{player} * GROUPS + group];
+        if (!slot) slot = sys_.condition_owners(w_.players, group, player);
+        return *slot;
+    }
+
     // Owners a condition may name: slots 0 to 11 and every player.
     std::size_t owner_rows() const { return std::max<std::size_t>(12, w_.players.size()); }
 
@@ -195,6 +214,8 @@ private:
     bool cached_;
     std::optional<CountTable> all_;
     std::vector<std::optional<CountTable>> at_location_;
+    std::vector<std::optional<Owners>> owners_;
+    Owners scratch_;
 };
 
 // v of the "most"/"least" kinds: 1 when the player's value equals the extreme over all players.
@@ -295,6 +316,26 @@ bool concerns(const TriggerSystem& sys, const Trigger& t, std::uint32_t p) {
     return false;
 }
 
+// Whether running these actions may change what the count tables hold (units, owners, places)
+// or which players a group names (defeat, teams).
+bool may_change_counts(std::span<const TriggerAction> actions, std::size_t from) {
+    for (std::size_t i = from; i < actions.size(); ++i) {
+        switch (actions[i].kind) {
+            case 1:                               // victory
+            case 2:                               // defeat
+            case 57:                              // alliances
+            case 11: case 44:                     // create units
+            case 22: case 23: case 24: case 25:   // kill and remove units
+            case 38:                              // move location
+            case 39:                              // move units
+            case 48:                              // give units
+                return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
 bool lists_sized(const TriggerSystem& s, std::size_t players) {
     if (s.fired.size() != players || s.preserved.size() != players ||
         s.wake_tick.size() != players || s.resume.size() != players ||
@@ -376,8 +417,9 @@ void TriggerSystem::condition_tick(sim::World& world) {
             if (game_paused && !(pause_owner && *pause_owner == TriggerPause{p, r.trigger})) continue;
             resume[p].reset();
             if (r.trigger < triggers.size()) {
-                run_actions(world, p, r.trigger, triggers[r.trigger].actions, r.action);
-                counter.invalidate();
+                const auto& actions = triggers[r.trigger].actions;
+                run_actions(world, p, r.trigger, actions, r.action);
+                if (may_change_counts(actions, r.action)) counter.invalidate();
             }
             if (resume[p] || game_paused) continue;
             first = std::size_t{r.trigger} + 1;
@@ -395,7 +437,7 @@ void TriggerSystem::condition_tick(sim::World& world) {
             if (!pass) continue;
             fired[p][i] = true;
             run_actions(world, p, static_cast<std::uint32_t>(i), t.actions, 0);
-            counter.invalidate();
+            if (may_change_counts(t.actions, 0)) counter.invalidate();
             if (resume[p]) break;
         }
     }

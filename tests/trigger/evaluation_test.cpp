@@ -380,6 +380,57 @@ TEST(TriggerConditions, CountsSeeUnitsMadeEarlierInTheSameScan) {
     EXPECT_TRUE(w.triggers->switches[2]);
 }
 
+TEST(TriggerConditions, BringCountsSeeMovedUnitsAndLocations) {
+    sim::World w = trigger_world(2);
+    (void)w.spawn_px(0, GHOST, 100, 100);
+    w.triggers = TriggerSystem{};
+    w.triggers->locations = {{0, 0, 200, 200}, {1000, 1000, 1200, 1200}, {2000, 2000, 2100, 2100}};
+    TriggerCondition at2 = condition(3, 10, 1);
+    at2.group = 13;
+    at2.unit_type = GHOST;
+    at2.location = 2;
+    TriggerCondition at3 = at2;
+    at3.location = 3;
+    TriggerAction move_units = action(39);
+    move_units.group = 13;
+    move_units.unit_type = GHOST;
+    move_units.location = 1;
+    move_units.number = 2;
+    TriggerAction move_location = action(38);
+    move_location.unit_type = GHOST;
+    move_location.location = 3;
+    move_location.number = 3;
+    w.triggers->triggers.push_back(for_players({0}, {at3}, {set_switch(1)}));  // reads location 3 first
+    w.triggers->triggers.push_back(for_players({0}, {}, {move_units}));
+    w.triggers->triggers.push_back(for_players({0}, {at2}, {set_switch(2)}));
+    w.triggers->triggers.push_back(for_players({0}, {}, {move_location}));
+    w.triggers->triggers.push_back(for_players({0}, {at3}, {set_switch(3)}));
+    run_ticks(w, 1, 1);
+    EXPECT_FALSE(w.triggers->switches[1]);
+    EXPECT_TRUE(w.triggers->switches[2]);
+    EXPECT_TRUE(w.triggers->switches[3]);
+}
+
+TEST(TriggerConditions, FoesFollowAlliancesMadeInTheSameScan) {
+    sim::World w = trigger_world(3);
+    for (std::uint8_t i = 0; i < 3; ++i) w.players[i].team = i;
+    (void)w.spawn_px(1, MARINE, 100, 100);
+    w.triggers = TriggerSystem{};
+    TriggerCondition foes = condition(2, 10, 1);
+    foes.group = 14;
+    TriggerCondition no_foes = foes;
+    no_foes.quantity = 0;
+    TriggerAction ally = action(57);
+    ally.group = 1;
+    ally.unit_type = 1;
+    w.triggers->triggers.push_back(for_players({0}, {foes}, {set_switch(1)}));
+    w.triggers->triggers.push_back(for_players({0}, {}, {ally}));
+    w.triggers->triggers.push_back(for_players({0}, {no_foes}, {set_switch(2)}));
+    run_ticks(w, 1, 1);
+    EXPECT_TRUE(w.triggers->switches[1]);
+    EXPECT_TRUE(w.triggers->switches[2]);
+}
+
 TEST(TriggerConditions, FirstFalseConditionStopsTheTest) {
     sim::World w = trigger_world(2);
     w.triggers = TriggerSystem{};
