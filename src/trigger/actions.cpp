@@ -619,7 +619,8 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
         case kind::UNPAUSE_TIMER: countdown_paused = false; break;
         case kind::DRAW: w.winner.reset(); break;
         case kind::ALLIANCE: set_alliance(*this, w, p, a); break;
-        default: break;  // comment, preserve and wait handled elsewhere, unknown kinds
+        case kind::COMMENT: break;
+        default: break;  // preserve and wait run in run_actions; unknown kinds do nothing
     }
 }
 
