@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,4 +372,47 @@ TEST(WaylandPumpKeys, PressAndReleaseInOnePumpIsNeverReportedAsPressed) {
     EXPECT_EQ(kh.hold_time(Key::Q), dt);
     EXPECT_TRUE(kh.previous_down[static_cast<std::size_t>(Key::Q)]);
     EXPECT_TRUE(kh.keys_pressed().empty() || dt == 0.0f);
+}
+
+TEST(WaylandKeys, KeysymTable) {
+    struct Case {
+        std::uint32_t sym;
+        std::optional<Key> key;
+    };
+    const std::vector<Case> cases = {
+        {0x61, Key::A},          {0x7A, Key::Z},           {0x30, Key::Key0},
+        {0x39, Key::Key9},       {0x20, Key::Space},       {0x60, Key::Backquote},
+        {0x41, std::nullopt},    {0x21, std::nullopt},     {0xFF08, Key::Backspace},
+        {0xFFFF, Key::Delete},   {0xFF95, Key::NumPad7},   {0xFF9F, Key::NumPadDot},
+        {0xFFAE, Key::NumPadDot}, {0xFFB7, std::nullopt},  {0xFFBE, Key::F1},
+        {0xFFC9, Key::F12},      {0xFFCA, std::nullopt},   {0xFFE1, Key::LeftShift},
+        {0xFFEC, Key::RightSuper}, {0xFFE6, std::nullopt}, {0xFFE7, std::nullopt},
+        {0xFE03, std::nullopt},  {0x1000061, std::nullopt},
+    };
+    for (const auto& k : cases) EXPECT_EQ(wl::keysym_to_key(k.sym), k.key) << std::hex << k.sym;
+    // 48 entries in the ASCII range and 56 among the function keys, never F13 to F15 or Unknown.
+    int ascii = 0, function = 0;
+    for (std::uint32_t sym = 0; sym <= 0xFFFF; ++sym) {
+        const auto key = wl::keysym_to_key(sym);
+        if (!key) continue;
+        (sym < 0x100 ? ascii : function) += 1;
+        EXPECT_TRUE(*key != Key::F13 && *key != Key::F14 && *key != Key::F15 && *key != Key::Unknown);
+    }
+    EXPECT_EQ(ascii, 48);
+    EXPECT_EQ(function, 56);
+}
+
+TEST(WaylandKeymap, LibraryLoadingNamesWhatIsMissing) {
+    const auto missing = wl::XkbCommon::open("libvk-no-such-library.so");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().find("libvk-no-such-library.so"), std::string::npos) << missing.error();
+    // A library without the entry points fails on the first one.
+    const auto wrong = wl::XkbCommon::open("libm.so.6");
+    ASSERT_FALSE(wrong.has_value());
+    EXPECT_EQ(wrong.error(), "missing symbol xkb_keysym_to_utf32");
+    const auto& loaded = wl::xkbcommon_option();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(&loaded, &wl::xkbcommon_option());
+    EXPECT_NE(loaded->handle, nullptr);
+    EXPECT_EQ(loaded->xkb_keysym_to_utf32(0x61), 0x61u);
 }
