@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/x_client.hpp"
 #include "fixtures/xvfb.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
@@ -208,6 +209,44 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     EXPECT_NE(w.xkb_keymap, nullptr);
     EXPECT_NE(w.xkb_state, nullptr);
     EXPECT_FALSE(w.closed);
+
+    // A key typed into weston's own X window reaches the focused surface through the keymap.
+    vornakel::fixtures::XClient x(xvfb.display());
+    ::Window output = 0;
+    // "Weston Compositor - screen0", in _NET_WM_NAME.
+    const auto find_output = [&] {
+        ::Window root_return = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x.display(), x.root(), &root_return, &parent, &children, &count)) return;
+        const std::string want = "Weston Compositor";
+        for (unsigned i = 0; i < count && !output; ++i) {
+            const auto name = x.property(children[i], "_NET_WM_NAME");
+            if (std::string(name.begin(), name.end()).starts_with(want)) output = children[i];
+        }
+        if (children) XFree(children);
+    };
+    ASSERT_TRUE(vornakel::fixtures::pump_until(find_output, [&] { return output != 0; }));
+    const auto g = x.geometry(output);
+    const auto step = [&] {
+        (void)w.present(px, 320, 200, 320);
+    };
+    // Full screen, so a click anywhere on the output lands on the window and activates it
+    // (the shell may have come up after the window was mapped and not focused it).
+    w.set_fullscreen(true);
+    ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.width != 320; }));
+    x.move_pointer(g.x + static_cast<int>(g.width / 2), g.y + static_cast<int>(g.height / 2));
+    x.focus(output);
+    x.button(1, true);
+    x.button(1, false);
+    x.sync();
+    ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.focused; }))
+        << "the window never got keyboard focus";
+    x.key(XK_a, true);
+    x.sync();
+    EXPECT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.key_handler.is_key_held(pw::Key::A); }));
+    x.key(XK_a, false);
+    x.sync();
+    EXPECT_TRUE(vornakel::fixtures::pump_until(step, [&] { return !w.key_handler.is_key_held(pw::Key::A); }));
     EXPECT_GE(w.display->buffer_pool->buffers().size(), 1u);
     opened->reset();
 
