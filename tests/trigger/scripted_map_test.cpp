@@ -2,7 +2,9 @@
 // move a location onto a unit, move units, wait, and declare victory and defeat.
 #include <gtest/gtest.h>
 
+#include "core/sha256.hpp"
 #include "fixtures/chk.hpp"
+#include "replay.hpp"
 #include "trigger_world.hpp"
 
 namespace vornakel {
@@ -163,6 +165,11 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     EXPECT_EQ(t.fired[1], (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(t.resume[0], std::nullopt);
     EXPECT_EQ(t.wake_tick[0], 102u);
+
+    // The whole final state as the state hash sees it; a change in any phase of the step
+    // changes this digest.
+    const auto digest = sha256(replay::state_hash_stream(w));
+    EXPECT_EQ(to_hex(digest), "f75bfa9ea2f7237b76d84ba438adb5b3a17ab37d292fe75edf0e2cd168f2b0b3") << "the scripted map's final state changed";
 
     // The same map plays out the same way.
     sim::World again = scripted_world(data);
