@@ -704,6 +704,24 @@ TEST(Nukes, LaunchClimbWarningDropAndEnd) {
     EXPECT_EQ(s.w.units[too_far].hp, HP);
 }
 
+TEST(Nukes, WholeStrikeThroughTheStep) {
+    NukeScene s;
+    const auto enemy = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
+    std::uint64_t drop_tick = 0;
+    for (int i = 0; i < 600 && !s.w.nuke_strikes.empty(); ++i) {
+        s.w.step();
+        if (drop_tick == 0 && !s.w.projectiles.empty()) {
+            drop_tick = s.w.tick;
+            EXPECT_EQ(s.w.projectiles[0].y, NukeScene::TY * 256 - 81920);  // not moved yet
+        }
+    }
+    EXPECT_EQ(drop_tick, 340u);  // 90 + 250 ticks after the launch
+    EXPECT_TRUE(s.w.nuke_strikes.empty());
+    EXPECT_TRUE(s.w.projectiles.empty());
+    EXPECT_EQ(HP - s.w.units[enemy].hp, 500 * 256);
+    EXPECT_EQ(s.w.count_units(0, MISSILE), 0u);
+}
+
 TEST(Nukes, ClimbSpeedStopsAt8533) {
     NukeScene s;
     s.tick();
