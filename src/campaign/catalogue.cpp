@@ -228,13 +228,15 @@ std::vector<Campaign> episodes(const RetailInstall& install) {
         auto group = groups.find(ep.key);
         if (group == groups.end())
             continue;
-        auto& pairs = group->second;
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            return mission_sort_key(a.first) < mission_sort_key(b.first);
-        });
+        // Sorted by mission key, equal keys in listing order.
+        std::vector<std::tuple<MissionSortKey, std::size_t, const std::pair<std::string, std::string>*>> sorted;
+        for (const auto& pair : group->second)
+            sorted.emplace_back(mission_sort_key(pair.first), sorted.size(), &pair);
+        std::sort(sorted.begin(), sorted.end());
         Campaign campaign{std::string(ep.key), std::string(ep.title), {}};
         std::uint64_t position = 0;
-        for (const auto& [key, listed] : pairs) {
+        for (const auto& entry : sorted) {
+            const auto& [key, listed] = *std::get<2>(entry);
             std::uint64_t order = position++;
             std::string chk = listed;
             if (install.locale != "enus") {

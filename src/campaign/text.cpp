@@ -77,7 +77,13 @@ std::optional<Utf8Char> next_char(std::string_view s, std::size_t pos) {
     std::uint8_t lead = b(pos);
     if (lead < 0x80)
         return Utf8Char{lead, 1, true};
-    std::size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    std::size_t len = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        len = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        len = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        len = 4;
     if (len == 0 || pos + len > s.size())
         return Utf8Char{lead, 1, false};
     char32_t c = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);

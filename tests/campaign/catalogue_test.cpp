@@ -42,7 +42,8 @@ TEST(CampaignCatalogue, TitleCase) {
     for (auto c : {Case{"the  FALL\tof\n episode iv", "The Fall Of Episode IV"}, Case{"", ""},
                    Case{"  ", ""}, Case{"vi ii iii v i", "VI II III V I"}, Case{"sector 7g", "Sector 7g"},
                    Case{"ÉCLAIR élan", "Éclair Élan"}, Case{"straße ßig", "Straße SSig"},
-                   Case{"vii", "Vii"}, Case{"\u3000a\u00a0b", "A B"}})
+                   Case{"vii", "Vii"}, Case{"\u3000a\u00a0b", "A B"},
+                   Case{"\xff\xf5\x80\x80 x\xe3\x80", "\xff\xf5\x80\x80 X\xe3\x80"}})
         EXPECT_EQ(campaign::title_case(c.in), c.out) << c.in;
 }
 
