@@ -25,6 +25,10 @@ TEST(CampaignProgress, TablesHoldEveryMissionOnce) {
         for (const MissionRow& r : MISSION_ROWS[static_cast<std::size_t>(*c)])
             rows += r.mission == m && r.cinematic == 0;
         EXPECT_EQ(rows, 1) << m;
+        // Each mission's storage key lies in the campaign the number belongs to.
+        constexpr std::array<std::string_view, 6> KEYS = {"veveda", "vare", "vedadod", "expvedadod", "expveveda",
+                                                          "expvare"};
+        EXPECT_EQ(MISSION_KEYS[m - 1].campaign, KEYS[static_cast<std::size_t>(*c)]) << m;
     }
     EXPECT_EQ(MISSION_KEYS[0].campaign, "veveda");
     EXPECT_EQ(MISSION_KEYS[0].mission, "tutorial");
