@@ -3,6 +3,8 @@
 // bucket order.
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/det_math.hpp"
@@ -75,62 +77,116 @@ struct BucketEntry {
     }
 };
 
+// The 32-px buckets of one pass: entries sorted by (bucket, candidate), and an open-addressing
+// table from a bucket key to its run of entries. The table only answers lookups; pairs are
+// built in candidate order, so its layout never shows.
+class Buckets {
+public:
+    void build(std::vector<BucketEntry> entries) {
+        entries_ = std::move(entries);
+        std::sort(entries_.begin(), entries_.end());
+        runs_.clear();
+        for (std::uint32_t i = 0; i < entries_.size();) {
+            std::uint32_t j = i;
+            while (j < entries_.size() && entries_[j].key == entries_[i].key) ++j;
+            runs_.push_back({entries_[i].key, i, j});
+            i = j;
+        }
+        std::size_t cap = 16;
+        shift_ = 60;
+        while (cap < runs_.size() * 2) {
+            cap *= 2;
+            --shift_;
+        }
+        mask_ = cap - 1;
+        slots_.assign(cap, EMPTY);
+        for (std::uint32_t r = 0; r < runs_.size(); ++r) {
+            std::size_t at = slot_of(runs_[r].key);
+            while (slots_[at] != EMPTY) at = (at + 1) & mask_;
+            slots_[at] = r;
+        }
+    }
+
+    // The candidates of one bucket, ascending; empty when nobody is in it.
+    std::span<const BucketEntry> find(std::uint64_t key) const {
+        for (std::size_t at = slot_of(key); slots_[at] != EMPTY; at = (at + 1) & mask_) {
+            const Run& r = runs_[slots_[at]];
+            if (r.key == key) return std::span(entries_).subspan(r.begin, r.end - r.begin);
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    struct Run {
+        std::uint64_t key;
+        std::uint32_t begin, end;
+    };
+    std::size_t slot_of(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<BucketEntry> entries_;
+    std::vector<Run> runs_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 60;
+};
+
 }  // namespace
 
 void World::step_crowd() {
     // Ground separation. Candidates stay in index order, so candidate positions order like
-    // unit indices and the pairs can be held as candidate positions.
+    // unit indices and the pairs can be held as candidate positions. Nothing in this phase
+    // changes what the extents depend on, so they are taken once.
     std::vector<std::size_t> candidates;
+    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (collision_extents(i)) candidates.push_back(i);
+        if (const auto e = collision_extents(i)) {
+            candidates.push_back(i);
+            extents.push_back(*e);
+        }
     }
     if (candidates.size() >= 2) {
-        std::vector<BucketEntry> buckets;
+        Buckets buckets;
+        std::vector<BucketEntry> entries;
+        std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
         std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+        std::vector<std::uint32_t> partners;
         for (int pass = 0; pass < 2; ++pass) {
-            buckets.clear();
+            entries.clear();
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
                 const SimUnit& u = units[candidates[c]];
-                buckets.push_back({cell_key(floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)), c});
+                cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
+                entries.push_back({cell_key(cell_of[c].first, cell_of[c].second), c});
             }
-            std::sort(buckets.begin(), buckets.end());
+            buckets.build(std::move(entries));
+            entries = {};
+            // Every (a, b) with a < b and b in one of the nine buckets around a's, generated in
+            // ascending order; a unit lies in one bucket, so none repeats.
             pairs.clear();
-            for (std::size_t start = 0; start < buckets.size();) {
-                std::size_t end = start;
-                while (end < buckets.size() && buckets[end].key == buckets[start].key) ++end;
-                const SimUnit& first = units[candidates[buckets[start].candidate]];
-                const std::int64_t bx = floor_div(first.x, GROUND_BUCKET);
-                const std::int64_t by = floor_div(first.y, GROUND_BUCKET);
+            for (std::uint32_t a = 0; a < candidates.size(); ++a) {
+                partners.clear();
                 for (std::int64_t ox = -1; ox <= 1; ++ox) {
                     for (std::int64_t oy = -1; oy <= 1; ++oy) {
-                        const std::uint64_t key = cell_key(bx + ox, by + oy);
-                        const auto lo = std::lower_bound(buckets.begin(), buckets.end(), BucketEntry{key, 0});
-                        for (std::size_t a = start; a < end; ++a) {
-                            for (auto it = lo; it != buckets.end() && it->key == key; ++it) {
-                                if (buckets[a].candidate < it->candidate) {
-                                    pairs.emplace_back(buckets[a].candidate, it->candidate);
-                                }
-                            }
+                        for (const BucketEntry& e :
+                             buckets.find(cell_key(cell_of[a].first + ox, cell_of[a].second + oy))) {
+                            if (e.candidate > a) partners.push_back(e.candidate);
                         }
                     }
                 }
-                start = end;
+                std::sort(partners.begin(), partners.end());
+                for (std::uint32_t b : partners) pairs.emplace_back(a, b);
             }
-            std::sort(pairs.begin(), pairs.end());
-            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
             for (const auto& [ca, cb] : pairs) {
-                const std::size_t a = candidates[ca];
-                const std::size_t b = candidates[cb];
-                const auto ea = collision_extents(a);
-                const auto eb = collision_extents(b);
-                if (!ea || !eb) continue;
-                SimUnit& ua = units[a];
-                SimUnit& ub = units[b];
+                const auto& ea = extents[ca];
+                const auto& eb = extents[cb];
+                SimUnit& ua = units[candidates[ca]];
+                SimUnit& ub = units[candidates[cb]];
                 const std::int64_t dx = std::int64_t{ub.x} - ua.x;
                 const std::int64_t dy = std::int64_t{ub.y} - ua.y;
-                const std::int64_t ox = std::int64_t{ea->first} + eb->first - (dx < 0 ? -dx : dx);
-                const std::int64_t oy = std::int64_t{ea->second} + eb->second - (dy < 0 ? -dy : dy);
+                const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
+                const std::int64_t oy = std::int64_t{ea.second} + eb.second - (dy < 0 ? -dy : dy);
                 if (ox <= 0 || oy <= 0) continue;
                 const bool along_x = ox < oy;
                 const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);

@@ -1,5 +1,6 @@
 // Phase 8 of the step: spider mines arm, burrow, watch, chase and detonate. Detonations wait
 // until every mine has moved, so a blast never changes what a later mine sees this tick.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,31 +23,83 @@ constexpr std::int64_t WATCH_HALF_WIDTH = 96 * 256;
 constexpr std::uint8_t MINE_WEAPON = 6;
 constexpr std::uint8_t IGNORED_BY_MINES = 0xC1;
 
-// What the watch test needs of a unit, packed so that every burrowed mine can scan the whole
-// list cheaply. Only the positions can change while the mines run, and only a chasing mine's.
+// What the watch test needs of every unit, in flat arrays so that each burrowed mine can scan
+// the whole list cheaply. Only positions change while the mines run, and only a chasing
+// mine's, which is written back after its move.
 struct Watched {
-    std::int32_t x;
-    std::int32_t y;
-    std::uint8_t owner;
-    bool eligible;  // alive, vulnerable, a ground unit, not ignored by mines
+    std::vector<std::int32_t> x, y;
+    std::vector<std::uint8_t> owner;
+    std::vector<std::uint8_t> eligible;  // alive, vulnerable, a ground unit, not ignored by mines
+
+    std::size_t size() const { return x.size(); }
 };
 
 bool listed_ally_or_bystander(const std::vector<Player>& players, std::uint8_t owner) {
     return owner < players.size() && (players[owner].rescuable || players[owner].neutral);
 }
 
+// The unit nearest to the mine at (mx, my) that passes the watch test, the lowest index on
+// ties; `enemy_owner` holds the owner rules of the mine.
+// Kept out of line: inlined into the phase, its loop counter ends up on the stack.
+[[gnu::noinline]] std::optional<std::size_t> nearest_watched(const Watched& w, std::size_t self, std::int32_t mx,
+                                           std::int32_t my,
+                                           const std::array<std::uint8_t, 256>& enemy_owner) {
+    // Wrapping 32-bit offsets: every unit inside the square passes this filter, and the rare
+    // false hit from the far ends of the coordinate range fails the exact test after it.
+    constexpr auto SPAN = static_cast<std::uint32_t>(2 * WATCH_HALF_WIDTH);
+    const std::uint32_t bias_x = static_cast<std::uint32_t>(WATCH_HALF_WIDTH) - static_cast<std::uint32_t>(mx);
+    const std::uint32_t bias_y = static_cast<std::uint32_t>(WATCH_HALF_WIDTH) - static_cast<std::uint32_t>(my);
+    const std::int32_t* xs = w.x.data();
+    const std::int32_t* ys = w.y.data();
+    const std::size_t count = w.size();
+    std::size_t best = count;
+    std::int64_t best_d = 0;
+    // A branch-free filter over blocks of units, then the exact test on the few that pass.
+    constexpr std::size_t BLOCK = 256;
+    std::array<std::uint8_t, BLOCK> near{};
+    for (std::size_t base = 0; base < count; base += BLOCK) {
+        const std::size_t len = std::min(BLOCK, count - base);
+        for (std::size_t k = 0; k < len; ++k) {
+            const std::uint32_t ux = static_cast<std::uint32_t>(xs[base + k]) + bias_x;
+            const std::uint32_t uy = static_cast<std::uint32_t>(ys[base + k]) + bias_y;
+            near[k] = static_cast<std::uint8_t>((ux <= SPAN) & (uy <= SPAN));
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+            if (near[k] == 0) [[likely]] continue;
+            const std::size_t j = base + k;
+            const std::int64_t dx = std::int64_t{xs[j]} - mx;
+            const std::int64_t dy = std::int64_t{ys[j]} - my;
+            if (dx > WATCH_HALF_WIDTH || dx < -WATCH_HALF_WIDTH || dy > WATCH_HALF_WIDTH ||
+                dy < -WATCH_HALF_WIDTH) {
+                continue;
+            }
+            if (j == self || w.eligible[j] == 0 || enemy_owner[w.owner[j]] == 0) continue;
+            const std::int64_t d = distance(dx, dy);
+            if (best == count || d < best_d) {
+                best = j;
+                best_d = d;
+            }
+        }
+    }
+    if (best == count) return std::nullopt;
+    return best;
+}
+
 }  // namespace
 
 void World::step_mines() {
     std::vector<std::size_t> detonations;
-    std::vector<Watched> watched;
-    auto watch_entry = [&](std::size_t j) {
+    Watched watched;
+    auto add_watched = [&](std::size_t j) {
         const SimUnit& u = units[j];
         const UnitType* t = unit_type_record(u.unit_type);
         const bool eligible = u.alive && !u.invincible && t &&
                               (t->flags & (unit_flags::BUILDING | unit_flags::FLYER)) == 0 &&
                               !u.lifted && t->unit_byte != IGNORED_BY_MINES;
-        return Watched{u.x, u.y, u.owner, eligible};
+        watched.x.push_back(u.x);
+        watched.y.push_back(u.y);
+        watched.owner.push_back(u.owner);
+        watched.eligible.push_back(eligible ? 1 : 0);
     };
     bool watched_built = false;
 
@@ -78,8 +131,8 @@ void World::step_mines() {
                     } else {
                         (void)move_towards(i, fixed_to_px(t.x), fixed_to_px(t.y), ARRIVAL_TOLERANCE);
                         if (watched_built && i < watched.size()) {
-                            watched[i].x = units[i].x;
-                            watched[i].y = units[i].y;
+                            watched.x[i] = units[i].x;
+                            watched.y[i] = units[i].y;
                         }
                     }
                     continue;
@@ -95,42 +148,28 @@ void World::step_mines() {
 
         if (m.status.burrowed) {
             if (!watched_built) {
-                watched.reserve(units.size());
+                watched.x.reserve(units.size());
+                watched.y.reserve(units.size());
+                watched.owner.reserve(units.size());
+                watched.eligible.reserve(units.size());
                 watched_built = true;
             }
-            while (watched.size() < units.size()) watched.push_back(watch_entry(watched.size()));
+            while (watched.size() < units.size()) add_watched(watched.size());
 
             const std::uint8_t p = m.owner;
             const bool p_listed = p < players.size();
             if (p_listed && listed_ally_or_bystander(players, p)) continue;
             // Which owners the mine may pick, by the owner rules of the test.
-            std::array<bool, 256> enemy_owner{};
-            for (std::size_t q = 0; q < enemy_owner.size(); ++q) {
-                const auto qq = static_cast<std::uint8_t>(q);
-                bool ok = qq != p;
-                if (ok && p_listed && q < players.size() && players[q].team == players[p].team) ok = false;
-                if (ok && listed_ally_or_bystander(players, qq)) ok = false;
-                enemy_owner[q] = ok;
-            }
-            const std::int64_t mx = m.x;
-            const std::int64_t my = m.y;
-            std::optional<std::size_t> best;
-            std::int64_t best_d = 0;
-            for (std::size_t j = 0; j < watched.size(); ++j) {
-                const Watched& c = watched[j];
-                const std::int64_t dx = std::int64_t{c.x} - mx;
-                const std::int64_t dy = std::int64_t{c.y} - my;
-                if (dx > WATCH_HALF_WIDTH || dx < -WATCH_HALF_WIDTH || dy > WATCH_HALF_WIDTH ||
-                    dy < -WATCH_HALF_WIDTH) {
-                    continue;
-                }
-                if (j == i || !c.eligible || !enemy_owner[c.owner]) continue;
-                const std::int64_t d = distance(dx, dy);
-                if (!best || d < best_d) {
-                    best = j;
-                    best_d = d;
+            std::array<std::uint8_t, 256> enemy_owner;
+            enemy_owner.fill(1);
+            enemy_owner[p] = 0;
+            for (std::size_t q = 0; q < players.size() && q < enemy_owner.size(); ++q) {
+                const bool ally = p_listed && players[q].team == players[p].team;
+                if (ally || listed_ally_or_bystander(players, static_cast<std::uint8_t>(q))) {
+                    enemy_owner[q] = 0;
                 }
             }
+            const auto best = nearest_watched(watched, i, m.x, m.y, enemy_owner);
             if (best) {
                 m.status.burrowed = false;
                 m.target = units[*best].id;
