@@ -568,6 +568,29 @@ public:
     [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                             std::int32_t y);
 
+    // --- production, construction and ability commands (sim/pending_commands.cpp until each
+    // gets its mechanics). Each records its action on success; the _unrecorded ones never do.
+    [[nodiscard]] std::expected<void, SimError> train(std::uint32_t building, std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> morph(std::uint32_t larva, std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> morph_building(std::uint32_t building,
+                                                               std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> research(std::uint32_t building, std::uint8_t tech);
+    [[nodiscard]] std::expected<void, SimError> upgrade(std::uint32_t building, std::uint8_t upgrade);
+    [[nodiscard]] std::expected<void, SimError> cancel_production(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> dequeue_production(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> build_addon(std::uint32_t building,
+                                                            std::uint16_t addon_type);
+    [[nodiscard]] std::expected<void, SimError> cancel_construction_unrecorded(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> cancel_addon_unrecorded(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> unload_unit(std::uint32_t transport, std::uint32_t unit);
+    [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
+                                                                      std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> set_cloak(std::uint32_t unit, bool cloaked);
+    [[nodiscard]] std::expected<void, SimError> shield_battery(std::uint32_t battery,
+                                                               std::uint32_t target);
+    [[nodiscard]] std::expected<void, SimError> build_hangar_unit(std::uint32_t unit);
+    [[nodiscard]] std::expected<void, SimError> cancel_morph(std::uint32_t unit);
+
 private:
     // Indexes handed in by the simulation itself; a bad one is a programmer's error.
     const SimUnit& unit_at(std::size_t index) const {
