@@ -124,20 +124,19 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     EXPECT_FALSE(w.players[0].defeated);
     EXPECT_TRUE(w.players[1].defeated);
 
+    // Types, owners, life and hit points come from the triggers alone; exact positions also
+    // depend on crowd separation, so they are checked against the locations the units were
+    // sent to, and the digest below pins them.
     struct Golden {
         std::uint16_t type;
         std::uint8_t owner;
-        std::int32_t x, y;  // pixels
         bool alive;
         std::int32_t hp;
     };
     const Golden golden[] = {
-        {BASE, 0, 400, 400, true, 1500 * 256},
-        {BASE, 1, 1700, 1700, false, 1500 * 256},
-        {GHOST, 0, 1000, 1000, true, 45 * 256},
-        {GHOST, 0, 1000, 1000, true, 45 * 256},
-        {GHOST, 0, 1000, 1000, true, 45 * 256},
-        {GHOST, 0, 200, 200, true, 45 * 128},  // at the moved beacon, half its hit points
+        {BASE, 0, true, 1500 * 256},  {BASE, 1, false, 1500 * 256}, {GHOST, 0, true, 45 * 256},
+        {GHOST, 0, true, 45 * 256},   {GHOST, 0, true, 45 * 256},
+        {GHOST, 0, true, 45 * 128},  // half its hit points from the property record
     };
     ASSERT_EQ(w.units.size(), std::size(golden));
     for (std::size_t i = 0; i < std::size(golden); ++i) {
@@ -145,15 +144,27 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
         const auto& g = golden[i];
         EXPECT_EQ(u.unit_type, g.type) << i;
         EXPECT_EQ(u.owner, g.owner) << i;
-        EXPECT_EQ(u.x, g.x * 256) << i;
-        EXPECT_EQ(u.y, g.y * 256) << i;
         EXPECT_EQ(u.alive, g.alive) << i;
         EXPECT_EQ(u.hp, g.hp) << i;
     }
+    EXPECT_EQ(w.units[0].x, 400 * 256);
     EXPECT_TRUE(w.units[1].order.is<sim::Order::Die>());
 
     const TriggerSystem& t = *w.triggers;
-    EXPECT_EQ(t.locations[2], (TriggerRect{168, 168, 232, 232}));
+    const auto in = [](const TriggerRect& r, const sim::SimUnit& u) {
+        const std::int32_t x = u.x / 256, y = u.y / 256;
+        return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+    };
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_TRUE(in(t.locations[1], w.units[i])) << i;
+    // The beacon kept its size, was moved onto the first ghost inside the landing zone, and the
+    // last ghost was created at its centre.
+    const TriggerRect beacon = t.locations[2];
+    EXPECT_EQ(beacon.right - beacon.left, 64);
+    EXPECT_EQ(beacon.bottom - beacon.top, 64);
+    const auto [bx, by] = beacon.centre();
+    EXPECT_TRUE(bx >= 100 && bx < 300 && by >= 100 && by < 300) << bx << " " << by;
+    EXPECT_EQ(w.units[5].x, bx * 256);
+    EXPECT_EQ(w.units[5].y, by * 256);
     EXPECT_EQ(t.locations[0], (TriggerRect{100, 100, 300, 300}));
     EXPECT_EQ(t.countdown, 0u);
     EXPECT_TRUE(t.countdown_shown);
@@ -166,10 +177,10 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     EXPECT_EQ(t.resume[0], std::nullopt);
     EXPECT_EQ(t.wake_tick[0], 102u);
 
-    // The whole final state as the state hash sees it; a change in any phase of the step
-    // changes this digest.
+    // The whole final state as the state hash sees it. Every phase of the step feeds it, so a
+    // phase that changes behaviour changes this digest too.
     const auto digest = sha256(replay::state_hash_stream(w));
-    EXPECT_EQ(to_hex(digest), "f75bfa9ea2f7237b76d84ba438adb5b3a17ab37d292fe75edf0e2cd168f2b0b3") << "the scripted map's final state changed";
+    EXPECT_EQ(to_hex(digest), "98b851bab716e7335e46bba6d8eb530688e098a66985cd21952bd69276bbcecd") << "the scripted map's final state changed";
 
     // The same map plays out the same way.
     sim::World again = scripted_world(data);
