@@ -327,6 +327,13 @@ const panewick::wayland::GlLoader LOADER{open_library, find_symbol, close_librar
 
 }  // namespace
 
+const panewick::wayland::GlLoader& no_gpu_loader() {
+    static const panewick::wayland::GlLoader none{
+        [](const char*) -> void* { return nullptr; },
+        [](void*, const char*) -> void* { return nullptr; }, [](void*) {}};
+    return none;
+}
+
 Gpu::Gpu() {
     if (gpu) std::abort();
     gpu = this;

@@ -12,6 +12,10 @@
 
 namespace fake {
 
+// A loader that opens nothing: the GPU path stays off and the machine's own drivers are never
+// loaded (tests about other things stay independent of them).
+const panewick::wayland::GlLoader& no_gpu_loader();
+
 struct Gpu {
     // What the driver offers.
     std::set<std::string> missing_libraries;  // file names that do not open

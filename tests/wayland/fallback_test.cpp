@@ -18,12 +18,24 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef VK_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "fixtures/x_client.hpp"
 #include "fixtures/xvfb.hpp"
 #include "os/posix/wayland/gl_path.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
 #include "wayland/fake_compositor.hpp"
+#include "wayland/fake_gpu.hpp"
 
 namespace pw = panewick;
 namespace wl = panewick::wayland;
@@ -145,6 +157,16 @@ void close(void* library) {
 const wl::GlLoader loader{open, symbol, close};
 }  // namespace spy
 
+// Mesa keeps caches for the life of the process and unloads its driver at eglTerminate, so the
+// leak checker would blame them on the test; what this thread allocates meanwhile is not tracked.
+class DriverAllocationsIgnored {
+public:
+#ifdef VK_LEAK_CHECKS
+    DriverAllocationsIgnored() { __lsan_disable(); }
+    ~DriverAllocationsIgnored() { __lsan_enable(); }
+#endif
+};
+
 }  // namespace
 
 TEST(WaylandFallback, BrokenRoundtripOpensOnX11) {
@@ -187,6 +209,7 @@ TEST(WaylandWindow, PublicWindowOnTheCompositor) {
     c.export_env();
     pw::WindowConfig cfg;
     cfg.scale = 2;  // factor 2
+    cfg.software_only = true;  // the machine's GPU drivers stay out of this
     auto w = pw::Window::open("Vornakel", 32, 24, cfg);
     ASSERT_TRUE(w.has_value()) << w.error().message;
     EXPECT_TRUE(w->is_wayland());
@@ -248,6 +271,7 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     auto opened = wl::Window::open("Vornakel", 320, 200, {});
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
     auto& w = **opened;
+    w.gl_loader = &fake::no_gpu_loader();  // the GPU path has a test of its own
     std::vector<std::uint32_t> px(320 * 200);
     for (int i = 0; i < 200 && !(w.xkb_keymap && i >= 30); ++i) {
         std::fill(px.begin(), px.end(), 0x00010101u * static_cast<std::uint32_t>(i & 0xff));
@@ -289,7 +313,9 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     opened->reset();
 
     // The public window chooses Wayland here too.
-    auto pub = pw::Window::open("Vornakel", 160, 100, {});
+    pw::WindowConfig shm_only;
+    shm_only.software_only = true;
+    auto pub = pw::Window::open("Vornakel", 160, 100, shm_only);
     ASSERT_TRUE(pub.has_value()) << pub.error().message;
     EXPECT_TRUE(pub->is_wayland());
     std::vector<std::uint32_t> small(160 * 100, 0x00336699);
@@ -319,7 +345,10 @@ TEST(WaylandWeston, RealLibrariesRefuseTheSoftwareRenderer) {
     const std::vector<std::uint32_t> px(320 * 200, 0x00336699);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const auto first = w.present(px, 320, 200, 320);
+    const auto first = [&] {
+        [[maybe_unused]] DriverAllocationsIgnored ignored;
+        return w.present(px, 320, 200, 320);
+    }();
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(first.has_value()) << first.error().message;

@@ -42,6 +42,7 @@ std::unique_ptr<wl::Window> open_on(fake::Compositor& c, pw::WindowConfig cfg = 
     c.export_env();
     auto win = wl::Window::open("Vornakel", w, h, cfg);
     EXPECT_TRUE(win.has_value()) << (win ? "" : win.error().message);
+    if (win) (*win)->gl_loader = &fake::no_gpu_loader();
     return win ? std::move(*win) : nullptr;
 }
 
