@@ -62,7 +62,7 @@ EGLDisplay EGLAPIENTRY get_platform_display_ext(EGLenum platform, void* native, 
 }
 EGLBoolean EGLAPIENTRY eglInitialize(EGLDisplay, EGLint*, EGLint*) {
     log("eglInitialize");
-    return EGL_TRUE;
+    return g().fail_initialize ? EGL_FALSE : EGL_TRUE;
 }
 EGLBoolean EGLAPIENTRY eglTerminate(EGLDisplay) {
     log("eglTerminate");

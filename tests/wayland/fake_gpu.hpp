@@ -24,6 +24,7 @@ struct Gpu {
     std::string extensions = "GL_OES_rgb8_rgba8 GL_EXT_texture_format_BGRA8888 GL_OES_mapbuffer";
     GLint max_texture_size = 8192;
     std::vector<EGLint> config_alphas = {8, 0};  // alpha size of each config offered, in order
+    bool fail_initialize = false;
     bool no_display = false;  // both platform-display entry points give no display
     bool core_display_fails = false;  // only eglGetPlatformDisplayEXT gives a display
     bool fail_vertex_compile = false, fail_fragment_compile = false, fail_link = false;

@@ -187,6 +187,7 @@ TEST(GlPath, SetUpFailuresSwitchThePathOff) {
         {"no display", [](fake::Gpu& g) { g.no_display = true; }},
         {"no platform display entry points",
          [](fake::Gpu& g) { g.missing_symbols = {"eglGetPlatformDisplay", "eglGetPlatformDisplayEXT"}; }},
+        {"display does not initialise", [](fake::Gpu& g) { g.fail_initialize = true; }},
         {"no config", [](fake::Gpu& g) { g.config_alphas = {}; }},
         {"make-current fails", [](fake::Gpu& g) { g.fail_make_current = true; }},
         {"vertex shader fails", [](fake::Gpu& g) { g.fail_vertex_compile = true; }},
@@ -194,6 +195,7 @@ TEST(GlPath, SetUpFailuresSwitchThePathOff) {
         {"link fails", [](fake::Gpu& g) { g.fail_link = true; }},
         {"no a_pos", [](fake::Gpu& g) { g.missing_attribute = "a_pos"; }},
         {"no a_uv", [](fake::Gpu& g) { g.missing_attribute = "a_uv"; }},
+        {"first full upload fails", [](fake::Gpu& g) { g.fail_upload = true; }},
     };
     EnvGuard guard;
     for (const auto& k : cases) {

@@ -293,8 +293,7 @@ std::expected<std::unique_ptr<WaylandGl>, std::string> WaylandGl::create(const T
     }
     if (c.egl_display == EGL_NO_DISPLAY) return Unexpected("no EGL display");
     const EGLDisplay d = c.egl_display;
-    // A display that does not initialise offers no config below.
-    egl.eglInitialize(d, nullptr, nullptr);
+    if (egl.eglInitialize(d, nullptr, nullptr) != EGL_TRUE) return Unexpected("eglInitialize failed");
     egl.eglBindAPI(EGL_OPENGL_ES_API);
 
     const EGLint alpha = t.transparent ? 8 : 0;
