@@ -2,4 +2,17 @@
 // type's image script and advanced once per tick. Operations are World members (sim/world.hpp).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "sim/world.hpp"
+
+namespace vornakel::sim {
+
+// The animation script reached from a flingy through its sprite and image, or none when an index
+// lies outside its table. Scripts are keyed by the low 16 bits of the image's script id.
+std::optional<std::uint16_t> flingy_script(const GameData& data, std::uint32_t flingy);
+// The same from a unit type's flingy.
+std::optional<std::uint16_t> unit_type_script(const GameData& data, std::uint16_t unit_type);
+
+}  // namespace vornakel::sim
