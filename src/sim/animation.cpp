@@ -48,6 +48,12 @@ std::optional<std::uint16_t> unit_type_script(const GameData& d, std::uint16_t u
     return flingy_script(d, d.units[unit_type].flingy);
 }
 
+TargetGeometry target_geometry(std::int64_t dx, std::int64_t dy) {
+    const std::int64_t d = distance(dx, dy) / 256;
+    const std::uint8_t b = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+    return {static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)), std::int32_t{b} * 8};
+}
+
 void World::start_animation(std::size_t index, std::uint8_t slot) {
     if (index >= units.size() || !game_data) return;
     const auto script = unit_type_script(*game_data, units[index].unit_type);
@@ -166,11 +172,10 @@ void World::tick_animation(std::size_t index) {
         const SimUnit& u = units[index];
         if (u.target) {
             if (const SimUnit* t = unit(*u.target)) {
-                const std::int64_t dx = std::int64_t{t->x} - u.x;
-                const std::int64_t dy = std::int64_t{t->y} - u.y;
-                ctx.target_distance = static_cast<std::int32_t>(distance(dx, dy) / 256);
-                ctx.target_bearing =
-                    std::int32_t{facing_from_delta(static_cast<float>(dx), static_cast<float>(dy))} * 8;
+                const TargetGeometry g =
+                    target_geometry(std::int64_t{t->x} - u.x, std::int64_t{t->y} - u.y);
+                ctx.target_distance = g.distance_px;
+                ctx.target_bearing = g.bearing;
             }
         }
     }
