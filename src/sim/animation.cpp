@@ -50,7 +50,9 @@ std::optional<std::uint16_t> unit_type_script(const GameData& d, std::uint16_t u
 
 TargetGeometry target_geometry(std::int64_t dx, std::int64_t dy) {
     const std::int64_t d = distance(dx, dy) / 256;
-    const std::uint8_t b = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+    // -dy is taken in integers, so a target on the same row never becomes atan2 of a negative zero.
+    const std::uint8_t b =
+        facing_from_delta(static_cast<float>(dx), -static_cast<float>(-dy));
     return {static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)), std::int32_t{b} * 8};
 }
 
