@@ -358,6 +358,9 @@ public:
     // --- plain values ---
     std::uint64_t tick = 0;
     std::uint64_t spell_cue_count = 0;
+    // The match generator. Besides draw() and roll(), each animation tick lends its low 32 bits
+    // to the unit's script as the script generator's seed and writes the seed back; the high 32
+    // bits stay (sim/animation.cpp).
     Lcg rng{RANDOM_START};
     std::array<std::uint64_t, HANDLER_ROWS> handler_hits{};
     std::uint32_t next_unit_id = 1;
