@@ -600,14 +600,14 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // Vision: every unit's seen-by mask from the current tile bits; a detector's range in pixels.
+    void update_seen_by();
+    std::int32_t detection_range_px(std::size_t detector) const;
     // The attack events of a unit's script.
     void animation_attack(std::size_t index, const AnimEvent::Attack& event);
     void animation_attack_ahead(std::size_t index, std::uint8_t distance_px);
     // One more death in the owner's statistics.
     void count_loss(std::uint8_t owner, std::uint16_t type, bool building);
-    // Vision: every unit's seen-by mask from the current tile bits; a detector's range in pixels.
-    void update_seen_by();
-    std::int32_t detection_range_px(std::size_t detector) const;
 };
 
 }  // namespace vornakel::sim
