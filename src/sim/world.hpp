@@ -472,6 +472,17 @@ public:
     // The step's creep phase: on every 8th tick a rebuild, then one spread pass.
     void step_creep();
 
+    // --- larvae on demand (sim/larva.cpp) ---
+    // Makes a completed hatchery, lair or hive produce a larva at once, recorded as SpawnLarva:
+    // BadUnit for an unknown id, MissingRequirements for any other unit, QueueFull while three
+    // of its larvae are within 256 px. Its larva timer is not touched.
+    [[nodiscard]] std::expected<void, SimError> spawn_larva(std::uint32_t hatchery);
+    // The point below the hatchery, half its width right of centre, when it passes the spot test.
+    std::optional<Point> a38_larva_spot_bottom_right_half(std::uint32_t hatchery);
+    // Whether a larva may appear at (x, y): on the map and on creep, with (x + dx, y + dy) on the
+    // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
+    bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
+
     // --- orders (sim/orders.cpp) ---
     // Ends the current order: the saved order, else the next queued one, else Idle.
     void order_done(std::size_t index);
@@ -530,6 +541,8 @@ public:
                             std::int32_t y);
     bool spawn_persistent_field(std::size_t caster, const WeaponType& record, std::int32_t x,
                                 std::int32_t y);
+    // The projectile serial counter's next value; it never hands out 0.
+    std::uint32_t next_projectile_serial();
 
     std::int32_t ionlance_charge_cost(std::size_t index) const;
     bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
@@ -571,6 +584,7 @@ public:
                                                                 SpellTarget target);
     // Range in 1/256 px, or none for spells without one.
     static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
+    bool medic_can_heal(std::size_t medic, std::size_t patient) const;
     std::optional<std::size_t> medic_pick_target(std::size_t medic,
                                                  std::span<const std::size_t> claimed) const;
     [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);
@@ -589,6 +603,29 @@ public:
                               bool ignore_self, std::uint32_t ignore_id) const;
     [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                             std::int32_t y);
+
+    // --- production, construction and ability commands (sim/pending_commands.cpp until each
+    // gets its mechanics). Each records its action on success; the _unrecorded ones never do.
+    [[nodiscard]] std::expected<void, SimError> train(std::uint32_t building, std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> morph(std::uint32_t larva, std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> morph_building(std::uint32_t building,
+                                                               std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> research(std::uint32_t building, std::uint8_t tech);
+    [[nodiscard]] std::expected<void, SimError> upgrade(std::uint32_t building, std::uint8_t upgrade);
+    [[nodiscard]] std::expected<void, SimError> cancel_production(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> dequeue_production(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> build_addon(std::uint32_t building,
+                                                            std::uint16_t addon_type);
+    [[nodiscard]] std::expected<void, SimError> cancel_construction_unrecorded(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> cancel_addon_unrecorded(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> unload_unit(std::uint32_t transport, std::uint32_t unit);
+    [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
+                                                                      std::uint16_t unit_type);
+    [[nodiscard]] std::expected<void, SimError> set_cloak(std::uint32_t unit, bool cloaked);
+    [[nodiscard]] std::expected<void, SimError> shield_battery(std::uint32_t battery,
+                                                               std::uint32_t target);
+    [[nodiscard]] std::expected<void, SimError> build_hangar_unit(std::uint32_t unit);
+    [[nodiscard]] std::expected<void, SimError> cancel_morph(std::uint32_t unit);
 
 private:
     // Indexes handed in by the simulation itself; a bad one is a programmer's error.
