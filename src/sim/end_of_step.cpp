@@ -36,17 +36,49 @@ void World::step_rescue() {
     if (std::none_of(players.begin(), players.end(), [](const Player& p) { return p.rescuable; })) {
         return;
     }
+    // The units that can rescue, in list order, with their boxes (the box of World::box_gap_px).
+    // Positions and players do not change in this phase; a rescued unit joins the list.
+    struct Rescuer {
+        std::size_t index;
+        std::int64_t left, top, right, bottom;
+        std::uint8_t owner;
+    };
+    auto rescuer_of = [&](std::size_t j) {
+        const SimUnit& v = units[j];
+        const UnitType& t = game_data->units[v.unit_type];
+        const std::int64_t x = fixed_to_px(v.x);
+        const std::int64_t y = fixed_to_px(v.y);
+        return Rescuer{j, x - static_cast<std::int16_t>(t.extent_left),
+                       y - static_cast<std::int16_t>(t.extent_up),
+                       x + static_cast<std::int16_t>(t.extent_right),
+                       y + static_cast<std::int16_t>(t.extent_down), v.owner};
+    };
+    auto can_rescue = [&](const SimUnit& v) {
+        if (!v.alive || v.owner >= 8 || v.owner >= players.size()) return false;
+        const Player& q = players[v.owner];
+        return !q.rescuable && !q.defeated && !q.is_computer && !is_scenery(v.unit_type);
+    };
+    std::vector<Rescuer> rescuers;
+    for (std::size_t j = 0; j < units.size(); ++j) {
+        if (can_rescue(units[j])) rescuers.push_back(rescuer_of(j));
+    }
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         if (!u.alive || u.owner >= players.size() || !players[u.owner].rescuable) continue;
-        for (std::size_t j = 0; j < units.size(); ++j) {
-            const SimUnit& v = units[j];
-            if (!v.alive || v.owner >= 8 || v.owner >= players.size()) continue;
-            const Player& q = players[v.owner];
-            if (q.rescuable || q.defeated || q.is_computer || is_scenery(v.unit_type)) continue;
-            if (box_gap_px(i, j) >= RESCUE_GAP_PX) continue;
-            units[i].owner = v.owner;
-            rescues.push_back(Rescue{units[i].id, v.owner});
+        const Rescuer a = rescuer_of(i);
+        for (const Rescuer& b : rescuers) {
+            const std::int64_t gx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
+            const std::int64_t gy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+            if (std::max(gx, gy) >= RESCUE_GAP_PX) continue;
+            units[i].owner = b.owner;
+            rescues.push_back(Rescue{units[i].id, b.owner});
+            if (can_rescue(units[i])) {
+                Rescuer joined = rescuer_of(i);
+                const auto at = std::lower_bound(
+                    rescuers.begin(), rescuers.end(), i,
+                    [](const Rescuer& r, std::size_t k) { return r.index < k; });
+                rescuers.insert(at, joined);
+            }
             break;
         }
     }

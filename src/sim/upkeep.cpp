@@ -158,11 +158,28 @@ void World::irradiate_from(std::size_t index) {
     } else if (src.carried_by) {
         if (auto c = index_of(*src.carried_by); c && qualifies(*c)) victims.push_back(*c);
     } else {
+        // The box gap of World::box_gap_px, with the source's box taken once.
+        const UnitType& st = game_data->units[src.unit_type];
+        const std::int64_t sx = fixed_to_px(src.x);
+        const std::int64_t sy = fixed_to_px(src.y);
+        const std::int64_t sl = sx - static_cast<std::int16_t>(st.extent_left);
+        const std::int64_t sr = sx + static_cast<std::int16_t>(st.extent_right);
+        const std::int64_t su = sy - static_cast<std::int16_t>(st.extent_up);
+        const std::int64_t sd = sy + static_cast<std::int16_t>(st.extent_down);
         for (std::size_t j = 0; j < units.size(); ++j) {
             const SimUnit& v = units[j];
-            if (!qualifies(j) || v.carried_by) continue;
+            if (!v.alive || v.carried_by) continue;
             if (j != index && v.status.burrowed) continue;
-            if (box_gap_px(index, j) <= IRRADIATE_REACH_PX) victims.push_back(j);
+            const UnitType& vt = game_data->units[v.unit_type];
+            const std::int64_t vx = fixed_to_px(v.x);
+            const std::int64_t vy = fixed_to_px(v.y);
+            const std::int64_t gx = std::max<std::int64_t>(
+                {0, sl - (vx + static_cast<std::int16_t>(vt.extent_right)),
+                 (vx - static_cast<std::int16_t>(vt.extent_left)) - sr});
+            const std::int64_t gy = std::max<std::int64_t>(
+                {0, su - (vy + static_cast<std::int16_t>(vt.extent_down)),
+                 (vy - static_cast<std::int16_t>(vt.extent_up)) - sd});
+            if (std::max(gx, gy) <= IRRADIATE_REACH_PX && qualifies(j)) victims.push_back(j);
         }
     }
     for (std::size_t j : victims) {

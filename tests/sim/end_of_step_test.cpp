@@ -38,6 +38,22 @@ TEST(Rescue, RunsOnTicksOneSixteenThirtyOneUnderThirtySevenPixels) {
     }
 }
 
+TEST(Rescue, ARescuedUnitRescuesLaterOnesInTheSamePass) {
+    World w = step_world(3);
+    w.players[2].rescuable = true;
+    const auto first = add(w, 2, MARINE, 500, 500);
+    const auto second = add(w, 2, MARINE, 500 + 16 + 30, 500);  // 30 from the first
+    add(w, 0, MARINE, 500 - 16 - 36, 500);                      // 36 from the first only
+    const auto far = add(w, 2, MARINE, 500 + 2 * (16 + 30), 500);
+    std::swap(w.units[far].x, w.units[far].y);  // 76 pixels below the others: stays
+    w.step_rescue();
+    EXPECT_EQ(w.units[first].owner, 0);
+    EXPECT_EQ(w.units[second].owner, 0);
+    EXPECT_EQ(w.units[far].owner, 2);
+    ASSERT_EQ(w.rescues.size(), 2u);
+    EXPECT_EQ(w.rescues[1].unit, w.units[second].id);
+}
+
 TEST(Score, NewlyCompletedUnitsCountOnce) {
     World w = step_world(2);
     const auto marine = add(w, 0, MARINE, 100, 100);
