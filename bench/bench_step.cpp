@@ -109,24 +109,10 @@ void run_phase(benchmark::State& state, std::uint64_t at_tick, F phase) {
 }
 
 void BM_Phase_UnitLoop(benchmark::State& s) {
-    run_phase(s, 17, [](sim::World& w) {
-        const std::size_t n = w.units.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!w.units[i].alive) continue;
-            w.upkeep_unit(i);
-            if (w.units[i].alive) w.progress_unit(i);
-        }
-    });
+    run_phase(s, 17, [](sim::World& w) { w.step_units(w.units.size()); });
 }
 void BM_Phase_UnitLoopEighth(benchmark::State& s) {
-    run_phase(s, 24, [](sim::World& w) {
-        const std::size_t n = w.units.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!w.units[i].alive) continue;
-            w.upkeep_unit(i);
-            if (w.units[i].alive) w.progress_unit(i);
-        }
-    });
+    run_phase(s, 24, [](sim::World& w) { w.step_units(w.units.size()); });
 }
 void BM_Phase_Dispatch(benchmark::State& s) { run_phase(s, 17, [](sim::World& w) { w.dispatch_orders(w.units.size()); }); }
 void BM_Phase_Crowd(benchmark::State& s) { run_phase(s, 17, [](sim::World& w) { w.step_crowd(); }); }

@@ -41,12 +41,33 @@ bool World::psi_powered(std::size_t index) const {
     const SimUnit& b = units[index];
     const std::int32_t bx = fixed_to_px(b.x);
     const std::int32_t by = fixed_to_px(b.y);
-    for (const SimUnit& p : units) {
-        if (!p.alive || !p.completed || p.unit_type != PYLON || p.owner != b.owner) continue;
-        if (psi_field_covers(bx - fixed_to_px(p.x), by - fixed_to_px(p.y))) return true;
+    auto powers = [&](const SimUnit& p) {
+        return p.alive && p.completed && p.unit_type == PYLON && p.owner == b.owner &&
+               psi_field_covers(bx - fixed_to_px(p.x), by - fixed_to_px(p.y));
+    };
+    std::size_t scan_from = 0;
+    if (psi_scratch_.active) {
+        for (std::uint32_t i : psi_scratch_.pylons) {
+            if (powers(units[i])) return true;
+        }
+        scan_from = psi_scratch_.count;
+    }
+    for (std::size_t i = scan_from; i < units.size(); ++i) {
+        if (powers(units[i])) return true;
     }
     return false;
 }
+
+void World::begin_psi_scratch(std::size_t count) {
+    psi_scratch_.pylons.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (units[i].unit_type == PYLON) psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(i));
+    }
+    psi_scratch_.count = count;
+    psi_scratch_.active = true;
+}
+
+void World::end_psi_scratch() { psi_scratch_.active = false; }
 
 bool World::step_build_timer(std::size_t index) {
     SimUnit& u = units[index];
@@ -83,6 +104,9 @@ void World::complete_construction(std::size_t index) {
     if (u.morph_target) {
         u.unit_type = *u.morph_target;
         u.morph_target.reset();
+        if (u.unit_type == PYLON && psi_scratch_.active && index < psi_scratch_.count) {
+            psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(index));
+        }
     }
     const UnitType& type = game_data->units[u.unit_type];
     u.hp = type.hit_points;

@@ -428,6 +428,8 @@ public:
     // construction and production progress (sim/progress.cpp).
     void upkeep_unit(std::size_t index);
     void progress_unit(std::size_t index);
+    // The whole of phase 4 over units 0 to count - 1, live ones only.
+    void step_units(std::size_t count);
     // Phase 5 over units 0 to count - 1: animation, throttle, handler counters, order behaviour
     // (sim/dispatch.cpp).
     void dispatch_orders(std::size_t count);
@@ -588,9 +590,20 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // The pylons of the unit loop, listed once per step so that each building's power test
+    // visits them alone. Derived scratch: it takes no part in equality or serialisation.
+    struct PsiScratch {
+        std::vector<std::uint32_t> pylons;  // unit indexes below `count` of type 156
+        std::size_t count = 0;              // units before the loop; later ones are scanned
+        bool active = false;
+        bool operator==(const PsiScratch&) const { return true; }
+    };
+    PsiScratch psi_scratch_;
     // Parts of the upkeep and the progress of one unit.
     void irradiate_from(std::size_t index);
     bool psi_powered(std::size_t index) const;
+    void begin_psi_scratch(std::size_t count);
+    void end_psi_scratch();
     bool step_build_timer(std::size_t index);  // whether time is left
     void complete_construction(std::size_t index);
     void progress_production(std::size_t index);

@@ -145,6 +145,29 @@ TEST(Production, UnpoweredBuildingsWait) {
     }
 }
 
+TEST(Production, APylonCompletedEarlierInTheLoopPowersInTheSameStep) {
+    for (bool pylon_first : {true, false}) {
+        World w = step_world();
+        std::size_t pylon = 0;
+        if (pylon_first) pylon = add(w, 0, PYLON, 1000, 1000);
+        const auto gate = add(w, 0, GATEWAY, 1100, 1000);
+        if (!pylon_first) pylon = add(w, 0, PYLON, 1000, 1000);
+        w.units[pylon].completed = false;
+        w.units[pylon].work_timer = 1;
+        w.units[gate].production_queue.push_back(Order::Train{MARINE});
+        w.step();
+        EXPECT_TRUE(w.units[pylon].completed) << pylon_first;
+        EXPECT_EQ(w.units[gate].production_queue.empty(), pylon_first) << pylon_first;
+        w.step();
+        EXPECT_TRUE(w.units[gate].production_queue.empty()) << pylon_first;
+        // Outside the step the same test scans the whole list.
+        w.units[gate].order = Order::Idle{};
+        w.units[gate].production_queue.push_back(Order::Train{MARINE});
+        w.progress_unit(gate);
+        EXPECT_TRUE(w.units[gate].production_queue.empty()) << pylon_first;
+    }
+}
+
 TEST(Production, TrainingSpawnsBesideTheProducerWithRallyAndEnergy) {
     World w = step_world();
     const auto hall = add(w, 0, HALL, 1000, 2000);
