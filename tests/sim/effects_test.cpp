@@ -705,7 +705,8 @@ TEST(Nukes, LaunchClimbWarningDropAndEnd) {
 }
 
 TEST(Nukes, WholeStrikeThroughTheStep) {
-    NukeScene s;
+    // The ghost stands 100 px short of the target, so crowd separation leaves the victim there.
+    NukeScene s(100 * 256);
     const auto enemy = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     std::uint64_t drop_tick = 0;
     for (int i = 0; i < 600 && !s.w.nuke_strikes.empty(); ++i) {
