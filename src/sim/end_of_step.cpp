@@ -324,6 +324,9 @@ void World::retire_unit(std::size_t index) {
     if (link) {
         if (auto other = index_of(*link); other && units[*other].link == id) units[*other].link.reset();
     }
+    for (SimUnit& other : units) {
+        if (other.addon == id) other.addon.reset();
+    }
     end_orders_aimed_at(id, index);
     if (is_creep_provider(type)) creep_dirty = true;
     std::erase_if(nuke_strikes, [&](const NukeStrike& s) {

@@ -92,16 +92,13 @@ void World::upkeep_unit(std::size_t index) {
     }
 
     Status& s = u.status;
-    std::optional<std::int32_t> matrix_end;
+    bool matrix_ended = false;
     std::int32_t irradiate_before = 0;
     std::int32_t plague_before = 0;
     if (eighth) {
         if (s.matrix_timer != 0) {
             s.matrix_timer -= 1;
-            if (s.matrix_timer == 0) {
-                matrix_end = std::max(s.matrix_hp, 0);
-                s.matrix_hp = 0;
-            }
+            matrix_ended = s.matrix_timer == 0;
         }
         std::uint8_t running = 0;
         for (std::uint8_t& t : s.stack_timers) {
@@ -122,9 +119,8 @@ void World::upkeep_unit(std::size_t index) {
     s.web_timer = dec_floor0(s.web_timer);
     s.revealed_timer = dec_floor0(s.revealed_timer);
 
-    if (matrix_end) {
-        matrix_hits.push_back(EffectEvent{u.id, fixed_to_px(u.x), fixed_to_px(u.y), *matrix_end, 1});
-    }
+    // Nothing between the timer and here reads the matrix: it ends with what was left.
+    if (matrix_ended) end_matrix(index);
     if (!eighth) return;
     if (irradiate_before > 0) irradiate_from(index);
     if (plague_before > 0 && game_data->weapons.size() > PLAGUE_WEAPON) {

@@ -306,8 +306,10 @@ TEST(RetireUnit, LeavesNothingPointingAtTheUnit) {
     w.units[transport].passengers.push_back(w.units[rider].id);
     w.units[rider].carried_by = w.units[transport].id;
     w.nuke_strikes.push_back(NukeStrike{.silo = w.units[silo].id});
+    w.units[transport].addon = w.units[silo].id;
     w.retire_unit(silo);
     EXPECT_TRUE(w.nuke_strikes.empty());
+    EXPECT_FALSE(w.units[transport].addon);
     w.retire_unit(transport);
     EXPECT_FALSE(w.units[rider].alive);
     EXPECT_FALSE(w.units[rider].carried_by);
