@@ -167,4 +167,26 @@ void World::set_rally(std::uint32_t building, std::int32_t x, std::int32_t y) {
     record(RecAct::Rally{building, p.x, p.y});
 }
 
+std::expected<void, SimError> World::move_beacon(std::uint8_t player, std::int32_t x,
+                                                 std::int32_t y) {
+    if (player >= 8 || !ctf || !ctf->beacons[player]) return std::unexpected(SimError::Unsupported);
+    if (tick > ctf->beacon_deadline) return std::unexpected(SimError::Unsupported);
+    if (ctf->beacon_moved[player]) return std::unexpected(SimError::Unsupported);
+    const auto index = index_of(*ctf->beacons[player]);
+    if (!index) return std::unexpected(SimError::BadUnit);
+
+    const Point p = clamp_point(terrain, {x, y});
+    units[*index].x = px_to_fixed(p.x);
+    units[*index].y = px_to_fixed(p.y);
+    ctf->beacon_moved[player] = true;
+    const auto flag = std::ranges::find_if(ctf->flag_list,
+                                           [&](const CtfFlag& f) { return f.owner == player; });
+    if (flag != ctf->flag_list.end()) {
+        flag->home = {p.x, p.y};
+        if (!flag->carrier) flag->position = {p.x, p.y};
+    }
+    record(RecAct::Beacon{player, p.x, p.y});
+    return {};
+}
+
 }  // namespace vornakel::sim

@@ -266,6 +266,58 @@ TEST(SetRally, OnlyProducersTakeARallyPoint) {
     EXPECT_EQ(s.u(cc).rally, std::optional<Point>(Point{5, 6}));
 }
 
+TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
+    Scene s;
+    s.w.act_log.emplace();
+    const auto beacon = s.add(0, MARINE, 50, 50);
+    s.w.tick = 100;
+    EXPECT_EQ(s.w.move_beacon(0, 10, 10).error(), SimError::Unsupported);  // no capture the flag
+    CtfState ctf;
+    ctf.beacons[0] = s.id(beacon);
+    ctf.beacons[1] = 999;  // not a unit
+    ctf.beacon_deadline = 100;
+    const auto flag = [](std::int32_t at, std::uint8_t owner) {
+        CtfFlag f;
+        f.home = f.position = {at, at};
+        f.owner = owner;
+        return f;
+    };
+    ctf.flag_list = {flag(1, 1), flag(2, 0), flag(3, 0)};
+    s.w.ctf = ctf;
+    EXPECT_EQ(s.w.move_beacon(8, 10, 10).error(), SimError::Unsupported);
+    EXPECT_EQ(s.w.move_beacon(2, 10, 10).error(), SimError::Unsupported);  // no beacon
+    EXPECT_EQ(s.w.move_beacon(1, 10, 10).error(), SimError::BadUnit);
+    EXPECT_TRUE(s.w.act_log->empty());
+
+    ASSERT_TRUE(s.w.move_beacon(0, 300, 5000));  // the deadline tick itself is allowed
+    EXPECT_EQ(s.u(beacon).x, 300 * 256);
+    EXPECT_EQ(s.u(beacon).y, 1023 * 256);
+    EXPECT_TRUE(s.w.ctf->beacon_moved[0]);
+    EXPECT_EQ(s.w.ctf->flag_list[1].home, (std::pair<std::int32_t, std::int32_t>{300, 1023}));
+    EXPECT_EQ(s.w.ctf->flag_list[1].position, (std::pair<std::int32_t, std::int32_t>{300, 1023}));
+    EXPECT_EQ(s.w.ctf->flag_list[0].home, (std::pair<std::int32_t, std::int32_t>{1, 1}));
+    EXPECT_EQ(s.w.ctf->flag_list[2].home, (std::pair<std::int32_t, std::int32_t>{3, 3}));
+    ASSERT_EQ(s.w.act_log->size(), 1u);
+    EXPECT_EQ(s.w.act_log->back(), (ActEntry{100, RecAct::Beacon{0, 300, 1023}}));
+
+    const World once = s.w;
+    EXPECT_EQ(s.w.move_beacon(0, 20, 20).error(), SimError::Unsupported);  // second move
+    EXPECT_TRUE(s.w == once);
+
+    // One tick late; a carried flag keeps its position and only moves home.
+    Scene late;
+    const auto b2 = late.add(0, MARINE, 50, 50);
+    ctf.beacons[0] = late.id(b2);
+    ctf.flag_list[1].carrier = 7;
+    late.w.ctf = ctf;
+    late.w.tick = 101;
+    EXPECT_EQ(late.w.move_beacon(0, 20, 20).error(), SimError::Unsupported);
+    late.w.tick = 99;
+    ASSERT_TRUE(late.w.move_beacon(0, 20, 20));
+    EXPECT_EQ(late.w.ctf->flag_list[1].home, (std::pair<std::int32_t, std::int32_t>{20, 20}));
+    EXPECT_EQ(late.w.ctf->flag_list[1].position, (std::pair<std::int32_t, std::int32_t>{2, 2}));
+}
+
 TEST(OrderDone, SavedOrderThenQueueThenIdle) {
     Scene s;
     const auto i = s.marine;
