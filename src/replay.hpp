@@ -56,3 +56,17 @@ private:
 std::uint64_t siphash13(ByteSpan bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 
 }  // namespace vornakel::replay
+
+namespace vornakel::sim {
+class World;
+}
+
+namespace vornakel::replay {
+
+// The byte stream the state hash is computed over: counters, capture-the-flag state, players,
+// units with their orders, projectiles; integers little-endian at their own width.
+Bytes state_hash_stream(const sim::World& world);
+// SipHash-1-3 with both keys 0 over that stream. Changes nothing in the World.
+std::uint64_t state_hash(const sim::World& world);
+
+}  // namespace vornakel::replay

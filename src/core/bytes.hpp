@@ -95,6 +95,7 @@ public:
     void put_u16le_at(std::size_t pos, std::uint16_t v);
 
     std::size_t size() const { return out_.size(); }
+    void reserve(std::size_t n) { out_.reserve(n); }
     const Bytes& data() const { return out_; }
     Bytes take() { return std::move(out_); }
 

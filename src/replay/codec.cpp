@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "replay.hpp"
+#include "replay/wire.hpp"
 
 namespace vornakel::replay {
 
@@ -16,18 +17,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> DECODE_ERROR_NAMES = {
     "Truncated", "UnknownActTag", "UnknownOrderTag", "BadSpell", "BadTargetTag", "NotACast"};
-
-// Wire tag by declaration position: the first eleven kinds keep their place, Construct,
-// MoveUnload and PickupTransport moved to the end of the range.
-constexpr std::array<std::uint8_t, 27> WIRE_TAG_OF_POSITION = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,  // Idle .. Repair
-    24,                                // Construct
-    11, 12, 13, 14, 15,                // Train .. EnterTransport
-    26,                                // PickupTransport
-    16,                                // Unload
-    25,                                // MoveUnload
-    17, 18, 19, 20, 21, 22, 23,        // Burrow .. Die
-};
 
 constexpr std::array<std::uint8_t, 27> position_of_wire_tag() {
     std::array<std::uint8_t, 27> out{};
@@ -42,11 +31,6 @@ template <typename T>
 std::expected<T, DecodeError> widen(std::expected<T, EndOfData> v) {
     if (!v) return std::unexpected(DecodeError::Truncated);
     return *v;
-}
-
-void put_point(ByteWriter& out, const sim::Point& p) {
-    out.i32le(p.x);
-    out.i32le(p.y);
 }
 
 std::expected<sim::Point, DecodeError> read_point(ByteReader& in) {
@@ -78,66 +62,9 @@ std::ostream& operator<<(std::ostream& os, DecodeError e) { return os << to_stri
 
 std::uint8_t order_wire_tag(const Order& order) { return WIRE_TAG_OF_POSITION[order.tag()]; }
 
-void encode_target(ByteWriter& out, const SpellTarget& t) {
-    switch (t.kind) {
-        case SpellTarget::Kind::None:
-            out.u8(0);
-            break;
-        case SpellTarget::Kind::Unit:
-            out.u8(1);
-            out.u32le(t.unit);
-            break;
-        case SpellTarget::Kind::Point:
-            out.u8(2);
-            out.i32le(t.x);
-            out.i32le(t.y);
-            break;
-    }
-}
+void encode_target(ByteWriter& out, const SpellTarget& t) { write_target(out, t); }
 
-void encode_order(ByteWriter& out, const Order& order) {
-    out.u8(order_wire_tag(order));
-    std::visit(
-        [&](const auto& o) {
-            using T = std::decay_t<decltype(o)>;
-            if constexpr (std::is_same_v<T, Order::Move> || std::is_same_v<T, Order::AttackMove> ||
-                          std::is_same_v<T, Order::MoveUnload> || std::is_same_v<T, Order::Land>) {
-                put_point(out, o.pos);
-            } else if constexpr (std::is_same_v<T, Order::AttackUnit> ||
-                                 std::is_same_v<T, Order::Repair>) {
-                out.u32le(o.target);
-            } else if constexpr (std::is_same_v<T, Order::Patrol>) {
-                put_point(out, o.a);
-                put_point(out, o.b);
-                out.u8(o.forward ? 1 : 0);
-            } else if constexpr (std::is_same_v<T, Order::Gather>) {
-                out.u32le(o.resource);
-            } else if constexpr (std::is_same_v<T, Order::ReturnCargo>) {
-                out.u32le(o.depot);
-            } else if constexpr (std::is_same_v<T, Order::Build>) {
-                out.u16le(o.unit_type);
-                put_point(out, o.pos);
-            } else if constexpr (std::is_same_v<T, Order::Construct>) {
-                out.u32le(o.building);
-            } else if constexpr (std::is_same_v<T, Order::Train>) {
-                out.u16le(o.unit_type);
-            } else if constexpr (std::is_same_v<T, Order::Research>) {
-                out.u8(o.tech_id);
-            } else if constexpr (std::is_same_v<T, Order::Upgrade>) {
-                out.u8(o.upgrade_id);
-                out.u8(o.level);
-            } else if constexpr (std::is_same_v<T, Order::Cast>) {
-                out.u8(static_cast<std::uint8_t>(o.spell));
-                encode_target(out, o.target);
-            } else if constexpr (std::is_same_v<T, Order::EnterTransport>) {
-                out.u32le(o.transport);
-            } else if constexpr (std::is_same_v<T, Order::PickupTransport>) {
-                out.u32le(o.unit);
-            }
-            // The other kinds carry no payload.
-        },
-        order.value);
-}
+void encode_order(ByteWriter& out, const Order& order) { write_order(out, order); }
 
 std::expected<SpellTarget, DecodeError> decode_target(ByteReader& in) {
     const std::uint8_t tag = VK_TRY_MAP(in.u8(), truncated);

@@ -1,6 +1,7 @@
 #include "replay.hpp"
 
 #include <bit>
+#include <cstring>
 
 namespace vornakel::replay {
 
@@ -53,8 +54,9 @@ void SipHasher::update(ByteSpan bytes) {
         }
     }
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t m = 0;
-        for (int b = 0; b < 8; ++b) m |= std::uint64_t{bytes[i + b]} << (8 * b);
+        std::uint64_t m;
+        std::memcpy(&m, bytes.data() + i, 8);
+        if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
         compress(m);
         length_ += 8;
     }

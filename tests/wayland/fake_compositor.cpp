@@ -179,6 +179,14 @@ void h_pointer(Compositor& c, wl_resource* r, const std::string& name, wl_argume
     }
 }
 
+void h_keyboard(Compositor& c, wl_resource* r, const std::string& name, wl_argument*) {
+    if (name == "release") {
+        if (c.keyboard == r) c.keyboard = nullptr;
+        c.rec.log.push_back("keyboard_release");
+        wl_resource_destroy(r);
+    }
+}
+
 void h_seat(Compositor& c, wl_resource* r, const std::string& name, wl_argument* a) {
     if (name == "get_pointer") {
         static thread_local Binding b{nullptr, h_pointer};
@@ -186,8 +194,10 @@ void h_seat(Compositor& c, wl_resource* r, const std::string& name, wl_argument*
         c.pointer = make(c, wl_resource_get_client(r), &wl_pointer_interface,
                          wl_resource_get_version(r), a[0].n, &b);
     } else if (name == "get_keyboard") {
-        make(c, wl_resource_get_client(r), &wl_keyboard_interface, wl_resource_get_version(r),
-             a[0].n, noop_binding(c));
+        static thread_local Binding b{nullptr, h_keyboard};
+        b.c = &c;
+        c.keyboard = make(c, wl_resource_get_client(r), &wl_keyboard_interface,
+                          wl_resource_get_version(r), a[0].n, &b);
     }
 }
 
@@ -243,6 +253,10 @@ void Compositor::commit(Surface& s) {
     Buffer* b = s.current;
     if (!b) return;
     rec.committed_buffers.push_back(b->index);
+    if (!config.keep_pixels) {
+        if (config.release == Release::Immediate) wl_buffer_send_release(b->resource);
+        return;
+    }
     std::vector<std::uint32_t> px(static_cast<std::size_t>(b->width) * b->height);
     const ssize_t want = static_cast<ssize_t>(px.size() * 4);
     if (::pread(b->pool->fd, px.data(), px.size() * 4, b->offset) != want) px.clear();
@@ -309,6 +323,35 @@ void Compositor::remove_global(const std::string& interface) {
             globals.erase(it);
             return;
         }
+}
+
+void Compositor::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size) {
+    wl_keyboard_send_keymap(keyboard, format, fd, size);
+}
+void Compositor::keyboard_enter() {
+    wl_array keys;
+    wl_array_init(&keys);
+    // A key already held when focus arrives: the window must not take it.
+    *static_cast<std::uint32_t*>(wl_array_add(&keys, sizeof(std::uint32_t))) = 30;
+    wl_keyboard_send_enter(keyboard, ++serial, main_surface->resource, &keys);
+    wl_array_release(&keys);
+}
+void Compositor::keyboard_leave() { wl_keyboard_send_leave(keyboard, ++serial, main_surface->resource); }
+void Compositor::key(std::uint32_t code, std::uint32_t state) {
+    wl_keyboard_send_key(keyboard, ++serial, 0, code, state);
+}
+void Compositor::modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                           std::uint32_t group) {
+    wl_keyboard_send_modifiers(keyboard, ++serial, depressed, latched, locked, group);
+}
+void Compositor::disconnect_client() {
+    wl_client* client = wl_resource_get_client(main_surface->resource);
+    pointer = nullptr;
+    keyboard = nullptr;
+    main_surface = nullptr;
+    cursor_surface = nullptr;
+    last_committed = nullptr;
+    wl_client_destroy(client);
 }
 
 Compositor::Compositor(Config cfg) : config(std::move(cfg)) {

@@ -31,6 +31,7 @@ struct Config {
     Release release = Release::Immediate;
     bool drop_client_on_first_commit = false;
     std::int32_t first_configure_w = 0, first_configure_h = 0;
+    bool keep_pixels = true;  // copy each committed buffer into the record
 };
 
 struct Pool {
@@ -104,6 +105,15 @@ public:
     void pointer_axis(std::uint32_t axis, double value);
     void pointer_axis_stop(std::uint32_t axis);
     void remove_global(const std::string& interface);
+    // Keyboard events; the descriptor stays the caller's (the library sends a copy).
+    void keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
+    void keyboard_enter();
+    void keyboard_leave();
+    void key(std::uint32_t evdev_code, std::uint32_t state);
+    void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                   std::uint32_t group);
+    // Ends the client's connection from the compositor's side.
+    void disconnect_client();
 
     // Server-thread internals.
     Config config;
@@ -112,6 +122,7 @@ public:
     std::vector<std::unique_ptr<Buffer>> buffers;
     std::vector<std::unique_ptr<Surface>> surfaces;
     wl_resource* pointer = nullptr;
+    wl_resource* keyboard = nullptr;
     Surface* main_surface = nullptr;
     Surface* cursor_surface = nullptr;
     std::uint32_t serial = 100;

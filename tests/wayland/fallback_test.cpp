@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fixtures/x_client.hpp"
 #include "fixtures/xvfb.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
@@ -43,10 +46,11 @@ private:
     std::map<std::string, std::string> saved_;
 };
 
-// Headless weston in its own runtime folder, stopped by its process id.
+// Weston in its own runtime folder, stopped by its process id: headless, or with its X11 back
+// end on the given X display (that one has a seat, with a keyboard and a pointer).
 class Weston {
 public:
-    Weston() {
+    explicit Weston(const std::string& x_display = "") {
         char tmpl[] = "/tmp/vk-weston-XXXXXX";
         if (!::mkdtemp(tmpl)) std::abort();
         dir_ = tmpl;
@@ -59,8 +63,14 @@ public:
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
-            ::execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wl-test",
-                     static_cast<char*>(nullptr));
+            if (x_display.empty()) {
+                ::execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wl-test",
+                         static_cast<char*>(nullptr));
+            } else {
+                ::setenv("DISPLAY", x_display.c_str(), 1);
+                ::execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman",
+                         "--no-config", "--socket=wl-test", static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         const std::string socket = dir_ + "/wl-test";
@@ -174,4 +184,77 @@ TEST(WaylandWeston, HeadlessSmoke) {
     EXPECT_FALSE(w->is_wayland());
     std::vector<std::uint32_t> px(320 * 200, 0x00336699);
     EXPECT_TRUE(w->update_with_buffer_stride(px, 320, 200, 320).has_value());
+}
+
+// A real compositor with a seat: the window opens on Wayland, compiles the compositor's own
+// keymap, presents frames through shared memory and tears down cleanly.
+TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
+    EnvGuard guard;
+    vornakel::fixtures::Xvfb xvfb("1280x720x24");
+    Weston weston(xvfb.display());
+    ASSERT_TRUE(weston.ready()) << "weston did not come up";
+    ::unsetenv("WAYLAND_SOCKET");
+    ::setenv("XDG_RUNTIME_DIR", weston.dir().c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", "wl-test", 1);
+    auto opened = wl::Window::open("Vornakel", 320, 200, {});
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    auto& w = **opened;
+    std::vector<std::uint32_t> px(320 * 200);
+    for (int i = 0; i < 200 && !(w.xkb_keymap && i >= 30); ++i) {
+        std::fill(px.begin(), px.end(), 0x00010101u * static_cast<std::uint32_t>(i & 0xff));
+        auto r = w.present(px, 320, 200, 320);
+        ASSERT_TRUE(r.has_value()) << r.error().message;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(w.xkb_keymap, nullptr);
+    EXPECT_NE(w.xkb_state, nullptr);
+    EXPECT_FALSE(w.closed);
+
+    // A key typed into weston's own X window reaches the focused surface through the keymap.
+    vornakel::fixtures::XClient x(xvfb.display());
+    ::Window output = 0;
+    // "Weston Compositor - screen0", in _NET_WM_NAME.
+    const auto find_output = [&] {
+        ::Window root_return = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x.display(), x.root(), &root_return, &parent, &children, &count)) return;
+        const std::string want = "Weston Compositor";
+        for (unsigned i = 0; i < count && !output; ++i) {
+            const auto name = x.property(children[i], "_NET_WM_NAME");
+            if (std::string(name.begin(), name.end()).starts_with(want)) output = children[i];
+        }
+        if (children) XFree(children);
+    };
+    ASSERT_TRUE(vornakel::fixtures::pump_until(find_output, [&] { return output != 0; }));
+    const auto g = x.geometry(output);
+    const auto step = [&] {
+        (void)w.present(px, 320, 200, 320);
+    };
+    // Full screen, so a click anywhere on the output lands on the window and activates it
+    // (the shell may have come up after the window was mapped and not focused it).
+    w.set_fullscreen(true);
+    ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.width != 320; }));
+    x.move_pointer(g.x + static_cast<int>(g.width / 2), g.y + static_cast<int>(g.height / 2));
+    x.focus(output);
+    x.button(1, true);
+    x.button(1, false);
+    x.sync();
+    ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.focused; }))
+        << "the window never got keyboard focus";
+    x.key(XK_a, true);
+    x.sync();
+    EXPECT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.key_handler.is_key_held(pw::Key::A); }));
+    x.key(XK_a, false);
+    x.sync();
+    EXPECT_TRUE(vornakel::fixtures::pump_until(step, [&] { return !w.key_handler.is_key_held(pw::Key::A); }));
+    EXPECT_GE(w.display->buffer_pool->buffers().size(), 1u);
+    opened->reset();
+
+    // The public window chooses Wayland here too.
+    auto pub = pw::Window::open("Vornakel", 160, 100, {});
+    ASSERT_TRUE(pub.has_value()) << pub.error().message;
+    EXPECT_TRUE(pub->is_wayland());
+    std::vector<std::uint32_t> small(160 * 100, 0x00336699);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(pub->update_with_buffer_stride(small, 160, 100, 160).has_value());
+    EXPECT_TRUE(pub->is_window_open());
 }

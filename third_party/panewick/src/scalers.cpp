@@ -32,6 +32,11 @@ bool spans_fit(std::span<u32> dst, u32 dst_w, u32 dst_h, std::span<const u32> sr
 // One destination row of nearest samples: column j takes in[floor(j * sw / tw)], which stays
 // below sw for every j < tw, so it needs no limit.
 void sample_row(u32* out, const u32* in, u32 tw, u32 sw) {
+    // Same width: every column takes its own pixel, which a plain copy does fastest.
+    if (tw == sw) {
+        std::memcpy(out, in, std::size_t{tw} * sizeof(u32));
+        return;
+    }
     if (tw < 65536) {
         // 32.32 fixed point, step rounded up: after j < tw steps the error stays below tw / 2^32,
         // less than the 1 / tw gap between a fraction of j * sw / tw and the next integer, so the

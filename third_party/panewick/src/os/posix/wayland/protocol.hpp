@@ -48,7 +48,9 @@ inline constexpr std::uint32_t pointer_enter = 0, pointer_leave = 1, pointer_mot
                                pointer_button = 3, pointer_axis = 4, pointer_frame = 5,
                                pointer_axis_source = 6, pointer_axis_stop = 7,
                                pointer_axis_discrete = 8;
-inline constexpr std::uint32_t keyboard_keymap = 0;
+inline constexpr std::uint32_t keyboard_keymap = 0, keyboard_enter = 1, keyboard_leave = 2,
+                               keyboard_key = 3, keyboard_modifiers = 4,
+                               keyboard_repeat_info = 5;
 }  // namespace ev
 
 }  // namespace panewick::wayland::protocol

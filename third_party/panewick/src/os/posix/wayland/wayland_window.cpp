@@ -96,11 +96,12 @@ int on_keyboard(const void* impl, void*, std::uint32_t opcode, const wl_message*
     std::size_t n = 0;
     for (const char* c = m->signature; *c && n < e.args.size(); ++c) {
         if (*c == '?' || (*c >= '0' && *c <= '9')) continue;
-        if (*c == 'h') ::close(a[n].h);  // keymaps are not read by this window yet
+        // The keymap's descriptor travels with the event and is closed once it is applied.
+        if (*c == 'h') e.fd = OwnedFd(a[n].h);
         e.args[n] = (*c == 'o' || *c == 'a' || *c == 'h' || *c == 's') ? 0 : a[n].u;
         ++n;
     }
-    state_of(impl).keyboard_events.push_back(e);
+    state_of(impl).keyboard_events.push_back(std::move(e));
     return 0;
 }
 
@@ -312,12 +313,13 @@ std::expected<std::unique_ptr<Window>, Error> Window::open(std::string_view titl
     win->display = std::move(opened->display);
     win->keyboard = opened->keyboard;
     win->pointer = opened->pointer;
-    if (!xkb_lib()) return std::unexpected(fail("Could not load xkbcommon shared library."));
-    win->xkb_context = xkb_lib()->xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!xkbcommon_option())
+        return std::unexpected(fail("Could not load xkbcommon shared library."));
+    win->xkb_context = xkbcommon_handle().xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!win->xkb_context) return std::unexpected(fail("Could not create xkb context."));
-    win->keycode_map.fill(0xFF);
+    win->keycode_map.fill(NO_KEY);
     win->draw_buffer.reserve(std::size_t(w) * std::size_t(h));
-    win->gl_off = config.software_only;
+    win->gl_path = config.software_only ? GlPath::Off : GlPath::Untried;
     win->width = w;
     win->height = h;
     win->frame_bytes = static_cast<std::int32_t>(bytes);
@@ -329,10 +331,13 @@ std::expected<std::unique_ptr<Window>, Error> Window::open(std::string_view titl
 }
 
 Window::~Window() {
-    if (xkb_lib()) {
-        xkb_lib()->xkb_state_unref(xkb_state);
-        xkb_lib()->xkb_keymap_unref(xkb_keymap);
-        xkb_lib()->xkb_context_unref(xkb_context);
+    if (gl_path == GlPath::Active) release_gl();
+    gl_path = GlPath::Off;
+    if (xkbcommon_option()) {
+        const XkbCommon& x = xkbcommon_handle();
+        x.xkb_state_unref(xkb_state);
+        x.xkb_keymap_unref(xkb_keymap);
+        x.xkb_context_unref(xkb_context);
     }
     if (!display) return;
     send_destroy(keyboard, p::op::keyboard_release);
@@ -364,44 +369,53 @@ std::expected<void, Error> Window::present(std::span<const std::uint32_t> frame,
     if (result && (frame_w > U32_MAX || frame_h > U32_MAX || stride > U32_MAX))
         result = std::unexpected(Error::update_failed("Buffer size too large"));
     if (result) {
-        const auto W = static_cast<std::uint32_t>(width), H = static_cast<std::uint32_t>(height);
-        draw_buffer.resize(std::size_t(W) * H);
         const auto fw = static_cast<std::uint32_t>(frame_w), fh = static_cast<std::uint32_t>(frame_h),
                    fs = static_cast<std::uint32_t>(stride);
-        switch (fit_mode) {
-        case FitMode::Stretch: image_resize_linear(draw_buffer, W, H, frame, fw, fh, fs); break;
-        case FitMode::AspectFit:
-            image_resize_linear_aspect_fill(draw_buffer, W, H, frame, fw, fh, fs, background);
-            break;
-        case FitMode::Centre: image_center(draw_buffer, W, H, frame, fw, fh, fs, background); break;
-        case FitMode::TopLeft:
-            image_upper_left(draw_buffer, W, H, frame, fw, fh, fs, background);
-            break;
-        }
-        auto taken = display->buffer_pool->get_buffer(width, height, frame_bytes);
-        if (!taken) {
-            result = std::unexpected(Error::update_failed("Error updating framebuffer: " +
-                                                          taken.error()));
-        } else if (*taken) {
-            const BufferPool::Taken& b = **taken;
-            const std::size_t n = draw_buffer.size() * 4;
-            if (::pwrite(b.file, draw_buffer.data(), n, 0) != static_cast<ssize_t>(n)) {
-                result = std::unexpected(Error::update_failed("Error updating framebuffer: " +
-                                                              os_error(errno ? errno : EIO)));
-            } else {
-                if (auto serial = std::exchange(display->state.configure_serial, std::nullopt))
-                    send(display->xdg_surface, p::op::xdg_surface_ack_configure, *serial);
-                send(display->surface, p::op::surface_attach, b.wl_buffer, std::int32_t{0},
-                     std::int32_t{0});
-                display->buffer_pool->mark_held(b.index);
-                send(display->surface, p::op::surface_damage, std::int32_t{0}, std::int32_t{0},
-                     WHOLE, WHOLE);
-                send(display->surface, p::op::surface_commit);
-            }
-        }
+        if (!try_present_gl(frame, fw, fh, fs)) result = present_shm(frame, fw, fh, fs);
     }
+    // Input and configures advance with every present, whatever happened to the frame.
     update();
     return result;
+}
+
+std::expected<void, Error> Window::present_shm(std::span<const std::uint32_t> frame,
+                                               std::uint32_t fw, std::uint32_t fh,
+                                               std::uint32_t fs) {
+    const auto W = static_cast<std::uint32_t>(width), H = static_cast<std::uint32_t>(height);
+    // The window's size, not the frame's; kept pixels are overwritten by the scaler.
+    draw_buffer.resize(std::size_t(W) * H);
+    switch (fit_mode) {
+    case FitMode::Stretch: image_resize_linear(draw_buffer, W, H, frame, fw, fh, fs); break;
+    case FitMode::AspectFit:
+        image_resize_linear_aspect_fill(draw_buffer, W, H, frame, fw, fh, fs, background);
+        break;
+    case FitMode::Centre: image_center(draw_buffer, W, H, frame, fw, fh, fs, background); break;
+    case FitMode::TopLeft: image_upper_left(draw_buffer, W, H, frame, fw, fh, fs, background); break;
+    }
+    auto taken = display->buffer_pool->get_buffer(width, height, frame_bytes);
+    if (!taken)
+        return std::unexpected(Error::update_failed("Error updating framebuffer: " + taken.error()));
+    if (!*taken) return {};  // every buffer is still held by the compositor: the frame is dropped
+    const BufferPool::Taken& b = **taken;
+    // One positioned write of the whole frame; the pool's files are never mapped here.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(draw_buffer.data());
+    const std::size_t total = draw_buffer.size() * 4;
+    std::size_t done = 0;
+    while (done < total) {
+        const ssize_t n = ::pwrite(b.file, bytes + done, total - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return std::unexpected(Error::update_failed("Error updating framebuffer: " +
+                                                        os_error(n < 0 ? errno : EIO)));
+        done += static_cast<std::size_t>(n);
+    }
+    if (auto serial = std::exchange(display->state.configure_serial, std::nullopt))
+        send(display->xdg_surface, p::op::xdg_surface_ack_configure, *serial);
+    send(display->surface, p::op::surface_attach, b.wl_buffer, std::int32_t{0}, std::int32_t{0});
+    display->buffer_pool->mark_held(b.index);
+    send(display->surface, p::op::surface_damage, std::int32_t{0}, std::int32_t{0}, WHOLE, WHOLE);
+    send(display->surface, p::op::surface_commit);
+    return {};
 }
 
 void Window::update() {
@@ -436,7 +450,8 @@ void Window::update() {
     apply_size();
     if (display->state.close_requested) closed = true;
     key_handler.previous_down = key_handler.down;
-    display->state.keyboard_events.clear();
+    auto keyboard_events = std::exchange(display->state.keyboard_events, {});
+    for (auto& e : keyboard_events) apply_keyboard(e);
     key_handler.refresh_timing();
     scroll_x = scroll_y = 0;
     auto events = std::exchange(display->state.pointer_events, {});

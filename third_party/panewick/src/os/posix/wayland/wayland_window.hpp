@@ -17,6 +17,7 @@
 #include "panewick/config.hpp"
 #include "panewick/error.hpp"
 #include "panewick/input.hpp"
+#include "panewick/key.hpp"
 
 namespace panewick::wayland {
 
@@ -53,11 +54,45 @@ struct PointerEvent {
     std::array<std::uint32_t, 4> args{};
 };
 
-// A wl_keyboard event as it arrived (applied by the keyboard handling of the window).
+// A file descriptor this side owns: closed when dropped.
+class OwnedFd {
+public:
+    OwnedFd() = default;
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    OwnedFd(OwnedFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    OwnedFd& operator=(OwnedFd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { reset(); }
+    int get() const { return fd_; }
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// A wl_keyboard event as it arrived; a keymap event carries its file with it.
 struct KeyboardEvent {
     std::uint32_t opcode = 0;
     std::array<std::uint32_t, 5> args{};
+    OwnedFd fd;
 };
+
+// The key of an unshifted key symbol, or nothing for symbols the library has no key for.
+std::optional<Key> keysym_to_key(std::uint32_t keysym);
+
+// xkb key codes (evdev code + 8) below this remember the key of their last press.
+inline constexpr std::uint32_t KEYCODE_MAP_SIZE = 776;
+inline constexpr std::uint8_t NO_KEY = 0xff;
+
+// Where the GPU path stands; until it exists every frame goes through shared memory.
+enum class GlPath : std::uint8_t { Untried, Active, Suspended, Off };
 
 struct WaylandState {
     std::vector<KeyboardEvent> keyboard_events;
@@ -224,11 +259,11 @@ public:
     ::xkb_context* xkb_context = nullptr;
     ::xkb_keymap* xkb_keymap = nullptr;  // none until the compositor sends a keymap
     ::xkb_state* xkb_state = nullptr;
-    std::array<std::uint8_t, 776> keycode_map;
+    std::array<std::uint8_t, KEYCODE_MAP_SIZE> keycode_map;  // Key of each code's press; 0xff none
     KeyHandler key_handler;
     RateLimiter rate_limiter;
     std::vector<std::uint32_t> draw_buffer;
-    bool gl_off = false;
+    GlPath gl_path = GlPath::Untried;
     std::int32_t width = 0, height = 0, frame_bytes = 0;
     std::uint32_t scale_factor = 1;
     std::uint32_t background = 0;
@@ -243,7 +278,25 @@ public:
     FitMode fit_mode = FitMode::Stretch;
     std::uint8_t cursor_shape = 0;
 
+    // Offers a checked frame to the GPU path: true when it was shown there.
+    bool try_present_gl(std::span<const std::uint32_t> frame, std::uint32_t frame_w,
+                        std::uint32_t frame_h, std::uint32_t stride);
+    // Applies one keyboard event of the pump's list.
+    void apply_keyboard(KeyboardEvent& e);
+
 private:
+    // Scales the frame into draw_buffer and hands it to the compositor in a pool buffer.
+    [[nodiscard]] std::expected<void, Error> present_shm(std::span<const std::uint32_t> frame,
+                                                         std::uint32_t frame_w,
+                                                         std::uint32_t frame_h,
+                                                         std::uint32_t stride);
+    // Releases the GPU path's objects, if it made any.
+    void release_gl();
+    [[nodiscard]] std::expected<void, std::string> load_keymap(std::uint32_t format, int fd,
+                                                               std::uint32_t size);
+    void apply_key(std::uint32_t key, std::uint32_t state);
+    // Forgets the keymap and releases every key a press put in keycode_map.
+    void reset_keyboard();
     void apply_size();
     void apply_pointer(const PointerEvent& e);
     void send_cursor(std::uint32_t serial);

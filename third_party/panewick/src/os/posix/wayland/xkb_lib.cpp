@@ -4,30 +4,32 @@
 
 namespace panewick::wayland {
 
-namespace {
-
-std::optional<XkbLib> load_from(const char* file) {
-    void* h = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!h) return std::nullopt;
-    XkbLib lib;
-#define PANEWICK_RESOLVE(name)                                  \
-    if (void* sym = dlsym(h, #name)) {                          \
-        lib.name = reinterpret_cast<decltype(lib.name)>(sym);   \
-    } else {                                                    \
-        dlclose(h);                                             \
-        return std::nullopt;                                    \
+std::expected<XkbCommon, std::string> XkbCommon::open(const char* file) {
+    void* h = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        return std::unexpected(std::string(why ? why : file));
+    }
+    XkbCommon lib;
+    lib.handle = h;
+#define PANEWICK_RESOLVE(name)                                        \
+    if (void* sym = dlsym(h, #name)) {                                \
+        lib.name = reinterpret_cast<decltype(lib.name)>(sym);         \
+    } else {                                                          \
+        dlclose(h);                                                   \
+        return std::unexpected(std::string("missing symbol " #name)); \
     }
     PANEWICK_XKB_FUNCTIONS(PANEWICK_RESOLVE)
 #undef PANEWICK_RESOLVE
     return lib;
 }
 
-}  // namespace
-
-const std::optional<XkbLib>& xkb_lib() {
-    static const std::optional<XkbLib> loaded = [] {
-        if (auto lib = load_from("libxkbcommon.so.0")) return lib;
-        return load_from("libxkbcommon.so");
+const std::optional<XkbCommon>& xkbcommon_option() {
+    // A function-local static: concurrent first uses load the library once.
+    static const std::optional<XkbCommon> loaded = []() -> std::optional<XkbCommon> {
+        if (auto lib = XkbCommon::open("libxkbcommon.so.0")) return *lib;
+        if (auto lib = XkbCommon::open("libxkbcommon.so")) return *lib;
+        return std::nullopt;
     }();
     return loaded;
 }
