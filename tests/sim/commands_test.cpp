@@ -11,11 +11,8 @@ using fixtures::GameDataBuilder;
 using fixtures::WorldBuilder;
 
 constexpr std::uint16_t MARINE = 0;
-constexpr std::uint16_t GHOST = 1;
-constexpr std::uint16_t TANK = 5;
 constexpr std::uint16_t CARRIER = 72;
 constexpr std::uint16_t COMMAND_CENTER = 106;
-constexpr std::uint16_t SILO = 108;
 constexpr std::uint16_t SUPPLY_DEPOT = 109;
 constexpr std::uint16_t MINERALS = 176;
 
