@@ -315,6 +315,98 @@ TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
     EXPECT_EQ(late.w.ctf->flag_list[1].position, (std::pair<std::int32_t, std::int32_t>{2, 2}));
 }
 
+// Random commands against a small match: a refusal leaves everything as it was, a success of a
+// recorded command adds exactly one act, queues stay bounded, and replaying the recorded acts on
+// a twin World gives the same units.
+TEST(Commands, RandomCommandsRefuseCleanlyAndReplayTheSame) {
+    Scene a;
+    a.add(0, COMMAND_CENTER, 400, 400);
+    a.add(0, CARRIER, 600, 100);
+    a.w.act_log.emplace();
+    World twin = a.w;
+    twin.act_log.reset();
+    Lcg rng{12345};
+    const auto pick_id = [&] { return rng.next() % 8; };  // ids 1 to 5 exist
+    const auto pos = [&] {
+        return Point{static_cast<std::int32_t>(rng.next() % 1400) - 200,
+                     static_cast<std::int32_t>(rng.next() % 1400) - 200};
+    };
+    const auto order = [&]() -> Order {
+        switch (rng.next() % 14) {
+            case 0: return Order::Idle{};
+            case 1: return Order::Stop{};
+            case 2: return Order::Move{pos()};
+            case 3: return Order::AttackMove{pos()};
+            case 4: return Order::AttackUnit{pick_id()};
+            case 5: return Order::HoldPosition{};
+            case 6: return Order::Patrol{pos(), pos(), true};
+            case 7: return Order::Gather{pick_id()};
+            case 8: return Order::Train{MARINE};
+            case 9: return Order::Build{static_cast<std::uint16_t>(rng.next() % 240), pos()};
+            case 10: return Order::Cast{static_cast<Spell>(rng.next() % 36),
+                                        SpellTarget::unit_id(pick_id())};
+            case 11: return Order::Land{pos()};
+            case 12: return Order::Lift{};
+            default: return Order::Siege{};
+        }
+    };
+    std::size_t replayed = 0;
+    int accepted = 0, refused = 0;
+    for (int k = 0; k < 3000; ++k) {
+        if (k % 20 == 0) {
+            // Strikes and running charges that refused commands must leave alone.
+            const NukeStrike strike{.ghost = pick_id(), .timer = static_cast<std::int32_t>(k % 7)};
+            const std::size_t who = rng.next() % a.w.units.size();
+            const auto charge = static_cast<std::uint8_t>(rng.next() % 3);
+            for (World* w : {&a.w, &twin}) {
+                w->nuke_strikes.push_back(strike);
+                w->units[who].special_timer = charge;
+            }
+        }
+        const World before = a.w;
+        const std::size_t logged = a.w.act_log->size();
+        const std::uint32_t id = pick_id();
+        const Order o = order();
+        bool ok = false;
+        bool queued = false;
+        switch (rng.next() % 4) {
+            case 0:
+            case 1: ok = a.w.issue(id, o).has_value(); break;
+            case 2: ok = queued = a.w.queue_order(id, o).has_value(); break;
+            default: {
+                const Point p = pos();
+                a.w.set_rally(id, p.x, p.y);
+                ok = a.w.act_log->size() > logged;
+                break;
+            }
+        }
+        if (ok) {
+            ++accepted;
+        } else {
+            ++refused;
+            ASSERT_TRUE(a.w == before) << k << " " << o;
+        }
+        for (const SimUnit& u : a.w.units) ASSERT_LE(u.order_queue.size(), 8u);
+        if (k % 50 == 49) a.w.dispatch_orders(a.w.units.size());
+        // The twin replays what was recorded, and its caller's part for queued orders.
+        for (; replayed < a.w.act_log->size(); ++replayed) {
+            const RecAct& act = a.w.act_log->at(replayed).act;
+            if (const auto* i = act.get<RecAct::Issue>()) {
+                ASSERT_TRUE(twin.issue(i->unit, i->order)) << k;
+            } else if (const auto* r = act.get<RecAct::Rally>()) {
+                twin.set_rally(r->unit, r->x, r->y);
+            }
+        }
+        if (queued) {
+            ASSERT_TRUE(twin.queue_order(id, o)) << k;
+        }
+        if (k % 50 == 49) twin.dispatch_orders(twin.units.size());
+        ASSERT_EQ(a.w.units, twin.units) << k;
+    }
+    EXPECT_GT(accepted, 300);
+    EXPECT_GT(refused, 300);
+}
+
 TEST(OrderDone, SavedOrderThenQueueThenIdle) {
     Scene s;
     const auto i = s.marine;
