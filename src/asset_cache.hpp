@@ -113,6 +113,9 @@ std::optional<std::filesystem::path> cache_path(const std::filesystem::path& roo
                                                 std::string_view rel);
 
 // --- what is copied ---
+// The first line of "campaign/manifest.tsv"; one line per copied mission follows.
+inline constexpr std::string_view CAMPAIGN_MANIFEST_HEADER =
+    "episode\tepisode_name\torder\tkey\tname\trace\tchk\tbriefing\tbackground\n";
 inline constexpr std::array<std::string_view, 8> TILESET_NAMES = {
     "badlands", "platform", "install", "ashworld", "jungle", "desert", "ice", "twilight"};
 inline constexpr std::array<std::string_view, 5> TILESET_EXTENSIONS = {"vf4", "cv5", "vx4ex",

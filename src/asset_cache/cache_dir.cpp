@@ -109,7 +109,7 @@ RetailResult<AssetReport> RetailInstall::materialize(const std::filesystem::path
     VK_TRY(copy_unit_palette(b));       // 3
     VK_TRY(copy_interface_sounds(b));   // 4
     VK_TRY(extract_maps(b));            // 5
-    // 6: campaign scenarios, mission sounds, briefings and "campaign/manifest.tsv" go here.
+    VK_TRY(copy_campaign(b));           // 6
     VK_TRY(copy_videos(b));             // 7
     VK_TRY(copy_fonts(b));              // 8
     VK_TRY(copy_flc(b));                // 9

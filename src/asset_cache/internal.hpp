@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "asset_cache.hpp"
+#include "campaign.hpp"
 #include "core/result.hpp"
 
 namespace vornakel::retail::detail {
@@ -66,6 +67,7 @@ RetailResult<void> copy_unit_sprites(CacheBuild& b);
 RetailResult<void> copy_unit_palette(CacheBuild& b);
 RetailResult<void> copy_interface_sounds(CacheBuild& b);
 RetailResult<void> extract_maps(CacheBuild& b);
+RetailResult<void> copy_campaign(CacheBuild& b);
 RetailResult<void> copy_videos(CacheBuild& b);
 RetailResult<void> copy_fonts(CacheBuild& b);
 RetailResult<void> copy_flc(CacheBuild& b);
@@ -75,5 +77,10 @@ RetailResult<void> copy_menu_art(CacheBuild& b);
 RetailResult<void> copy_layouts(CacheBuild& b);
 RetailResult<void> copy_music(CacheBuild& b);
 RetailResult<void> copy_voices(CacheBuild& b);
+
+// The campaign stage over a given catalogue, and one mission's manifest line.
+RetailResult<void> copy_campaign_missions(CacheBuild& b, const std::vector<campaign::Campaign>& catalogue);
+std::string campaign_manifest_line(const campaign::CampaignMission& m, std::string_view briefing,
+                                   std::string_view background);
 
 }  // namespace vornakel::retail::detail

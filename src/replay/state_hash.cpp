@@ -250,7 +250,10 @@ void feed_projectile(Stream& s, const sim::projectile::Projectile& p) {
     s.u8(p.owner);
     s.opt_id(p.target);
     s.u8(p.flags);
+    s.opt_id(p.previous_target);
+    s.u64(p.tick);
     s.u32(p.serial);
+    s.u32(p.attacker);
     s.i32(p.speed);
     s.i32(p.lifetime);
     s.u8(p.kind);

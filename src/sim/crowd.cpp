@@ -1,8 +1,327 @@
+// Phase 6 of the step: ground units pushed apart, air units drifting apart, turrets turning.
+// Pairs and cells come from sorted keys rather than hash iteration, so no peer sees its own
+// bucket order.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/det_math.hpp"
+#include "sim/direction_table.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
 
-// FIXME: placeholder until this phase is built.
-void World::step_crowd() {}
+namespace {
+
+constexpr std::int32_t GROUND_BUCKET = 32 * 256;  // 1/256 px
+constexpr std::int32_t AIR_CELL = 48 * 256;
+constexpr std::int32_t AIR_EDGE_PX = 48;
+constexpr std::int32_t AIR_MARGIN_PX = 8;
+constexpr std::uint16_t SIEGE_TANK_SIEGED = 30;
+constexpr std::uint8_t SIEGED_TURRET_REST = 224;
+constexpr std::uint16_t REPULSION_EXEMPT_A = 14;
+constexpr std::uint16_t REPULSION_EXEMPT_B = 73;
+
+constexpr std::array<std::int8_t, 16> JITTER_X{-5, -5, 5, 5, 5, 5, -5, -5, -5, 5, -5, 5, -5, 5, 5, -5};
+constexpr std::array<std::int8_t, 16> JITTER_Y{-5, 5, -5, 5, -5, 5, -5, 5, 5, -5, -5, 5, 5, -5, 5, -5};
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Two signed cell coordinates packed so that the packed keys sort like (x, y).
+std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
+    const auto ux = static_cast<std::uint32_t>(static_cast<std::int32_t>(cx)) ^ 0x80000000u;
+    const auto uy = static_cast<std::uint32_t>(static_cast<std::int32_t>(cy)) ^ 0x80000000u;
+    return (std::uint64_t{ux} << 32) | uy;
+}
+
+bool walkable_at(const map::Terrain& t, std::int64_t x, std::int64_t y) {
+    const std::int64_t px = x / 256;
+    const std::int64_t py = y / 256;
+    if (px < 0 || py < 0) return false;
+    const std::int64_t cx = px / 8;
+    const std::int64_t cy = py / 8;
+    if (cx >= t.cell_width || cy >= t.cell_height) return false;
+    const std::uint64_t cell = static_cast<std::uint64_t>(cy) * t.cell_width + static_cast<std::uint64_t>(cx);
+    return cell < t.walkable.size() && t.walkable[cell] == 1;
+}
+
+// Facing from a point toward another, both in 1/256 px.
+std::uint8_t facing_toward(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty) {
+    return facing_from_delta(static_cast<float>(std::int64_t{tx} - x),
+                             static_cast<float>(std::int64_t{ty} - y));
+}
+
+std::int32_t jitter(std::int32_t v, std::int32_t j) {
+    if (v == 0) return 0;
+    if (v > 0) return v <= 4 * j ? v + j : v - j;
+    return v >= -4 * j ? v - j : v + j;
+}
+
+std::int32_t clamp_coord(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
+    return static_cast<std::int32_t>(v);
+}
+
+struct BucketEntry {
+    std::uint64_t key;
+    std::uint32_t candidate;  // position in the candidate list
+    bool operator<(const BucketEntry& o) const {
+        return key != o.key ? key < o.key : candidate < o.candidate;
+    }
+};
+
+// The 32-px buckets of one pass: entries sorted by (bucket, candidate), and an open-addressing
+// table from a bucket key to its run of entries. The table only answers lookups; pairs are
+// built in candidate order, so its layout never shows.
+class Buckets {
+public:
+    void build(std::vector<BucketEntry> entries) {
+        entries_ = std::move(entries);
+        std::sort(entries_.begin(), entries_.end());
+        runs_.clear();
+        for (std::uint32_t i = 0; i < entries_.size();) {
+            std::uint32_t j = i;
+            while (j < entries_.size() && entries_[j].key == entries_[i].key) ++j;
+            runs_.push_back({entries_[i].key, i, j});
+            i = j;
+        }
+        std::size_t cap = 16;
+        shift_ = 60;
+        while (cap < runs_.size() * 2) {
+            cap *= 2;
+            --shift_;
+        }
+        mask_ = cap - 1;
+        slots_.assign(cap, EMPTY);
+        for (std::uint32_t r = 0; r < runs_.size(); ++r) {
+            std::size_t at = slot_of(runs_[r].key);
+            while (slots_[at] != EMPTY) at = (at + 1) & mask_;
+            slots_[at] = r;
+        }
+    }
+
+    // The candidates of one bucket, ascending; empty when nobody is in it.
+    std::span<const BucketEntry> find(std::uint64_t key) const {
+        for (std::size_t at = slot_of(key); slots_[at] != EMPTY; at = (at + 1) & mask_) {
+            const Run& r = runs_[slots_[at]];
+            if (r.key == key) return std::span(entries_).subspan(r.begin, r.end - r.begin);
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    struct Run {
+        std::uint64_t key;
+        std::uint32_t begin, end;
+    };
+    std::size_t slot_of(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<BucketEntry> entries_;
+    std::vector<Run> runs_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 60;
+};
+
+}  // namespace
+
+void World::step_crowd() {
+    // Ground separation. Candidates stay in index order, so candidate positions order like
+    // unit indices and the pairs can be held as candidate positions. Nothing in this phase
+    // changes what the extents depend on, so they are taken once.
+    std::vector<std::size_t> candidates;
+    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (const auto e = collision_extents(i)) {
+            candidates.push_back(i);
+            extents.push_back(*e);
+        }
+    }
+    if (candidates.size() >= 2) {
+        Buckets buckets;
+        std::vector<BucketEntry> entries;
+        std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+        std::vector<std::uint32_t> partners;
+        for (int pass = 0; pass < 2; ++pass) {
+            entries.clear();
+            for (std::uint32_t c = 0; c < candidates.size(); ++c) {
+                const SimUnit& u = units[candidates[c]];
+                cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
+                entries.push_back({cell_key(cell_of[c].first, cell_of[c].second), c});
+            }
+            buckets.build(std::move(entries));
+            entries = {};
+            // Every (a, b) with a < b and b in one of the nine buckets around a's, generated in
+            // ascending order; a unit lies in one bucket, so none repeats.
+            pairs.clear();
+            for (std::uint32_t a = 0; a < candidates.size(); ++a) {
+                partners.clear();
+                for (std::int64_t ox = -1; ox <= 1; ++ox) {
+                    for (std::int64_t oy = -1; oy <= 1; ++oy) {
+                        for (const BucketEntry& e :
+                             buckets.find(cell_key(cell_of[a].first + ox, cell_of[a].second + oy))) {
+                            if (e.candidate > a) partners.push_back(e.candidate);
+                        }
+                    }
+                }
+                std::sort(partners.begin(), partners.end());
+                for (std::uint32_t b : partners) pairs.emplace_back(a, b);
+            }
+
+            for (const auto& [ca, cb] : pairs) {
+                const auto& ea = extents[ca];
+                const auto& eb = extents[cb];
+                SimUnit& ua = units[candidates[ca]];
+                SimUnit& ub = units[candidates[cb]];
+                const std::int64_t dx = std::int64_t{ub.x} - ua.x;
+                const std::int64_t dy = std::int64_t{ub.y} - ua.y;
+                const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
+                const std::int64_t oy = std::int64_t{ea.second} + eb.second - (dy < 0 ? -dy : dy);
+                if (ox <= 0 || oy <= 0) continue;
+                const bool along_x = ox < oy;
+                const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
+                const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
+                const std::int64_t sx = along_x ? s : 0;
+                const std::int64_t sy = along_x ? 0 : s;
+                if (walkable_at(terrain, ua.x - sx, ua.y - sy)) {
+                    ua.x = static_cast<std::int32_t>(ua.x - sx);
+                    ua.y = static_cast<std::int32_t>(ua.y - sy);
+                    if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
+                        ub.x = static_cast<std::int32_t>(ub.x + sx);
+                        ub.y = static_cast<std::int32_t>(ub.y + sy);
+                    }
+                } else if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
+                    ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
+                    ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
+                }
+            }
+        }
+    }
+
+    // Air repulsion.
+    std::vector<std::size_t> flyers;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        if (!u.alive || u.carried_by) continue;
+        if (u.unit_type == REPULSION_EXEMPT_A || u.unit_type == REPULSION_EXEMPT_B) continue;
+        const UnitType* t = unit_type_record(u.unit_type);
+        if (!t || (t->flags & unit_flags::BUILDING) != 0) continue;
+        if ((t->flags & unit_flags::FLYER) != 0 || u.lifted) flyers.push_back(i);
+    }
+    if (flyers.size() >= 2) {
+        // Counts of the 48-px cells, taken before anyone moves; division toward zero.
+        std::vector<std::uint64_t> cells;
+        cells.reserve(flyers.size());
+        for (std::size_t i : flyers) cells.push_back(cell_key(units[i].x / AIR_CELL, units[i].y / AIR_CELL));
+        std::vector<std::uint64_t> sorted_cells = cells;
+        std::sort(sorted_cells.begin(), sorted_cells.end());
+
+        const std::int64_t map_w = std::int64_t{terrain.width} * 32;
+        const std::int64_t map_h = std::int64_t{terrain.height} * 32;
+        const std::int64_t lo = std::int64_t{AIR_MARGIN_PX} * 256;
+        const std::int64_t hi_x = (map_w - AIR_MARGIN_PX) * 256;
+        const std::int64_t hi_y = (map_h - AIR_MARGIN_PX) * 256;
+
+        for (std::size_t c = 0; c < flyers.size(); ++c) {
+            SimUnit& u = units[flyers[c]];
+            const auto range = std::equal_range(sorted_cells.begin(), sorted_cells.end(), cells[c]);
+            const std::int32_t n = static_cast<std::int32_t>(
+                std::min<std::ptrdiff_t>(range.second - range.first, 255));
+
+            if (u.repulse_byte <= 15) {
+                const std::uint32_t v = draw();
+                u.repulse_direction = static_cast<std::uint8_t>(v);
+                const auto b = static_cast<std::uint8_t>((v >> 8) & 0xF0);
+                u.repulse_byte = b != 0 ? b : 0xF0;
+            }
+            if (n < 2) {
+                u.repulse_byte &= static_cast<std::uint8_t>(~7u);
+                continue;
+            }
+            const bool siege_turn = (u.order.is<Order::Siege>() || u.order.is<Order::Unsiege>()) &&
+                                    u.special_timer != 0;
+            const Status& s = u.status;
+            if (siege_turn || u.lift_transition || s.stasis_timer > 0 || s.lockdown_timer > 0 ||
+                s.maelstrom_timer > 0) {
+                continue;
+            }
+
+            std::uint8_t dir = u.repulse_direction;
+            if ((u.repulse_byte & 7) != 0) {
+                u.repulse_byte -= 1;
+            } else {
+                u.repulse_byte |= 7;
+                if (!u.waypoints.empty()) {
+                    const Point& w = u.waypoints.front();
+                    const std::uint8_t a = facing_toward(u.x, u.y, w.x, w.y);
+                    const std::uint8_t d = static_cast<std::uint8_t>(dir - a);
+                    dir = static_cast<std::uint8_t>(d < 128 ? a + 32 + d % 32 : a + 192 + d % 32);
+                }
+            }
+
+            const std::int64_t px = fixed_to_px(u.x);
+            const std::int64_t py = fixed_to_px(u.y);
+            const std::uint8_t t = static_cast<std::uint8_t>(dir + 64);
+            if ((u.x < AIR_CELL && dir >= 129) || (dir >= 1 && dir <= 127 && px > map_w - AIR_EDGE_PX)) {
+                dir = static_cast<std::uint8_t>(256 - dir);
+            }
+            if ((u.y < AIR_CELL && (py > map_h - AIR_EDGE_PX || t <= 128)) ||
+                (u.y >= AIR_CELL && py > map_h - AIR_EDGE_PX && t >= 129)) {
+                dir = static_cast<std::uint8_t>(128 - dir);
+            }
+            u.repulse_direction = dir;
+
+            std::int32_t vx = DIRECTION_STEPS[dir].x / 2;
+            std::int32_t vy = DIRECTION_STEPS[dir].y / 2;
+            if (u.waypoints.empty()) {
+                const std::int32_t crowd = n / 4 + 1;
+                vx = vx * crowd / 2;
+                vy = vy * crowd / 2;
+            }
+            const std::size_t nibble = u.repulse_byte >> 4;
+            vx = jitter(vx, JITTER_X[nibble]);
+            vy = jitter(vy, JITTER_Y[nibble]);
+            u.x = clamp_coord(std::int64_t{u.x} + vx, lo, hi_x);
+            u.y = clamp_coord(std::int64_t{u.y} + vy, lo, hi_y);
+        }
+    }
+
+    // Turret facing.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        SimUnit& u = units[i];
+        if (!u.alive) continue;
+        const UnitType* t = unit_type_record(u.unit_type);
+        if (!t) continue;
+        const std::uint16_t sub = t->subunit;
+        if (sub >= UNIT_TYPES || sub >= game_data->units.size()) continue;
+        const std::uint16_t flingy = game_data->units[sub].flingy;
+        const std::int32_t turn = flingy < game_data->flingy.size()
+                                      ? std::max<std::int32_t>(game_data->flingy[flingy].turn_radius, 1)
+                                      : 255;
+        std::uint8_t desired = u.facing;
+        if (u.unit_type == SIEGE_TANK_SIEGED &&
+            !(u.order.is<Order::Siege>() && u.special_timer != 0)) {
+            desired = SIEGED_TURRET_REST;
+        }
+        if (u.target) {
+            if (const auto ti = index_of(*u.target); ti && units[*ti].alive) {
+                desired = facing_toward(u.x, u.y, units[*ti].x, units[*ti].y);
+            }
+        }
+        std::int32_t diff = static_cast<std::uint8_t>(desired - u.turret_facing);
+        if (diff > 128) diff -= 256;
+        u.turret_facing = static_cast<std::uint8_t>(u.turret_facing + std::clamp(diff, -turn, turn));
+    }
+}
 
 }  // namespace vornakel::sim

@@ -1,6 +1,9 @@
 #include "sim/nuke.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "core/isqrt.hpp"
 
 namespace vornakel::sim {
 
@@ -36,7 +39,167 @@ std::expected<void, SimError> World::launch_nuke(std::uint32_t ghost, std::int32
     return {};
 }
 
-// FIXME: placeholder until this phase is built.
-void World::step_nukes() {}
+namespace {
+
+constexpr std::uint16_t NUCLEAR_MISSILE = 14;
+constexpr std::uint8_t NUKE_WEAPON = 31;
+constexpr std::uint8_t NUKE_EXPLOSION = 5;
+constexpr std::int32_t BLIND_SIGHT = 2;
+constexpr std::int64_t TILE_FIXED = 8192;  // 32 px
+constexpr std::int32_t APPROACH_RADIUS = 2048;
+constexpr std::int32_t WARN_AT = 45;
+constexpr std::int32_t DROP_AT = -250;
+constexpr std::int32_t STRUCK_REACH = 1023;
+constexpr std::int32_t DROP_HEIGHT = 81920;  // 320 px
+constexpr std::int32_t DROP_SPEED = 33;
+constexpr std::int32_t DROP_LIFETIME = 300;
+constexpr std::int32_t CLIMB_STEP = 33;
+constexpr std::int32_t CLIMB_MAX = 8533;
+
+struct Landing {
+    std::uint32_t ghost;
+    std::uint8_t owner;
+    std::int32_t x, y;
+};
+
+bool is_drop_of(const projectile::Projectile& p, std::uint32_t ghost) {
+    return p.weapon == NUKE_WEAPON && p.attacker == ghost;
+}
+
+std::int32_t saturate(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void World::step_nukes() {
+    // The missile is a unit and stays on the map, even while it climbs past the top edge.
+    const std::int64_t map_w = std::int64_t{terrain.width} * 32 * 256;
+    const std::int64_t map_h = std::int64_t{terrain.height} * 32 * 256;
+    const auto place = [&](SimUnit& m, std::int64_t x, std::int64_t y) {
+        if (map_w > 0 && map_h > 0) {
+            x = std::clamp<std::int64_t>(x, 0, map_w - 1);
+            y = std::clamp<std::int64_t>(y, 0, map_h - 1);
+        }
+        m.x = saturate(x);
+        m.y = saturate(y);
+    };
+
+    std::vector<std::uint32_t> approaching;
+    if (!id_map.empty()) {
+        for (const NukeStrike& s : nuke_strikes) {
+            const auto g = index_of(s.ghost);
+            if (!g) continue;
+            SimUnit& ghost = units[*g];
+            const std::int64_t sight =
+                ghost.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(ghost.owner, ghost.unit_type);
+            const std::int64_t d = distance(std::int64_t{ghost.x} - s.x, std::int64_t{ghost.y} - s.y);
+            if (sight * TILE_FIXED >= d) {
+                ghost.waypoints.clear();
+                ghost.path_goal.reset();
+            } else {
+                (void)move_towards(*g, fixed_to_px(s.x), fixed_to_px(s.y), APPROACH_RADIUS);
+                approaching.push_back(s.ghost);
+            }
+        }
+    }
+    const auto in_position = [&](const NukeStrike& s) {
+        return std::find(approaching.begin(), approaching.end(), s.ghost) == approaching.end();
+    };
+
+    for (std::size_t k = 0; k < nuke_strikes.size(); ++k) {
+        if (nuke_strikes[k].missile != 0 || !in_position(nuke_strikes[k])) continue;
+        const auto silo = index_of(nuke_strikes[k].silo);
+        if (!silo) continue;
+        const auto m = spawn_px(nuke_strikes[k].owner, NUCLEAR_MISSILE, fixed_to_px(units[*silo].x),
+                                fixed_to_px(units[*silo].y));
+        if (!m) continue;
+        SimUnit& missile = units[*m];
+        missile.invincible = true;
+        missile.spawner = nuke_strikes[k].ghost;
+        missile.order = Order::Idle{};
+        missile.facing = 0;
+        missile.current_speed = 0;
+        nuke_strikes[k].missile = missile.id;
+    }
+
+    std::vector<Landing> landings;
+    for (NukeStrike& s : nuke_strikes) {
+        if (!in_position(s)) continue;
+        s.timer -= 1;
+        if (s.timer > WARN_AT) continue;
+        if (s.warned == 0) {
+            s.warned = 1;
+            nuke_alerts.push_back(Point{fixed_to_px(s.x), fixed_to_px(s.y)});
+        }
+        if (s.timer == DROP_AT) landings.push_back({s.ghost, s.owner, s.x, s.y});
+    }
+
+    for (const Landing& l : landings) {
+        projectile::Projectile p;
+        for (const SimUnit& u : units) {
+            if (!u.alive || u.owner == l.owner) continue;
+            if (std::abs(std::int64_t{u.x} - l.x) > STRUCK_REACH ||
+                std::abs(std::int64_t{u.y} - l.y) > STRUCK_REACH) {
+                continue;
+            }
+            p.target = u.id;
+            break;
+        }
+        p.target_x = l.x;
+        p.target_y = l.y;
+        p.tick = tick;
+        p.serial = next_projectile_serial();
+        p.attacker = l.ghost;
+        p.x = l.x;
+        p.y = saturate(std::int64_t{l.y} - DROP_HEIGHT);
+        p.speed = DROP_SPEED;
+        p.lifetime = DROP_LIFETIME;
+        p.kind = projectile::KIND_STRAIGHT;
+        p.owner = l.owner;
+        p.weapon = NUKE_WEAPON;
+        p.explosion_type = NUKE_EXPLOSION;
+        projectiles.push_back(p);
+    }
+
+    std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
+        if (s.timer > DROP_AT) return false;
+        return std::none_of(projectiles.begin(), projectiles.end(),
+                            [&](const projectile::Projectile& p) { return is_drop_of(p, s.ghost); });
+    });
+
+    for (const NukeStrike& s : nuke_strikes) {
+        const auto mi = index_of(s.missile);
+        if (!mi) continue;
+        SimUnit& m = units[*mi];
+        if (s.timer > 0) {
+            m.current_speed = std::min(m.current_speed + CLIMB_STEP, CLIMB_MAX);
+            place(m, m.x, std::int64_t{m.y} - m.current_speed);
+            continue;
+        }
+        const auto drop = std::find_if(projectiles.begin(), projectiles.end(),
+                                       [&](const projectile::Projectile& p) { return is_drop_of(p, s.ghost); });
+        if (drop == projectiles.end()) {
+            m.alive = false;
+            continue;
+        }
+        drop->speed = std::min(drop->speed + CLIMB_STEP, CLIMB_MAX);
+        m.alive = true;
+        place(m, drop->x, drop->y);
+        m.facing = 128;
+        m.order = Order::Idle{};
+        m.waypoints.clear();
+        m.path_goal.reset();
+    }
+
+    for (SimUnit& u : units) {
+        if (!u.alive || u.unit_type != NUCLEAR_MISSILE || !u.invincible) continue;
+        const bool in_flight = std::any_of(nuke_strikes.begin(), nuke_strikes.end(),
+                                           [&](const NukeStrike& s) { return s.missile == u.id; });
+        if (in_flight) continue;
+        u.alive = false;
+        u.order = Order::Die{};
+    }
+}
 
 }  // namespace vornakel::sim

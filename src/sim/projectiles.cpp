@@ -1,6 +1,9 @@
 #include "sim/projectiles.hpp"
 
 #include <algorithm>
+#include <limits>
+
+#include "core/isqrt.hpp"
 
 #include "sim/world.hpp"
 
@@ -44,8 +47,10 @@ bool World::spawn_projectile(std::size_t attacker, std::size_t target, std::uint
     const SimUnit& a = units[attacker];
     const SimUnit& t = units[target];
     projectile::Projectile p;
-    p.serial = projectile_serial++;
+    p.serial = next_projectile_serial();
+    p.tick = tick;
     p.target = t.id;
+    p.attacker = a.id;
     // FIXME: the dodge roll that moves the aim point 30 px, and the forward launch offset.
     p.target_x = t.x;
     p.target_y = t.y;
@@ -69,7 +74,9 @@ bool World::spawn_point_bullet(std::size_t caster, std::uint8_t weapon_byte, std
     if (projectiles.size() >= projectile::MAX_PROJECTILES || caster >= units.size()) return false;
     const SimUnit& c = units[caster];
     projectile::Projectile p;
-    p.serial = projectile_serial++;
+    p.serial = next_projectile_serial();
+    p.tick = tick;
+    p.attacker = c.id;
     p.target_x = x;
     p.target_y = y;
     p.x = c.x;
@@ -89,7 +96,9 @@ bool World::spawn_persistent_field(std::size_t caster, const WeaponType& record,
                                    std::int32_t y) {
     if (projectiles.size() >= projectile::MAX_PROJECTILES || caster >= units.size()) return false;
     projectile::Projectile p;
-    p.serial = projectile_serial++;
+    p.serial = next_projectile_serial();
+    p.tick = tick;
+    p.attacker = units[caster].id;
     p.target_x = x;
     p.target_y = y;
     p.x = x;
@@ -105,7 +114,138 @@ bool World::spawn_persistent_field(std::size_t caster, const WeaponType& record,
     return true;
 }
 
-// FIXME: placeholder until this phase is built.
-void World::step_projectiles() {}
+std::uint32_t World::next_projectile_serial() {
+    if (projectile_serial == 0) projectile_serial = 1;
+    const std::uint32_t serial = projectile_serial;
+    projectile_serial += 1;
+    if (projectile_serial == 0) projectile_serial = 1;
+    return serial;
+}
+
+namespace {
+
+constexpr std::int32_t BOUNCE_REACH = 24576;  // 96 px
+constexpr std::int32_t BOUNCE_LIFETIME = 30;
+constexpr std::uint64_t FIELD_INTERVAL = 7;
+constexpr std::size_t NO_ATTACKER = std::numeric_limits<std::size_t>::max();
+
+std::uint32_t bounce_divisor(std::uint8_t bounces_left) {
+    switch (bounces_left) {
+        case 3: return 1;
+        case 2: return 3;
+        case 1: return 9;
+        default: return std::numeric_limits<std::uint32_t>::max();
+    }
+}
+
+// a + delta * speed / distance, the product exact and the sum wrapped to 32 bits.
+std::int32_t step_toward(std::int32_t a, std::int64_t delta, std::int32_t speed, std::int64_t d) {
+    const auto moved = static_cast<std::int64_t>(static_cast<__int128>(delta) * speed / d);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(moved));
+}
+
+}  // namespace
+
+void World::step_projectiles() {
+    std::vector<projectile::Projectile> pending = std::move(projectiles);
+    projectiles.clear();
+    std::vector<projectile::Projectile> survivors;
+    survivors.reserve(pending.size());
+    const auto attacker_index = [&](std::uint32_t id) { return index_of(id).value_or(NO_ATTACKER); };
+    const auto live_unit = [&](std::optional<std::uint32_t> id) -> const SimUnit* {
+        const SimUnit* u = id ? unit(*id) : nullptr;
+        return u && u->alive ? u : nullptr;
+    };
+
+    for (projectile::Projectile& p : pending) {
+        if (p.weapon >= game_data->weapons.size()) continue;
+        const WeaponType record = game_data->weapons[p.weapon];
+
+        if (p.kind == projectile::KIND_FIELD) {
+            p.lifetime -= 1;
+            if (p.lifetime <= 0) continue;
+            if (tick - p.tick < FIELD_INTERVAL) {
+                survivors.push_back(p);
+                continue;
+            }
+            resolve_hit_type(p.owner, p.target, attacker_index(p.attacker), p.weapon, record,
+                             p.target_x, p.target_y, 1);
+            p.tick = tick;
+            survivors.push_back(p);
+            continue;
+        }
+
+        if (p.kind == projectile::KIND_HOMING && p.target) {
+            if (const SimUnit* t = live_unit(p.target)) {
+                p.target_x = t->x;
+                p.target_y = t->y;
+            } else {
+                p.kind = projectile::KIND_STRAIGHT;
+                p.target.reset();
+            }
+        } else if (p.kind == projectile::KIND_BOUNCING && p.target) {
+            if (const SimUnit* t = live_unit(p.target)) {
+                p.target_x = t->x;
+                p.target_y = t->y;
+            }
+        }
+
+        const std::int64_t dx = std::int64_t{p.target_x} - p.x;
+        const std::int64_t dy = std::int64_t{p.target_y} - p.y;
+        const std::int64_t d = distance(dx, dy);
+        p.lifetime -= 1;
+        if (p.lifetime > 0 && p.speed < d && d > 0) {
+            p.x = step_toward(p.x, dx, p.speed, d);
+            p.y = step_toward(p.y, dy, p.speed, d);
+            survivors.push_back(p);
+            continue;
+        }
+
+        // Arrival.
+        if ((p.flags & (projectile::FLAG_MISSED | projectile::FLAG_HALLUCINATION)) != 0) continue;
+        const std::size_t attacker = attacker_index(p.attacker);
+        if (p.kind != projectile::KIND_BOUNCING) {
+            resolve_hit_type(p.owner, p.target, attacker, p.weapon, record, p.target_x, p.target_y, 1);
+            continue;
+        }
+        if (!p.target || p.bounces_left == 0) continue;
+        resolve_hit_type(p.owner, p.target, attacker, p.weapon, record, p.target_x, p.target_y,
+                         bounce_divisor(p.bounces_left));
+        if (p.bounces_left == 1) continue;
+
+        const std::uint32_t hit = *p.target;
+        std::optional<std::size_t> next;
+        std::int64_t next_distance = 0;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const SimUnit& u = units[i];
+            if (!u.alive || u.owner == p.owner) continue;
+            if (u.owner < players.size() && p.owner < players.size() &&
+                players[u.owner].team == players[p.owner].team) {
+                continue;
+            }
+            if (u.id == hit || (p.previous_target && u.id == *p.previous_target)) continue;
+            if (!can_see_unit(p.owner, i)) continue;
+            const std::int64_t gap =
+                distance(std::int64_t{u.x} - p.target_x, std::int64_t{u.y} - p.target_y);
+            if (gap > BOUNCE_REACH) continue;
+            if (!next || gap < next_distance) {
+                next = i;
+                next_distance = gap;
+            }
+        }
+        if (!next) continue;
+        p.bounces_left -= 1;
+        p.lifetime = std::max(p.lifetime, BOUNCE_LIFETIME);
+        p.previous_target = hit;
+        p.target = units[*next].id;
+        p.x = p.target_x;
+        p.y = p.target_y;
+        survivors.push_back(p);
+    }
+
+    // Shots that this phase's own hits created go behind the survivors.
+    survivors.insert(survivors.end(), projectiles.begin(), projectiles.end());
+    projectiles = std::move(survivors);
+}
 
 }  // namespace vornakel::sim

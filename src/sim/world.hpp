@@ -466,6 +466,17 @@ public:
     // The step's creep phase: on every 8th tick a rebuild, then one spread pass.
     void step_creep();
 
+    // --- larvae on demand (sim/larva.cpp) ---
+    // Makes a completed hatchery, lair or hive produce a larva at once, recorded as SpawnLarva:
+    // BadUnit for an unknown id, MissingRequirements for any other unit, QueueFull while three
+    // of its larvae are within 256 px. Its larva timer is not touched.
+    [[nodiscard]] std::expected<void, SimError> spawn_larva(std::uint32_t hatchery);
+    // The point below the hatchery, half its width right of centre, when it passes the spot test.
+    std::optional<Point> a38_larva_spot_bottom_right_half(std::uint32_t hatchery);
+    // Whether a larva may appear at (x, y): on the map and on creep, with (x + dx, y + dy) on the
+    // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
+    bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
+
     // --- player commands (sim/commands.cpp) ---
     // Replaces a unit's current order; records RecAct::Issue on success.
     std::expected<void, SimError> issue(std::uint32_t unit, Order order);
@@ -519,6 +530,8 @@ public:
                             std::int32_t y);
     bool spawn_persistent_field(std::size_t caster, const WeaponType& record, std::int32_t x,
                                 std::int32_t y);
+    // The projectile serial counter's next value; it never hands out 0.
+    std::uint32_t next_projectile_serial();
 
     std::int32_t ionlance_charge_cost(std::size_t index) const;
     bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
@@ -551,6 +564,7 @@ public:
                                                                 SpellTarget target);
     // Range in 1/256 px, or none for spells without one.
     static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
+    bool medic_can_heal(std::size_t medic, std::size_t patient) const;
     std::optional<std::size_t> medic_pick_target(std::size_t medic,
                                                  std::span<const std::size_t> claimed) const;
     [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);

@@ -14,7 +14,7 @@ namespace vornakel::sim {
 
 // A weapon hit that lands on a later tick.
 struct DelayedHit {
-    std::uint32_t target = 0;    // unit id
+    std::optional<std::uint32_t> target;  // unit id
     std::uint64_t due_tick = 0;
     std::int32_t x = 0;          // 1/256 px, computed when the weapon fired
     std::int32_t y = 0;

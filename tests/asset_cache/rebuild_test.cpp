@@ -173,14 +173,16 @@ TEST(Rebuild, AnEmptyInstallationRecordsEveryCopyStepSourceAndStillCompletes) {
     EXPECT_EQ(report->bytes, 0u);
     EXPECT_TRUE(std::find(report->missing.begin(), report->missing.end(),
                           "locales/enus/assets/rez/help_txt.json") != report->missing.end());
-    // Only the video manifest, with its header alone; the three fixed videos are missing.
+    // Only the video and campaign manifests, with their headers alone; the three fixed videos
+    // are missing.
     auto files = tree(in.cache);
-    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(as_text(files["campaign/manifest.tsv"]), vornakel::retail::CAMPAIGN_MANIFEST_HEADER);
     EXPECT_EQ(as_text(files["videos/manifest.tsv"]),
               "rel\tsize\tcodec\twidth\theight\tduration_ms\tclusters\thas_audio\n");
     EXPECT_EQ(report->missing_videos,
               (std::vector<std::string>{"smk/quelintr.webm", "smk/quelxintr.webm", "smk/tarrowin.webm"}));
     // The folders the stages make themselves.
-    for (const char* dir : {"TileSet", "sound", "ui", "music", "videos"})
+    for (const char* dir : {"TileSet", "sound", "ui", "music", "videos", "campaign"})
         EXPECT_TRUE(fs::is_directory(in.cache / dir)) << dir;
 }

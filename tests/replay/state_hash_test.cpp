@@ -135,6 +135,7 @@ TEST(StateHash, AnyFieldThatDecidesTheMatchChangesIt) {
         {"alive", [](World& w) { w.units[1].alive = false; }},
         {"animation frame", [](World& w) { w.units[0].anim.emplace().frame = 2; }},
         {"projectile", [](World& w) { w.projectiles.emplace_back(); }},
+        {"projectile attacker", [](World& w) { w.projectiles.emplace_back().attacker = 1; }},
     };
     for (const auto& c : cases) {
         World w = base;

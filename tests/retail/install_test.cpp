@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/campaign.hpp"
 #include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
 #include "fixtures/storage.hpp"
@@ -707,8 +708,10 @@ TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
     EXPECT_EQ(install->read("FIXTURE\\packed.txt"), bytes_of(std::string(20000, 'q') + "packed in frames\n"));
     install->locale = "dede";
     EXPECT_EQ(install->read(install->localized_path("fixture/greeting.txt")), bytes_of("Hallo.\n"));
-    // The caller's readme replaced the fixture's; the game tables come on top.
-    EXPECT_EQ(report.storage.files.size(), 5u + fixtures::sample_game_table_files().size());
+    // The caller's readme replaced the fixture's; the game tables and campaign files come on top.
+    FakeInstall campaign_files;
+    EXPECT_EQ(report.storage.files.size(),
+              5u + fixtures::sample_game_table_files().size() + fixtures::add_campaign_files(campaign_files));
 }
 
 }  // namespace

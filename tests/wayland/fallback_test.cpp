@@ -234,12 +234,20 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     // (the shell may have come up after the window was mapped and not focused it).
     w.set_fullscreen(true);
     ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.width != 320; }));
-    x.move_pointer(g.x + static_cast<int>(g.width / 2), g.y + static_cast<int>(g.height / 2));
-    x.focus(output);
-    x.button(1, true);
-    x.button(1, false);
-    x.sync();
-    ASSERT_TRUE(vornakel::fixtures::pump_until(step, [&] { return w.focused; }))
+    // Clicked again now and then: on a loaded machine the shell may not have placed the
+    // surface yet when the first click arrives.
+    int presents = 0;
+    const auto click_and_step = [&] {
+        if (presents++ % 100 == 0) {
+            x.move_pointer(g.x + static_cast<int>(g.width / 2), g.y + static_cast<int>(g.height / 2));
+            x.focus(output);
+            x.button(1, true);
+            x.button(1, false);
+            x.sync();
+        }
+        step();
+    };
+    ASSERT_TRUE(vornakel::fixtures::pump_until(click_and_step, [&] { return w.focused; }, 20.0))
         << "the window never got keyboard focus";
     x.key(XK_a, true);
     x.sync();

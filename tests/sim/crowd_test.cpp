@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fixtures/world_builder.hpp"
+#include "sim/direction_table.hpp"
+#include "sim/world.hpp"
+
+namespace vornakel::sim {
+namespace {
+
+using fixtures::GameDataBuilder;
+using fixtures::WorldBuilder;
+
+constexpr std::uint16_t TALL = 0;    // half-size 8 x 10 px
+constexpr std::uint16_t SQUARE = 1;  // 8 x 8 px
+constexpr std::uint16_t WIDE = 2;    // 20 x 20 px
+constexpr std::uint16_t FLYER = 42;
+constexpr std::uint16_t TANK = 30;
+constexpr std::uint16_t TURRET = 31;
+constexpr std::uint16_t SWIVEL = 3;  // a turret of turn rate 10 on an ordinary body
+
+void set_box(UnitType& t, std::uint16_t hx, std::uint16_t hy) {
+    t.extent_left = hx;
+    t.extent_right = hx;
+    t.extent_up = hy;
+    t.extent_down = hy;
+}
+
+SharedGameData crowd_data() {
+    static const SharedGameData data = [] {
+        GameDataBuilder b;
+        set_box(b.unit(TALL), 8, 10);
+        set_box(b.unit(SQUARE), 8, 8);
+        set_box(b.unit(WIDE), 20, 20);
+        set_box(b.unit(FLYER), 10, 10);
+        b.unit(FLYER).flags = unit_flags::FLYER;
+        b.unit(TANK).subunit = TURRET;
+        b.unit(TANK).flags = unit_flags::BUILDING;  // keeps it out of the ground pass
+        b.unit(TURRET).flingy = 20;
+        b.flingy(20, FlingyType{.turn_radius = 10});
+        b.unit(SWIVEL).subunit = TURRET;
+        b.unit(SWIVEL).flags = unit_flags::BUILDING;
+        return b.build();
+    }();
+    return data;
+}
+
+constexpr std::int32_t fx(std::int32_t px) { return px * 256; }
+
+TEST(DirectionTable, MatchesTheSinCosFormula) {
+    const float two_pi = static_cast<float>(6.283185307179586);
+    for (int d = 0; d < 256; ++d) {
+        const float a = static_cast<float>(d) * two_pi / 256.0f;
+        const float s = std::sin(a) * 256.0f;
+        const float c = -std::cos(a) * 256.0f;
+        EXPECT_EQ(DIRECTION_STEPS[d].x, static_cast<int>(std::lround(s))) << d;
+        EXPECT_EQ(DIRECTION_STEPS[d].y, static_cast<int>(std::lround(c))) << d;
+    }
+    EXPECT_EQ(DIRECTION_STEPS[0].y, -256);
+    EXPECT_EQ(DIRECTION_STEPS[64].x, 256);
+}
+
+struct GroundCase {
+    std::string name;
+    std::uint16_t type;
+    std::int32_t ax, ay, bx, by;  // whole pixels
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> blocked;  // cells
+    std::int32_t want_ax, want_ay, want_bx, want_by;  // 1/256 px
+};
+
+TEST(CrowdSeparation, PushesOverlappingGroundUnitsApart) {
+    const std::vector<GroundCase> cases = {
+        // ox 16 px < oy 20 px: x, and dx = 0 counts as positive, so a goes left. The second
+        // pass finds them touching and leaves them.
+        {"same point: a left, b right", TALL, 100, 100, 100, 100, {},
+         fx(100) - 2048, fx(100), fx(100) + 2048, fx(100)},
+        {"equal overlaps go along y", SQUARE, 100, 100, 102, 102, {},
+         fx(100), fx(100) - 1792, fx(102), fx(102) + 1792},
+        // a would land on cell 11 (88..95 px): b takes the whole 16 px.
+        {"a refused: b moves double", TALL, 100, 100, 100, 100, {{11, 12}},
+         fx(100), fx(100), fx(116), fx(100)},
+        {"both refused: nobody moves", TALL, 100, 100, 100, 100, {{11, 12}, {14, 12}},
+         fx(100), fx(100), fx(100), fx(100)},
+        // b's 108 px lies in cell 13: a moves 8 px, then 4 more in the second pass while b's
+        // 104 px is still cell 13.
+        {"b refused: only a moves", TALL, 100, 100, 100, 100, {{13, 12}},
+         fx(88), fx(100), fx(100), fx(100)},
+        {"neighbouring buckets pair", WIDE, 60, 200, 92, 200, {},
+         fx(56), fx(200), fx(96), fx(200)},
+        {"two buckets apart never pair", WIDE, 31, 200, 64, 200, {},
+         fx(31), fx(200), fx(64), fx(200)},
+        {"a to the right of b", TALL, 104, 100, 100, 100, {},
+         fx(104) + 1024 + 512, fx(100), fx(100) - 1024 - 512, fx(100)},
+        {"touching boxes stay", SQUARE, 100, 100, 116, 100, {},
+         fx(100), fx(100), fx(116), fx(100)},
+    };
+    for (const auto& c : cases) {
+        WorldBuilder wb(crowd_data());
+        for (auto [cx, cy] : c.blocked) wb.block_cell(cx, cy);
+        wb.unit(0, c.type, c.ax, c.ay).unit(1, c.type, c.bx, c.by);
+        World w = wb.build();
+        const std::uint64_t rng_before = w.rng.state;
+        w.step_crowd();
+        EXPECT_EQ(w.units[0].x, c.want_ax) << c.name;
+        EXPECT_EQ(w.units[0].y, c.want_ay) << c.name;
+        EXPECT_EQ(w.units[1].x, c.want_bx) << c.name;
+        EXPECT_EQ(w.units[1].y, c.want_by) << c.name;
+        EXPECT_EQ(w.rng.state, rng_before) << c.name << ": the ground pass draws nothing";
+    }
+}
+
+TEST(CrowdSeparation, SkipsUnitsWithoutCollisionExtents) {
+    World w = WorldBuilder(crowd_data()).unit(0, TALL, 100, 100).unit(1, TALL, 100, 100)
+                  .unit(1, TALL, 100, 100).build();
+    w.units[1].status.burrowed = true;
+    w.units[2].order = Order::Gather{1};
+    w.step_crowd();
+    for (const SimUnit& u : w.units) EXPECT_EQ(u.x, fx(100));
+}
+
+// Two flyers in one 48-px cell whose repulse byte is set up so that no draw happens.
+World two_flyers(std::int32_t x, std::int32_t y, std::uint8_t direction, std::uint8_t repulse) {
+    World w = WorldBuilder(crowd_data()).unit(0, FLYER, x, y).unit(0, FLYER, x, y).build();
+    w.units[0].repulse_direction = direction;
+    w.units[0].repulse_byte = repulse;
+    w.units[1].repulse_byte = 0x11;
+    return w;
+}
+
+TEST(AirRepulsion, MirrorsHeadingsAtTheMapEdgeBeforeMoving) {
+    struct Case {
+        std::string name;
+        std::int32_t x, y;  // px; the map is 64 x 64 tiles, 2048 px
+        std::uint8_t direction;
+        std::uint8_t want_direction;
+        std::int32_t want_dx, want_dy;  // 1/256 px
+    };
+    // Nibble 1: jitter (-5, +5); two in the cell: no speed-up (2 / 4 + 1 = 1), then halved.
+    const std::vector<Case> cases = {
+        {"left at x = 10 becomes right", 10, 200, 192, 64, 64 + 5, 0},
+        {"up at x = 10 stays up", 10, 200, 0, 0, 0, -64 + 5},
+        {"right at the right edge becomes left", 2040, 200, 64, 192, -64 - 5, 0},
+        {"up at the top becomes down", 500, 10, 0, 128, 0, 64 - 5},
+        {"down at the bottom becomes up", 500, 2040, 128, 0, 0, -64 + 5},
+        {"inside nothing mirrors", 500, 500, 192, 192, -64 - 5, 0},
+    };
+    for (const auto& c : cases) {
+        World w = two_flyers(c.x, c.y, c.direction, 0x11);
+        w.step_crowd();
+        const SimUnit& u = w.units[0];
+        EXPECT_EQ(u.repulse_direction, c.want_direction) << c.name;
+        EXPECT_EQ(u.repulse_byte, 0x10) << c.name;
+        const std::int32_t x0 = fx(c.x), y0 = fx(c.y);
+        const std::int32_t hi = fx(2048 - 8);
+        EXPECT_EQ(u.x, std::clamp(x0 + c.want_dx, fx(8), hi)) << c.name;
+        EXPECT_EQ(u.y, std::clamp(y0 + c.want_dy, fx(8), hi)) << c.name;
+    }
+}
+
+TEST(AirRepulsion, CrowdedCellsPushHarderAndWaypointsReAim) {
+    // Eight in one cell: (8 / 4 + 1) = 3, so right moves 256 / 2 * 3 / 2 = 192, less jitter.
+    WorldBuilder wb(crowd_data());
+    for (int k = 0; k < 8; ++k) wb.unit(0, FLYER, 500, 500);
+    World w = wb.build();
+    for (SimUnit& u : w.units) u.repulse_byte = 0x21;
+    w.units[0].repulse_direction = 64;
+    w.step_crowd();
+    EXPECT_EQ(w.units[0].x, fx(500) + 192 - 5);  // nibble 2: jx = +5, and 192 > 20
+
+    // Countdown 0 with a waypoint straight up (facing 0): d = 70 - 0 < 128 gives
+    // 0 + 32 + 70 % 32 = 38; the step is then only halved.
+    World v = two_flyers(500, 500, 70, 0x10);
+    v.units[0].waypoints.push_back(Point{fx(500), fx(100)});
+    v.step_crowd();
+    EXPECT_EQ(v.units[0].repulse_direction, 38);
+    EXPECT_EQ(v.units[0].repulse_byte, 0x17);
+    EXPECT_EQ(v.units[0].x, fx(500) + DIRECTION_STEPS[38].x / 2 + 5);
+    EXPECT_EQ(v.units[0].y, fx(500) + DIRECTION_STEPS[38].y / 2 + 5);
+
+    // d = 200: 0 + 192 + 200 % 32 = 200.
+    World r = two_flyers(500, 500, 200, 0x10);
+    r.units[0].waypoints.push_back(Point{fx(500), fx(100)});
+    r.step_crowd();
+    EXPECT_EQ(r.units[0].repulse_direction, 200);
+}
+
+TEST(AirRepulsion, LoneFlyerDrawsButNeverMoves) {
+    World w = WorldBuilder(crowd_data()).unit(0, FLYER, 100, 100).unit(0, FLYER, 400, 400).build();
+    const std::uint64_t before = w.rng.state;
+    w.step_crowd();
+    Lcg expected{before};
+    const std::uint32_t first = expected.next();
+    expected.next();
+    EXPECT_EQ(w.rng.state, expected.state);  // one draw each, in list order
+    EXPECT_EQ(w.units[0].repulse_direction, static_cast<std::uint8_t>(first));
+    const std::uint8_t nibble = static_cast<std::uint8_t>((first >> 8) & 0xF0);
+    EXPECT_EQ(w.units[0].repulse_byte, nibble != 0 ? nibble : 0xF0);
+    EXPECT_EQ(w.units[0].repulse_byte & 7, 0);
+    EXPECT_EQ(w.units[0].x, fx(100));
+    EXPECT_EQ(w.units[0].y, fx(100));
+    EXPECT_EQ(w.units[1].x, fx(400));
+
+    // With a single flyer the pass is skipped: no draw at all.
+    World one = WorldBuilder(crowd_data()).unit(0, FLYER, 100, 100).build();
+    const std::uint64_t s = one.rng.state;
+    one.step_crowd();
+    EXPECT_EQ(one.rng.state, s);
+}
+
+TEST(AirRepulsion, FrozenOrTransitioningFlyersStay) {
+    struct Case {
+        std::string name;
+        void (*setup)(SimUnit&);
+    };
+    const std::vector<Case> cases = {
+        {"stasis", [](SimUnit& u) { u.status.stasis_timer = 3; }},
+        {"lockdown", [](SimUnit& u) { u.status.lockdown_timer = 3; }},
+        {"maelstrom", [](SimUnit& u) { u.status.maelstrom_timer = 3; }},
+        {"lift transition", [](SimUnit& u) { u.lift_transition = LiftTransition{}; }},
+        {"sieging", [](SimUnit& u) {
+             u.order = Order::Siege{};
+             u.special_timer = 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        World w = two_flyers(500, 500, 64, 0x11);
+        c.setup(w.units[0]);
+        w.step_crowd();
+        EXPECT_EQ(w.units[0].x, fx(500)) << c.name;
+        EXPECT_EQ(w.units[0].repulse_byte, 0x11) << c.name << ": the countdown holds too";
+    }
+}
+
+TEST(AirRepulsion, FlyersStayEightPixelsInsideTheMap) {
+    // A 6 x 6 tile map (192 px) packed with flyers at its corners and edges.
+    WorldBuilder wb(crowd_data());
+    wb.size(6, 6);
+    const std::int32_t spots[][2] = {{0, 0}, {191, 0}, {0, 191}, {191, 191}, {96, 0}, {0, 96}, {2, 3}};
+    for (const auto& s : spots) {
+        for (int k = 0; k < 4; ++k) wb.unit(0, FLYER, s[0], s[1]);
+    }
+    World w = wb.build();
+    for (int t = 0; t < 300; ++t) {
+        w.tick += 1;
+        w.step_crowd();
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            ASSERT_GE(w.units[i].x, fx(8)) << "tick " << t << " unit " << i;
+            ASSERT_LE(w.units[i].x, fx(192 - 8)) << "tick " << t << " unit " << i;
+            ASSERT_GE(w.units[i].y, fx(8)) << "tick " << t << " unit " << i;
+            ASSERT_LE(w.units[i].y, fx(192 - 8)) << "tick " << t << " unit " << i;
+        }
+    }
+}
+
+TEST(TurretFacing, TurnsAtTheTurretRate) {
+    struct Case {
+        std::string name;
+        std::uint16_t type;
+        std::uint8_t facing, turret;
+        bool sieging;
+        std::vector<std::uint8_t> want;  // turret facing after each step
+    };
+    const std::vector<Case> cases = {
+        {"sieged tank returns to 224", TANK, 64, 0, false, {246, 236, 226, 224, 224}},
+        {"sieging tank follows its body", TANK, 64, 0, true, {10, 20, 30, 40, 50}},
+        {"others follow the body", SWIVEL, 40, 0, false, {10, 20, 30, 40, 40}},
+        {"a difference of 128 turns positive", SWIVEL, 128, 0, false, {10, 20}},
+        {"a difference of 129 turns negative", SWIVEL, 129, 0, false, {246, 236}},
+    };
+    for (const auto& c : cases) {
+        World w = WorldBuilder(crowd_data()).unit(0, c.type, 500, 500).build();
+        w.units[0].facing = c.facing;
+        w.units[0].turret_facing = c.turret;
+        if (c.sieging) {
+            w.units[0].order = Order::Siege{};
+            w.units[0].special_timer = 2;
+        }
+        for (std::size_t k = 0; k < c.want.size(); ++k) {
+            w.step_crowd();
+            EXPECT_EQ(w.units[0].turret_facing, c.want[k]) << c.name << " step " << k;
+        }
+    }
+}
+
+TEST(TurretFacing, AimsAtALiveTargetAndSkipsUnitsWithoutTurrets) {
+    World w = WorldBuilder(crowd_data())
+                  .unit(0, TANK, 500, 500)
+                  .unit(1, SQUARE, 700, 500)
+                  .unit(0, SQUARE, 100, 100)
+                  .build();
+    w.units[0].target = w.units[1].id;
+    w.units[0].turret_facing = 60;
+    w.units[2].turret_facing = 77;
+    w.step_crowd();
+    EXPECT_EQ(w.units[0].turret_facing, 64);  // due right, within one turn
+    EXPECT_EQ(w.units[2].turret_facing, 77);
+
+    w.units[1].alive = false;  // a dead target: back toward 224
+    w.step_crowd();
+    EXPECT_EQ(w.units[0].turret_facing, 54);
+
+    // The turn rate is at least 1, and 255 when the flingy lies outside the table.
+    GameDataBuilder b;
+    b.unit(SWIVEL).subunit = TURRET;
+    b.unit(SWIVEL).flags = unit_flags::BUILDING;
+    b.unit(TURRET).flingy = 20;
+    b.unit(4).subunit = 5;
+    b.unit(4).flags = unit_flags::BUILDING;
+    b.unit(5).flingy = 9999;
+    World v = WorldBuilder(b.build()).unit(0, SWIVEL, 100, 100).unit(0, 4, 200, 200).build();
+    v.units[0].facing = 100;
+    v.units[1].facing = 200;
+    v.step_crowd();
+    EXPECT_EQ(v.units[0].turret_facing, 1);
+    EXPECT_EQ(v.units[1].turret_facing, 200);
+}
+
+// A crowd of ground units and flyers; the random state after 64 ticks is fixed by the order
+// of the draws, and the positions by the pair order.
+TEST(StepCrowd, CrowdedScenarioMatchesItsGoldenState) {
+    WorldBuilder wb(crowd_data());
+    for (int k = 0; k < 40; ++k) wb.unit(k % 2, k % 3 == 0 ? TALL : SQUARE, 300 + (k * 7) % 40, 300 + (k * 11) % 40);
+    for (int k = 0; k < 30; ++k) wb.unit(1, FLYER, 600 + (k * 13) % 90, 600 + (k * 5) % 60);
+    wb.unit(0, TANK, 900, 900);
+    World w = wb.build();
+    std::uint64_t position_sum = 0;
+    for (int t = 0; t < 64; ++t) {
+        w.tick += 1;
+        w.step_crowd();
+    }
+    for (const SimUnit& u : w.units) {
+        position_sum = position_sum * 1000003u + static_cast<std::uint32_t>(u.x);
+        position_sum = position_sum * 1000003u + static_cast<std::uint32_t>(u.y);
+    }
+    EXPECT_EQ(w.rng.state, 780761843111282273u);
+    EXPECT_EQ(position_sum, 5956325183137421459u);
+    // Only the flyers draw, at most once each per tick and each on its first tick.
+    Lcg replay{RANDOM_START};
+    int draws = 0;
+    while (replay.state != w.rng.state && draws <= 30 * 64) {
+        replay.next();
+        ++draws;
+    }
+    EXPECT_GE(draws, 30);
+    EXPECT_LE(draws, 30 * 64);
+}
+
+}  // namespace
+}  // namespace vornakel::sim
