@@ -446,9 +446,10 @@ void order_units(TriggerSystem& s, sim::World& w, std::uint32_t p, const Trigger
         sim::SimUnit& u = w.units[i];
         if (a.modifier == 1) {
             u.order = sim::Order::Patrol{{sim::fixed_to_px(u.x), sim::fixed_to_px(u.y)}, c, true};
+        } else if (a.modifier == 2) {
+            (void)w.issue_unrecorded(u.id, sim::Order::AttackMove{c});
         } else {
-            // FIXME: modifier 2 attack-moves, others move, through the unrecorded issue command
-            // once it exists.
+            (void)w.issue_unrecorded(u.id, sim::Order::Move{c});
         }
     }
 }

@@ -477,6 +477,32 @@ TEST(TriggerActions, OrderPatrolRecordsNothing) {
     EXPECT_TRUE(w.units[M1].order.is<sim::Order::Idle>());  // outside the location
 }
 
+TEST(TriggerActions, OrdersMoveAndAttackMoveWithoutRecording) {
+    struct Case {
+        std::uint8_t modifier;
+        sim::Order want;
+    };
+    const Case cases[] = {{0, sim::Order::Move{{500, 500}}},
+                          {2, sim::Order::AttackMove{{500, 500}}},
+                          {7, sim::Order::Move{{500, 500}}}};
+    for (const auto& c : cases) {
+        sim::World w = action_world();
+        w.act_log.emplace();
+        w.units[M0].order_queue.push_back(sim::Order::Stop{});
+        TriggerSystem s = action_system();
+        s.execute(w, 0, 0, act(46, 13, MARINE, c.modifier, 2, 1));
+        EXPECT_EQ(w.units[M0].order, c.want) << int(c.modifier);
+        EXPECT_TRUE(w.units[M0].order_queue.empty()) << int(c.modifier);
+        EXPECT_TRUE(w.units[M1].order.is<sim::Order::Idle>()) << int(c.modifier);  // outside
+        EXPECT_TRUE(w.act_log->empty()) << int(c.modifier);
+    }
+    // No destination: nothing is ordered.
+    sim::World w = action_world();
+    TriggerSystem s = action_system();
+    s.execute(w, 0, 0, act(46, 13, MARINE, 0, 64, 1));
+    EXPECT_TRUE(w.units[M0].order.is<sim::Order::Idle>());
+}
+
 TEST(TriggerActions, LeaderboardValues) {
     sim::World w = action_world();
     w.players[0].minerals = 70;

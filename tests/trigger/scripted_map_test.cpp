@@ -180,7 +180,7 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     // The whole final state as the state hash sees it. Every phase of the step feeds it, so a
     // phase that changes behaviour changes this digest too.
     const auto digest = sha256(replay::state_hash_stream(w));
-    EXPECT_EQ(to_hex(digest), "bb94c50a9d69df3c5297f2463816a303f37fcda58ba04cb4a9f62217ad7ba5a0") << "the scripted map's final state changed";
+    EXPECT_EQ(to_hex(digest), "46e4c5d0be5d1692e7e5a901d926de9f37154fe31447882ecb18d6b946644dc2") << "the scripted map's final state changed";
 
     // The same map plays out the same way.
     sim::World again = scripted_world(data);
