@@ -4,7 +4,6 @@
 
 #include "core/sha256.hpp"
 #include "fixtures/chk.hpp"
-#include "replay.hpp"
 #include "trigger_world.hpp"
 
 namespace vornakel {
@@ -177,10 +176,10 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     EXPECT_EQ(t.resume[0], std::nullopt);
     EXPECT_EQ(t.wake_tick[0], 102u);
 
-    // The whole final state as the state hash sees it. Every phase of the step feeds it, so a
+    // The whole final state, trigger system included. Every phase of the step feeds it, so a
     // phase that changes behaviour changes this digest too.
-    const auto digest = sha256(replay::state_hash_stream(w));
-    EXPECT_EQ(to_hex(digest), "46e4c5d0be5d1692e7e5a901d926de9f37154fe31447882ecb18d6b946644dc2") << "the scripted map's final state changed";
+    const auto digest = sha256(w.serialize());
+    EXPECT_EQ(to_hex(digest), "7f8b965b560178dd75bcb95655d344313554da9752ca798af80865a05abfd6c1") << "the scripted map's final state changed";
 
     // The same map plays out the same way.
     sim::World again = scripted_world(data);
