@@ -88,10 +88,9 @@ bool inside(const TriggerRect& r, std::int32_t x_px, std::int32_t y_px) {
     return r.left <= x_px && x_px < r.right && r.top <= y_px && y_px < r.bottom;
 }
 
-void kill(sim::SimUnit& u) {
-    u.alive = false;
-    u.order = sim::Order::Die{};
-}
+// A unit killed or removed by a trigger: out of play with its links, passengers and strikes
+// tidied, but not a death the unit mechanics count.
+void kill(sim::World& w, std::size_t index) { w.retire_unit(index); }
 
 void set_energy_fixed(sim::SimUnit& u, std::int32_t v) {
     v = std::max(v, 0);
@@ -469,8 +468,9 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
         case kind::DEFEAT:
             if (p >= w.players.size()) break;
             w.players[p].defeated = true;
-            for (sim::SimUnit& u : w.units) {
-                if (u.alive && u.owner == p && !is_resource(u.unit_type)) kill(u);
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                const sim::SimUnit& u = w.units[i];
+                if (u.alive && u.owner == p && !is_resource(u.unit_type)) kill(w, i);
             }
             break;
         case kind::PAUSE_GAME:
@@ -542,10 +542,11 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
         case kind::REMOVE_UNITS: {
             const auto owners = select_owners(a.group, p);
             const auto types = std::span<const UnitType>(w.game_data->units);
-            for (sim::SimUnit& u : w.units) {
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                const sim::SimUnit& u = w.units[i];
                 if (!u.alive || !unit_matches(types, u.unit_type, a.unit_type)) continue;
                 const std::uint32_t o = trigger_owner(u.unit_type, u.owner);
-                if (std::find(owners.begin(), owners.end(), o) != owners.end()) kill(u);
+                if (std::find(owners.begin(), owners.end(), o) != owners.end()) kill(w, i);
             }
             break;
         }
@@ -553,7 +554,7 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
         case kind::REMOVE_UNITS_AT:
             for (const std::size_t i :
                  collect_targets(w, select_owners(a.group, p), a.unit_type, a.modifier, a.location)) {
-                kill(w.units[i]);
+                kill(w, i);
             }
             break;
         case kind::SET_RESOURCES:

@@ -551,5 +551,34 @@ TEST(TriggerActions, QueueReadersTakeOnlyNewEntries) {
     EXPECT_EQ(b.take(s.cues).size(), 3u);  // each reader has its own position
 }
 
+// Killing by a trigger leaves nothing pointing at the dead: its passengers go with it, strikes it
+// called are dropped, orders aimed at it end; yet no death is counted.
+TEST(TriggerActions, KillTidiesLinksWithoutCountingDeaths) {
+    sim::World w = action_world();
+    TriggerSystem s = action_system();
+    w.units[C0].passengers = {w.units[M1].id};
+    w.units[M1].carried_by = w.units[C0].id;
+    w.units[M_P1].order = sim::Order::AttackUnit{w.units[C0].id};
+    w.units[M_P1].target = w.units[C0].id;
+    sim::NukeStrike strike;
+    strike.ghost = w.units[C0].id;
+    strike.silo = w.units[B0].id;
+    w.nuke_strikes.push_back(strike);
+    const auto losses = w.players[0].losses;
+    const auto kills = w.players[1].kills;
+
+    s.execute(w, 0, 0, act(22, 13, CARRIER));  // kill units: the current player's carriers
+
+    EXPECT_FALSE(w.units[C0].alive);
+    EXPECT_TRUE(w.units[C0].order.is<sim::Order::Die>());
+    EXPECT_FALSE(w.units[M1].alive) << "the passenger leaves play with its carrier";
+    EXPECT_TRUE(w.nuke_strikes.empty());
+    EXPECT_FALSE(w.units[M_P1].target.has_value());
+    EXPECT_FALSE(w.units[M_P1].order.is<sim::Order::AttackUnit>());
+    EXPECT_EQ(w.players[0].losses, losses);
+    EXPECT_EQ(w.players[1].kills, kills);
+    EXPECT_TRUE(w.units[M0].alive);
+}
+
 }  // namespace
 }  // namespace vornakel
