@@ -3,24 +3,90 @@
 
 #include <algorithm>
 
+#include "core/det_math.hpp"
 #include "core/isqrt.hpp"
 #include "sim/animation.hpp"
 
 namespace vornakel::sim {
 
-void World::attack_target(std::size_t index, std::uint32_t target) {
-    // FIXME: chase the target into range, then the attack animation and cooldowns.
-    attack_target_no_move(index, target);
+namespace {
+
+constexpr std::int32_t CHASE_RADIUS = 512;
+
+bool attack_slot(std::uint8_t slot) { return slot == 2 || slot == 3 || slot == 5 || slot == 6; }
+
+void stop(SimUnit& u) {
+    u.waypoints.clear();
+    u.path_goal.reset();
 }
 
-void World::attack_target_no_move(std::size_t index, std::uint32_t target) {
-    // FIXME: weapon choice, range check and the attack animation.
-    if (index < units.size() && index_of(target)) units[index].target = target;
+}  // namespace
+
+void World::attack_target(std::size_t index, std::uint32_t target) {
+    if (index >= units.size()) return;
+    const auto ti = index_of(target);
+    if (!ti || !units[*ti].alive) {
+        order_done(index);
+        return;
+    }
+    units[index].target = target;
+    if (attack_target_no_move(index, target)) {
+        stop(units[index]);
+    } else {
+        const SimUnit& t = units[*ti];
+        move_towards(index, fixed_to_px(t.x), fixed_to_px(t.y), CHASE_RADIUS);
+    }
 }
 
 void World::advance_attack(std::size_t index) {
-    // FIXME: the throttled-tick step of an AttackUnit order.
-    (void)index;
+    if (index >= units.size()) return;
+    if (const auto* a = units[index].order.get<Order::AttackUnit>()) advance_attack(index, a->target);
+}
+
+void World::advance_attack(std::size_t index, std::uint32_t target) {
+    if (index >= units.size() || id_map.empty()) return;
+    const auto ti = index_of(target);
+    if (!ti || !units[*ti].alive) return;
+    if (const auto weapon = weapon_for(index, *ti)) {
+        const std::int64_t reach = std::int64_t{weapon->record.max_range} + weapon_range_bonus_px(index, *ti);
+        if (units_distance_px(index, *ti) <= reach) {
+            stop(units[index]);
+            return;
+        }
+    }
+    const SimUnit& t = units[*ti];
+    move_towards(index, fixed_to_px(t.x), fixed_to_px(t.y), CHASE_RADIUS);
+}
+
+bool World::attack_target_no_move(std::size_t index, std::uint32_t target) {
+    if (index >= units.size() || id_map.empty()) return false;
+    const auto ti = index_of(target);
+    if (!ti || !units[*ti].alive) return false;
+    units[index].target = target;
+    const auto weapon = weapon_for(index, *ti);
+    if (!weapon) return special_attack(index, *ti);
+    const std::int64_t d = units_distance_px(index, *ti);
+    if (weapon->id >= WEAPON_TYPE_COUNT || weapon->id >= game_data->weapons.size()) return false;
+    if (weapon->record.min_range != 0 && d < std::int64_t{weapon->record.min_range}) return false;
+    if (d > std::int64_t{weapon->record.max_range} + weapon_range_bonus_px(index, *ti)) return false;
+    const SimUnit& u = units[index];
+    if (u.status.web_timer > 0) return false;
+    if (u.anim && !u.anim->latch && attack_slot(u.anim->slot)) return true;
+    const UnitType* ut = unit_type_record(u.unit_type);
+    if (ut && ut->subunit < UNIT_TYPES && ut->subunit < game_data->units.size()) {
+        const SimUnit& t = units[*ti];
+        const std::uint8_t bearing =
+            facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(u.x)),
+                              static_cast<float>(fixed_to_px(t.y) - fixed_to_px(u.y)));
+        const std::uint8_t diff = static_cast<std::uint8_t>(bearing - u.turret_facing);
+        const int apart = std::min<int>(diff, 256 - diff);
+        if (weapon->record.attack_angle < apart) return true;
+    }
+    if (u.cooldown != 0) return true;
+    if (!start_attack_animation(index, is_air_unit(*ti) ? 1 : 0)) {
+        fire(index, *ti, weapon->id, weapon->record);
+    }
+    return true;
 }
 
 void World::instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
@@ -105,10 +171,43 @@ std::uint32_t World::modified_cooldown(std::size_t index, std::uint8_t base) con
 
 void World::fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
                  const WeaponType& record) {
-    if (attacker >= units.size()) return;
-    // FIXME: projectiles by weapon behaviour, cooldown upgrades and stacks.
-    units[attacker].cooldown = record.cooldown;
-    instant_hit(attacker, target, weapon, record);
+    if (attacker >= units.size() || target >= units.size()) return;
+    const auto set_cooldown = [&] {
+        units[attacker].cooldown = static_cast<std::int32_t>(modified_cooldown(attacker, record.cooldown));
+    };
+    if (units[attacker].status.hallucination) {
+        set_cooldown();
+        return;
+    }
+    const int shots = record.damage_factor == 2 ? 2 : 1;
+    bool instant = true;
+    switch (record.behaviour) {
+        case 0:
+        case 1:
+        case 3:
+        case 7:
+        case 8:
+        case 9:
+            for (int i = 0; i < shots; ++i) spawn_projectile(attacker, target, weapon, record);
+            instant = false;
+            break;
+        case 2:
+            instant = !target_dodges(attacker, target);
+            break;
+        case 6:
+            kill_unit(attacker);
+            return;
+        default:
+            break;
+    }
+    if (instant) {
+        const SimUnit& t = units[target];
+        const std::uint32_t id = t.id;
+        const std::int32_t x = t.x, y = t.y;
+        const std::uint8_t owner = units[attacker].owner;
+        for (int i = 0; i < shots; ++i) instant_hit(owner, id, attacker, weapon, record, x, y);
+    }
+    set_cooldown();
 }
 
 }  // namespace vornakel::sim
