@@ -123,14 +123,6 @@ void feed_player(Stream& s, const sim::Player& p) {
     s.i32(p.units_built);
     s.opt_long(p.colour, [&](std::uint8_t c) { s.u8(c); });
     s.i32(p.buildings_built);
-    // The rest of the record the simulation reads (kill and loss tallies, player kinds), which
-    // the stream above does not name.
-    s.i32(p.kills);
-    s.i32(p.losses);
-    s.i32(p.buildings_razed);
-    s.flag(p.is_computer);
-    s.flag(p.rescuable);
-    s.flag(p.neutral);
 }
 
 void feed_unit(Stream& s, const sim::SimUnit& u) {
@@ -173,6 +165,7 @@ void feed_unit(Stream& s, const sim::SimUnit& u) {
     s.u32(u.last_attacker);
     s.u32(u.builder);
     s.u32(u.kills);
+    s.u32(u.attacks);
     s.u32(u.upkeep_ticks);
     s.u32(u.seen_by);
     s.u16(u.gather_timer);
@@ -272,7 +265,28 @@ std::uint64_t feed_world(Stream& s, const sim::World& w) {
     s.opt_long(w.time_limit, [&](std::uint64_t t) { s.u64(t); });
     s.flag(w.computer_spells_blocked);
 
-    s.u8(w.ctf ? 1 : 0);
+    if (w.ctf) {
+        const sim::CtfState& c = *w.ctf;
+        s.u8(1);
+        s.u64(c.beacon_deadline);
+        s.u64(c.live_tick);
+        s.count(c.beacon_moved.size());
+        for (bool moved : c.beacon_moved) s.flag(moved);
+        s.count(c.beacons.size());
+        for (const auto& b : c.beacons) s.opt_long(b, [&](std::uint32_t id) { s.u32(id); });
+        for (const sim::CtfFlag& f : c.flag_list) {
+            s.flag(f.in_play);
+            s.u8(f.owner);
+            s.i32(f.home.first);
+            s.i32(f.home.second);
+            s.i32(f.position.first);
+            s.i32(f.position.second);
+            s.opt_long(f.carrier, [&](std::uint32_t id) { s.u32(id); });
+            s.opt_long(f.return_tick, [&](std::uint64_t t) { s.u64(t); });
+        }
+    } else {
+        s.u8(0);
+    }
 
     for (const sim::Player& p : w.players) feed_player(s, p);
 
