@@ -273,17 +273,20 @@ void World::splash(std::uint8_t owner, std::optional<std::uint32_t> target, std:
     const std::int64_t r3 = std::int64_t{w.outer_splash} * 256;
     const bool storm = weapon == STORM_WEAPON;
     const bool enemies_only = w.explosion_type == 3;
+    const std::span<const UnitType> types = game_data ? std::span<const UnitType>(game_data->units)
+                                                      : std::span<const UnitType>{};
     for (std::size_t k = 0; k < units.size(); ++k) {
         if (k == attacker && !storm) continue;
         SimUnit& u = units[k];
         if (!u.alive) continue;
-        if (storm && u.status.storm_guard != 0) continue;
-        if (enemies_only && u.owner == owner && !(target && u.id == *target)) continue;
-        const UnitType* t = unit_type_record(u.unit_type);
-        const std::uint32_t flags = (t ? t->flags : 0) | (u.lifted ? FLYER : 0);
-        if (!weapon_can_target(w.target_flags, flags)) continue;
+        // The distance first: most units are far away.
+        const UnitType* t = u.unit_type < types.size() ? &types[u.unit_type] : nullptr;
         const auto [gx, gy] = point_gaps(box_of(t, u), hx, hy);
         if (gx * 256 > r3 || gy * 256 > r3) continue;
+        if (storm && u.status.storm_guard != 0) continue;
+        if (enemies_only && u.owner == owner && !(target && u.id == *target)) continue;
+        const std::uint32_t flags = (t ? t->flags : 0) | (u.lifted ? FLYER : 0);
+        if (!weapon_can_target(w.target_flags, flags)) continue;
         const std::int64_t d = distance(gx * 256, gy * 256);
         if (d > r3 || (d > r1 && u.status.burrowed)) continue;
         const std::int32_t divisor = d <= r1 ? 1 : d <= r2 ? 2 : 4;
