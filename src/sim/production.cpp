@@ -23,7 +23,7 @@ void World::start_next_production(std::size_t index) {
     }
     SimUnit& u = units[index];
     // The charge goes first: it is matched against the queue as it stands.
-    const Cost charge = take_front_charge(u).value_or(Cost{});
+    const Cost charge = take_front_charge(u);
     u.production_queue.pop_front();
     // Only training is ever queued; anything else is dropped.
     if (!train) return;

@@ -31,21 +31,27 @@ inline void refund(Player& p, Cost c) {
     p.gas = add_saturating(p.gas, c.gas);
 }
 
-// The charges belong to the last items of the queue; an item queued without one (or a queue
-// emptied behind the charges' back) has no charge and refunds nothing.
-inline std::optional<Cost> take_front_charge(SimUnit& u) {
-    while (u.production_charges.size() > u.production_queue.size()) u.production_charges.pop_front();
-    if (u.production_charges.empty() || u.production_charges.size() < u.production_queue.size()) {
-        return std::nullopt;
+// Each queued item's charge stands at the same place in production_charges. A queue changed
+// behind the charges' back can no longer be matched; its items then count as unpaid, so a
+// refund never gives more than was paid.
+inline void match_charges(SimUnit& u) {
+    if (u.production_charges.size() != u.production_queue.size()) {
+        u.production_charges.assign(u.production_queue.size(), Cost{});
     }
+}
+
+// Call before the queue's front or back is removed.
+inline Cost take_front_charge(SimUnit& u) {
+    match_charges(u);
+    if (u.production_charges.empty()) return {};
     const Cost c = u.production_charges.front();
     u.production_charges.pop_front();
     return c;
 }
 
-inline std::optional<Cost> take_back_charge(SimUnit& u) {
-    while (u.production_charges.size() > u.production_queue.size()) u.production_charges.pop_front();
-    if (u.production_charges.empty()) return std::nullopt;
+inline Cost take_back_charge(SimUnit& u) {
+    match_charges(u);
+    if (u.production_charges.empty()) return {};
     const Cost c = u.production_charges.back();
     u.production_charges.pop_back();
     return c;

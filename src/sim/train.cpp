@@ -91,6 +91,7 @@ std::expected<void, SimError> World::train(std::uint32_t building, std::uint16_t
 
     charge(owner, cost);
     SimUnit& u = units[*index];
+    match_charges(u);
     u.production_queue.push_back(Order::Train{unit_type});
     u.production_charges.push_back(cost);
     if (u.order.is<Order::Idle>()) start_next_production(*index);
@@ -252,10 +253,10 @@ std::expected<bool, SimError> World::dequeue_production(std::uint32_t building) 
     SimUnit& u = units[*index];
     if (u.production_queue.empty()) return false;
     if (u.owner >= players.size()) return std::unexpected(SimError::BadOwner);
-    const auto paid = take_back_charge(u);
+    const Cost paid = take_back_charge(u);
     const bool training = u.production_queue.back().is<Order::Train>();
     u.production_queue.pop_back();
-    if (training && paid) refund(players[u.owner], *paid);
+    if (training) refund(players[u.owner], paid);
     record(RecAct::Dequeue{building});
     return true;
 }
