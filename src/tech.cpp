@@ -106,17 +106,6 @@ constexpr std::uint16_t UB_170[] = {170};
 constexpr std::uint16_t UB_140[] = {140};
 constexpr std::uint16_t RB_HATCHERY[] = {131, 132, 133};
 
-// Power field rows -5 to 4; bit c + 8 is column c (-8 to 7).
-constexpr std::uint16_t cols(int from, int to) {
-    std::uint16_t m = 0;
-    for (int c = from; c <= to; ++c) m = static_cast<std::uint16_t>(m | (1u << (c + 8)));
-    return m;
-}
-constexpr std::array<std::uint16_t, 10> POWER_ROWS = {
-    cols(-3, 2), cols(-6, 5), cols(-7, 6), cols(-8, 7), cols(-8, 7),
-    cols(-8, 7), cols(-8, 7), cols(-7, 6), cols(-6, 5), cols(-3, 2),
-};
-
 }  // namespace
 
 std::optional<BuildInfo> build_info(std::uint16_t unit_type) {
@@ -206,13 +195,5 @@ bool is_addon(std::uint16_t t) {
 }
 
 bool needs_power(std::uint16_t t) { return t == 155 || (t >= 157 && t <= 172); }
-
-bool power_field_covers(std::int32_t dx, std::int32_t dy) {
-    if (dy < -191 || dy > 159 || dx < -287 || dx > 255) return false;
-    // Cells are counted toward zero, so the centre row and column span 63 pixels.
-    const std::int32_t row = dy / 32 + 5;
-    const std::int32_t col = dx / 32 + 8;
-    return (POWER_ROWS[static_cast<std::size_t>(row)] >> col & 1u) != 0;
-}
 
 }  // namespace vornakel::tech

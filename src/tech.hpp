@@ -1,5 +1,5 @@
 // The built-in tech tree: who makes each unit type, which buildings and techs it needs, which
-// buildings carry out research and upgrades, and the power field of the power providers. These
+// buildings carry out research and upgrades, and which buildings need power. These
 // are compiled-in tables, not game data; every function is a pure lookup.
 #pragma once
 
@@ -44,8 +44,5 @@ bool is_addon(std::uint16_t unit_type);
 // Buildings that work only inside a power field: 155 and 157 to 172.
 bool needs_power(std::uint16_t unit_type);
 inline constexpr std::uint16_t POWER_PROVIDER = 156;
-
-// Whether a point at (dx, dy) whole pixels from a provider's centre lies in its field.
-bool power_field_covers(std::int32_t dx, std::int32_t dy);
 
 }  // namespace vornakel::tech

@@ -76,14 +76,14 @@ bool World::powered_at(std::uint8_t player, std::int32_t x, std::int32_t y) cons
         if (!u.alive || !u.completed || u.owner != player || u.unit_type != tech::POWER_PROVIDER) {
             continue;
         }
-        if (tech::power_field_covers(x - fixed_to_px(u.x), y - fixed_to_px(u.y))) return true;
+        if (psi_field_covers(x - fixed_to_px(u.x), y - fixed_to_px(u.y))) return true;
     }
     return false;
 }
 
 bool World::lacks_power(std::size_t index) const {
-    const SimUnit& u = unit_at(index);
-    return tech::needs_power(u.unit_type) && !powered_at(u.owner, fixed_to_px(u.x), fixed_to_px(u.y));
+    // The same test as the step's, which lists the providers once per tick.
+    return tech::needs_power(unit_at(index).unit_type) && !psi_powered(index);
 }
 
 std::int32_t World::supply_used(std::uint8_t player) const {

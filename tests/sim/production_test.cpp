@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "sim/production_data.hpp"
 
@@ -613,6 +615,55 @@ TEST(Hangar, Refusals) {
         const std::uint32_t id = row.setup(w);
         expect_refused(w, [&](World& x) { return x.build_hangar_unit(id); }, row.error, row.name);
     }
+}
+
+}  // namespace
+}  // namespace vornakel::sim
+
+namespace vornakel::sim {
+namespace {
+
+using namespace production_test;
+
+std::size_t count_type(const World& w, std::uint16_t type) {
+    return static_cast<std::size_t>(std::count_if(w.units.begin(), w.units.end(), [&](const SimUnit& u) {
+        return u.alive && u.unit_type == type;
+    }));
+}
+
+TEST(TrainStep, AQueueOfThreeComesOutInExactlyTheSumOfTheBuildTimes) {
+    World w = rich_world();
+    give_supply(w, 0, 2);
+    const auto b = add(w, 0, 111, 800, 800);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.train(id_of(w, b), 0)) << i;
+    const int total = 3 * 24;
+    std::vector<int> out_at;
+    for (int tick = 1; tick <= total + 10; ++tick) {
+        const std::size_t before = count_type(w, 0);
+        w.step();
+        if (count_type(w, 0) > before) out_at.push_back(tick);
+    }
+    EXPECT_EQ(out_at, (std::vector<int>{24, 48, 72}));
+    EXPECT_EQ(w.units[b].order, Order{Order::Idle{}});
+    EXPECT_TRUE(w.units[b].production_queue.empty());
+    EXPECT_EQ(w.players[0].minerals, 5000 - 3 * 50);
+}
+
+TEST(TrainStep, ARallyPointGivesNewUnitsAMove) {
+    World w = rich_world();
+    give_supply(w, 0, 2);
+    const auto b = add(w, 0, 111, 800, 800);
+    w.units[b].rally = Point{1800, 1500};
+    ASSERT_TRUE(w.train(id_of(w, b), 0));
+    const auto plain = add(w, 0, 111, 300, 1600);
+    ASSERT_TRUE(w.train(id_of(w, plain), 0));
+    const std::size_t first_new = w.units.size();
+    for (int tick = 0; tick < 24; ++tick) w.step();
+    ASSERT_EQ(w.units.size(), first_new + 2);
+    const SimUnit& rallied = w.units[first_new];
+    EXPECT_EQ(rallied.owner, 0);
+    EXPECT_EQ(rallied.order, (Order{Order::Move{Point{1800, 1500}}}));
+    EXPECT_FALSE(w.units[first_new + 1].order.is<Order::Move>());
 }
 
 }  // namespace

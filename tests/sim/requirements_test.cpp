@@ -166,7 +166,7 @@ TEST(PowerField, CoversTheMaskAroundAProvider) {
         {-255, -96, true}, {-256, -96, false},  {-192, 96, true}, {-224, 96, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tech::power_field_covers(c.dx, c.dy), c.powered) << c.dx << ", " << c.dy;
+        EXPECT_EQ(psi_field_covers(c.dx, c.dy), c.powered) << c.dx << ", " << c.dy;
     }
 }
 
