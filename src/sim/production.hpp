@@ -31,6 +31,11 @@ inline void refund(Player& p, Cost c) {
     p.gas = add_saturating(p.gas, c.gas);
 }
 
+// What a cancel of the running work gives back in full. Only work still running was paid
+// for: a charge left behind by finished work is never handed out again, whatever order the
+// unit carries later.
+inline Cost running_charge(const SimUnit& u) { return u.work_timer > 0 ? u.work_charge : Cost{}; }
+
 // Each queued item's charge stands at the same place in production_charges. A queue changed
 // behind the charges' back can no longer be matched; its items then count as unpaid, so a
 // refund never gives more than was paid.

@@ -237,7 +237,7 @@ std::expected<void, SimError> World::cancel_production(std::uint32_t building) {
 
     SimUnit& u = units[*index];
     // What was paid comes back, whatever the tables say now.
-    refund(players[u.owner], u.work_charge);
+    refund(players[u.owner], running_charge(u));
     u.work_charge = {};
     u.order = Order::Idle{};
     u.work_timer = 0;
@@ -268,8 +268,9 @@ std::expected<void, SimError> World::cancel_morph(std::uint32_t unit_id) {
     if (!u.morph_target) return fail(SimError::Unsupported);
     const std::uint16_t former = former_type(*u.morph_target);
     if (u.owner < players.size()) {
-        const Cost back{static_cast<std::int32_t>(std::int64_t{u.work_charge.minerals} * 3 / 4),
-                        static_cast<std::int32_t>(std::int64_t{u.work_charge.gas} * 3 / 4)};
+        const Cost paid = running_charge(u);
+        const Cost back{static_cast<std::int32_t>(std::int64_t{paid.minerals} * 3 / 4),
+                        static_cast<std::int32_t>(std::int64_t{paid.gas} * 3 / 4)};
         refund(players[u.owner], back);
     }
     u.work_charge = {};

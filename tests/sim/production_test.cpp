@@ -666,5 +666,34 @@ TEST(TrainStep, ARallyPointGivesNewUnitsAMove) {
     EXPECT_FALSE(w.units[first_new + 1].order.is<Order::Move>());
 }
 
+TEST(TrainStep, AnEggHatchesIntoItsTargetAfterTheBuildTime) {
+    World w = rich_world();
+    give_supply(w, 0, 1);
+    add(w, 0, 142);
+    const auto l = add(w, 0, 35);
+    ASSERT_TRUE(w.morph(id_of(w, l), 37));
+    for (int tick = 1; tick < 28; ++tick) w.step();
+    EXPECT_EQ(w.units[l].unit_type, 36);
+    w.step();
+    EXPECT_EQ(w.units[l].unit_type, 37);
+    EXPECT_TRUE(w.units[l].completed);
+    EXPECT_FALSE(w.units[l].morph_target);
+    EXPECT_EQ(w.units[l].hp, 35 * 256);
+}
+
+TEST(TrainStep, ChargesArePartOfTheMatchState) {
+    World w = rich_world();
+    const auto id = barracks(w);
+    ASSERT_TRUE(w.train(id, 0));
+    ASSERT_TRUE(w.train(id, 0));
+    const World charged = w;
+    w.unit(id)->production_charges.back().minerals = 49;
+    EXPECT_FALSE(w == charged);
+    EXPECT_NE(w.serialize(), charged.serialize());
+    w = charged;
+    w.unit(id)->work_charge.gas = 1;
+    EXPECT_NE(w.serialize(), charged.serialize());
+}
+
 }  // namespace
 }  // namespace vornakel::sim

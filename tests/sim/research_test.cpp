@@ -280,5 +280,19 @@ TEST(Upgrade, InstantCheatRaisesTheLevelUpToTheTableMaximum) {
     EXPECT_EQ(w.unit(id)->order, Order{Order::Idle{}});
 }
 
+TEST(Research, FinishedWorkIsNotRefundedAgain) {
+    World w = rich_world();
+    const auto id = built(w, 131);
+    ASSERT_TRUE(w.research(id, 11));
+    for (int tick = 0; tick < 100; ++tick) w.step();
+    EXPECT_EQ(w.players[0].researched[11], 1);
+    EXPECT_EQ(w.unit(id)->order, Order{Order::Idle{}});
+    // An order put back by other means finds nothing paid to give back.
+    w.unit(id)->order = Order::Research{11};
+    ASSERT_TRUE(w.cancel_production(id));
+    EXPECT_EQ(w.players[0].minerals, 4900);
+    EXPECT_EQ(w.players[0].gas, 4900);
+}
+
 }  // namespace
 }  // namespace vornakel::sim
