@@ -505,9 +505,25 @@ public:
     // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
     bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
 
+    // --- player commands (sim/commands.cpp) ---
+    // Replaces a unit's current order; records RecAct::Issue on success.
+    std::expected<void, SimError> issue(std::uint32_t unit, Order order);
+    // As issue, recording nothing; for callers that record themselves or replay.
+    std::expected<void, SimError> issue_unrecorded(std::uint32_t unit, Order order);
+    // Queues a queueable order behind a busy unit's current one, else replaces it. Never
+    // records; the caller appends RecAct::QueueOrder.
+    [[nodiscard]] std::expected<void, SimError> queue_order(std::uint32_t unit, Order order);
+    // Sets a producer's rally point (whole pixels); other units and unknown ids are ignored.
+    void set_rally(std::uint32_t building, std::int32_t x, std::int32_t y);
+    // The one move of a player's capture-the-flag beacon (whole pixels).
+    [[nodiscard]] std::expected<void, SimError> move_beacon(std::uint8_t player, std::int32_t x,
+                                                            std::int32_t y);
+
     // --- orders (sim/orders.cpp) ---
     // Ends the current order: the saved order, else the next queued one, else Idle.
     void order_done(std::size_t index);
+    // An Idle unit's behaviour: attack what comes into range.
+    void order_idle(std::size_t index);
 
     // --- animation (sim/animation.cpp) ---
     void start_animation(std::size_t index, std::uint8_t slot);

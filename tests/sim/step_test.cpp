@@ -132,7 +132,7 @@ TEST(Step, FixedScenarioDigestAfterFiveThousandTicks) {
     const Bytes state = w.serialize();
     const auto digest = sha256(state);
     // The same in every build (Release, sanitizers); repin when a phase's behaviour changes.
-    EXPECT_EQ(to_hex(digest), "21e7b5de4d4c7cd39a190feeaf17c45f9ae40f71e30d26d8b6a8c4c5b0744e0e") << "serialised " << state.size() << " bytes";
+    EXPECT_EQ(to_hex(digest), "d3477f94585d720d208b01e05543fa3b7d7277a64604b44c9dabfc48935e2ea4") << "serialised " << state.size() << " bytes";
 }
 
 TEST(Serialize, EveryMemberChangesTheBytes) {
