@@ -9,21 +9,11 @@ std::expected<void, SimError> not_yet() { return std::unexpected(SimError::Unsup
 }  // namespace
 
 // FIXME: every command below is a placeholder until its mechanics are built.
-std::expected<void, SimError> World::train(std::uint32_t, std::uint16_t) { return not_yet(); }
-std::expected<void, SimError> World::morph(std::uint32_t, std::uint16_t) { return not_yet(); }
-std::expected<void, SimError> World::morph_building(std::uint32_t, std::uint16_t) { return not_yet(); }
-std::expected<void, SimError> World::research(std::uint32_t, std::uint8_t) { return not_yet(); }
-std::expected<void, SimError> World::upgrade(std::uint32_t, std::uint8_t) { return not_yet(); }
-std::expected<void, SimError> World::cancel_production(std::uint32_t) { return not_yet(); }
-std::expected<void, SimError> World::dequeue_production(std::uint32_t) { return not_yet(); }
 std::expected<void, SimError> World::build_addon(std::uint32_t, std::uint16_t) { return not_yet(); }
 std::expected<void, SimError> World::cancel_construction_unrecorded(std::uint32_t) { return not_yet(); }
 std::expected<void, SimError> World::cancel_addon_unrecorded(std::uint32_t) { return not_yet(); }
 std::expected<void, SimError> World::unload_unit(std::uint32_t, std::uint32_t) { return not_yet(); }
-std::expected<void, SimError> World::morph_unit_unrecorded(std::uint32_t, std::uint16_t) { return not_yet(); }
 std::expected<void, SimError> World::set_cloak(std::uint32_t, bool) { return not_yet(); }
 std::expected<void, SimError> World::shield_battery(std::uint32_t, std::uint32_t) { return not_yet(); }
-std::expected<void, SimError> World::build_hangar_unit(std::uint32_t) { return not_yet(); }
-std::expected<void, SimError> World::cancel_morph(std::uint32_t) { return not_yet(); }
 
 }  // namespace vornakel::sim

@@ -1,28 +1,36 @@
 #include "sim/production.hpp"
 
+#include "sim/world.hpp"
+
 namespace vornakel::sim {
 
 void World::start_next_production(std::size_t index) {
     if (index >= units.size()) return;
-    SimUnit& u = units[index];
-    if (u.production_queue.empty()) return;
-    const Order item = u.production_queue.front();
-    std::int32_t time = 0;
-    if (const auto* train = item.get<Order::Train>()) {
-        // FIXME: wait while the owner's supply cannot take the unit.
-        time = unit_stats(train->unit_type).build_time;
-    } else if (const auto* research = item.get<Order::Research>()) {
-        if (auto t = tech_stats(research->tech_id)) time = t->research_time;
-    } else if (const auto* upgrade = item.get<Order::Upgrade>()) {
-        if (auto t = upgrade_stats(upgrade->upgrade_id)) {
-            const std::int32_t steps = upgrade->level > 0 ? upgrade->level - 1 : 0;
-            time = t->research_time_base + t->research_time_per_level * steps;
+    if (units[index].production_queue.empty()) {
+        // Idle with nothing queued: nothing is paid for any more.
+        if (units[index].order.is<Order::Idle>()) units[index].work_charge = {};
+        return;
+    }
+    const Order item = units[index].production_queue.front();
+    const auto* train = item.get<Order::Train>();
+    UnitType stats;
+    if (train) {
+        stats = unit_stats(train->unit_type);
+        if (stats.supply_required != 0) {
+            const std::uint8_t owner = units[index].owner;
+            if (supply_used(owner) + stats.supply_required > supply_cap(owner)) return;
         }
     }
+    SimUnit& u = units[index];
+    // The charge goes first: it is matched against the queue as it stands.
+    const Cost charge = take_front_charge(u);
     u.production_queue.pop_front();
+    // Only training is ever queued; anything else is dropped.
+    if (!train) return;
     u.order = item;
-    u.work_timer = time;
-    u.work_time_total = time;
+    u.work_timer = stats.build_time;
+    u.work_time_total = stats.build_time;
+    u.work_charge = charge;
 }
 
 }  // namespace vornakel::sim

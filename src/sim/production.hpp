@@ -1,5 +1,65 @@
 // Training, research and upgrade queues of producers. Operations are World members
-// (sim/world.hpp).
+// (sim/world.hpp); the helpers here keep each queued item's charge next to it.
 #pragma once
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "sim/world.hpp"
+
+namespace vornakel::sim {
+
+// Resource totals stay within i32 whatever the map's costs.
+inline std::int32_t add_saturating(std::int32_t a, std::int64_t b) {
+    const std::int64_t v = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// Takes a cost the caller has checked the player can pay; spent totals only grow.
+inline void charge(Player& p, Cost c) {
+    p.minerals = add_saturating(p.minerals, -std::int64_t{c.minerals});
+    p.gas = add_saturating(p.gas, -std::int64_t{c.gas});
+    p.minerals_spent = add_saturating(p.minerals_spent, c.minerals);
+    p.gas_spent = add_saturating(p.gas_spent, c.gas);
+}
+
+// Gives resources back; the spent totals keep what was charged.
+inline void refund(Player& p, Cost c) {
+    p.minerals = add_saturating(p.minerals, c.minerals);
+    p.gas = add_saturating(p.gas, c.gas);
+}
+
+// What a cancel of the running work gives back in full. Only work still running was paid
+// for: a charge left behind by finished work is never handed out again, whatever order the
+// unit carries later.
+inline Cost running_charge(const SimUnit& u) { return u.work_timer > 0 ? u.work_charge : Cost{}; }
+
+// Each queued item's charge stands at the same place in production_charges. A queue changed
+// behind the charges' back can no longer be matched; its items then count as unpaid, so a
+// refund never gives more than was paid.
+inline void match_charges(SimUnit& u) {
+    if (u.production_charges.size() != u.production_queue.size()) {
+        u.production_charges.assign(u.production_queue.size(), Cost{});
+    }
+}
+
+// Call before the queue's front or back is removed.
+inline Cost take_front_charge(SimUnit& u) {
+    match_charges(u);
+    if (u.production_charges.empty()) return {};
+    const Cost c = u.production_charges.front();
+    u.production_charges.pop_front();
+    return c;
+}
+
+inline Cost take_back_charge(SimUnit& u) {
+    match_charges(u);
+    if (u.production_charges.empty()) return {};
+    const Cost c = u.production_charges.back();
+    u.production_charges.pop_back();
+    return c;
+}
+
+}  // namespace vornakel::sim

@@ -180,6 +180,13 @@ struct LiftTransition {
     bool operator==(const LiftTransition&) const = default;
 };
 
+// Minerals and gas paid for a piece of work; a cancel gives back exactly this.
+struct Cost {
+    std::int32_t minerals = 0;
+    std::int32_t gas = 0;
+    bool operator==(const Cost&) const = default;
+};
+
 // One unit, building, resource or unit-like effect. Plain data: copying it copies everything,
 // queues and script state included.
 struct SimUnit {
@@ -187,6 +194,7 @@ struct SimUnit {
     std::deque<Order> order_queue;       // at most 8
     std::deque<Point> waypoints;         // 1/256 px
     std::deque<Order> production_queue;  // Train, Research and Upgrade items
+    std::deque<Cost> production_charges;  // what each queued item was charged, same order
     std::vector<std::uint32_t> passengers;  // ids, in loading order
     std::optional<ScriptState> anim;
     std::optional<std::uint32_t> target;         // id the current order aims at
@@ -214,6 +222,7 @@ struct SimUnit {
     std::int32_t y = 0;
     std::int32_t work_timer = 0;
     std::int32_t work_time_total = 0;
+    Cost work_charge;  // paid for the running training, research, upgrade or morph
     std::int32_t cooldown = 0;
     std::int32_t anim_word = 0;
     std::int32_t current_speed = 0;
@@ -238,6 +247,7 @@ struct SimUnit {
     bool addon_attached = false;
     bool invincible = false;
     bool has_nuke = false;
+    bool morph_reverted = false;  // a cancelled morph gave the unit back its former type
     bool recharged = false;
     bool in_bunker = false;
     std::uint8_t carried_kind = 0;
@@ -617,7 +627,22 @@ public:
     // A weapon cooldown after stacks, stim, ensnare and the unit's own rate, 5 to 250 ticks.
     std::uint32_t modified_cooldown(std::size_t index, std::uint8_t base) const;
 
+    // --- tech tree, requirements, power and supply (sim/requirements.cpp) ---
+    // Whether the player owns what the type needs: buildings (attached add-ons only) and tech.
+    bool has_requirements(std::uint8_t player, std::uint16_t unit_type) const;
+    // Whether a producer's add-on lets it make the type; an unfinished add-on blocks every type.
+    bool producer_can_make(std::size_t producer, std::uint16_t unit_type) const;
+    // Whether a point in whole pixels lies in one of the player's power fields.
+    bool powered_at(std::uint8_t player, std::int32_t x, std::int32_t y) const;
+    // A power-dependent unit outside every power field of its owner.
+    bool lacks_power(std::size_t index) const;
+    // Half-units: units alive or carried, the unit each trainer is making, loaded nukes.
+    std::int32_t supply_used(std::uint8_t player) const;
+    // Half-units, at most 400.
+    std::int32_t supply_cap(std::uint8_t player) const;
+
     // --- production, workers, transports, spells, lift-off (sim/production.cpp, ...) ---
+    // Starts the front training item when the owner's supply allows it (sim/production.cpp).
     void start_next_production(std::size_t index);
     void order_gather(std::size_t index, std::uint32_t resource);
     void order_return(std::size_t index, std::uint32_t depot);
@@ -654,8 +679,9 @@ public:
     [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                             std::int32_t y);
 
-    // --- production, construction and ability commands (sim/pending_commands.cpp until each
-    // gets its mechanics). Each records its action on success; the _unrecorded ones never do.
+    // --- production, construction and ability commands (sim/train.cpp, sim/research.cpp,
+    // sim/pending_commands.cpp until each gets its mechanics). Each records its action on
+    // success; the _unrecorded ones never do.
     [[nodiscard]] std::expected<void, SimError> train(std::uint32_t building, std::uint16_t unit_type);
     [[nodiscard]] std::expected<void, SimError> morph(std::uint32_t larva, std::uint16_t unit_type);
     [[nodiscard]] std::expected<void, SimError> morph_building(std::uint32_t building,
@@ -663,7 +689,8 @@ public:
     [[nodiscard]] std::expected<void, SimError> research(std::uint32_t building, std::uint8_t tech);
     [[nodiscard]] std::expected<void, SimError> upgrade(std::uint32_t building, std::uint8_t upgrade);
     [[nodiscard]] std::expected<void, SimError> cancel_production(std::uint32_t building);
-    [[nodiscard]] std::expected<void, SimError> dequeue_production(std::uint32_t building);
+    // True when an item was taken back, false for an empty queue.
+    [[nodiscard]] std::expected<bool, SimError> dequeue_production(std::uint32_t building);
     [[nodiscard]] std::expected<void, SimError> build_addon(std::uint32_t building,
                                                             std::uint16_t addon_type);
     [[nodiscard]] std::expected<void, SimError> cancel_construction_unrecorded(std::uint32_t building);
@@ -687,6 +714,8 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // A building able to research or upgrade: alive, completed, landed, attached, powered.
+    [[nodiscard]] std::expected<void, SimError> building_can_work(std::size_t index) const;
     // The pylons of the unit loop, listed once per step so that each building's power test
     // visits them alone. Derived scratch: it takes no part in equality or serialisation.
     struct PsiScratch {

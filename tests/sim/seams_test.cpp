@@ -100,21 +100,22 @@ TEST(Casting, IonlanceCostAndTheComputerSpellSwitch) {
     EXPECT_EQ(World::spell_range_px(*w.game_data, Spell::SpiderMines), 5120);
 }
 
-TEST(Production, NextItemBecomesTheOrderWithItsTime) {
+TEST(Production, NextTrainingItemBecomesTheOrderWithItsTime) {
     World w = make_world();
     const auto b = add(w, 0, 111, 0, 0);
     SimUnit& u = w.units[b];
     w.start_next_production(b);  // nothing queued
     EXPECT_EQ(u.order, Order{Order::Idle{}});
-    u.production_queue = {Order::Train{0}, Order::Research{3}, Order::Upgrade{4, 2}};
-    const std::int32_t want[] = {360, 1200, 4480};
-    for (std::int32_t time : want) {
-        const Order front = u.production_queue.front();
-        w.start_next_production(b);
-        EXPECT_EQ(u.order, front);
-        EXPECT_EQ(u.work_timer, time);
-        EXPECT_EQ(u.work_time_total, time);
-    }
+    // Only training is ever queued: anything else is dropped without starting.
+    u.production_queue = {Order::Research{3}, Order::Upgrade{4, 2}, Order::Train{0}};
+    w.start_next_production(b);
+    w.start_next_production(b);
+    EXPECT_EQ(u.order, Order{Order::Idle{}});
+    EXPECT_EQ(u.work_timer, 0);
+    w.start_next_production(b);
+    EXPECT_EQ(u.order, Order{Order::Train{0}});
+    EXPECT_EQ(u.work_timer, 360);
+    EXPECT_EQ(u.work_time_total, 360);
     EXPECT_TRUE(u.production_queue.empty());
 }
 

@@ -132,7 +132,7 @@ TEST(Step, FixedScenarioDigestAfterFiveThousandTicks) {
     const Bytes state = w.serialize();
     const auto digest = sha256(state);
     // The same in every build (Release, sanitizers); repin when a phase's behaviour changes.
-    EXPECT_EQ(to_hex(digest), "6437f1681fe0724e556f419c0194461536c54f51920fd44b547d185cac4bccdd") << "serialised " << state.size() << " bytes";
+    EXPECT_EQ(to_hex(digest), "d3477f94585d720d208b01e05543fa3b7d7277a64604b44c9dabfc48935e2ea4") << "serialised " << state.size() << " bytes";
 }
 
 TEST(Serialize, EveryMemberChangesTheBytes) {
