@@ -205,6 +205,14 @@ void feed_unit(Stream& s, const sim::SimUnit& u) {
     s.opt_id(u.addon);
     s.count(u.production_queue.size());
     for (const Order& o : u.production_queue) s.order(o);
+    s.count(u.production_charges.size());
+    for (const sim::Cost& c : u.production_charges) {
+        s.i32(c.minerals);
+        s.i32(c.gas);
+    }
+    s.i32(u.work_charge.minerals);
+    s.i32(u.work_charge.gas);
+    s.flag(u.morph_reverted);
     s.opt_id(u.carried_by);
     s.count(u.passengers.size());
     for (std::uint32_t id : u.passengers) s.u32(id);
