@@ -90,17 +90,13 @@ void World::kill_unit(std::size_t index) {
         u.waypoints.clear();
         if (type == NUKE_SILO) u.has_nuke = false;
         if (u.corpse_timer < 1 || u.corpse_timer > CORPSE_TICKS) u.corpse_timer = CORPSE_TICKS;
-        // Three quarters of the level in progress come back; refunds use the table's own costs.
-        if (const auto* up = u.order.get<Order::Upgrade>();
-            up && game_data && up->upgrade_id < game_data->upgrades.size() && owner < players.size()) {
-            const UpgradeType& ut = game_data->upgrades[up->upgrade_id];
-            const std::int64_t level =
-                up->upgrade_id < UPGRADE_COUNT ? players[owner].upgrade_levels[up->upgrade_id] : 0;
-            const std::int64_t minerals = 3 * (ut.mineral_cost_base + ut.mineral_cost_per_level * level) / 4;
-            const std::int64_t gas = 3 * (ut.gas_cost_base + ut.gas_cost_per_level * level) / 4;
+        // Three quarters of the level in progress come back: of what was charged for it, so a
+        // map that made the upgrade cheaper than the table cannot turn a death into a profit.
+        if (u.order.is<Order::Upgrade>() && owner < players.size()) {
             Player& p = players[owner];
-            p.minerals = saturating_add(p.minerals, static_cast<std::int32_t>(minerals));
-            p.gas = saturating_add(p.gas, static_cast<std::int32_t>(gas));
+            p.minerals = saturating_add(p.minerals, static_cast<std::int32_t>(3 * std::int64_t{u.work_charge.minerals} / 4));
+            p.gas = saturating_add(p.gas, static_cast<std::int32_t>(3 * std::int64_t{u.work_charge.gas} / 4));
+            u.work_charge = {};
         }
         u.order = Order::Die{};
     }

@@ -123,18 +123,22 @@ TEST(UnitDeath, ABuildingDoesNotDieWithItsAddOn) {
     EXPECT_EQ(w.players[1].losses, 1);
 }
 
+// Three quarters of what the level in progress was charged come back.
 TEST(UnitDeath, UpgradeInProgressRefundsThreeQuartersOfTheCurrentLevel) {
     struct Case {
         const char* name;
         std::uint8_t upgrade;
         std::uint8_t level;
+        std::int32_t charged;  // minerals and gas each, as the upgrade command charges them
         std::int32_t minerals, gas;
     } cases[] = {
-        {"level 1", 3, 1, 112, 112},
-        {"level 0", 3, 0, 75, 75},
-        {"level 2", 3, 2, 150, 150},
-        {"blank upgrade", 4, 1, 0, 0},
-        {"beyond the table", 200, 1, 0, 0},
+        {"level 1", 3, 1, 150, 112, 112},
+        {"level 0", 3, 0, 100, 75, 75},
+        {"level 2", 3, 2, 200, 150, 150},
+        {"blank upgrade", 4, 1, 0, 0, 0},
+        {"beyond the table", 200, 1, 0, 0, 0},
+        // A map that made the level cheaper than the table: the refund never exceeds the charge.
+        {"map cost below the table", 3, 1, 40, 30, 30},
     };
     for (const auto& c : cases) {
         World w = make_world();
@@ -143,6 +147,7 @@ TEST(UnitDeath, UpgradeInProgressRefundsThreeQuartersOfTheCurrentLevel) {
         if (c.upgrade < UPGRADE_COUNT) w.players[1].upgrade_levels[c.upgrade] = c.level;
         const auto b = add(w, 1, 122);
         w.units[b].order = Order::Upgrade{c.upgrade, static_cast<std::uint8_t>(c.level + 1)};
+        w.units[b].work_charge = {c.charged, c.charged};
         w.kill_unit(b);
         EXPECT_EQ(w.players[1].minerals, c.minerals) << c.name;
         EXPECT_EQ(w.players[1].gas, c.gas) << c.name;
