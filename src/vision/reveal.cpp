@@ -24,33 +24,39 @@ std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y)
     return std::min<std::uint8_t>(t.elevation[i], 2);
 }
 
-// One half row of a ground viewer's disc: bit k is the entry k columns out from the viewer's
-// column, on its right or (mirrored) on its left; j is the row's distance from the viewer's row.
-// Marks say where sight stops, as the entry walk keeps them. Entries up to the diagonal link to
-// the row one step closer (`prev`); entries past it link to the row closer and to the entry one
-// column closer in their own row, a carry chain that one addition runs through.
-struct HalfRow {
+// One row of a ground viewer's disc as one word of two halves: bit k is the entry k columns
+// right of the viewer's column, bit 32 + k the entry k columns left of it (both halves hold the
+// viewer's column); j is the row's distance from the viewer's row. Marks say where sight stops,
+// as the entry walk keeps them. Entries up to the diagonal link to the row one step closer
+// (`prev`); entries past it link to the row closer and to the entry one column closer in their
+// own row, a carry chain that one addition runs through. Nothing carries from one half into the
+// other: bits 13 to 31 stay clear.
+constexpr std::uint64_t both(std::uint64_t half) { return half | (half << 32); }
+constexpr std::uint64_t HALF = 0xFFFFFFFFu;
+
+struct RowBits {
     std::uint64_t mark, seen;
 };
 
-inline HalfRow half_row(std::uint32_t j, std::uint64_t prev, std::uint64_t forced, std::uint64_t on,
-                 std::uint64_t disc) {
-    const std::uint64_t closer = prev << 1;  // bit k: the entry one column closer, one row closer
-    std::uint32_t last_fixed = 1;            // entries 0 .. last_fixed do not chain
-    std::uint64_t hidden = 0;                // the 3 x 3 square is always seen
-    std::uint64_t chain_link = j == 0 ? ~std::uint64_t{0} : closer;
+inline RowBits disc_row(std::uint32_t j, std::uint64_t prev, std::uint64_t forced, std::uint64_t on,
+                        std::uint64_t disc) {
+    const std::uint64_t closer = (prev << 1) & ~both(1);  // bit k: the entry one column closer, one row closer
+    std::uint32_t last_fixed = 1;                          // entries 0 .. last_fixed do not chain
+    std::uint64_t hidden = 0;                              // the 3 x 3 square is always seen
+    const std::uint64_t chain_link = j == 0 ? ~std::uint64_t{0} : closer;
     if (j >= 2) {
         last_fixed = j;
         // The viewer's column links straight in, steep entries to both entries closer, the
         // diagonal to the one diagonal step closer.
-        hidden = ((closer & (prev | (std::uint64_t{1} << j))) | (prev & 1)) & ((std::uint64_t{2} << j) - 1);
+        hidden = ((closer & (prev | both(std::uint64_t{1} << j))) | (prev & both(1))) &
+                 both((std::uint64_t{2} << j) - 1);
     }
-    const std::uint64_t fixed = (std::uint64_t{2} << last_fixed) - 1;
+    const std::uint64_t fixed = both((std::uint64_t{2} << last_fixed) - 1);
     const std::uint64_t fixed_mark = (hidden | forced) & fixed;
     const std::uint64_t chain = disc & ~fixed;
     // mark[k] = forced[k] | (chain_link[k] & mark[k - 1]): carries that start at the last fixed
     // entry or at a forced mark and run on while the link is set.
-    const std::uint64_t start = (forced & chain) | (fixed_mark & (std::uint64_t{1} << last_fixed));
+    const std::uint64_t start = (forced & chain) | (fixed_mark & both(std::uint64_t{1} << last_fixed));
     const std::uint64_t run = chain_link & ~forced & chain;
     const std::uint64_t a = start | run;
     const std::uint64_t carry = ((a + start) ^ a ^ start) >> 1;
@@ -58,10 +64,10 @@ inline HalfRow half_row(std::uint32_t j, std::uint64_t prev, std::uint64_t force
     return {fixed_mark | (carry & chain), ~hidden & on & disc};
 }
 
-// Bits lo .. hi, clamped to 0 .. 63.
+// Bits lo .. hi of a half, clamped to 0 .. 31.
 std::uint64_t bit_span(std::int64_t lo, std::int64_t hi) {
     lo = std::max<std::int64_t>(lo, 0);
-    hi = std::min<std::int64_t>(hi, 63);
+    hi = std::min<std::int64_t>(hi, 31);
     if (hi < lo) return 0;
     return ((std::uint64_t{2} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
 }
@@ -87,71 +93,52 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
     const std::uint64_t* left_bits = cache.block_bits_reversed[level].data();
     const std::size_t stride = cache.bit_stride;
     const std::int64_t right_pos = tx + 64, left_pos = w - 1 - tx + 64;
-    const std::uint64_t right_on = bit_span(0, w - 1 - tx), left_on = bit_span(tx - w + 1, tx);
+    const std::uint64_t on = bit_span(0, w - 1 - tx) | (bit_span(tx - w + 1, tx) << 32);
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
 
-    const auto stamp = [&](std::uint32_t* row, std::uint64_t right, std::uint64_t left) {
-        left &= ~std::uint64_t{1};  // the viewer's column comes with the right half
-        if ((right & (right + 1)) == 0) {
-            const std::int64_t n = std::countr_one(right);
-            for (std::int64_t c = tx; c < tx + n; ++c) row[c] |= bit;
-        } else {
-            for (; right != 0; right &= right - 1) row[tx + std::countr_zero(right)] |= bit;
+    const auto stamp = [&](std::uint32_t* row, std::uint64_t seen) {
+        std::uint64_t right = seen & HALF;
+        std::uint64_t left = (seen >> 32) & ~std::uint64_t{1};  // the viewer's column is in both
+        if ((right & (right + 1)) == 0 && (left & (left + 2)) == 0) {
+            const std::int64_t a = tx - std::countr_one(left >> 1), b = tx + std::countr_one(right);
+            for (std::int64_t c = a; c < b; ++c) row[c] |= bit;
+            return;
         }
-        if ((left & (left + 2)) == 0) {
-            const std::int64_t n = std::countr_one(left >> 1);
-            for (std::int64_t c = tx - n; c < tx; ++c) row[c] |= bit;
-        } else {
-            for (; left != 0; left &= left - 1) row[tx - std::countr_zero(left)] |= bit;
-        }
+        for (; right != 0; right &= right - 1) row[tx + std::countr_zero(right)] |= bit;
+        for (; left != 0; left &= left - 1) row[tx - std::countr_zero(left)] |= bit;
     };
-    struct Marks {
-        std::uint64_t right, left;
-    };
-    const auto row = [&](std::int64_t dy, Marks prev) -> std::optional<Marks> {
+    const auto row = [&](std::int64_t dy, std::uint64_t prev) {
         const std::int64_t ry = ty + dy;
-        if (ry < 0 || ry >= h) return std::nullopt;  // and every row farther out
         const std::int32_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
-        const std::uint64_t disc = hw < 0 ? 0 : bit_span(0, hw);
+        const std::uint64_t disc = hw < 0 ? 0 : both(bit_span(0, hw));
         const std::size_t at = static_cast<std::size_t>(ry) * stride;
-        const std::uint64_t rb = bits_at(right_bits + at, right_pos), lb = bits_at(left_bits + at, left_pos);
+        const std::uint64_t blocks =
+            (bits_at(right_bits + at, right_pos) & HALF) | (bits_at(left_bits + at, left_pos) << 32);
         const std::uint32_t j = static_cast<std::uint32_t>(dy < 0 ? -dy : dy);
-        const HalfRow r = half_row(j, prev.right, (rb & right_on) | ~right_on, right_on, disc);
-        const HalfRow l = half_row(j, prev.left, (lb & left_on) | ~left_on, left_on, disc);
-        stamp(vis + ry * w, r.seen, l.seen);
-        if constexpr (EXPLORE) stamp(exp + ry * w, r.seen, l.seen);
-        return Marks{r.mark, l.mark};
+        const RowBits r = disc_row(j, prev, (blocks & on) | ~on, on, disc);
+        stamp(vis + ry * w, r.seen);
+        if constexpr (EXPLORE) stamp(exp + ry * w, r.seen);
+        return r.mark;
     };
-    // Rows past the map's top or bottom see nothing and stop sight: their marks are all set.
-    const Marks off{~std::uint64_t{0}, ~std::uint64_t{0}};
-    const Marks centre = row(0, off).value_or(off);
-    for (const std::int64_t dir : {std::int64_t{1}, std::int64_t{-1}}) {
-        Marks prev = centre;
-        for (std::int64_t j = 1; j <= rad; ++j) {
-            const std::int64_t dy = dir * j;
-            const std::int64_t ry = ty + dy;
-            if (ry >= h && dir > 0) break;
-            if (ry < 0 && dir < 0) break;
-            if (ry < 0 || ry >= h) {  // a row off the map between the viewer and the map
-                prev = off;
-                continue;
-            }
-            prev = *row(dy, prev);
-        }
-    }
+    // Rows off the map see nothing and stop sight: their marks are all set.
+    const std::uint64_t off = both(HALF);
+    const std::uint64_t centre = ty < h ? row(0, off) : off;
+    std::uint64_t prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty + j < h; ++j) prev = row(j, prev);
+    prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
 }
 
 template <bool EXPLORE>
-void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint8_t player, std::int32_t x,
+void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, std::int32_t x,
                  std::int32_t y, std::uint32_t range, bool ignore_height,
                  const map::Terrain& terrain) {
-    if (x < 0 || y < 0 || player >= VISION_PLAYERS) return;
+    if (x < 0 || y < 0) return;
     const std::uint8_t r = static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1));
     const detail::CompiledMask& m = detail::compiled_mask(r);
     const std::int64_t tx = x / 32, ty = y / 32;
     const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
-    const std::uint32_t bit = 1u << player;
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
     const std::int64_t rad = m.radius;
@@ -286,14 +273,14 @@ void Vision::reveal(std::uint8_t player, std::int32_t x, std::int32_t y, std::ui
                     bool ignore_height, const map::Terrain& terrain) {
     if (x < 0 || y < 0 || player >= VISION_PLAYERS || width == 0 || height == 0) return;
     if (visible.size() != width * height || explored.size() != width * height) return;
-    reveal_disc<true>(*this, cache_for(terrain), player, x, y, range, ignore_height, terrain);
+    reveal_disc<true>(*this, cache_for(terrain), 1u << player, x, y, range, ignore_height, terrain);
 }
 
-void Vision::reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y,
+void Vision::reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t y,
                             std::uint32_t range, bool ignore_height, const map::Terrain& terrain) {
-    if (x < 0 || y < 0 || player >= VISION_PLAYERS || width == 0 || height == 0) return;
+    if (x < 0 || y < 0 || players == 0 || width == 0 || height == 0) return;
     if (visible.size() != width * height) return;
-    reveal_disc<false>(*this, cache_for(terrain), player, x, y, range, ignore_height, terrain);
+    reveal_disc<false>(*this, cache_for(terrain), players, x, y, range, ignore_height, terrain);
 }
 
 }  // namespace vornakel::sim
