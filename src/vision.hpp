@@ -94,7 +94,7 @@ private:
     }
 
     const detail::SightCache& cache_for(const map::Terrain& terrain);
-    // Tile height flags and per-width entry offsets, built on first reveal and rebuilt when the
+    // Tile height flags and bit rows of blockers, built on first reveal and rebuilt when the
     // terrain or the size changes. Shared between copies: it is never written once built.
     std::shared_ptr<const detail::SightCache> cache_;
 };
