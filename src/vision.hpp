@@ -76,8 +76,9 @@ public:
     }
 
     // --- for the World's per-tick update ---
-    // Reveal into `visible` only; the caller folds visible into explored afterwards.
-    void reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint32_t range,
+    // Reveal into `visible` only, setting the bits of `players` (a viewer's owner and those
+    // that receive its sight); the caller folds visible into explored afterwards.
+    void reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t y, std::uint32_t range,
                         bool ignore_height, const map::Terrain& terrain);
     // Drops the terrain cache. A match's terrain never changes; a caller that edits one in place
     // or copies another over it after reveals have used it calls this.
@@ -93,7 +94,7 @@ private:
     }
 
     const detail::SightCache& cache_for(const map::Terrain& terrain);
-    // Tile height flags and per-width entry offsets, built on first reveal and rebuilt when the
+    // Tile height flags and bit rows of blockers, built on first reveal and rebuilt when the
     // terrain or the size changes. Shared between copies: it is never written once built.
     std::shared_ptr<const detail::SightCache> cache_;
 };

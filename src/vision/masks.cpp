@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "vision/masks.hpp"
@@ -76,6 +77,39 @@ SightMask build_mask(std::uint8_t range) {
     return m;
 }
 
+// Whether every entry past the centre links exactly to the offsets one step closer.
+bool stepwise(const SightMask& m) {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> index;
+    for (std::size_t i = 0; i < m.entries.size(); ++i)
+        index[{m.entries[i].dx, m.entries[i].dy}] = static_cast<std::uint16_t>(i);
+    const auto at = [&](std::int32_t dx, std::int32_t dy) -> std::optional<std::uint16_t> {
+        const auto it = index.find({dx, dy});
+        if (it == index.end()) return std::nullopt;
+        return it->second;
+    };
+    if (m.radius > 60 || m.entries.empty() || m.entries[0].dx != 0 || m.entries[0].dy != 0) return false;
+    for (std::size_t i = 1; i < m.entries.size(); ++i) {
+        const SightEntry& e = m.entries[i];
+        const auto first = at(e.dx - sign(e.dx), e.dy - sign(e.dy));
+        if (!first || e.first_link != first) return false;
+        std::optional<std::uint16_t> second;
+        if (e.dx != 0 && e.dy != 0 && std::abs(e.dx) != std::abs(e.dy)) {
+            second = std::abs(e.dy) > std::abs(e.dx) ? at(e.dx, e.dy - sign(e.dy)) : at(e.dx - sign(e.dx), e.dy);
+            if (!second) return false;
+        }
+        if (e.second_link != second) return false;
+    }
+    // Each row is one run of columns, as wide on both sides.
+    std::map<std::int32_t, std::int32_t> half_width;
+    for (const SightEntry& e : m.entries) half_width[e.dy] = std::max(half_width[e.dy], std::abs(e.dx));
+    std::size_t count = 0;
+    for (const auto& [dy, hw] : half_width) {
+        if (std::abs(dy) > m.radius || hw > m.radius) return false;
+        count += 2 * static_cast<std::size_t>(hw) + 1;
+    }
+    return count == m.entries.size();
+}
+
 struct Masks {
     std::array<SightMask, SIGHT_MASK_COUNT> masks;
     std::array<detail::CompiledMask, SIGHT_MASK_COUNT> compiled;
@@ -96,6 +130,7 @@ struct Masks {
                 auto& hw = c.row_half_width[static_cast<std::size_t>(e.dy + m.radius)];
                 hw = std::max(hw, std::abs(e.dx));
             }
+            c.stepwise = stepwise(m);
         }
     }
 };

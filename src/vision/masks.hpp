@@ -17,6 +17,9 @@ struct CompiledMask {
     // Half-width of the disc's row at dy = -radius ... radius (index dy + radius).
     std::vector<std::int32_t> row_half_width;
     std::int32_t radius = 0;
+    // Every link is the plain step toward the centre that its offset names, so the disc can be
+    // revealed row by row on bit rows.
+    bool stepwise = false;
 };
 
 const CompiledMask& compiled_mask(std::uint8_t range);
@@ -31,13 +34,11 @@ struct SightCache {
     std::uint32_t terrain_width = 0, terrain_height = 0, cell_width = 0, cell_height = 0;
 
     std::vector<std::uint8_t> flags;  // tile_height_flags per tile of the grid
-    // Per mask and entry: dy * width + dx and the two links, read together by the reveal loop.
-    struct Step {
-        std::int32_t offset;
-        std::uint16_t link1, link2;
-    };
-    std::array<std::vector<Step>, SIGHT_MASK_COUNT> steps;
-    std::array<std::vector<std::int64_t>, SIGHT_MASK_COUNT> offsets;
+    // Per viewer level: one bit per tile that blocks sight from it, `bit_stride` words a row,
+    // column c at bit c + 64 (a word of zeros on each side); and the same with each row's columns
+    // reversed (column c at bit width - 1 - c + 64), for the half rows left of a viewer.
+    std::array<std::vector<std::uint64_t>, 3> block_bits, block_bits_reversed;
+    std::size_t bit_stride = 0;
     // Per viewer level: running counts of the tiles that block sight from it, (width + 1) x
     // (height + 1), so a box of tiles is tested for blockers in four reads.
     std::array<std::vector<std::uint32_t>, 3> blockers;

@@ -1,6 +1,8 @@
 // Revealing the disc of one viewer.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <optional>
 
 #include "vision/masks.hpp"
 
@@ -22,20 +24,125 @@ std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y)
     return std::min<std::uint8_t>(t.elevation[i], 2);
 }
 
+// One row of a ground viewer's disc as one word of two halves: bit k is the entry k columns
+// right of the viewer's column, bit 32 + k the entry k columns left of it (both halves hold the
+// viewer's column); j is the row's distance from the viewer's row. Marks say where sight stops,
+// as the entry walk keeps them. Entries up to the diagonal link to the row one step closer
+// (`prev`); entries past it link to the row closer and to the entry one column closer in their
+// own row, a carry chain that one addition runs through. Nothing carries from one half into the
+// other: bits 13 to 31 stay clear.
+constexpr std::uint64_t both(std::uint64_t half) { return half | (half << 32); }
+constexpr std::uint64_t HALF = 0xFFFFFFFFu;
+
+struct RowBits {
+    std::uint64_t mark, seen;
+};
+
+inline RowBits disc_row(std::uint32_t j, std::uint64_t prev, std::uint64_t forced, std::uint64_t on,
+                        std::uint64_t disc) {
+    const std::uint64_t closer = (prev << 1) & ~both(1);  // bit k: the entry one column closer, one row closer
+    std::uint32_t last_fixed = 1;                          // entries 0 .. last_fixed do not chain
+    std::uint64_t hidden = 0;                              // the 3 x 3 square is always seen
+    const std::uint64_t chain_link = j == 0 ? ~std::uint64_t{0} : closer;
+    if (j >= 2) {
+        last_fixed = j;
+        // The viewer's column links straight in, steep entries to both entries closer, the
+        // diagonal to the one diagonal step closer.
+        hidden = ((closer & (prev | both(std::uint64_t{1} << j))) | (prev & both(1))) &
+                 both((std::uint64_t{2} << j) - 1);
+    }
+    const std::uint64_t fixed = both((std::uint64_t{2} << last_fixed) - 1);
+    const std::uint64_t fixed_mark = (hidden | forced) & fixed;
+    const std::uint64_t chain = disc & ~fixed;
+    // mark[k] = forced[k] | (chain_link[k] & mark[k - 1]): carries that start at the last fixed
+    // entry or at a forced mark and run on while the link is set.
+    const std::uint64_t start = (forced & chain) | (fixed_mark & both(std::uint64_t{1} << last_fixed));
+    const std::uint64_t run = chain_link & ~forced & chain;
+    const std::uint64_t a = start | run;
+    const std::uint64_t carry = ((a + start) ^ a ^ start) >> 1;
+    hidden |= chain_link & (carry << 1) & chain;
+    return {fixed_mark | (carry & chain), ~hidden & on & disc};
+}
+
+// Bits lo .. hi of a half, clamped to 0 .. 31.
+std::uint64_t bit_span(std::int64_t lo, std::int64_t hi) {
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min<std::int64_t>(hi, 31);
+    if (hi < lo) return 0;
+    return ((std::uint64_t{2} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
+}
+
+// 64 bits of a padded bit row from bit `pos` on.
+std::uint64_t bits_at(const std::uint64_t* row, std::int64_t pos) {
+    const std::size_t word = static_cast<std::size_t>(pos) >> 6;
+    const unsigned shift = static_cast<unsigned>(pos) & 63u;
+    std::uint64_t v = row[word] >> shift;
+    if (shift != 0) v |= row[word + 1] << (64 - shift);
+    return v;
+}
+
+// A ground viewer's disc with a stepwise mask, row by row outward from the viewer's row. Gives
+// the same tiles as walking the entries.
 template <bool EXPLORE>
-void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint8_t player, std::int32_t x,
+void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::CompiledMask& m,
+                 std::uint8_t level, std::int64_t tx, std::int64_t ty, std::uint32_t bit) {
+    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+    const std::int64_t rad = m.radius;
+    if (tx - rad >= w || ty - rad >= h) return;  // no entry on the map
+    const std::uint64_t* right_bits = cache.block_bits[level].data();
+    const std::uint64_t* left_bits = cache.block_bits_reversed[level].data();
+    const std::size_t stride = cache.bit_stride;
+    const std::int64_t right_pos = tx + 64, left_pos = w - 1 - tx + 64;
+    const std::uint64_t on = bit_span(0, w - 1 - tx) | (bit_span(tx - w + 1, tx) << 32);
+    std::uint32_t* vis = v.visible.data();
+    std::uint32_t* exp = v.explored.data();
+
+    const auto stamp = [&](std::uint32_t* row, std::uint64_t seen) {
+        std::uint64_t right = seen & HALF;
+        std::uint64_t left = (seen >> 32) & ~std::uint64_t{1};  // the viewer's column is in both
+        if ((right & (right + 1)) == 0 && (left & (left + 2)) == 0) {
+            const std::int64_t a = tx - std::countr_one(left >> 1), b = tx + std::countr_one(right);
+            for (std::int64_t c = a; c < b; ++c) row[c] |= bit;
+            return;
+        }
+        for (; right != 0; right &= right - 1) row[tx + std::countr_zero(right)] |= bit;
+        for (; left != 0; left &= left - 1) row[tx - std::countr_zero(left)] |= bit;
+    };
+    const auto row = [&](std::int64_t dy, std::uint64_t prev) {
+        const std::int64_t ry = ty + dy;
+        const std::int32_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+        const std::uint64_t disc = hw < 0 ? 0 : both(bit_span(0, hw));
+        const std::size_t at = static_cast<std::size_t>(ry) * stride;
+        const std::uint64_t blocks =
+            (bits_at(right_bits + at, right_pos) & HALF) | (bits_at(left_bits + at, left_pos) << 32);
+        const std::uint32_t j = static_cast<std::uint32_t>(dy < 0 ? -dy : dy);
+        const RowBits r = disc_row(j, prev, (blocks & on) | ~on, on, disc);
+        stamp(vis + ry * w, r.seen);
+        if constexpr (EXPLORE) stamp(exp + ry * w, r.seen);
+        return r.mark;
+    };
+    // Rows off the map see nothing and stop sight: their marks are all set.
+    const std::uint64_t off = both(HALF);
+    const std::uint64_t centre = ty < h ? row(0, off) : off;
+    std::uint64_t prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty + j < h; ++j) prev = row(j, prev);
+    prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
+}
+
+template <bool EXPLORE>
+void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, std::int32_t x,
                  std::int32_t y, std::uint32_t range, bool ignore_height,
                  const map::Terrain& terrain) {
-    if (x < 0 || y < 0 || player >= VISION_PLAYERS) return;
+    if (x < 0 || y < 0) return;
     const std::uint8_t r = static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1));
     const detail::CompiledMask& m = detail::compiled_mask(r);
     const std::int64_t tx = x / 32, ty = y / 32;
     const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
-    const std::uint32_t bit = 1u << player;
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
     const std::int64_t rad = m.radius;
-    // Viewers whose disc lies on the map skip the edge tests (on grids of sane width).
+    // Viewers whose disc lies on the map may see it whole (on grids of sane width).
     const bool inside = tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h && w <= (1 << 24);
 
     const auto whole_disc = [&] {
@@ -69,33 +176,17 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint8_t player
             return;
         }
     }
+    if (m.stepwise && cache.bit_stride != 0) {
+        reveal_rows<EXPLORE>(v, cache, m, level, tx, ty, bit);
+        return;
+    }
     const std::uint8_t block = BLOCKING[level];
     const std::uint8_t* flags = cache.flags.data();
-    const std::int64_t* off = cache.offsets[r].data();
     const std::size_t n = m.dx.size();
     const std::uint16_t* l1 = m.link1.data();
     const std::uint16_t* l2 = m.link2.data();
     // Per entry: whether sight stops there (set for unseen and off-map entries).
     std::array<std::uint8_t, 512> mark;
-    if (inside) {
-        const std::int64_t base = ty * w + tx;
-        for (std::size_t e = 0; e < ALWAYS_SEEN; ++e) {
-            const std::size_t i = static_cast<std::size_t>(base + off[e]);
-            vis[i] |= bit;
-            if constexpr (EXPLORE) exp[i] |= bit;
-            mark[e] = (flags[i] & block) != 0;
-        }
-        const detail::SightCache::Step* step = cache.steps[r].data();
-        for (std::size_t e = ALWAYS_SEEN; e < n; ++e) {
-            const detail::SightCache::Step st = step[e];
-            const std::size_t i = static_cast<std::size_t>(base + st.offset);
-            const std::uint8_t hidden = mark[st.link1] & mark[st.link2];
-            vis[i] |= hidden ? 0u : bit;
-            if constexpr (EXPLORE) exp[i] |= hidden ? 0u : bit;
-            mark[e] = static_cast<std::uint8_t>(hidden | ((flags[i] & block) != 0));
-        }
-        return;
-    }
     for (std::size_t e = 0; e < n; ++e) {
         const std::int64_t cx = tx + m.dx[e], cy = ty + m.dy[e];
         if (cx < 0 || cy < 0 || cx >= w || cy >= h) {
@@ -157,19 +248,22 @@ const detail::SightCache& Vision::cache_for(const map::Terrain& t) {
             }
         }
     }
-    for (std::uint8_t r = 0; r < SIGHT_MASK_COUNT; ++r) {
-        const detail::CompiledMask& m = detail::compiled_mask(r);
-        auto& o = c->offsets[r];
-        o.resize(m.dx.size());
-        for (std::size_t e = 0; e < o.size(); ++e)
-            o[e] = std::int64_t{m.dy[e]} * static_cast<std::int64_t>(width) + m.dx[e];
-        // The packed form serves viewers whose disc lies on the map, whose offsets fit in 32 bits
-        // for any grid that fits in memory.
-        auto& st = c->steps[r];
-        st.resize(m.dx.size());
-        for (std::size_t e = 0; e < st.size(); ++e)
-            st[e] = {static_cast<std::int32_t>(std::clamp<std::int64_t>(o[e], INT32_MIN, INT32_MAX)),
-                     m.link1[e], m.link2[e]};
+    c->bit_stride = static_cast<std::size_t>(width / 64) + 4;
+    for (std::size_t level = 0; level < 3; ++level) {
+        auto& bits = c->block_bits[level];
+        auto& reversed = c->block_bits_reversed[level];
+        bits.assign(c->bit_stride * static_cast<std::size_t>(height), 0);
+        reversed.assign(bits.size(), 0);
+        for (std::size_t y = 0; y < height; ++y) {
+            std::uint64_t* row = bits.data() + y * c->bit_stride;
+            std::uint64_t* rev = reversed.data() + y * c->bit_stride;
+            for (std::size_t x = 0; x < width; ++x) {
+                if ((c->flags[y * width + x] & BLOCKING[level]) == 0) continue;
+                const std::size_t at = x + 64, rat = static_cast<std::size_t>(width) - 1 - x + 64;
+                row[at >> 6] |= std::uint64_t{1} << (at & 63);
+                rev[rat >> 6] |= std::uint64_t{1} << (rat & 63);
+            }
+        }
     }
     cache_ = std::move(c);
     return *cache_;
@@ -179,14 +273,14 @@ void Vision::reveal(std::uint8_t player, std::int32_t x, std::int32_t y, std::ui
                     bool ignore_height, const map::Terrain& terrain) {
     if (x < 0 || y < 0 || player >= VISION_PLAYERS || width == 0 || height == 0) return;
     if (visible.size() != width * height || explored.size() != width * height) return;
-    reveal_disc<true>(*this, cache_for(terrain), player, x, y, range, ignore_height, terrain);
+    reveal_disc<true>(*this, cache_for(terrain), 1u << player, x, y, range, ignore_height, terrain);
 }
 
-void Vision::reveal_visible(std::uint8_t player, std::int32_t x, std::int32_t y,
+void Vision::reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t y,
                             std::uint32_t range, bool ignore_height, const map::Terrain& terrain) {
-    if (x < 0 || y < 0 || player >= VISION_PLAYERS || width == 0 || height == 0) return;
+    if (x < 0 || y < 0 || players == 0 || width == 0 || height == 0) return;
     if (visible.size() != width * height) return;
-    reveal_disc<false>(*this, cache_for(terrain), player, x, y, range, ignore_height, terrain);
+    reveal_disc<false>(*this, cache_for(terrain), players, x, y, range, ignore_height, terrain);
 }
 
 }  // namespace vornakel::sim

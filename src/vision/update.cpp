@@ -108,12 +108,24 @@ void World::update_vision() {
     if (v.visible.size() != tiles || v.explored.size() != tiles) return;
     std::fill(v.visible.begin(), v.visible.end(), 0u);
 
+    // Shared sight goes one step: a tile's bits as the units leave them decide, not what sharing
+    // adds. Player k receives the sight of the players its mask names, so a tile seen by p is also
+    // seen by every player whose mask names p: a viewer sets all of their bits at once. Masks
+    // name players 0 to 15.
+    const std::size_t sharers = std::min<std::size_t>(players.size(), VISION_PLAYERS);
+    std::array<std::uint32_t, VISION_PLAYERS> receivers{};
+    for (std::size_t k = 0; k < sharers; ++k) {
+        const std::uint16_t mask = players[k].shared_vision;
+        for (std::size_t p = 0; p < 16; ++p)
+            if ((mask >> p) & 1u) receivers[p] |= 1u << k;
+    }
+
     // Reveals only set bits, so their order does not matter: viewers go row by row, which keeps
     // the grids' reads and writes close together.
     struct Viewer {
         std::int32_t x, y;
         std::uint32_t range;
-        std::uint8_t owner;
+        std::uint32_t players;
         bool flyer;
     };
     std::vector<Viewer> viewers;
@@ -130,7 +142,8 @@ void World::update_vision() {
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
         if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
         const UnitType* t = unit_type_record(u.unit_type);
-        viewers.push_back({x, y, range, u.owner, t && (t->flags & unit_flags::FLYER) != 0});
+        viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner],
+                           t && (t->flags & unit_flags::FLYER) != 0});
         ++row_start[row_of(viewers.back()) + 1];
     }
     for (std::size_t r = 0; r < rows; ++r) row_start[r + 1] += row_start[r];
@@ -138,35 +151,12 @@ void World::update_vision() {
     for (std::size_t i = 0; i < viewers.size(); ++i) order[row_start[row_of(viewers[i])]++] = static_cast<std::uint32_t>(i);
     for (const std::uint32_t i : order) {
         const Viewer& s = viewers[i];
-        v.reveal_visible(s.owner, s.x, s.y, s.range, s.flyer, terrain);
+        v.reveal_visible(s.players, s.x, s.y, s.range, s.flyer, terrain);
     }
 
-    // Shared sight goes one step: tile bits as the units left them decide, not what sharing adds.
-    // Masks name players 0 to 15, so what a tile's bits pass on is looked up by byte.
-    const std::size_t sharers = std::min<std::size_t>(players.size(), VISION_PLAYERS);
-    std::array<std::uint32_t, 256> from_low{}, from_high{};
-    bool sharing = false;
-    for (std::size_t k = 0; k < sharers; ++k) {
-        const std::uint16_t mask = players[k].shared_vision;
-        if (mask == 0) continue;
-        sharing = true;
-        for (std::uint32_t b = 1; b < 256; ++b) {
-            if ((b & mask) != 0) from_low[b] |= 1u << k;
-            if (((b << 8) & mask) != 0) from_high[b] |= 1u << k;
-        }
-    }
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
-    if (sharing) {
-        for (std::size_t i = 0; i < tiles; ++i) {
-            const std::uint32_t b = vis[i];
-            const std::uint32_t seen = b | from_low[b & 0xFF] | from_high[(b >> 8) & 0xFF];
-            vis[i] = seen;
-            exp[i] |= seen;
-        }
-    } else {
-        for (std::size_t i = 0; i < tiles; ++i) exp[i] |= vis[i];
-    }
+    for (std::size_t i = 0; i < tiles; ++i) exp[i] |= vis[i];
 
     update_seen_by();
 }

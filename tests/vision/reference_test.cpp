@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common.hpp"
+#include "core/rng.hpp"
 #include "fixtures/vision_world.hpp"
 
 namespace vornakel::vision_test {
@@ -104,6 +105,52 @@ TEST(VisionUpdate, MatchesThePlainReadingOnRandomWorlds) {
         spec.fog = seed % 3 != 0;
         spec.shared_vision = seed % 4 != 1;
         expect_same_as_plain(spec, 4);
+    }
+}
+
+TEST(VisionUpdate, MatchesThePlainReadingWithManyPlayersAndCrowds) {
+    // Players past 16 receive sight but cannot be named in a mask; crowded maps with dense
+    // blockers, fog on and off.
+    for (std::uint64_t seed = 60; seed < 66; ++seed) {
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = 48 + static_cast<std::uint32_t>(seed % 3) * 9;
+        spec.height = 40 + static_cast<std::uint32_t>(seed % 4) * 7;
+        spec.players = seed % 2 == 0 ? 20 : 32;
+        spec.units = 500;
+        spec.hidden = 80;
+        spec.detectors = 25;
+        spec.fog = seed % 3 != 1;
+        spec.sight_noise = static_cast<std::uint32_t>(seed % 3) * 8;
+        expect_same_as_plain(spec, 3);
+    }
+}
+
+TEST(VisionReveal, EveryRangeAndLevelMatchesThePlainWalk) {
+    // Dense rough terrain, every sight range (past the last mask too) from every level, viewers
+    // inside, at the edges and past the right and bottom edges of the map.
+    Lcg g{99};
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(g.next() % n); };
+    for (int round = 0; round < 6; ++round) {
+        const std::uint32_t w = 20 + below(30), h = 18 + below(30);
+        map::Terrain t = fixtures::open_terrain(w, h);
+        const std::uint32_t hills = 10 + round * 10, blockers = 5 + round * 6;  // percent of cells
+        for (std::size_t i = 0; i < t.elevation.size(); ++i) {
+            t.elevation[i] = below(100) < hills ? static_cast<std::uint8_t>(1 + below(2)) : 0;
+            t.view_blocked[i] = below(100) < blockers ? 1 : 0;
+        }
+        for (std::uint32_t range = 0; range <= 13; ++range) {
+            for (int k = 0; k < 30; ++k) {
+                const auto x = static_cast<std::int32_t>(below(w * 32 + 500));
+                const auto y = static_cast<std::int32_t>(below(h * 32 + 500));
+                const auto player = static_cast<std::uint8_t>(below(32));
+                Vision fast(w, h), plain(w, h);
+                fast.reveal(player, x, y, range, false, t);
+                plain_reveal(plain, player, x, y, range, false, t);
+                ASSERT_EQ(fast.visible, plain.visible) << round << " range " << range << " at " << x << "," << y;
+                ASSERT_EQ(fast.explored, plain.explored) << round << " range " << range << " at " << x << "," << y;
+            }
+        }
     }
 }
 
