@@ -27,6 +27,7 @@ void BM_wayland_present(benchmark::State& state) {
     c.export_env();
     pw::WindowConfig wc;
     wc.fit_mode = mode;
+    wc.software_only = true;  // the shared-memory path, whatever drivers the machine has
     auto opened = wl::Window::open("bench", 1920, 1080, wc);
     if (!opened) {
         state.SkipWithError(opened.error().message.c_str());

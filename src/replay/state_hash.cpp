@@ -123,14 +123,6 @@ void feed_player(Stream& s, const sim::Player& p) {
     s.i32(p.units_built);
     s.opt_long(p.colour, [&](std::uint8_t c) { s.u8(c); });
     s.i32(p.buildings_built);
-    // The rest of the record the simulation reads (kill and loss tallies, player kinds), which
-    // the stream above does not name.
-    s.i32(p.kills);
-    s.i32(p.losses);
-    s.i32(p.buildings_razed);
-    s.flag(p.is_computer);
-    s.flag(p.rescuable);
-    s.flag(p.neutral);
 }
 
 void feed_unit(Stream& s, const sim::SimUnit& u) {
@@ -173,6 +165,7 @@ void feed_unit(Stream& s, const sim::SimUnit& u) {
     s.u32(u.last_attacker);
     s.u32(u.builder);
     s.u32(u.kills);
+    s.u32(u.attacks);
     s.u32(u.upkeep_ticks);
     s.u32(u.seen_by);
     s.u16(u.gather_timer);

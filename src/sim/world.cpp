@@ -27,38 +27,6 @@ std::string_view to_string(SimError e) {
 }
 std::ostream& operator<<(std::ostream& os, SimError e) { return os << to_string(e); }
 
-void Status::merge_from(const Status& o) {
-    if (o.matrix_timer > matrix_timer) {
-        matrix_timer = o.matrix_timer;
-        matrix_hp = o.matrix_hp;
-    }
-    for (auto m : {&Status::stim_timer, &Status::lockdown_timer, &Status::stasis_timer,
-                   &Status::irradiate_timer, &Status::plague_timer, &Status::ensnare_timer,
-                   &Status::maelstrom_timer, &Status::web_timer, &Status::blind_timer}) {
-        this->*m = std::max(this->*m, o.*m);
-    }
-    if (o.stack_count > stack_count) {
-        stack_count = o.stack_count;
-        stack_timers = o.stack_timers;
-    }
-    effect_a |= o.effect_a;
-    effect_b |= o.effect_b;
-    parasite = parasite || o.parasite;
-}
-
-bool Status::has_removable_effect() const {
-    return lockdown_timer > 0 || irradiate_timer > 0 || plague_timer > 0 || ensnare_timer > 0 ||
-           maelstrom_timer > 0 || blind_timer > 0 || stack_count != 0 || parasite;
-}
-
-void SimUnit::add_energy_points(std::int32_t points) {
-    std::int64_t e = std::int64_t{energy} * 256 + energy_fraction + std::int64_t{points} * 256;
-    e = std::min<std::int64_t>(e, max_energy);
-    e = std::max<std::int64_t>(e, 0);
-    energy = static_cast<std::int32_t>(e / 256);
-    energy_fraction = static_cast<std::int32_t>(e % 256);
-}
-
 bool is_town_hall(std::uint16_t t) {
     return t == 106 || t == 131 || t == 132 || t == 133 || t == 154;
 }

@@ -227,6 +227,7 @@ struct SimUnit {
     std::uint32_t last_attacker = 0;  // id, 0 = none
     std::uint32_t builder = 0;        // id, 0 = none
     std::uint32_t kills = 0;
+    std::uint32_t attacks = 0;  // attack events carried out; picks the first or a later attack slot
     std::int32_t launch_delay = 0;
     std::uint32_t upkeep_ticks = 0;  // age; indexes the walk cycle
     std::uint32_t seen_by = 0xFFFFFFFFu;
@@ -262,6 +263,8 @@ struct SimUnit {
     void add_energy_points(std::int32_t points);
     // Energy as whole x 256 + fraction.
     std::int32_t energy_fixed() const { return energy * 256 + energy_fraction; }
+    // Sets energy from 1/256 points, kept between 0 and the maximum.
+    void set_energy_fixed(std::int64_t e);
 
     bool operator==(const SimUnit&) const = default;
 };
@@ -373,6 +376,9 @@ public:
     // --- plain values ---
     std::uint64_t tick = 0;
     std::uint64_t spell_cue_count = 0;
+    // The match generator. Besides draw() and roll(), each animation tick lends its low 32 bits
+    // to the unit's script as the script generator's seed and writes the seed back; the high 32
+    // bits stay (sim/animation.cpp).
     Lcg rng{RANDOM_START};
     std::array<std::uint64_t, HANDLER_ROWS> handler_hits{};
     std::uint32_t next_unit_id = 1;
@@ -502,6 +508,27 @@ public:
     // --- animation (sim/animation.cpp) ---
     void start_animation(std::size_t index, std::uint8_t slot);
     void tick_animation(std::size_t index);
+    // Starts attack slot 2 or 3 (air), or 5 or 6 after the first attack, when it holds an attack
+    // instruction; false when nothing was started and the caller fires directly.
+    bool start_attack_animation(std::size_t index, std::uint8_t air);
+    // Walking: slot 11 unless an attack, cast or other held animation runs; on arrival slot 12
+    // while slot 11 runs.
+    void start_walk_animation(std::size_t index);
+    void stop_walk_animation(std::size_t index);
+
+    // --- status effects and spell cues (sim/status.cpp) ---
+    // Appends a cue for the battlefield view; the queue keeps the newest 64.
+    void push_spell_cue(std::uint8_t kind, std::uint32_t unit_id);
+    // The cues a reader that last saw the count `seen` has not seen yet, oldest first.
+    std::vector<SpellCue> spell_cues_since(std::uint64_t seen) const;
+    // Restoration: clears the removable effects (an illusion dies instead).
+    void restore_unit(std::size_t index);
+    // Optical flare: blinds the unit for good (an illusion dies instead).
+    void blind_unit(std::size_t index);
+    // Whether restoring the target is worth the caster's energy.
+    bool restoration_worthwhile(std::uint32_t caster, std::uint32_t target) const;
+    // The matrix timer ran out: the matrix goes and the tick's event list learns what was left.
+    void end_matrix(std::size_t index);
 
     // --- death and damage (sim/damage.cpp) ---
     void kill_unit(std::size_t index);
@@ -558,6 +585,15 @@ public:
                      const WeaponType& record);
     void fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
               const WeaponType& record);
+    // The instant-hit rule at a point (1/256 px): a pending hit when the weapon's graphic takes
+    // time to reach its attack frame, else the hit resolves at once.
+    void instant_hit(std::uint8_t owner, std::uint32_t target, std::size_t attacker,
+                     std::uint8_t weapon, const WeaponType& record, std::int32_t x,
+                     std::int32_t y);
+    // The attack of a unit without a usable weapon (carrier and reaver launches): engaged?
+    bool special_attack(std::size_t attacker, std::size_t target);
+    // A weapon cooldown after stacks, stim, ensnare and the unit's own rate, 5 to 250 ticks.
+    std::uint32_t modified_cooldown(std::size_t index, std::uint8_t base) const;
 
     // --- production, workers, transports, spells, lift-off (sim/production.cpp, ...) ---
     void start_next_production(std::size_t index);
@@ -632,6 +668,11 @@ private:
     // Vision: every unit's seen-by mask from the current tile bits; a detector's range in pixels.
     void update_seen_by();
     std::int32_t detection_range_px(std::size_t detector) const;
+    // The attack events of a unit's script.
+    void animation_attack(std::size_t index, const AnimEvent::Attack& event);
+    void animation_attack_ahead(std::size_t index, std::uint8_t distance_px);
+    // One more death in the owner's statistics.
+    void count_loss(std::uint8_t owner, std::uint16_t type, bool building);
 };
 
 }  // namespace vornakel::sim

@@ -220,7 +220,12 @@ TEST(BunkerFire, DropsATargetThatStopsQualifyingAndSearchesWhenTheDelayEnds) {
         const std::int32_t hp_before = s.w.units[t].hp;
         EXPECT_TRUE(tick(s)) << c.name;
         if (c.picked_again) {
-            EXPECT_EQ(s.w.units[t].hp, hp_before - 256) << c.name << ": shot at again";
+            // A shot at a unit without hit points kills it, and death leaves the hit points at 0.
+            if (hp_before > 256) {
+                EXPECT_EQ(s.w.units[t].hp, hp_before - 256) << c.name << ": shot at again";
+            } else {
+                EXPECT_FALSE(s.w.units[t].alive) << c.name << ": shot at again";
+            }
         } else {
             EXPECT_EQ(s.w.units[s.passenger].target, s.w.units[other].id) << c.name;
         }

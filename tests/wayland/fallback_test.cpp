@@ -1,6 +1,7 @@
 // Choosing between Wayland and X11, and a smoke run on a real compositor.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,18 +9,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef VK_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "fixtures/x_client.hpp"
 #include "fixtures/xvfb.hpp"
+#include "os/posix/wayland/gl_path.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
 #include "wayland/fake_compositor.hpp"
+#include "wayland/fake_gpu.hpp"
 
 namespace pw = panewick;
 namespace wl = panewick::wayland;
@@ -96,6 +112,61 @@ private:
     bool ready_ = false;
 };
 
+// weston's output window on the X server ("Weston Compositor - screen0", in _NET_WM_NAME), or 0.
+::Window find_weston_output(vornakel::fixtures::XClient& x) {
+    ::Window output = 0;
+    ::Window root_return = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x.display(), x.root(), &root_return, &parent, &children, &count)) return 0;
+    const std::string want = "Weston Compositor";
+    for (unsigned i = 0; i < count && !output; ++i) {
+        const auto name = x.property(children[i], "_NET_WM_NAME");
+        if (std::string(name.begin(), name.end()).starts_with(want)) output = children[i];
+    }
+    if (children) XFree(children);
+    return output;
+}
+
+// The system's dynamic loader, noting what the GPU path opens and the renderer text it reads.
+namespace spy {
+int opened = 0, closed = 0;
+std::vector<std::string> renderers;
+decltype(&::glGetString) real_get_string = nullptr;
+const GLubyte* GL_APIENTRY get_string(GLenum name) {
+    const GLubyte* s = real_get_string(name);
+    if (name == GL_RENDERER) renderers.emplace_back(s ? reinterpret_cast<const char*>(s) : "");
+    return s;
+}
+void* open(const char* file) {
+    void* h = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (h) ++opened;
+    return h;
+}
+void* symbol(void* library, const char* name) {
+    void* s = ::dlsym(library, name);
+    if (s && std::string_view(name) == "glGetString") {
+        real_get_string = reinterpret_cast<decltype(&::glGetString)>(s);
+        return reinterpret_cast<void*>(&get_string);
+    }
+    return s;
+}
+void close(void* library) {
+    ++closed;
+    ::dlclose(library);
+}
+const wl::GlLoader loader{open, symbol, close};
+}  // namespace spy
+
+// Mesa keeps caches for the life of the process and unloads its driver at eglTerminate, so the
+// leak checker would blame them on the test; what this thread allocates meanwhile is not tracked.
+class DriverAllocationsIgnored {
+public:
+#ifdef VK_LEAK_CHECKS
+    DriverAllocationsIgnored() { __lsan_disable(); }
+    ~DriverAllocationsIgnored() { __lsan_enable(); }
+#endif
+};
+
 }  // namespace
 
 TEST(WaylandFallback, BrokenRoundtripOpensOnX11) {
@@ -138,6 +209,7 @@ TEST(WaylandWindow, PublicWindowOnTheCompositor) {
     c.export_env();
     pw::WindowConfig cfg;
     cfg.scale = 2;  // factor 2
+    cfg.software_only = true;  // the machine's GPU drivers stay out of this
     auto w = pw::Window::open("Vornakel", 32, 24, cfg);
     ASSERT_TRUE(w.has_value()) << w.error().message;
     EXPECT_TRUE(w->is_wayland());
@@ -199,6 +271,7 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     auto opened = wl::Window::open("Vornakel", 320, 200, {});
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
     auto& w = **opened;
+    w.gl_loader = &fake::no_gpu_loader();  // the GPU path has a test of its own
     std::vector<std::uint32_t> px(320 * 200);
     for (int i = 0; i < 200 && !(w.xkb_keymap && i >= 30); ++i) {
         std::fill(px.begin(), px.end(), 0x00010101u * static_cast<std::uint32_t>(i & 0xff));
@@ -213,19 +286,8 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     // A key typed into weston's own X window reaches the focused surface through the keymap.
     vornakel::fixtures::XClient x(xvfb.display());
     ::Window output = 0;
-    // "Weston Compositor - screen0", in _NET_WM_NAME.
-    const auto find_output = [&] {
-        ::Window root_return = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x.display(), x.root(), &root_return, &parent, &children, &count)) return;
-        const std::string want = "Weston Compositor";
-        for (unsigned i = 0; i < count && !output; ++i) {
-            const auto name = x.property(children[i], "_NET_WM_NAME");
-            if (std::string(name.begin(), name.end()).starts_with(want)) output = children[i];
-        }
-        if (children) XFree(children);
-    };
-    ASSERT_TRUE(vornakel::fixtures::pump_until(find_output, [&] { return output != 0; }));
+    ASSERT_TRUE(vornakel::fixtures::pump_until([&] { output = find_weston_output(x); },
+                                               [&] { return output != 0; }));
     const auto g = x.geometry(output);
     const auto step = [&] {
         (void)w.present(px, 320, 200, 320);
@@ -259,10 +321,69 @@ TEST(WaylandWeston, PresentsFramesWithTheCompositorsKeymap) {
     opened->reset();
 
     // The public window chooses Wayland here too.
-    auto pub = pw::Window::open("Vornakel", 160, 100, {});
+    pw::WindowConfig shm_only;
+    shm_only.software_only = true;
+    auto pub = pw::Window::open("Vornakel", 160, 100, shm_only);
     ASSERT_TRUE(pub.has_value()) << pub.error().message;
     EXPECT_TRUE(pub->is_wayland());
     std::vector<std::uint32_t> small(160 * 100, 0x00336699);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(pub->update_with_buffer_stride(small, 160, 100, 160).has_value());
     EXPECT_TRUE(pub->is_window_open());
+}
+
+// Mesa's own EGL and GLES on a compositor without a GPU: its software renderer is refused at the
+// first frame without a word, and the frame reaches the screen through shared memory.
+TEST(WaylandWeston, RealLibrariesRefuseTheSoftwareRenderer) {
+    EnvGuard guard;
+    for (const char* file : {wl::WAYLAND_EGL_FILE, wl::EGL_FILE, wl::GLES_FILE}) {
+        void* h = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr) << file << " is not installed (scripts/setup installs it)";
+        ::dlclose(h);
+    }
+    vornakel::fixtures::Xvfb xvfb("1280x720x24");
+    Weston weston(xvfb.display());
+    ASSERT_TRUE(weston.ready()) << "weston did not come up";
+    ::unsetenv("WAYLAND_SOCKET");
+    ::setenv("XDG_RUNTIME_DIR", weston.dir().c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", "wl-test", 1);
+    auto opened = wl::Window::open("Vornakel", 320, 200, {});
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    auto& w = **opened;
+    w.gl_loader = &spy::loader;
+    const std::vector<std::uint32_t> px(320 * 200, 0x00336699);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto first = [&] {
+        [[maybe_unused]] DriverAllocationsIgnored ignored;
+        return w.present(px, 320, 200, 320);
+    }();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(w.gl_path, wl::GlPath::Off);
+    EXPECT_FALSE(w.gl);
+    ASSERT_EQ(spy::renderers.size(), 1u) << "set-up stopped before the renderer check";
+    std::string renderer = spy::renderers[0];
+    for (char& ch : renderer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(renderer.find("llvmpipe"), std::string::npos) << spy::renderers[0];
+    EXPECT_EQ(spy::opened, 3);
+    EXPECT_EQ(spy::closed, 3);
+
+    vornakel::fixtures::XClient x(xvfb.display());
+    ::Window output = 0;
+    std::size_t shown = 0;
+    const auto step = [&] {
+        ASSERT_TRUE(w.present(px, 320, 200, 320).has_value());
+        if (!output) output = find_weston_output(x);
+        if (!output) return;
+        const auto g = x.geometry(output);
+        if (auto screen = x.pixels(output, g.width, g.height))
+            shown = static_cast<std::size_t>(std::count(screen->begin(), screen->end(), 0x00336699u));
+    };
+    EXPECT_TRUE(vornakel::fixtures::pump_until(step, [&] { return shown >= 320u * 200u; }))
+        << shown << " pixels of the frame on weston's output";
+    EXPECT_EQ(spy::opened, 3) << "off for good: no second set-up";
+    EXPECT_FALSE(w.closed);
 }

@@ -11,6 +11,7 @@
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
 #include "wayland/fake_compositor.hpp"
+#include "wayland/fake_gpu.hpp"
 
 namespace pw = panewick;
 namespace wl = panewick::wayland;
@@ -41,6 +42,7 @@ std::unique_ptr<wl::Window> open_on(fake::Compositor& c, pw::WindowConfig cfg = 
     c.export_env();
     auto win = wl::Window::open("Vornakel", w, h, cfg);
     EXPECT_TRUE(win.has_value()) << (win ? "" : win.error().message);
+    if (win) (*win)->gl_loader = &fake::no_gpu_loader();
     return win ? std::move(*win) : nullptr;
 }
 
@@ -132,11 +134,14 @@ TEST(WaylandPump, FixedWindowDropsSizesButAcknowledges) {
     EXPECT_FALSE(w->display->state.configure_serial.has_value());
 }
 
-TEST(WaylandPresent, GpuHookReportsNotShownAndSharedMemoryShows) {
+TEST(WaylandPresent, WithoutGpuLibrariesSharedMemoryShows) {
     EnvGuard guard;
     fake::Compositor c;
     auto w = open_on(c);
     ASSERT_TRUE(w);
+    fake::Gpu gpu;
+    gpu.missing_libraries = {"libEGL.so.1"};
+    w->gl_loader = &gpu.loader();
     EXPECT_EQ(w->gl_path, wl::GlPath::Untried);
     std::vector<std::uint32_t> px(64 * 48, 0x00abcdef);
     EXPECT_FALSE(w->try_present_gl(px, 64, 48, 64));

@@ -16,6 +16,7 @@
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
 #include "wayland/fake_compositor.hpp"
+#include "wayland/fake_gpu.hpp"
 
 namespace pw = panewick;
 namespace wl = panewick::wayland;
@@ -51,6 +52,7 @@ std::unique_ptr<wl::Window> open_on(fake::Compositor& c, pw::WindowConfig cfg = 
     c.export_env();
     auto win = wl::Window::open("Vornakel", w, h, cfg);
     EXPECT_TRUE(win.has_value()) << (win ? "" : win.error().message);
+    if (win) (*win)->gl_loader = &fake::no_gpu_loader();
     return win ? std::move(*win) : nullptr;
 }
 

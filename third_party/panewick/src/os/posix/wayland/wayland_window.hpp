@@ -91,8 +91,15 @@ std::optional<Key> keysym_to_key(std::uint32_t keysym);
 inline constexpr std::uint32_t KEYCODE_MAP_SIZE = 776;
 inline constexpr std::uint8_t NO_KEY = 0xff;
 
-// Where the GPU path stands; until it exists every frame goes through shared memory.
+// Where the GPU path stands: set up at the next frame, in use, stepped aside for frames above
+// the texture limit, or off for good (every frame then goes through shared memory).
 enum class GlPath : std::uint8_t { Untried, Active, Suspended, Off };
+
+class WaylandGl;
+struct GlLoader;
+struct GlDeleter {
+    void operator()(WaylandGl* gl) const;
+};
 
 struct WaylandState {
     std::vector<KeyboardEvent> keyboard_events;
@@ -264,6 +271,10 @@ public:
     RateLimiter rate_limiter;
     std::vector<std::uint32_t> draw_buffer;
     GlPath gl_path = GlPath::Untried;
+    std::unique_ptr<WaylandGl, GlDeleter> gl;  // while gl_path is Active
+    std::int32_t gl_limit = 0;                 // the texture limit while Suspended
+    std::array<std::int32_t, 3> gl_presented{};  // width, height, frame bytes last shown by GL
+    const GlLoader* gl_loader = nullptr;         // how the GPU libraries are opened; none: dlopen
     std::int32_t width = 0, height = 0, frame_bytes = 0;
     std::uint32_t scale_factor = 1;
     std::uint32_t background = 0;
@@ -292,6 +303,10 @@ private:
                                                          std::uint32_t stride);
     // Releases the GPU path's objects, if it made any.
     void release_gl();
+    bool set_up_gl(std::span<const std::uint32_t> frame, std::uint32_t frame_w,
+                   std::uint32_t frame_h, std::uint32_t stride);
+    bool gl_frame(std::span<const std::uint32_t> frame, std::uint32_t frame_w,
+                  std::uint32_t frame_h, std::uint32_t stride);
     [[nodiscard]] std::expected<void, std::string> load_keymap(std::uint32_t format, int fd,
                                                                std::uint32_t size);
     void apply_key(std::uint32_t key, std::uint32_t state);
