@@ -1,7 +1,6 @@
 #include "sim/combat.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
@@ -32,8 +31,13 @@ std::pair<std::int64_t, std::int64_t> gaps(const Box& a, const Box& b) {
     return {gx, gy};
 }
 
-// Extra weapon range of an attacker type from its owner's upgrades, in pixels.
-std::int32_t range_bonus(std::uint16_t attacker_type, const Player& owner, bool air_target) {
+std::int32_t to_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::int32_t weapon_range_bonus(std::uint16_t attacker_type, const Player& owner, bool air_target) {
     const auto& levels = owner.upgrade_levels;
     switch (attacker_type) {
         case 0: return levels[16] != 0 ? 32 : 0;
@@ -47,14 +51,6 @@ std::int32_t range_bonus(std::uint16_t attacker_type, const Player& owner, bool 
         default: return 0;
     }
 }
-
-constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
-
-std::int32_t to_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 bool weapon_can_target(std::uint16_t f, std::uint32_t u) {
     using namespace target_flags;
@@ -120,7 +116,7 @@ std::int32_t World::weapon_range_bonus_px(std::size_t attacker, std::size_t targ
     if (attacker >= units.size()) return 0;
     const SimUnit& a = units[attacker];
     if (a.owner >= players.size()) return 0;
-    return range_bonus(a.unit_type, players[a.owner], target < units.size() && is_air_unit(target));
+    return weapon_range_bonus(a.unit_type, players[a.owner], target < units.size() && is_air_unit(target));
 }
 
 }  // namespace vornakel::sim
@@ -154,165 +150,6 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
                           static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
     fire(passenger, *ti, weapon->id, weapon->record);
     return true;
-}
-
-bool World::owners_hostile(std::uint8_t a, std::uint8_t t) const {
-    if (a == t) return false;
-    const bool a_valid = a < players.size();
-    const bool t_valid = t < players.size();
-    if (a_valid) {
-        const Player& pa = players[a];
-        if (pa.rescuable || pa.neutral) return false;
-        if (t_valid && players[t].team == pa.team) return false;
-    }
-    return !(t_valid && (players[t].rescuable || players[t].neutral));
-}
-
-std::uint32_t World::distance_ids(std::size_t index, std::uint32_t other_id) const {
-    constexpr std::uint32_t UNKNOWN = 0x7FFFFFFF;
-    const auto j = index_of(other_id);
-    if (!j || *j >= units.size()) return UNKNOWN;
-    const SimUnit& a = unit_at(index);
-    const SimUnit& b = units[*j];
-    const std::int64_t d = distance(std::int64_t{b.x} - a.x, std::int64_t{b.y} - a.y);
-    return static_cast<std::uint32_t>(std::min<std::int64_t>(d, UINT32_MAX));
-}
-
-namespace {
-
-bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
-
-bool never_a_target(std::uint16_t t) {
-    return t == 176 || t == 177 || t == 178 || t == 188 || t == 214 || (t >= 205 && t <= 208);
-}
-
-bool is_detachable_addon(std::uint16_t t) {
-    return t == 107 || t == 108 || t == 115 || t == 117 || t == 118 || t == 120;
-}
-
-bool hides_while_cloaked(std::uint16_t t) {
-    return t == 1 || t == 16 || t == 99 || t == 100 || t == 104;
-}
-
-// What a unit brings against one kind of target (air or ground).
-struct SlotReach {
-    bool armed = false;
-    std::uint16_t target_flags = 0;
-    std::int64_t min_px = 0;
-    std::int64_t max_px = 0;  // the larger of the acquisition range and weapon range + bonus
-};
-
-}  // namespace
-
-std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
-    if (index >= units.size() || !game_data) return std::nullopt;
-    const SimUnit& u = units[index];
-    const UnitType* t = unit_type_record(u.unit_type);
-    if (!t) return std::nullopt;
-    const auto& weapons = game_data->weapons;
-
-    std::int64_t range = t->target_acquisition_range;
-    if (t->subunit < UNIT_TYPES) {
-        if (const UnitType* sub = unit_type_record(t->subunit)) {
-            range = std::max<std::int64_t>(range, sub->target_acquisition_range);
-        }
-    }
-    range *= 32;
-    const std::uint8_t slot_ids[2] = {weapon_slot(*t, false), weapon_slot(*t, true)};
-    for (const std::uint8_t id : slot_ids) {
-        if (id < weapons.size()) range = std::max<std::int64_t>(range, weapons[id].max_range);
-    }
-    if (u.unit_type == 81 || u.unit_type == 82 || u.unit_type == 83) {
-        range = std::max<std::int64_t>(range, 320);
-    } else if (u.unit_type == 72) {
-        range = std::max<std::int64_t>(range, 256);
-    } else if (range == 0) {
-        return std::nullopt;
-    }
-    if (hides_while_cloaked(u.unit_type) && u.status.cloaked &&
-        !u.order.is<Order::HoldPosition>()) {
-        return std::nullopt;
-    }
-    const std::int64_t range_fixed = range * 256;
-
-    // The bonus depends on the target only through whether it is airborne.
-    SlotReach reach[2];
-    for (int air = 0; air < 2; ++air) {
-        const std::uint8_t id = slot_ids[air];
-        if (id >= weapons.size()) continue;
-        const WeaponType& w = weapons[id];
-        const std::int32_t bonus =
-            u.owner < players.size() ? range_bonus(u.unit_type, players[u.owner], air != 0) : 0;
-        // Gaps stay below 2^26 px, so capping keeps the squares in range without changing a test.
-        reach[air] = {true, w.target_flags, std::min<std::int64_t>(w.min_range, MAX_GAP_PX),
-                      std::min(std::max(range, std::int64_t{w.max_range} + bonus), MAX_GAP_PX)};
-    }
-    const bool launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
-
-    // Hostility toward each owner, worked out once; owners beyond the players share one answer.
-    std::array<bool, 256> hostile{};
-    const bool acts_hostile =
-        u.owner >= players.size() || (!players[u.owner].rescuable && !players[u.owner].neutral);
-    for (std::size_t o = 0; o < hostile.size(); ++o) {
-        hostile[o] = o < players.size() ? owners_hostile(u.owner, static_cast<std::uint8_t>(o))
-                                        : (o != u.owner && acts_hostile);
-    }
-
-    const std::int64_t ux = fixed_to_px(u.x), uy = fixed_to_px(u.y);
-    const std::int64_t u_left = ux - static_cast<std::int16_t>(t->extent_left);
-    const std::int64_t u_top = uy - static_cast<std::int16_t>(t->extent_up);
-    const std::int64_t u_right = ux + static_cast<std::int16_t>(t->extent_right);
-    const std::int64_t u_bottom = uy + static_cast<std::int16_t>(t->extent_down);
-
-    std::optional<std::uint32_t> best;
-    std::int64_t best_d = 0;  // 1/256 px
-    const std::size_t n = units.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const SimUnit& c = units[i];
-        if (!c.alive || c.owner == u.owner || !hostile[c.owner]) continue;
-        if (never_a_target(c.unit_type)) continue;
-        if (u.carried_by && c.id == *u.carried_by) continue;
-        if (c.completed && !c.addon_attached && is_detachable_addon(c.unit_type)) continue;
-        const UnitType* ct = unit_type_record(c.unit_type);
-        const bool airborne = c.lifted || (ct && (ct->flags & unit_flags::FLYER) != 0);
-        const SlotReach& r = reach[airborne ? 1 : 0];
-        std::int64_t d = 0;
-        if (r.armed) {
-            if (!weapon_can_target(r.target_flags, ct ? ct->flags : 0)) continue;
-            // The edge gap compared through its square: floor(sqrt(s)) <= m exactly when
-            // s < (m + 1)^2, so only a new best needs the square root.
-            const std::int64_t cx = fixed_to_px(c.x), cy = fixed_to_px(c.y);
-            std::int64_t c_left = cx, c_top = cy, c_right = cx, c_bottom = cy;
-            if (ct) {
-                c_left -= static_cast<std::int16_t>(ct->extent_left);
-                c_top -= static_cast<std::int16_t>(ct->extent_up);
-                c_right += static_cast<std::int16_t>(ct->extent_right);
-                c_bottom += static_cast<std::int16_t>(ct->extent_down);
-            }
-            const std::int64_t gx = std::max<std::int64_t>({0, u_left - c_right, c_left - u_right});
-            const std::int64_t gy = std::max<std::int64_t>({0, u_top - c_bottom, c_top - u_bottom});
-            const std::int64_t sq = gx * gx + gy * gy;
-            if (sq < r.min_px * r.min_px) continue;
-            if (sq >= (r.max_px + 1) * (r.max_px + 1)) continue;
-            if (best) {
-                const std::int64_t bound = (best_d + 255) / 256;  // gap must be below this
-                if (sq >= bound * bound) continue;
-            }
-            if (!can_see_unit(u.owner, i)) continue;
-            d = isqrt(sq) * 256;
-        } else {
-            if (!launches) continue;
-            d = distance_ids(index, c.id);
-            if (d > range_fixed) continue;
-            if (best && d >= best_d) continue;
-            if (!can_see_unit(u.owner, i)) continue;
-        }
-        if (!best || d < best_d) {
-            best = c.id;
-            best_d = d;
-        }
-    }
-    return best;
 }
 
 void World::attack_target(std::size_t index, std::uint32_t target) {

@@ -311,6 +311,23 @@ struct PathWork {
     bool operator==(const PathWork&) const { return true; }
 };
 
+// Units bucketed by position, for target acquisition by many units while none moves or changes
+// owner (sim/targeting.cpp).
+struct TargetGrid {
+    struct Member {
+        std::int32_t x = 0, y = 0;  // pixels when built
+        std::uint32_t index = 0;
+        std::uint8_t owner = 0;
+    };
+    std::int64_t origin_x = 0, origin_y = 0;  // pixels
+    std::int64_t bucket_px = 128;
+    std::int64_t cols = 0, rows = 0;
+    std::vector<std::uint32_t> first;  // per bucket, its start in `members`; one more at the end
+    std::vector<Member> members;       // ascending unit index within a bucket
+    std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
+    std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
+};
+
 // A unit's weapon against one target.
 struct WeaponChoice {
     std::uint8_t id = 0;
@@ -578,6 +595,11 @@ public:
     // FIXME: the rest of this group gets its behaviour with the unit mechanics; each does the
     // least that keeps its callers running (see its definition).
     std::optional<std::uint32_t> acquire_target(std::size_t index) const;
+    // Buckets every unit by its position now. acquire_target(index, grid) answers exactly as
+    // acquire_target(index) while no unit has moved or changed owner since; units added later
+    // are still seen.
+    void build_target_grid(TargetGrid& grid) const;
+    std::optional<std::uint32_t> acquire_target(std::size_t index, const TargetGrid& grid) const;
     void attack_target(std::size_t index, std::uint32_t target);
     void attack_target_no_move(std::size_t index, std::uint32_t target);
     void advance_attack(std::size_t index);

@@ -351,17 +351,19 @@ TEST(Targeting, AgreesWithTheRulesOnCrowdedFields) {
                                    DUMMY,   BIRD, CLOAKER,  CARRIER,    LONG_GUN, DEPOT,       ADDON,
                                    0,       3,    17,       176,        82};
     Lcg rng(12345);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         World w = make_world();
         w.players[0].upgrade_levels[16] = round % 2;
         w.players[1].upgrade_levels[54] = 1;
         w.players[3].team = 1;
         w.players[4].rescuable = round % 3 == 0;
+        // Dense fields and sparse ones, where the grid's far buckets are pruned.
+        const std::uint32_t area = round % 2 == 0 ? 600 : 3000;
         for (int k = 0; k < 120; ++k) {
             const auto type = types[rng.next() % std::size(types)];
             const auto owner = static_cast<std::uint8_t>(rng.next() % 6);  // 5: no player
-            const auto i = add(w, owner, type, 200 + static_cast<std::int32_t>(rng.next() % 600),
-                               200 + static_cast<std::int32_t>(rng.next() % 600));
+            const auto i = add(w, owner, type, 200 + static_cast<std::int32_t>(rng.next() % area),
+                               200 + static_cast<std::int32_t>(rng.next() % area));
             SimUnit& u = w.units[i];
             u.lifted = type == DEPOT && rng.next() % 2 == 0;
             u.hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
@@ -370,10 +372,58 @@ TEST(Targeting, AgreesWithTheRulesOnCrowdedFields) {
             u.addon_attached = rng.next() % 2 == 0;
             if (rng.next() % 10 == 0) u.order = Order::HoldPosition{};
         }
+        TargetGrid grid;
+        w.build_target_grid(grid);
+        // Units made after the grid are still candidates.
+        for (int k = 0; k < 10; ++k) {
+            add(w, static_cast<std::uint8_t>(k % 3), DUMMY, 200 + static_cast<std::int32_t>(rng.next() % 600),
+                200 + static_cast<std::int32_t>(rng.next() % 600));
+        }
         for (std::size_t i = 0; i < w.units.size(); ++i) {
-            ASSERT_EQ(w.acquire_target(i), reference_acquire(w, i)) << "round " << round << " unit " << i;
+            const auto want = reference_acquire(w, i);
+            ASSERT_EQ(w.acquire_target(i), want) << "round " << round << " unit " << i;
+            ASSERT_EQ(w.acquire_target(i, grid), want) << "grid, round " << round << " unit " << i;
         }
     }
+}
+
+TEST(Targeting, GridAnswersLikeTheScanForFarFlungUnitsAndTies) {
+    World w = make_world();
+    // A ring of equal gaps around the seeker, spread over several buckets, later units first.
+    const auto seeker = add(w, 0, SPOTTER, 1000, 1000);
+    std::vector<std::size_t> ring;
+    for (const auto& [dx, dy] : {std::pair{300, 0}, {-300, 0}, {0, 300}, {0, -300}}) {
+        ring.push_back(add(w, 1, DUMMY, 1000 + dx, 1000 + dy));
+    }
+    // Units at the far ends of the coordinate range make the buckets coarse.
+    add(w, 1, DUMMY, -8'000'000, -8'000'000);
+    add(w, 2, DUMMY, 8'000'000, 8'000'000);
+    TargetGrid grid;
+    w.build_target_grid(grid);
+    EXPECT_GT(grid.bucket_px, 128);
+    EXPECT_LE(grid.cols * grid.rows, 1 << 16);
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        EXPECT_EQ(w.acquire_target(i, grid), reference_acquire(w, i)) << i;
+    }
+    // 300 px centre to centre is a 284 px gap: beyond 256, so nothing; nearer, the earliest.
+    EXPECT_FALSE(w.acquire_target(seeker, grid));
+    for (const std::size_t r : ring) {
+        SimUnit& u = w.units[r];
+        u.x = (1000 + (u.x / 256 - 1000) / 2) * 256;
+        u.y = (1000 + (u.y / 256 - 1000) / 2) * 256;
+    }
+    w.build_target_grid(grid);
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, ring[0]));
+    EXPECT_EQ(w.acquire_target(seeker), id_of(w, ring[0]));
+    w.units[ring[0]].alive = false;
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, ring[1]));
+
+    World empty = make_world();
+    TargetGrid none;
+    empty.build_target_grid(none);
+    const auto late = add(empty, 0, SOLDIER, 10, 10);
+    const auto foe = add(empty, 1, DUMMY, 40, 10);
+    EXPECT_EQ(empty.acquire_target(late, none), id_of(empty, foe));
 }
 
 }  // namespace
