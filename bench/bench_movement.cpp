@@ -85,13 +85,15 @@ void BM_AcquireTargetsGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_AcquireTargetsGrid)->Unit(benchmark::kMillisecond);
 
-// 200 units in a block on a 128 x 128 tile map with walls, all sent to the far corner at once:
-// one iteration is the tick on which every one of them plans its path and takes its first step.
+// 200 units in a block on a 128 x 128 tile map, all sent to the far corner at once: one iteration
+// is the tick on which every one of them plans its path and takes its first step. The argument
+// is the number of walls across the way, open alternately at the bottom and the top.
 void BM_FarMoveGoals(benchmark::State& state) {
     fixtures::WorldBuilder wb(bench_data());
     wb.size(128, 128);
-    for (std::uint32_t wall = 1; wall < 4; ++wall) {
-        const std::uint32_t col = wall * 128;
+    const auto walls = static_cast<std::uint32_t>(state.range(0));
+    for (std::uint32_t wall = 1; wall <= walls; ++wall) {
+        const std::uint32_t col = wall * 512 / (walls + 1);
         const bool from_top = wall % 2 == 1;
         for (std::uint32_t row = 0; row < 400; ++row) wb.block_cell(col, from_top ? row : 511 - row);
     }
@@ -115,7 +117,7 @@ void BM_FarMoveGoals(benchmark::State& state) {
     for (const auto& u : w.units) waypoints += u.waypoints.size();
     state.counters["waypoints"] = static_cast<double>(waypoints);
 }
-BENCHMARK(BM_FarMoveGoals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FarMoveGoals)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The same group walking on after planning: the per-tick cost of 200 moving units.
 void BM_MovingGroupTick(benchmark::State& state) {
