@@ -265,7 +265,28 @@ std::uint64_t feed_world(Stream& s, const sim::World& w) {
     s.opt_long(w.time_limit, [&](std::uint64_t t) { s.u64(t); });
     s.flag(w.computer_spells_blocked);
 
-    s.u8(w.ctf ? 1 : 0);
+    if (w.ctf) {
+        const sim::CtfState& c = *w.ctf;
+        s.u8(1);
+        s.u64(c.beacon_deadline);
+        s.u64(c.live_tick);
+        s.count(c.beacon_moved.size());
+        for (bool moved : c.beacon_moved) s.flag(moved);
+        s.count(c.beacons.size());
+        for (const auto& b : c.beacons) s.opt_long(b, [&](std::uint32_t id) { s.u32(id); });
+        for (const sim::CtfFlag& f : c.flag_list) {
+            s.flag(f.in_play);
+            s.u8(f.owner);
+            s.i32(f.home.first);
+            s.i32(f.home.second);
+            s.i32(f.position.first);
+            s.i32(f.position.second);
+            s.opt_long(f.carrier, [&](std::uint32_t id) { s.u32(id); });
+            s.opt_long(f.return_tick, [&](std::uint64_t t) { s.u64(t); });
+        }
+    } else {
+        s.u8(0);
+    }
 
     for (const sim::Player& p : w.players) feed_player(s, p);
 

@@ -1,17 +1,337 @@
+// The end of the step: rescue, score accounting, capture the flag and the game-end checks.
+#include <algorithm>
+#include <cstdlib>
+
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
 
-// FIXME: placeholder until this phase is built.
-void World::step_rescue() {}
+namespace {
 
-// FIXME: placeholder until this phase is built.
-void World::step_score() {}
+constexpr std::int32_t RESCUE_GAP_PX = 37;  // exclusive
+constexpr std::uint8_t UNIT_SCORE_GROUP = 0x08;
+constexpr std::uint8_t BUILDING_SCORE_GROUP = 0x10;
+constexpr std::size_t UNIT_SCORE = 1;
+constexpr std::size_t BUILDING_SCORE = 2;
+constexpr std::uint64_t CTF_LIVE_AFTER = 4320;
+constexpr std::uint64_t CTF_BEACON_WINDOW = 14400;
+constexpr std::uint64_t CTF_RETURN_AFTER = 720;
+constexpr std::int32_t CTF_CAPTURE_REACH = 63;
+constexpr std::int32_t CTF_TOUCH_REACH = 39;
+constexpr std::size_t CTF_PLAYERS = 8;
 
-// FIXME: placeholder until this phase is built.
-void World::step_ctf() {}
+bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
+// Resources and start locations, which never rescue.
+bool is_scenery(std::uint16_t t) { return is_resource(t) || t == 214; }
 
-// FIXME: placeholder until this phase is built.
-void World::step_game_end() {}
+std::int32_t sat_add(std::int32_t a, std::int64_t b) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
+using Px = std::pair<std::int32_t, std::int32_t>;
+
+}  // namespace
+
+void World::step_rescue() {
+    if (std::none_of(players.begin(), players.end(), [](const Player& p) { return p.rescuable; })) {
+        return;
+    }
+    // The units that can rescue, in list order, with their boxes (the box of World::box_gap_px).
+    // Positions and players do not change in this phase; a rescued unit joins the list.
+    struct Rescuer {
+        std::size_t index;
+        std::int64_t left, top, right, bottom;
+        std::uint8_t owner;
+    };
+    auto rescuer_of = [&](std::size_t j) {
+        const SimUnit& v = units[j];
+        const UnitType& t = game_data->units[v.unit_type];
+        const std::int64_t x = fixed_to_px(v.x);
+        const std::int64_t y = fixed_to_px(v.y);
+        return Rescuer{j, x - static_cast<std::int16_t>(t.extent_left),
+                       y - static_cast<std::int16_t>(t.extent_up),
+                       x + static_cast<std::int16_t>(t.extent_right),
+                       y + static_cast<std::int16_t>(t.extent_down), v.owner};
+    };
+    auto can_rescue = [&](const SimUnit& v) {
+        if (!v.alive || v.owner >= 8 || v.owner >= players.size()) return false;
+        const Player& q = players[v.owner];
+        return !q.rescuable && !q.defeated && !q.is_computer && !is_scenery(v.unit_type);
+    };
+    std::vector<Rescuer> rescuers;
+    for (std::size_t j = 0; j < units.size(); ++j) {
+        if (can_rescue(units[j])) rescuers.push_back(rescuer_of(j));
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        if (!u.alive || u.owner >= players.size() || !players[u.owner].rescuable) continue;
+        const Rescuer a = rescuer_of(i);
+        for (const Rescuer& b : rescuers) {
+            const std::int64_t gx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
+            const std::int64_t gy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+            if (std::max(gx, gy) >= RESCUE_GAP_PX) continue;
+            units[i].owner = b.owner;
+            rescues.push_back(Rescue{units[i].id, b.owner});
+            if (can_rescue(units[i])) {
+                Rescuer joined = rescuer_of(i);
+                const auto at = std::lower_bound(
+                    rescuers.begin(), rescuers.end(), i,
+                    [](const Rescuer& r, std::size_t k) { return r.index < k; });
+                rescuers.insert(at, joined);
+            }
+            break;
+        }
+    }
+}
+
+void World::step_score() {
+    for (SimUnit& u : units) {
+        if (!u.alive || !u.completed || u.scored) continue;
+        u.scored = true;
+        if (is_resource(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
+        const UnitType& type = game_data->units[u.unit_type];
+        Player& p = players[u.owner];
+        if ((type.group_flags & UNIT_SCORE_GROUP) != 0) {
+            p.score_values[UNIT_SCORE] = sat_add(p.score_values[UNIT_SCORE], type.build_score);
+            p.units_built = sat_add(p.units_built, 1);
+        } else if ((type.group_flags & BUILDING_SCORE_GROUP) != 0) {
+            p.score_values[BUILDING_SCORE] = sat_add(p.score_values[BUILDING_SCORE], type.build_score);
+            p.buildings_built = sat_add(p.buildings_built, 1);
+        }
+    }
+}
+
+void World::step_ctf() {
+    CtfState& c = *ctf;
+    auto px_of = [](const SimUnit& u) { return Px{fixed_to_px(u.x), fixed_to_px(u.y)}; };
+    if (!c.flag_list.empty() && tick >= c.live_tick) {
+        std::vector<std::pair<std::size_t, Px>> drops;
+        std::vector<std::size_t> timed_returns;
+        std::vector<std::size_t> owner_returns;
+        std::vector<std::pair<std::size_t, std::size_t>> pickups;  // flag, unit index
+        std::vector<std::uint8_t> captured;
+        for (std::size_t k = 0; k < c.flag_list.size(); ++k) {
+            const CtfFlag& f = c.flag_list[k];
+            if (!f.in_play) continue;
+            if (f.carrier) {
+                const auto ci = index_of(*f.carrier);
+                if (!ci) {
+                    drops.emplace_back(k, f.position);
+                    continue;
+                }
+                const SimUnit& carrier = units[*ci];
+                if (!carrier.alive || carrier.carried_by) {
+                    drops.emplace_back(k, px_of(carrier));
+                    continue;
+                }
+                if (carrier.owner == f.owner) continue;
+                Px home = f.position;
+                for (const CtfFlag& own : c.flag_list) {
+                    if (own.owner == carrier.owner) {
+                        home = own.home;
+                        break;
+                    }
+                }
+                const Px at = px_of(carrier);
+                if (std::abs(std::int64_t{at.first} - home.first) <= CTF_CAPTURE_REACH &&
+                    std::abs(std::int64_t{at.second} - home.second) <= CTF_CAPTURE_REACH) {
+                    captured.push_back(f.owner);
+                }
+                continue;
+            }
+            if (f.return_tick && tick >= *f.return_tick) {
+                timed_returns.push_back(k);
+                continue;
+            }
+            for (std::size_t j = 0; j < units.size(); ++j) {
+                const SimUnit& v = units[j];
+                if (!v.alive || v.carried_by) continue;
+                if ((game_data->units[v.unit_type].flags & unit_flags::WORKER) == 0) continue;
+                const Px at = px_of(v);
+                if (std::abs(std::int64_t{at.first} - f.position.first) > CTF_TOUCH_REACH ||
+                    std::abs(std::int64_t{at.second} - f.position.second) > CTF_TOUCH_REACH) {
+                    continue;
+                }
+                if (v.owner == f.owner) {
+                    if (f.position != f.home) owner_returns.push_back(k);
+                    continue;
+                }
+                pickups.emplace_back(k, j);
+                break;
+            }
+        }
+        for (const auto& [k, at] : drops) {
+            CtfFlag& f = c.flag_list[k];
+            f.carrier.reset();
+            f.position = at;
+            f.return_tick = tick + CTF_RETURN_AFTER;
+        }
+        for (std::size_t k : timed_returns) {
+            CtfFlag& f = c.flag_list[k];
+            f.position = f.home;
+            f.return_tick.reset();
+            f.in_play = true;
+        }
+        for (std::size_t k : owner_returns) {
+            CtfFlag& f = c.flag_list[k];
+            f.position = f.home;
+            f.return_tick.reset();
+        }
+        for (const auto& [k, j] : pickups) {
+            CtfFlag& f = c.flag_list[k];
+            f.carrier = units[j].id;
+            f.return_tick.reset();
+            f.position = px_of(units[j]);
+        }
+        for (std::uint8_t p : captured) {
+            if (p >= players.size()) continue;
+            players[p].defeated = true;
+            for (std::size_t j = 0; j < units.size(); ++j) {
+                if (units[j].owner != p || is_resource(units[j].unit_type)) continue;
+                retire_unit(j);
+            }
+        }
+    }
+    if (c.flag_list.empty()) return;
+    for (CtfFlag& f : c.flag_list) {
+        if (f.carrier) {
+            if (const auto ci = index_of(*f.carrier)) f.position = px_of(units[*ci]);
+        }
+        if (tick >= c.live_tick) f.in_play = true;
+    }
+}
+
+void World::step_game_end() {
+    if (std::any_of(players.begin(), players.end(), [](const Player& p) { return p.cheat_never_lose; })) {
+        return;
+    }
+    if (resource_goal && !players.empty()) {
+        const std::int64_t goal = *resource_goal;
+        for (std::size_t p = 0; p < players.size(); ++p) {
+            const Player& pl = players[p];
+            if (!pl.defeated && pl.minerals_gathered >= goal && pl.gas_gathered >= goal) {
+                winner = static_cast<std::uint8_t>(p);
+                return;
+            }
+        }
+    }
+    if (time_limit && tick >= *time_limit) {
+        std::optional<std::size_t> best;
+        for (std::size_t p = 0; p < players.size(); ++p) {
+            if (players[p].defeated) continue;
+            if (!best || static_cast<std::uint32_t>(players[p].kills) >
+                             static_cast<std::uint32_t>(players[*best].kills)) {
+                best = p;
+            }
+        }
+        winner = best ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*best)) : std::nullopt;
+        return;
+    }
+    if (scripted_map || units.empty()) return;
+    const std::uint8_t first_owner = units.front().owner;
+    if (std::all_of(units.begin(), units.end(),
+                    [&](const SimUnit& u) { return u.owner == first_owner; })) {
+        return;
+    }
+    std::vector<bool> holds(players.size(), false);
+    for (const SimUnit& u : units) {
+        if (u.owner < players.size() && !is_resource(u.unit_type) && (u.alive || u.carried_by)) {
+            holds[u.owner] = true;
+        }
+    }
+    std::optional<std::size_t> first;
+    bool one_team = true;
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        if (players[p].defeated || !holds[p]) continue;
+        if (!first) {
+            first = p;
+        } else if (players[p].team != players[*first].team) {
+            one_team = false;
+        }
+    }
+    if (!first) {
+        winner.reset();
+    } else if (one_team) {
+        winner = static_cast<std::uint8_t>(*first);
+    }
+}
+
+void World::start_ctf() {
+    if (ctf) return;
+    CtfState c;
+    const std::size_t count = std::min(players.size(), CTF_PLAYERS);
+    for (std::size_t p = 0; p < count; ++p) {
+        if (players[p].defeated) continue;
+        const auto owner = static_cast<std::uint8_t>(p);
+        std::optional<Px> home;
+        for (const SimUnit& u : units) {
+            if (u.alive && u.completed && u.owner == owner && is_town_hall(u.unit_type)) {
+                home = Px{fixed_to_px(u.x) + 64, fixed_to_px(u.y) + 48};
+                break;
+            }
+        }
+        if (!home) {
+            for (const SimUnit& u : units) {
+                if (u.alive && u.owner == owner) {
+                    home = Px{fixed_to_px(u.x) + 48, fixed_to_px(u.y) + 48};
+                    break;
+                }
+            }
+        }
+        if (!home) home = Px{48 * static_cast<std::int32_t>(p) + 16, 16};
+        std::uint16_t beacon = 198;
+        if (players[p].race == Race::Vare) beacon = 197;
+        if (players[p].race == Race::Vedadod) beacon = 199;
+        if (const auto b = spawn_px(owner, beacon, home->first, home->second)) {
+            units[*b].invincible = true;
+            units[*b].completed = true;
+            c.beacons[p] = units[*b].id;
+        }
+        c.flag_list.push_back(CtfFlag{std::nullopt, std::nullopt, *home, *home, false, owner});
+    }
+    c.live_tick = tick + CTF_LIVE_AFTER;
+    c.beacon_deadline = tick + CTF_BEACON_WINDOW;
+    ctf = std::move(c);
+}
+
+void World::retire_unit(std::size_t index) {
+    if (index >= units.size() || !units[index].alive) return;
+    SimUnit& u = units[index];
+    const std::uint32_t id = u.id;
+    u.alive = false;
+    u.order = Order::Die{};
+    u.saved_order.reset();
+    u.order_queue.clear();
+    u.production_queue.clear();
+    u.waypoints.clear();
+    u.target.reset();
+    const std::vector<std::uint32_t> passengers = std::move(u.passengers);
+    u.passengers.clear();
+    const std::optional<std::uint32_t> carrier = u.carried_by;
+    u.carried_by.reset();
+    u.in_bunker = false;
+    const std::optional<std::uint32_t> link = u.link;
+    u.link.reset();
+    const std::uint16_t type = u.unit_type;
+
+    if (carrier) {
+        if (auto c = index_of(*carrier)) std::erase(units[*c].passengers, id);
+    }
+    // Passengers leave play with what holds them, as they would die with it.
+    for (std::uint32_t p : passengers) {
+        if (auto pi = index_of(p); pi && units[*pi].carried_by == id) retire_unit(*pi);
+    }
+    if (link) {
+        if (auto other = index_of(*link); other && units[*other].link == id) units[*other].link.reset();
+    }
+    for (SimUnit& other : units) {
+        if (other.addon == id) other.addon.reset();
+    }
+    end_orders_aimed_at(id, index);
+    if (is_creep_provider(type)) creep_dirty = true;
+    std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
+        return (s.ghost == id || s.silo == id) && s.timer > -250;
+    });
+}
 
 }  // namespace vornakel::sim

@@ -4,6 +4,16 @@
 
 namespace vornakel::sim {
 
+void World::step_units(std::size_t count) {
+    begin_psi_scratch(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!units[i].alive) continue;
+        upkeep_unit(i);
+        if (units[i].alive) progress_unit(i);
+    }
+    end_psi_scratch();
+}
+
 void World::step() {
     tick += 1;
 
@@ -16,11 +26,7 @@ void World::step() {
     // Units created from here on are first upkept and dispatched in the next step.
     const std::size_t count = units.size();
 
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!units[i].alive) continue;
-        upkeep_unit(i);
-        if (units[i].alive) progress_unit(i);
-    }
+    step_units(count);
     dispatch_orders(count);
     step_crowd();
     step_creep();

@@ -346,6 +346,8 @@ bool weapon_can_target(std::uint16_t target_flags, std::uint32_t unit_flags);
 bool is_town_hall(std::uint16_t unit_type);
 // Unit types 131, 132, 133, 143, 144 and 146.
 bool is_creep_provider(std::uint16_t unit_type);
+// Whether a building at this offset in whole pixels from a pylon lies in its psi field.
+bool psi_field_covers(std::int32_t dx, std::int32_t dy);
 
 class World {
 public:
@@ -467,6 +469,8 @@ public:
     // construction and production progress (sim/progress.cpp).
     void upkeep_unit(std::size_t index);
     void progress_unit(std::size_t index);
+    // The whole of phase 4 over units 0 to count - 1, live ones only.
+    void step_units(std::size_t count);
     // Phase 5 over units 0 to count - 1: animation, throttle, handler counters, order behaviour
     // (sim/dispatch.cpp).
     void dispatch_orders(std::size_t count);
@@ -487,6 +491,14 @@ public:
     void step_game_end();
     // Phase 20: the map triggers (sim/trigger_phase.cpp).
     void step_triggers();
+    // Turns a freshly built World into a capture-the-flag match; nothing when one runs already.
+    void start_ctf();
+    // Takes a unit out of play without a death (a capture, a trigger's removal): no losses,
+    // kills or score, but the tidying of kill_unit, so nothing points at it afterwards.
+    void retire_unit(std::size_t index);
+    // Every member of the match in declaration order, for comparing Worlds byte for byte; the
+    // shared game tables and derived caches are left out (sim/serialize.cpp).
+    Bytes serialize() const;
 
     // --- vision and fog of war (vision/*.cpp) ---
     // Rebuilds the current sight of every player and every unit's seen-by mask; once per tick.
@@ -518,9 +530,25 @@ public:
     // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
     bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
 
+    // --- player commands (sim/commands.cpp) ---
+    // Replaces a unit's current order; records RecAct::Issue on success.
+    std::expected<void, SimError> issue(std::uint32_t unit, Order order);
+    // As issue, recording nothing; for callers that record themselves or replay.
+    std::expected<void, SimError> issue_unrecorded(std::uint32_t unit, Order order);
+    // Queues a queueable order behind a busy unit's current one, else replaces it. Never
+    // records; the caller appends RecAct::QueueOrder.
+    [[nodiscard]] std::expected<void, SimError> queue_order(std::uint32_t unit, Order order);
+    // Sets a producer's rally point (whole pixels); other units and unknown ids are ignored.
+    void set_rally(std::uint32_t building, std::int32_t x, std::int32_t y);
+    // The one move of a player's capture-the-flag beacon (whole pixels).
+    [[nodiscard]] std::expected<void, SimError> move_beacon(std::uint8_t player, std::int32_t x,
+                                                            std::int32_t y);
+
     // --- orders (sim/orders.cpp) ---
     // Ends the current order: the saved order, else the next queued one, else Idle.
     void order_done(std::size_t index);
+    // An Idle unit's behaviour: attack what comes into range.
+    void order_idle(std::size_t index);
 
     // --- animation (sim/animation.cpp) ---
     void start_animation(std::size_t index, std::uint8_t slot);
@@ -687,6 +715,23 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // The pylons of the unit loop, listed once per step so that each building's power test
+    // visits them alone. Derived scratch: it takes no part in equality or serialisation.
+    struct PsiScratch {
+        std::vector<std::uint32_t> pylons;  // unit indexes below `count` of type 156
+        std::size_t count = 0;              // units before the loop; later ones are scanned
+        bool active = false;
+        bool operator==(const PsiScratch&) const { return true; }
+    };
+    PsiScratch psi_scratch_;
+    // Parts of the upkeep and the progress of one unit.
+    void irradiate_from(std::size_t index);
+    bool psi_powered(std::size_t index) const;
+    void begin_psi_scratch(std::size_t count);
+    void end_psi_scratch();
+    bool step_build_timer(std::size_t index);  // whether time is left
+    void complete_construction(std::size_t index);
+    void progress_production(std::size_t index);
     // Vision: every unit's seen-by mask from the current tile bits; a detector's range in pixels.
     void update_seen_by();
     std::int32_t detection_range_px(std::size_t detector) const;

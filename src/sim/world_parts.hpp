@@ -2,8 +2,10 @@
 // the World's own operations read and write, and grow with those subsystems.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "trigger.hpp"
@@ -22,8 +24,23 @@ struct DelayedHit {
     bool operator==(const DelayedHit&) const = default;
 };
 
-// FIXME: capture-the-flag state; filled by the game-end rules.
+// One player's flag in a capture-the-flag match; positions in whole pixels.
+struct CtfFlag {
+    std::optional<std::uint64_t> return_tick;  // a dropped flag goes home at this tick
+    std::optional<std::uint32_t> carrier;      // unit id
+    std::pair<std::int32_t, std::int32_t> home;
+    std::pair<std::int32_t, std::int32_t> position;
+    bool in_play = false;
+    std::uint8_t owner = 0;  // whose flag it is
+    bool operator==(const CtfFlag&) const = default;
+};
+
 struct CtfState {
+    std::vector<CtfFlag> flag_list;  // one per participating player, in player order
+    std::array<std::optional<std::uint32_t>, 8> beacons{};  // unit id of each player's beacon
+    std::array<bool, 8> beacon_moved{};  // the one beacon move is used
+    std::uint64_t live_tick = 0;        // flags can be taken from this tick on
+    std::uint64_t beacon_deadline = 0;  // last tick a beacon may move
     bool operator==(const CtfState&) const = default;
 };
 

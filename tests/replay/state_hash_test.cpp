@@ -115,6 +115,7 @@ TEST(StateHash, AnyFieldThatDecidesTheMatchChangesIt) {
         {"winner", [](World& w) { w.winner = 0; }},
         {"time limit", [](World& w) { w.time_limit = 0; }},
         {"ctf present", [](World& w) { w.ctf.emplace(); }},
+        {"ctf flag carrier", [](World& w) { w.ctf.emplace().flag_list.emplace_back().carrier = 1; }},
         {"minerals", [](World& w) { w.players[1].minerals += 1; }},
         {"upgrade level", [](World& w) { w.players[0].upgrade_levels[5] = 1; }},
         {"cheat", [](World& w) { w.players[0].cheat_fast_build = true; }},

@@ -1,0 +1,122 @@
+// Turning one recorded action into one World command. Refusals are dropped: the World is
+// deterministic, so the same action fails alike on every peer and in every replay.
+#include <algorithm>
+#include <type_traits>
+
+#include "replay.hpp"
+#include "sim/world.hpp"
+
+namespace vornakel::replay {
+
+namespace {
+
+using sim::World;
+namespace ra = sim::rec_act;
+
+constexpr std::uint8_t LAST_CHEAT_CODE = 15;
+constexpr std::uint8_t MAX_CHEAT_LEVEL = 3;
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// Applies a cheat; false when the player or the code is out of range.
+bool apply_cheat(World& w, const ra::Cheat& c) {
+    if (c.player >= w.players.size() || c.code > LAST_CHEAT_CODE) return false;
+    sim::Player& p = w.players[c.player];
+    switch (c.code) {
+        case 0:
+            p.minerals = wrapping_add(p.minerals, 10000);
+            p.gas = wrapping_add(p.gas, 10000);
+            break;
+        case 1: p.minerals = wrapping_add(p.minerals, 500); break;
+        case 2: p.gas = wrapping_add(p.gas, 500); break;
+        case 3: p.cheat_invulnerable = !p.cheat_invulnerable; break;
+        case 4: p.cheat_free_energy = !p.cheat_free_energy; break;
+        case 5: p.cheat_unlimited_supply = !p.cheat_unlimited_supply; break;
+        case 6:
+        case 7: p.cheat_map_revealed = !p.cheat_map_revealed; break;
+        case 8: p.cheat_fast_build = !p.cheat_fast_build; break;
+        case 9:
+            for (std::uint8_t& level : p.upgrade_levels)
+                level = static_cast<std::uint8_t>(std::min<int>(level + 1, MAX_CHEAT_LEVEL));
+            break;
+        case 10:
+            p.cheat_all_techs = !p.cheat_all_techs;
+            p.cheat_instant_upgrade = p.cheat_all_techs;
+            break;
+        case 11: p.cheat_no_requirements = !p.cheat_no_requirements; break;
+        case 12: w.winner = c.player; break;
+        case 13: p.defeated = true; break;
+        case 14: p.cheat_never_lose = !p.cheat_never_lose; break;
+        case 15: w.computer_spells_blocked = !w.computer_spells_blocked; break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void apply_act(sim::World& w, const sim::RecAct& act) {
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            // Kinds whose World command does not record: appended here on success.
+            auto append_if = [&](const auto& result) {
+                if (result) w.record(act);
+            };
+            if constexpr (std::is_same_v<T, ra::Issue>) {
+                (void)w.issue(a.unit, a.order);
+            } else if constexpr (std::is_same_v<T, ra::Train>) {
+                (void)w.train(a.building, a.unit);
+            } else if constexpr (std::is_same_v<T, ra::Morph>) {
+                (void)w.morph(a.larva, a.unit);
+            } else if constexpr (std::is_same_v<T, ra::MorphBuilding>) {
+                (void)w.morph_building(a.source, a.unit);
+            } else if constexpr (std::is_same_v<T, ra::Research>) {
+                (void)w.research(a.building, a.tech);
+            } else if constexpr (std::is_same_v<T, ra::Upgrade>) {
+                (void)w.upgrade(a.building, a.upgrade);
+            } else if constexpr (std::is_same_v<T, ra::Cancel>) {
+                (void)w.cancel_production(a.building);
+            } else if constexpr (std::is_same_v<T, ra::Rally>) {
+                (void)w.set_rally(a.unit, a.x, a.y);
+            } else if constexpr (std::is_same_v<T, ra::Addon>) {
+                (void)w.build_addon(a.parent, a.unit);
+            } else if constexpr (std::is_same_v<T, ra::Cast>) {
+                append_if(w.cast_unrecorded(a.caster, a.spell, a.target));
+            } else if constexpr (std::is_same_v<T, ra::CancelBuild>) {
+                append_if(w.cancel_construction_unrecorded(a.building));
+            } else if constexpr (std::is_same_v<T, ra::UnloadOne>) {
+                (void)w.unload_unit(a.transport, a.unit);
+            } else if constexpr (std::is_same_v<T, ra::MorphUnit>) {
+                append_if(w.morph_unit_unrecorded(a.unit, a.unit_type));
+            } else if constexpr (std::is_same_v<T, ra::Cloak>) {
+                (void)w.set_cloak(a.unit, a.cloaked);
+            } else if constexpr (std::is_same_v<T, ra::Nuke>) {
+                (void)w.launch_nuke(a.ghost, a.x, a.y);
+            } else if constexpr (std::is_same_v<T, ra::ShieldBattery>) {
+                (void)w.shield_battery(a.battery, a.target);
+            } else if constexpr (std::is_same_v<T, ra::Hangar>) {
+                (void)w.build_hangar_unit(a.unit);
+            } else if constexpr (std::is_same_v<T, ra::SpawnLarva>) {
+                (void)w.spawn_larva(a.hatchery);
+            } else if constexpr (std::is_same_v<T, ra::CancelAddon>) {
+                append_if(w.cancel_addon_unrecorded(a.building));
+            } else if constexpr (std::is_same_v<T, ra::CancelMorph>) {
+                (void)w.cancel_morph(a.building);
+            } else if constexpr (std::is_same_v<T, ra::Cheat>) {
+                if (apply_cheat(w, a)) w.record(act);
+            } else if constexpr (std::is_same_v<T, ra::Beacon>) {
+                (void)w.move_beacon(a.player, a.x, a.y);
+            } else if constexpr (std::is_same_v<T, ra::Dequeue>) {
+                (void)w.dequeue_production(a.building);
+            } else if constexpr (std::is_same_v<T, ra::QueueOrder>) {
+                append_if(w.queue_order(a.unit, a.order));
+            } else {
+                static_assert(sizeof(T) == 0, "every action kind is applied");
+            }
+        },
+        act.value);
+}
+
+}  // namespace vornakel::replay
