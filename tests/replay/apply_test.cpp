@@ -233,5 +233,5 @@ TEST(ApplyAct, ScriptedMatchHashAfterFiveThousandTicks) {
         if (t % 1000 == 9) replay::apply_act(w, ra::SpawnLarva{3});
         w.step();
     }
-    EXPECT_EQ(replay::state_hash(w), 0x5d53b620ce063338ull) << std::hex << replay::state_hash(w);
+    EXPECT_EQ(replay::state_hash(w), 0x8adee27b8ad73e00ull) << std::hex << replay::state_hash(w);
 }

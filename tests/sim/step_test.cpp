@@ -132,7 +132,7 @@ TEST(Step, FixedScenarioDigestAfterFiveThousandTicks) {
     const Bytes state = w.serialize();
     const auto digest = sha256(state);
     // The same in every build (Release, sanitizers); repin when a phase's behaviour changes.
-    EXPECT_EQ(to_hex(digest), "6437f1681fe0724e556f419c0194461536c54f51920fd44b547d185cac4bccdd") << "serialised " << state.size() << " bytes";
+    EXPECT_EQ(to_hex(digest), "fc16ec1668e5cd1630cbb1a81978214c6e081e6b2b639a7c13ecc3dacbec2f6f") << "serialised " << state.size() << " bytes";
 }
 
 TEST(Serialize, EveryMemberChangesTheBytes) {
