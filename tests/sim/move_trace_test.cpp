@@ -44,17 +44,8 @@ std::string run_trace() {
     const std::size_t u = 1;
     w.units[u].order = Order::Move{GOAL};
     std::ostringstream out;
-    bool driving = true;
     for (int t = 0; t < TICKS; ++t) {
         w.step();
-        // Until the order phase moves units itself, the test plays its part for the Move order.
-        const bool moved_by_step = w.units[u].move_tick == w.tick;
-        if (driving && !moved_by_step && w.units[u].order.is<Order::Move>()) {
-            if (w.move_towards(u, GOAL.x, GOAL.y, 1024)) {
-                w.order_done(u);
-                driving = false;
-            }
-        }
         const SimUnit& s = w.units[u];
         out << w.tick << ' ' << s.x << ' ' << s.y << ' ' << int(s.facing) << '\n';
     }
