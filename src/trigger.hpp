@@ -6,6 +6,7 @@
 // each reader in the application keeps its own read position.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ namespace vornakel {
 
 namespace sim {
 struct Player;
+class World;
 }
 
 inline constexpr std::size_t TRIGGER_RECORD_SIZE = 2400;
@@ -212,7 +214,63 @@ struct TriggerSystem {
     // Whether a unit of `unit_type` counts for the wanted number, which may name a group.
     static bool unit_matches(std::span<const UnitType> unit_types, std::uint16_t unit_type,
                              std::uint16_t wanted);
+
+    // --- evaluation (trigger/evaluation.cpp) ---
+    // One tick of the trigger phase, on a World that does not hold this system meanwhile:
+    // countdown, pause release, then a condition tick (tick 1 and every 30th) or a wake tick.
+    void run_tick(sim::World& world);
+    void condition_tick(sim::World& world);
+    void wake_lists(sim::World& world);
+    // Whether one condition holds for `player` (read-only).
+    bool condition_holds(const sim::World& world, std::uint32_t player,
+                         const TriggerCondition& condition) const;
+    // Alive units of the wanted type (or group) whose owner is among the condition owners.
+    std::uint32_t command_count(const sim::World& world, std::uint32_t player, std::uint32_t group,
+                                std::uint16_t unit_type) const;
+    // As command_count, restricted to the condition's location (0 = anywhere).
+    std::uint32_t bring_count(const sim::World& world, std::uint32_t player,
+                              const TriggerCondition& condition) const;
+
+    // --- actions (trigger/actions.cpp) ---
+    // Runs `actions` (those of trigger t) for player p from `start`; a wait or a transmission
+    // suspends the list through resume[p] and wake_tick[p].
+    void run_actions(sim::World& world, std::uint32_t p, std::uint32_t t,
+                     std::span<const TriggerAction> actions, std::size_t start);
+    void execute(sim::World& world, std::uint32_t p, std::uint32_t t, const TriggerAction& action);
+    // Unit indexes in list order; `count` 0 collects all. Location 0 and 64 mean anywhere.
+    std::vector<std::size_t> collect_targets(const sim::World& world,
+                                             std::span<const std::uint32_t> owners,
+                                             std::uint16_t unit_type, std::uint32_t count,
+                                             std::uint32_t location) const;
+    // The first alive doodad of the type that passes the place filter.
+    std::optional<std::size_t> collect_doodads(const sim::World& world, std::uint16_t unit_type,
+                                               std::uint32_t location) const;
+    // What the leaderboard shows for a player; 0 without a leaderboard.
+    std::int64_t leaderboard_value(const sim::World& world, std::uint32_t player) const;
 };
+
+// An application reader of one append-only queue: each call hands out the entries added since
+// the previous one.
+template <typename T>
+class TriggerQueueReader {
+public:
+    std::span<const T> take(const std::vector<T>& queue) {
+        const std::size_t from = std::min(read_, queue.size());
+        read_ = queue.size();
+        return std::span<const T>(queue).subspan(from);
+    }
+    std::size_t position() const { return read_; }
+
+private:
+    std::size_t read_ = 0;
+};
+
+namespace trigger {
+// Length of a transmission in milliseconds, from its time and its modifier.
+std::uint32_t transmission_ms(const TriggerAction& action);
+// Ticks a wait of `ms` milliseconds lasts: at least one.
+std::uint64_t wait_ticks(std::uint32_t ms);
+}  // namespace trigger
 
 // The owner triggers see: resources (mineral fields and the geyser) belong to player 11.
 std::uint8_t trigger_owner(std::uint16_t unit_type, std::uint8_t owner);

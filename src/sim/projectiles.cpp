@@ -1,6 +1,8 @@
 #include "sim/projectiles.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 #include "core/isqrt.hpp"
@@ -31,31 +33,110 @@ std::uint8_t kind_of_behaviour(std::uint8_t b) {
 }  // namespace
 
 namespace {
-std::int32_t flingy_speed(const GameData& d, std::uint32_t flingy) {
+
+// Speed of the flingy named by the low 16 bits of a graphics id: at least 256.
+std::int32_t flingy_speed(const GameData& d, std::uint32_t graphics) {
+    const std::uint32_t flingy = graphics & 0xFFFF;
     const std::int32_t s = flingy < d.flingy.size() ? d.flingy[flingy].top_speed : 0;
     return std::max(s, MIN_SPEED);
 }
+
+std::int32_t round_to_i32(float v) {
+    if (std::isnan(v)) return 0;
+    const float r = std::round(v);
+    if (r >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (r < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+std::int32_t offset(std::int32_t base, std::int64_t delta) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{base} + delta, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
+// Where behaviour 8 scatters its shots around the target, in whole pixels.
+constexpr std::array<std::array<std::int32_t, 2>, 14> SCATTER = {{
+    {-1, -1}, {-51, -31}, {-7, -12}, {36, 52}, {49, -25}, {-40, 46}, {4, 19},
+    {-28, -50}, {-50, 15}, {54, 13}, {-11, 53}, {-15, 9}, {19, -50}, {17, -8},
+}};
+constexpr std::int64_t MISS_SHIFT = 30;
+
 }  // namespace
+
+bool World::projectile_room(std::size_t limit) const {
+    // Each strike whose blast is still to come holds one slot for it.
+    const std::size_t reserved = static_cast<std::size_t>(std::count_if(
+        nuke_strikes.begin(), nuke_strikes.end(), [](const NukeStrike& s) { return s.timer > -250; }));
+    return projectiles.size() + reserved < limit;
+}
 
 bool World::spawn_projectile(std::size_t attacker, std::size_t target, std::uint8_t weapon,
                              const WeaponType& record) {
-    if (projectiles.size() >= projectile::MAX_PROJECTILES) return false;
-    if (weapon == 103 && projectiles.size() >= MAX_SHOTS_OF_WEAPON_103) return false;
+    if (!projectile_room(projectile::MAX_PROJECTILES)) return false;
+    if (weapon == 103 && !projectile_room(MAX_SHOTS_OF_WEAPON_103)) return false;
+    if (attacker >= units.size() || target >= units.size()) return false;
+    const float angle = static_cast<float>(units[attacker].facing) * 6.2831855f * 0.00390625f;
+    const std::int64_t fx = round_to_i32(std::sin(angle) * 256.0f);
+    const std::int64_t fy = round_to_i32(std::cos(angle) * -256.0f);
     const std::uint8_t b = record.behaviour;
     if (b == 2 || b == 4 || b == 6 || b > 9) return false;
-    if (attacker >= units.size() || target >= units.size()) return false;
-    const SimUnit& a = units[attacker];
-    const SimUnit& t = units[target];
+    const std::int64_t fwd = static_cast<std::int8_t>(record.forward_offset);
+
     projectile::Projectile p;
-    p.serial = next_projectile_serial();
-    p.tick = tick;
+    if (units[attacker].status.hallucination) p.flags |= projectile::FLAG_HALLUCINATION;
+    std::int32_t aim_x = units[target].x, aim_y = units[target].y;
+    if (b == 0 || b == 1 || b == 7) {
+        if (target_dodges(attacker, target)) {
+            p.flags |= projectile::FLAG_MISSED;
+            aim_x = offset(aim_x, -(MISS_SHIFT * fx / 256));
+            aim_y = offset(aim_y, -(MISS_SHIFT * fy / 256));
+        }
+    }
+    SimUnit& a = units[attacker];
+    const SimUnit& t = units[target];
+    const std::int32_t sx = offset(a.x, fwd * fx), sy = offset(a.y, fwd * fy);
+    switch (b) {
+        case 3:
+            p.x = t.x;
+            p.y = t.y;
+            aim_x = t.x;
+            aim_y = t.y;
+            break;
+        case 5:
+            p.x = a.x;
+            p.y = a.y;
+            aim_x = t.x;
+            aim_y = t.y;
+            break;
+        case 8: {
+            const auto& d = SCATTER[a.scatter_index % SCATTER.size()];
+            a.scatter_index = a.scatter_index >= 13 ? 0 : static_cast<std::uint8_t>(a.scatter_index + 1);
+            p.x = a.x;
+            p.y = a.y;
+            aim_x = offset(t.x, std::int64_t{d[0]} * 256);
+            aim_y = offset(t.y, std::int64_t{d[1]} * 256);
+            break;
+        }
+        case 9: {
+            const std::int64_t reach = std::int64_t{record.max_range} + 20;
+            p.x = sx;
+            p.y = sy;
+            aim_x = offset(a.x, reach * fx);
+            aim_y = offset(a.y, reach * fy);
+            break;
+        }
+        default:  // 0, 1 and 7
+            p.x = sx;
+            p.y = sy;
+            break;
+    }
     p.target = t.id;
+    p.target_x = aim_x;
+    p.target_y = aim_y;
+    p.tick = tick;
+    p.serial = next_projectile_serial();
     p.attacker = a.id;
-    // FIXME: the dodge roll that moves the aim point 30 px, and the forward launch offset.
-    p.target_x = t.x;
-    p.target_y = t.y;
-    p.x = a.x;
-    p.y = a.y;
     p.speed = flingy_speed(*game_data, record.graphics);
     p.lifetime = std::max<std::int32_t>(1, record.remove_after);
     p.kind = kind_of_behaviour(b);
@@ -64,14 +145,13 @@ bool World::spawn_projectile(std::size_t attacker, std::size_t target, std::uint
     p.behaviour = b;
     p.explosion_type = record.explosion_type;
     p.bounces_left = b == 7 ? 3 : 0;
-    if (a.status.hallucination) p.flags |= 2;
     projectiles.push_back(p);
     return true;
 }
 
 bool World::spawn_point_bullet(std::size_t caster, std::uint8_t weapon_byte, std::int32_t x,
                                std::int32_t y) {
-    if (projectiles.size() >= projectile::MAX_PROJECTILES || caster >= units.size()) return false;
+    if (!projectile_room(projectile::MAX_PROJECTILES) || caster >= units.size()) return false;
     const SimUnit& c = units[caster];
     projectile::Projectile p;
     p.serial = next_projectile_serial();
@@ -88,13 +168,14 @@ bool World::spawn_point_bullet(std::size_t caster, std::uint8_t weapon_byte, std
     p.kind = 0;
     p.owner = c.owner;
     p.weapon = POINT_BULLET_WEAPON;
+    if (weapon_byte < weapons.size()) p.explosion_type = weapons[weapon_byte].explosion_type;
     projectiles.push_back(p);
     return true;
 }
 
 bool World::spawn_persistent_field(std::size_t caster, const WeaponType& record, std::int32_t x,
                                    std::int32_t y) {
-    if (projectiles.size() >= projectile::MAX_PROJECTILES || caster >= units.size()) return false;
+    if (!projectile_room(projectile::MAX_PROJECTILES) || caster >= units.size()) return false;
     projectile::Projectile p;
     p.serial = next_projectile_serial();
     p.tick = tick;

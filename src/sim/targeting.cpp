@@ -108,7 +108,7 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
     s.hostile.fill(acts_hostile);
     s.hostile[u.owner] = false;
     for (std::size_t o = 0; o < players; ++o) {
-        s.hostile[o] = w.owners_hostile(u.owner, static_cast<std::uint8_t>(o));
+        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
     }
 
     s.cx = fixed_to_px(u.x);
@@ -163,18 +163,6 @@ std::optional<std::int64_t> rank(const World& w, const Seeker& s, std::size_t i,
 }
 
 }  // namespace
-
-bool World::owners_hostile(std::uint8_t a, std::uint8_t t) const {
-    if (a == t) return false;
-    const bool a_valid = a < players.size();
-    const bool t_valid = t < players.size();
-    if (a_valid) {
-        const Player& pa = players[a];
-        if (pa.rescuable || pa.neutral) return false;
-        if (t_valid && players[t].team == pa.team) return false;
-    }
-    return !(t_valid && (players[t].rescuable || players[t].neutral));
-}
 
 std::uint32_t World::distance_ids(std::size_t index, std::uint32_t other_id) const {
     const auto j = index_of(other_id);

@@ -577,9 +577,22 @@ public:
 
     // --- death and damage (sim/damage.cpp) ---
     void kill_unit(std::size_t index);
+    // --- hit resolution (sim/hits.cpp); an attacker index outside the list means none ---
+    // What a landed weapon does by its effect byte; `target` is the aimed-at unit, if any.
     void resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> target,
                           std::size_t attacker, std::uint8_t weapon, const WeaponType& record,
                           std::int32_t x, std::int32_t y, std::uint32_t divisor);
+    // One hit of the weapon on the target: upgrades, stacks, matrix, shields, armour and size.
+    void apply_hit_from(std::uint8_t owner, std::size_t attacker, std::size_t target,
+                        const WeaponType& record, std::int32_t divisor);
+    // Takes hit points (1/256), kills at 0 and calls the victim (and a computer's neighbours) back.
+    void damage_hp(std::size_t index, std::int32_t amount, std::uint32_t attacker_id);
+    // All the unit's energy as damage, less what its matrix takes.
+    void feedback_damage(std::size_t index, std::uint32_t attacker_id);
+    // The miss roll of a ranged shot; always draws once.
+    bool target_dodges(std::size_t attacker, std::size_t target);
+    // The hostility rule: both owners' halves hold.
+    bool hostile(std::uint8_t acting, std::uint8_t other) const;
 
     // --- geometry (sim/combat.cpp, sim/movement.cpp) ---
     std::int32_t units_distance_px(std::size_t a, std::size_t b) const;
@@ -603,9 +616,6 @@ public:
     std::int32_t bunker_distance_px(std::size_t passenger, std::size_t target, std::int32_t bunker_x,
                                     std::int32_t bunker_y) const;
     std::int32_t weapon_range_bonus_px(std::size_t attacker, std::size_t target) const;
-    // Whether units of owner `a` treat units of owner `t` as enemies (targeting, retaliation,
-    // bunker fire, spells).
-    bool owners_hostile(std::uint8_t a, std::uint8_t t) const;
 
     // --- projectiles and nuclear strikes (sim/projectiles.cpp, sim/nuke.cpp) ---
     bool spawn_projectile(std::size_t attacker, std::size_t target, std::uint8_t weapon,
@@ -616,23 +626,31 @@ public:
                                 std::int32_t y);
     // The projectile serial counter's next value; it never hands out 0.
     std::uint32_t next_projectile_serial();
+    // Whether the list has room below `limit`, a slot held back for each blast still to come.
+    bool projectile_room(std::size_t limit) const;
 
     std::int32_t ionlance_charge_cost(std::size_t index) const;
     bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
                         std::int32_t bunker_y);
-    // FIXME: the rest of this group gets its behaviour with the unit mechanics; each does the
-    // least that keeps its callers running (see its definition).
+    // The id of the nearest enemy the unit may attack and its owner sees (sim/targeting.cpp).
     std::optional<std::uint32_t> acquire_target(std::size_t index) const;
     // Buckets every unit by its position now. acquire_target(index, grid) answers exactly as
     // acquire_target(index) while no unit has moved or changed owner since; units added later
     // are still seen.
     void build_target_grid(TargetGrid& grid) const;
     std::optional<std::uint32_t> acquire_target(std::size_t index, const TargetGrid& grid) const;
+    // --- attack orders and firing (sim/attack.cpp) ---
+    // One handler tick of AttackUnit: the order ends when the target is gone, else shoot or chase.
     void attack_target(std::size_t index, std::uint32_t target);
-    void attack_target_no_move(std::size_t index, std::uint32_t target);
+    // Whether the unit is engaged (shooting, aiming, reloading); starts the attack when it may.
+    bool attack_target_no_move(std::size_t index, std::uint32_t target);
+    // The ticks between handler ticks: stop in range, else chase. The one-argument form takes
+    // the target of the current AttackUnit order.
     void advance_attack(std::size_t index);
+    void advance_attack(std::size_t index, std::uint32_t target);
     void instant_hit(std::size_t attacker, std::size_t target, std::uint8_t weapon,
                      const WeaponType& record);
+    // One shot by weapon behaviour: projectiles, instant hits or the attacker's own death.
     void fire(std::size_t attacker, std::size_t target, std::uint8_t weapon,
               const WeaponType& record);
     // The instant-hit rule at a point (1/256 px): a pending hit when the weapon's graphic takes
@@ -740,6 +758,15 @@ private:
     void animation_attack_ahead(std::size_t index, std::uint8_t distance_px);
     // One more death in the owner's statistics.
     void count_loss(std::uint8_t owner, std::uint16_t type, bool building);
+    // Hit resolution parts (sim/hits.cpp).
+    bool may_retaliate(std::size_t index, std::size_t attacker) const;
+    std::int32_t drain_matrix(std::size_t index, std::int32_t amount);
+    void splash(std::uint8_t owner, std::optional<std::uint32_t> target, std::size_t attacker,
+                std::uint8_t weapon, const WeaponType& record, std::int32_t x, std::int32_t y);
+    void air_splash(std::uint8_t owner, std::optional<std::uint32_t> target, std::size_t attacker,
+                    const WeaponType& record, std::int32_t x, std::int32_t y);
+    void nuclear_blast(std::uint8_t owner, std::size_t attacker, std::int32_t x, std::int32_t y);
+    void add_stacks(std::uint8_t owner, std::int32_t x, std::int32_t y);
 };
 
 }  // namespace vornakel::sim

@@ -113,11 +113,13 @@ SharedGameData anim_data() {
         b.unit(6).ground_weapon = 2;
         b.unit(TARGET).hit_points = 1000 * 256;
         b.unit(FLYER).hit_points = 1000 * 256;
+        b.unit(TARGET).size = 3;  // hits land in full
+        b.unit(FLYER).size = 3;
         b.unit(FLYER).flags = unit_flags::FLYER;
-        b.weapon(0, WeaponType{.target_flags = 0x2, .damage_amount = 10, .cooldown = 20});
-        b.weapon(1, WeaponType{.target_flags = 0x1, .damage_amount = 7, .cooldown = 30});
-        b.weapon(2, WeaponType{.target_flags = 0x2, .damage_amount = 4, .cooldown = 40});
-        b.weapon(3, WeaponType{.graphics = 9, .target_flags = 0x2, .damage_amount = 5, .cooldown = 8});
+        b.weapon(0, WeaponType{.target_flags = 0x2, .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 10, .cooldown = 20});
+        b.weapon(1, WeaponType{.target_flags = 0x1, .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 7, .cooldown = 30});
+        b.weapon(2, WeaponType{.target_flags = 0x2, .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 4, .cooldown = 40});
+        b.weapon(3, WeaponType{.graphics = 9, .target_flags = 0x2, .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 5, .cooldown = 8});
         b.iscript(std::move(*scripts));
         return b.build();
     }();

@@ -27,15 +27,18 @@ SharedGameData bunker_data() {
         b.unit(TROOPER).ground_weapon = 0;
         b.unit(TROOPER).air_weapon = 0;
         b.unit(TROOPER).hit_points = 40 * 256;
+        b.unit(TROOPER).size = 3;  // hits land in full
         set_box(b.unit(WORKER), 8);
         b.unit(WORKER).flags = unit_flags::WORKER;
         b.unit(WORKER).ground_weapon = 0;
         b.unit(WORKER).hit_points = 40 * 256;
+        b.unit(WORKER).size = 3;
         set_box(b.unit(BUNKER), 16);
         b.unit(BUNKER).flags = unit_flags::BUILDING;
         b.unit(BUNKER).hit_points = 350 * 256;
         b.weapon(0, WeaponType{.target_flags = 0x3, .min_range = 20, .max_range = 128,
-                               .damage_amount = 1, .cooldown = 15});
+                               .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 1,
+                               .cooldown = 15});
         return b.build();
     }();
     return data;
@@ -221,7 +224,10 @@ TEST(BunkerFire, DropsATargetThatStopsQualifyingAndSearchesWhenTheDelayEnds) {
         EXPECT_TRUE(tick(s)) << c.name;
         if (c.picked_again) {
             // A shot at a unit without hit points kills it, and death leaves the hit points at 0.
-            if (hp_before > 256) {
+            if (s.w.units[t].status.cloaked) {
+                // Fired at, but a direct hit lands only where the shooter's side sees.
+                EXPECT_EQ(s.w.units[t].hp, hp_before) << c.name << ": shot at again";
+            } else if (hp_before > 256) {
                 EXPECT_EQ(s.w.units[t].hp, hp_before - 256) << c.name << ": shot at again";
             } else {
                 EXPECT_FALSE(s.w.units[t].alive) << c.name << ": shot at again";
@@ -239,7 +245,8 @@ TEST(BunkerFire, FiresOnceAtATargetItsOwnerCannotSee) {
     ASSERT_FALSE(s.w.can_see_unit(0, t));
     EXPECT_TRUE(tick(s));
     EXPECT_EQ(s.w.units[s.passenger].target, s.w.units[t].id);
-    EXPECT_EQ(s.w.units[t].hp, 40 * 256 - 256);
+    EXPECT_EQ(s.w.units[s.passenger].cooldown, 15);
+    EXPECT_EQ(s.w.units[t].hp, 40 * 256);  // a direct hit lands only where the shooter's side sees
     EXPECT_FALSE(tick(s));
     EXPECT_FALSE(s.w.units[s.passenger].target);
 }

@@ -41,22 +41,27 @@ SharedGameData effects_data() {
             b.unit(t).flags = unit_flags::ORGANIC;
             b.unit(t).hit_points = HP;
             b.unit(t).flingy = 3;
+            b.unit(t).size = 3;  // hits land in full
         }
         b.unit(GHOST).sight_range = 9;
         b.unit(MEDIC).flags |= unit_flags::HAS_ENERGY;
         b.unit(BUILDING).flags = unit_flags::BUILDING | unit_flags::ORGANIC;
         b.unit(BUILDING).hit_points = HP;
+        b.unit(BUILDING).size = 3;
         b.unit(SILO).flags = unit_flags::BUILDING;
         b.unit(MISSILE).hit_points = HP;
+        b.unit(MISSILE).size = 3;
         for (std::uint16_t t : {std::uint16_t{131}, std::uint16_t{132}, std::uint16_t{133}}) {
             set_box(b.unit(t), 40, 30, 44, 20);
             b.unit(t).flags = unit_flags::BUILDING;
         }
         b.flingy(3, FlingyType{.top_speed = 512});
-        b.weapon(W_PLAIN, WeaponType{.behaviour = 0, .damage_amount = 10});
-        b.weapon(W_FOLLOW, WeaponType{.behaviour = 2, .damage_amount = 10});
-        b.weapon(W_GLAIVE, WeaponType{.behaviour = 7, .remove_after = 50, .damage_amount = 90});
-        b.weapon(31, WeaponType{.damage_amount = 500});
+        b.weapon(W_PLAIN, WeaponType{.damage_type = 3, .behaviour = 0, .explosion_type = 1, .damage_amount = 10});
+        b.weapon(W_FOLLOW, WeaponType{.damage_type = 3, .behaviour = 2, .explosion_type = 1, .damage_amount = 10});
+        b.weapon(W_GLAIVE, WeaponType{.damage_type = 3, .behaviour = 7, .remove_after = 50, .explosion_type = 1, .damage_amount = 90});
+        // The blast reaches 5 px.
+        b.weapon(31, WeaponType{.damage_type = 3, .explosion_type = 5, .inner_splash = 5,
+                                .medium_splash = 5, .outer_splash = 5, .damage_amount = 500});
         return b.build();
     }();
     return data;
@@ -502,7 +507,7 @@ TEST(Projectiles, OtherBounceCounts) {
     s.fire_at(a);
     s.w.projectiles[0].bounces_left = 5;  // any other count
     s.w.step_projectiles();
-    EXPECT_EQ(s.damage(a), 0);  // 90 * 256 / 4294967295
+    EXPECT_EQ(s.damage(a), 128);  // 90 * 256 / 4294967295 is 0, and every hit deals half a point
     EXPECT_TRUE(s.w.projectiles.empty());
 
     BounceScene t;
@@ -626,7 +631,7 @@ TEST(Nukes, HoldAndWalkDistances) {
 TEST(Nukes, LaunchClimbWarningDropAndEnd) {
     NukeScene s;
     const auto too_far = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
-    s.w.units[too_far].x -= 1024;
+    s.w.units[too_far].x -= 16 * 256;  // neither aimed at nor inside the blast
     const auto enemy = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     s.w.units[enemy].x += 1023;
     s.w.units[enemy].y -= 1023;
@@ -700,7 +705,7 @@ TEST(Nukes, LaunchClimbWarningDropAndEnd) {
     EXPECT_TRUE(s.w.nuke_strikes.empty());
     EXPECT_FALSE(s.w.unit(missile_id)->alive);
     EXPECT_TRUE(s.w.unit(missile_id)->order.is<Order::Die>());
-    EXPECT_EQ(HP - s.w.units[enemy].hp, 500 * 256);
+    EXPECT_EQ(HP - s.w.units[enemy].hp, 2 * HP / 3 / 256 * 256);  // two thirds of its table hit points
     EXPECT_EQ(s.w.units[too_far].hp, HP);
 }
 
@@ -719,7 +724,7 @@ TEST(Nukes, WholeStrikeThroughTheStep) {
     EXPECT_EQ(drop_tick, 340u);  // 90 + 250 ticks after the launch
     EXPECT_TRUE(s.w.nuke_strikes.empty());
     EXPECT_TRUE(s.w.projectiles.empty());
-    EXPECT_EQ(HP - s.w.units[enemy].hp, 500 * 256);
+    EXPECT_EQ(HP - s.w.units[enemy].hp, 2 * HP / 3 / 256 * 256);  // two thirds of its table hit points
     EXPECT_EQ(s.w.count_units(0, MISSILE), 0u);
 }
 

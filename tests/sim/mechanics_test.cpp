@@ -25,6 +25,7 @@ SharedGameData sample_data() {
         b.unit(0).ground_weapon = 0;
         b.unit(0).air_weapon = 0;
         b.unit(0).flags = unit_flags::ORGANIC;
+        b.unit(0).size = 3;  // hits land in full
         set_box(b.unit(106), 58, 41, 58, 41);  // town hall
         b.unit(106).flags = unit_flags::BUILDING | unit_flags::MECHANICAL;
         b.unit(106).group_flags = 0x10;
@@ -39,7 +40,7 @@ SharedGameData sample_data() {
         b.unit(7).ground_weapon = 129;
         b.unit(7).air_weapon = 200;  // beyond the weapon table
         b.weapon(0, WeaponType{.target_flags = 0x3, .damage_amount = 6});
-        b.weapon(11, WeaponType{.target_flags = 0x2, .damage_amount = 30});
+        b.weapon(11, WeaponType{.target_flags = 0x2, .damage_type = 3, .explosion_type = 1, .damage_amount = 30});
         b.weapon(129, WeaponType{.target_flags = 0x1, .damage_amount = 1});
         b.unit(0).flingy = 3;
         b.flingy(3, FlingyType{.top_speed = 1024});

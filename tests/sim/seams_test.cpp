@@ -19,11 +19,13 @@ SharedGameData sample_data() {
         marine.air_weapon = 0;
         marine.build_time = 360;
         marine.hit_points = 40 * 256;
+        marine.size = 3;  // hits land in full
         b.unit(42).flags = unit_flags::FLYER;
         b.unit(106).placement_width = 128;
         b.unit(106).placement_height = 96;
         b.weapon(0, WeaponType{.target_flags = target_flags::GROUND, .min_range = 0, .max_range = 128,
-                               .damage_amount = 6, .cooldown = 15});
+                               .damage_type = 3, .behaviour = 4, .explosion_type = 1, .damage_amount = 6,
+                               .cooldown = 15});
         b.tech(8, TechType{.energy_cost = 150});
         b.tech(3, TechType{.research_time = 1200});
         b.upgrade(4, UpgradeType{.research_time_base = 4000, .research_time_per_level = 480});

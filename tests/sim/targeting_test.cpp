@@ -115,7 +115,7 @@ TEST(Hostility, TeamsRescuableNeutralAndOwnersWithoutAPlayer) {
         {200, 200, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(w.owners_hostile(c.a, c.t), c.hostile) << int(c.a) << " -> " << int(c.t);
+        EXPECT_EQ(w.hostile(c.a, c.t), c.hostile) << int(c.a) << " -> " << int(c.t);
     }
 }
 
@@ -317,7 +317,7 @@ std::optional<std::uint32_t> reference_acquire(const World& w, std::size_t index
     std::int64_t best_d = 0;
     for (std::size_t i = 0; i < w.units.size(); ++i) {
         const SimUnit& c = w.units[i];
-        if (!c.alive || c.owner == u.owner || !w.owners_hostile(u.owner, c.owner)) continue;
+        if (!c.alive || c.owner == u.owner || !w.hostile(u.owner, c.owner)) continue;
         const std::uint16_t ct = c.unit_type;
         if (c.completed && !c.addon_attached &&
             (ct == 107 || ct == 108 || ct == 115 || ct == 117 || ct == 118 || ct == 120)) {
