@@ -153,6 +153,9 @@ void feed_unit(Stream& s, const sim::SimUnit& u) {
     s.u64(u.last_damage_tick);
     s.i64(u.expire_tick);
     s.u64(u.mine_armed_tick);
+    s.u64(u.move_tick);
+    s.u8(u.stuck_ticks);
+    s.u8(u.blocker_flag);
     s.opt_long(u.morph_target, [&](std::uint16_t t) { s.u16(t); });
     s.opt_long(u.lift_transition, [&](const sim::LiftTransition& l) {
         s.flag(l.landing);

@@ -37,6 +37,21 @@ std::int32_t to_i32(std::int64_t v) {
 
 }  // namespace
 
+std::int32_t weapon_range_bonus(std::uint16_t attacker_type, const Player& owner, bool air_target) {
+    const auto& levels = owner.upgrade_levels;
+    switch (attacker_type) {
+        case 0: return levels[16] != 0 ? 32 : 0;
+        case 3:
+        case 4: return air_target && levels[54] != 0 ? 96 : 0;
+        case 17:
+        case 18: return air_target ? 96 : 0;
+        case 38: return levels[30] != 0 ? 32 : 0;
+        case 66: return levels[33] != 0 ? 64 : 0;
+        case 75: return 64;
+        default: return 0;
+    }
+}
+
 bool weapon_can_target(std::uint16_t f, std::uint32_t u) {
     using namespace target_flags;
     const bool flyer = (u & unit_flags::FLYER) != 0;
@@ -81,35 +96,27 @@ std::optional<WeaponChoice> World::weapon_for(std::size_t attacker, std::size_t 
     if (attacker >= units.size() || target >= units.size()) return std::nullopt;
     const UnitType* at = unit_type_record(units[attacker].unit_type);
     if (!at) return std::nullopt;
-    const bool air = is_air_unit(target);
-    std::uint8_t id = air ? at->air_weapon : at->ground_weapon;
-    // Turreted units fire through their subunit.
-    if (id >= WEAPON_TYPE_COUNT) {
-        if (const UnitType* sub = unit_type_record(at->subunit)) {
-            id = air ? sub->air_weapon : sub->ground_weapon;
-        }
-    }
+    const std::uint8_t id = weapon_slot(*at, is_air_unit(target));
     if (id >= game_data->weapons.size()) return std::nullopt;
     return WeaponChoice{id, game_data->weapons[id]};
+}
+
+std::uint8_t World::weapon_slot(const UnitType& type, bool air) const {
+    const std::uint8_t id = air ? type.air_weapon : type.ground_weapon;
+    // Turreted units fire through their subunit.
+    if (id >= WEAPON_TYPE_COUNT && type.subunit < UNIT_TYPES) {
+        if (const UnitType* sub = unit_type_record(type.subunit)) {
+            return air ? sub->air_weapon : sub->ground_weapon;
+        }
+    }
+    return id;
 }
 
 std::int32_t World::weapon_range_bonus_px(std::size_t attacker, std::size_t target) const {
     if (attacker >= units.size()) return 0;
     const SimUnit& a = units[attacker];
     if (a.owner >= players.size()) return 0;
-    const auto& levels = players[a.owner].upgrade_levels;
-    const bool air_target = target < units.size() && is_air_unit(target);
-    switch (a.unit_type) {
-        case 0: return levels[16] != 0 ? 32 : 0;
-        case 3:
-        case 4: return air_target && levels[54] != 0 ? 96 : 0;
-        case 17:
-        case 18: return air_target ? 96 : 0;
-        case 38: return levels[30] != 0 ? 32 : 0;
-        case 66: return levels[33] != 0 ? 64 : 0;
-        case 75: return 64;
-        default: return 0;
-    }
+    return weapon_range_bonus(a.unit_type, players[a.owner], target < units.size() && is_air_unit(target));
 }
 
 }  // namespace vornakel::sim
@@ -143,12 +150,6 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
                           static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
     fire(passenger, *ti, weapon->id, weapon->record);
     return true;
-}
-
-std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
-    // FIXME: the best visible enemy in weapon range; until then units pick no targets.
-    (void)index;
-    return std::nullopt;
 }
 
 }  // namespace vornakel::sim

@@ -1,14 +1,80 @@
 #include "sim/movement.hpp"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/det_math.hpp"
 #include "core/isqrt.hpp"
 
 namespace vornakel::sim {
 
 namespace {
-constexpr std::size_t WALK_ANIMATION = 11;
+
+constexpr std::uint8_t WALK_ANIMATION = 11;
+constexpr std::uint8_t WALK_END_ANIMATION = 12;
 constexpr std::int32_t MIN_HALF_EXTENT = 5;
+constexpr std::int32_t MIN_PLAN_HALF_EXTENT = 4;
+constexpr std::int32_t UNKNOWN_DISTANCE = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint8_t STUCK_LIMIT = 7;
+// A unit stuck on its last waypoint this close to the goal counts as arrived.
+constexpr std::int64_t GIVE_UP_RADIUS = 96 * 256;
+constexpr std::int32_t MIN_WAYPOINT_RADIUS_PX = 16;
+constexpr std::int32_t STIM_SPEED_FLOOR = 853;
+constexpr std::int32_t FAST_TYPE_SPEED = 1707;
+constexpr std::int32_t LIFTED_SPEED = 256;
+
+// Animations a ground unit keeps when it is told to move: attacks, casts, walking and the like.
+bool keeps_animation(std::uint8_t slot) {
+    switch (slot) {
+        case 1: case 2: case 3: case 5: case 6: case 7: case 11: case 17: case 18: case 21:
+        case 25: case 26: return true;
+        default: return false;
+    }
+}
+
+std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+std::int32_t clamp_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// Distance between two points in 1/256 px; differences taken in 64 bits.
+std::int64_t point_distance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+    return distance(std::int64_t{bx} - ax, std::int64_t{by} - ay);
+}
+
+// Facing toward (dx, dy); the differences are exact in 64 bits before they become floats.
+std::uint8_t bearing(std::int64_t dx, std::int64_t dy) {
+    return facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+}
+
+// Acceleration or turn rate scaled by the movement modifiers.
+std::int32_t scaled(std::int32_t v, std::int32_t mods) {
+    if (mods > 0) return 2 * v;
+    if (mods < 0) return v - v / 4;
+    return v;
+}
+
+// The upgrade that gives a unit type its speed bonus; ALWAYS for types that always have it.
+constexpr int ALWAYS = -1;
+constexpr int NEVER = -2;
+int speed_upgrade(std::uint16_t type) {
+    switch (type) {
+        case 2: case 19: return 17;
+        case 37: return 27;
+        case 38: return 29;
+        case 39: return 53;
+        case 42: return 26;
+        case 65: return 34;
+        case 69: return 37;
+        case 70: return 42;
+        case 84: return 39;
+        case 53: case 57: case 77: case 80: case 88: case 103: return ALWAYS;
+        default: return NEVER;
+    }
+}
+
 }  // namespace
 
 std::int32_t World::distance_to_point(std::size_t index, std::int32_t x, std::int32_t y) const {
@@ -26,55 +92,242 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::collision_extents(
     if (u.unit_type >= 205 && u.unit_type <= 208) return std::nullopt;
     const UnitType* t = unit_type_record(u.unit_type);
     if (!t || (t->flags & (unit_flags::BUILDING | unit_flags::FLYER)) != 0) return std::nullopt;
-    const std::int32_t hx = std::max({std::int32_t{static_cast<std::int16_t>(t->extent_left)},
-                                      std::int32_t{static_cast<std::int16_t>(t->extent_right)},
-                                      MIN_HALF_EXTENT});
-    const std::int32_t hy = std::max({std::int32_t{static_cast<std::int16_t>(t->extent_up)},
-                                      std::int32_t{static_cast<std::int16_t>(t->extent_down)},
-                                      MIN_HALF_EXTENT});
+    const std::int32_t hx = std::max({extent(t->extent_left), extent(t->extent_right), MIN_HALF_EXTENT});
+    const std::int32_t hy = std::max({extent(t->extent_up), extent(t->extent_down), MIN_HALF_EXTENT});
     return std::pair{hx * 256, hy * 256};
+}
+
+std::int32_t World::movement_mods(std::size_t index) const {
+    if (index >= units.size()) return 0;
+    const SimUnit& u = units[index];
+    std::int32_t m = 0;
+    if (u.status.stim_timer > 0) m += 1;
+    if (u.status.ensnare_timer > 0) m -= 1;
+    if (u.owner < players.size()) {
+        const int up = speed_upgrade(u.unit_type);
+        if (up == ALWAYS ||
+            (up >= 0 && players[u.owner].upgrade_levels[static_cast<std::size_t>(up)] >= 1)) {
+            m += 1;
+        }
+    }
+    return m;
 }
 
 std::int32_t World::speed_of(std::size_t index) const {
     if (index >= units.size()) return 0;
     const SimUnit& u = units[index];
+    const UnitType* t = unit_type_record(u.unit_type);
+    // A lifted building flies at its own fixed speed whatever else holds.
+    if (u.lifted && t && (t->flags & unit_flags::BUILDING) != 0) return LIFTED_SPEED;
     const Status& s = u.status;
     if (s.lockdown_timer > 0 || s.stasis_timer > 0 || s.sieged || s.burrowed) return 0;
+
+    std::int32_t c = 0;
+    bool from_script = false;
     if (u.anim) {
         if (u.anim->speed_override > 0) {
-            return static_cast<std::int32_t>(std::min<std::uint32_t>(u.anim->speed_override, INT32_MAX));
-        }
-        if (u.anim->slot == WALK_ANIMATION && u.anim->speed > 0) {
-            return static_cast<std::int32_t>(std::min<std::uint32_t>(u.anim->speed, INT32_MAX));
+            c = clamp_i32(u.anim->speed_override);
+            from_script = true;
+        } else if (u.anim->slot == WALK_ANIMATION && u.anim->speed > 0) {
+            c = clamp_i32(u.anim->speed);
+            from_script = true;
         }
     }
-    const UnitType* t = unit_type_record(u.unit_type);
-    // FIXME: movement modifiers (stim, ensnare, speed upgrades).
-    return t ? game_data->unit_speed(*t) : 0;
+    if (!from_script && t) {
+        // The walk profile read in place: this runs for every moving unit every tick.
+        const GameData& d = *game_data;
+        std::span<const std::int32_t> profile;
+        if (t->flingy < d.flingy.size()) {
+            const std::uint16_t sprite = d.flingy[t->flingy].sprite;
+            if (sprite < d.sprites.size()) {
+                const std::uint16_t image = d.sprites[sprite].image;
+                if (image < d.images.size()) {
+                    profile = d.iscript.unit_walk_cycle(t->flags, d.images[image].iscript);
+                }
+            }
+        }
+        c = profile.empty() ? d.unit_speed(*t) : profile[u.upkeep_ticks % profile.size()];
+    }
+
+    const std::int32_t m = movement_mods(index);
+    if (m > 0) {
+        if (u.unit_type == 70 || u.unit_type == 80 || u.unit_type == 88) return FAST_TYPE_SPEED;
+        const std::int64_t fast = std::int64_t{c} + c / 2;
+        return fast < STIM_SPEED_FLOOR + 1 ? STIM_SPEED_FLOOR : clamp_i32(fast);
+    }
+    if (m < 0) return c / 2;
+    return c;
 }
 
-bool World::move_towards(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t radius) {
+bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, std::int32_t radius) {
     if (index >= units.size()) return false;
-    const std::int32_t tx = px_to_fixed(x);
-    const std::int32_t ty = px_to_fixed(y);
-    if (distance_to_point(index, tx, ty) <= radius) return true;
-    // FIXME: path search, waypoints, turning and acceleration; this walks the straight line.
-    move_scratch.clear();
-    SimUnit& u = units[index];
-    const std::int64_t dx = std::int64_t{tx} - u.x;
-    const std::int64_t dy = std::int64_t{ty} - u.y;
-    const std::int64_t d = distance(dx, dy);
-    const std::int64_t step = speed_of(index);
-    if (step <= 0 || d <= 0) return false;
-    if (step >= d) {
-        u.x = tx;
-        u.y = ty;
-    } else {
-        u.x = static_cast<std::int32_t>(u.x + dx * step / d);
-        u.y = static_cast<std::int32_t>(u.y + dy * step / d);
+    const UnitType* type = unit_type_record(units[index].unit_type);
+    const std::uint32_t flags = type ? type->flags : 0;
+    {
+        const SimUnit& u = units[index];
+        if ((flags & unit_flags::BUILDING) != 0 && !u.status.sieged && !u.lifted) return true;
+        const bool ground = (flags & unit_flags::FLYER) == 0 && !u.lifted;
+        if (ground && !(u.anim && keeps_animation(u.anim->slot))) start_animation(index, WALK_ANIMATION);
     }
-    u.current_speed = static_cast<std::int32_t>(step);
-    return distance_to_point(index, tx, ty) <= radius;
+    SimUnit& u = units[index];
+    const std::int32_t tx = px_to_fixed(gx);
+    const std::int32_t ty = px_to_fixed(gy);
+    const std::int32_t left = type ? std::max(extent(type->extent_left), 0) : 0;
+    const std::int32_t up = type ? std::max(extent(type->extent_up), 0) : 0;
+    const std::int32_t right = type ? std::max(extent(type->extent_right), 0) : 0;
+    const std::int32_t down = type ? std::max(extent(type->extent_down), 0) : 0;
+
+    if (!u.path_goal || *u.path_goal != Point{tx, ty}) {
+        path_blockers.clear();
+        for (const SimUnit& b : units) {
+            if (!b.alive || !b.completed) continue;
+            const UnitType* bt = unit_type_record(b.unit_type);
+            if (!bt) continue;
+            if (b.unit_type >= 205 && b.unit_type <= 208) {
+                if ((b.blocker_flag & 1) == 0) continue;
+            } else {
+                if (b.lifted) continue;
+                const bool resource = b.unit_type == 176 || b.unit_type == 177 ||
+                                      b.unit_type == 178 || b.unit_type == 188;
+                if (!resource && (bt->flags & unit_flags::BUILDING) == 0) continue;
+                const std::int32_t l = extent(bt->extent_left), r = extent(bt->extent_right);
+                const std::int32_t t = extent(bt->extent_up), d = extent(bt->extent_down);
+                if (l + r <= 0 && t + d <= 0) continue;
+            }
+            const std::int32_t px = fixed_to_px(b.x), py = fixed_to_px(b.y);
+            path_blockers.push_back({px - extent(bt->extent_left), py - extent(bt->extent_up),
+                                     px + extent(bt->extent_right), py + extent(bt->extent_down)});
+        }
+        const std::int32_t s = speed_of(index);
+        path::PathRequest request;
+        request.start_x = fixed_to_px(u.x);
+        request.start_y = fixed_to_px(u.y);
+        request.goal_x = gx;
+        request.goal_y = gy;
+        request.half_width = std::max({left, right, MIN_PLAN_HALF_EXTENT});
+        request.half_height = std::max({up, down, MIN_PLAN_HALF_EXTENT});
+        request.flyer = (flags & unit_flags::FLYER) != 0 || u.lifted || s <= 0;
+        path::Path& plan = path_work.plan;
+        plan.waypoints.clear();
+        if (s > 0 &&
+            !path::find_path_with_regions(terrain, path_blockers, request, &region_map,
+                                          path_work.scratch, plan)) {
+            plan.waypoints.clear();
+        }
+        u.waypoints.clear();
+        u.path_goal = Point{tx, ty};
+        for (const path::Point& p : plan.waypoints) {
+            u.waypoints.push_back(Point{px_to_fixed(p.x), px_to_fixed(p.y)});
+        }
+        // No plan, or an empty one: the straight line to the goal.
+        if (u.waypoints.empty()) u.waypoints.push_back(Point{tx, ty});
+    }
+
+    std::int32_t v = speed_of(index);
+    if (v <= 0) return true;
+
+    const FlingyType* flingy =
+        type && type->flingy < game_data->flingy.size() ? &game_data->flingy[type->flingy] : nullptr;
+    const bool steered = flingy && flingy->movement_control == 0;
+    const std::int32_t mods = steered ? movement_mods(index) : 0;
+    const std::int32_t accel = flingy ? static_cast<std::int16_t>(flingy->acceleration) : 0;
+    if (steered && accel > 0) {
+        const std::int64_t a = scaled(accel, mods);
+        // The speed reached lapses when the unit skipped a tick of movement.
+        const std::int64_t p = u.move_tick + 1 == tick ? u.current_speed : 0;
+        const std::int64_t braking = p * p / (2 * a);
+        const std::int64_t d = point_distance(u.x, u.y, tx, ty);
+        const std::int64_t next = std::max(braking, a) < d ? std::min<std::int64_t>(v, p + a)
+                                                           : std::max(p - a, a);
+        v = clamp_i32(next);
+        u.current_speed = v;
+        u.move_tick = tick;
+    }
+
+    if (steered && flingy->turn_radius != 0 && !u.waypoints.empty() &&
+        u.waypoints.front() != Point{u.x, u.y}) {
+        const std::int32_t turn = scaled(flingy->turn_radius, mods);
+        const Point& w = u.waypoints.front();
+        const std::uint8_t desired = bearing(std::int64_t{w.x} - u.x, std::int64_t{w.y} - u.y);
+        const auto k = static_cast<std::int8_t>(static_cast<std::uint8_t>(desired - u.facing));
+        if (k != 0) {
+            if (std::abs(std::int32_t{k}) > turn) {
+                const std::int32_t step = k > 0 ? turn : -turn;
+                u.facing = static_cast<std::uint8_t>(u.facing + step);
+                u.current_speed = 0;
+                return false;
+            }
+            u.facing = desired;
+        }
+    }
+
+    auto goal_distance = [&] { return point_distance(u.x, u.y, tx, ty); };
+    auto arrive = [&] {
+        if (u.anim && u.anim->slot == WALK_ANIMATION) start_animation(index, WALK_END_ANIMATION);
+        return true;
+    };
+
+    if (!u.waypoints.empty()) {
+        const Point& w = u.waypoints.front();
+        const std::int32_t d = clamp_i32(point_distance(u.x, u.y, w.x, w.y));
+        if (d >= u.last_waypoint_distance) {
+            if (u.stuck_ticks < 255) u.stuck_ticks += 1;
+        } else {
+            u.stuck_ticks = 0;
+        }
+        u.last_waypoint_distance = d;
+        if (u.stuck_ticks > STUCK_LIMIT) {
+            u.stuck_ticks = 0;
+            u.last_waypoint_distance = UNKNOWN_DISTANCE;
+            if (u.waypoints.size() >= 2) {
+                u.waypoints.pop_front();
+            } else if (goal_distance() <= GIVE_UP_RADIUS) {
+                u.waypoints.clear();
+                return arrive();
+            }
+        }
+    }
+
+    std::int64_t r = 2 * std::max({left, up, right, down});
+    if (r < MIN_WAYPOINT_RADIUS_PX + 1) r = MIN_WAYPOINT_RADIUS_PX;
+    r *= 256;
+
+    std::int64_t budget = v;
+    for (;;) {
+        while (u.waypoints.size() >= 2 &&
+               point_distance(u.x, u.y, u.waypoints.front().x, u.waypoints.front().y) <= r) {
+            u.waypoints.pop_front();
+            u.last_waypoint_distance = UNKNOWN_DISTANCE;
+        }
+        if (u.waypoints.empty()) {
+            if (goal_distance() > radius) {
+                u.path_goal.reset();
+                return false;
+            }
+            return arrive();
+        }
+        const Point w = u.waypoints.front();
+        const std::int64_t dx = std::int64_t{w.x} - u.x;
+        const std::int64_t dy = std::int64_t{w.y} - u.y;
+        const std::int64_t d = distance(dx, dy);
+        if (budget >= d) {
+            u.x = w.x;
+            u.y = w.y;
+            u.waypoints.pop_front();
+            budget -= d;
+            if (budget <= 0) break;
+            continue;
+        }
+        // 128-bit products: a goal clamped to the i32 range lies up to 2^32 away.
+        u.x = static_cast<std::int32_t>(
+            u.x + static_cast<std::int64_t>(static_cast<__int128>(dx) * budget / d));
+        u.y = static_cast<std::int32_t>(
+            u.y + static_cast<std::int64_t>(static_cast<__int128>(dy) * budget / d));
+        u.facing = bearing(dx, dy);
+        break;
+    }
+    if (goal_distance() > radius) return false;
+    return u.waypoints.empty();
 }
 
 }  // namespace vornakel::sim

@@ -134,6 +134,8 @@ Bytes World::serialize() const {
     o.put(creep_level);
     o.put(creep_target);
     o.put(move_scratch);
+    o.put(path_blockers);
+    // path_work: the planner's working memory, no part of the match.
     o.put(id_map);
     o.put(act_log);
     o.put(time_limit);

@@ -226,7 +226,10 @@ struct SimUnit {
     std::int32_t cooldown = 0;
     std::int32_t anim_word = 0;
     std::int32_t current_speed = 0;
-    std::int32_t last_waypoint_distance = 0;
+    std::int32_t last_waypoint_distance = 0;  // to the front waypoint; i32 maximum = unknown
+    std::uint64_t move_tick = 0;  // tick at which current_speed was last set
+    std::uint8_t stuck_ticks = 0;  // steps without getting closer to the front waypoint
+    std::uint8_t blocker_flag = 2;  // bit 0: a unit of types 205 to 208 blocks path planning
     std::int32_t carried_amount = 0;
     std::int32_t larva_timer = 0;
     std::int32_t resource_amount = 0;
@@ -305,6 +308,36 @@ struct MinimapEntry {
     bool operator==(const MinimapEntry&) const = default;
 };
 
+// The path planner's reused arrays and result. Working memory only: copies start empty and any
+// two compare equal.
+struct PathWork {
+    path::Scratch scratch;
+    path::Path plan;
+    PathWork() = default;
+    PathWork(const PathWork&) {}
+    PathWork& operator=(const PathWork&) { return *this; }
+    PathWork(PathWork&&) noexcept = default;
+    PathWork& operator=(PathWork&&) noexcept = default;
+    bool operator==(const PathWork&) const { return true; }
+};
+
+// Units bucketed by position, for target acquisition by many units while none moves or changes
+// owner (sim/targeting.cpp).
+struct TargetGrid {
+    struct Member {
+        std::int32_t x = 0, y = 0;  // pixels when built
+        std::uint32_t index = 0;
+        std::uint8_t owner = 0;
+    };
+    std::int64_t origin_x = 0, origin_y = 0;  // pixels
+    std::int64_t bucket_px = 128;
+    std::int64_t cols = 0, rows = 0;
+    std::vector<std::uint32_t> first;  // per bucket, its start in `members`; one more at the end
+    std::vector<Member> members;       // ascending unit index within a bucket
+    std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
+    std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
+};
+
 // A unit's weapon against one target.
 struct WeaponChoice {
     std::uint8_t id = 0;
@@ -363,6 +396,8 @@ public:
     std::vector<std::uint8_t> creep_level;   // per tile, 0 to 3
     std::vector<std::uint8_t> creep_target;  // per tile, 0 or 1
     std::vector<std::uint32_t> move_scratch;
+    std::vector<path::BlockBox> path_blockers;  // rebuilt before each path plan
+    PathWork path_work;  // working memory of the planner; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
@@ -573,14 +608,21 @@ public:
     std::int32_t units_distance_px(std::size_t a, std::size_t b) const;
     std::int32_t box_gap_px(std::size_t a, std::size_t b) const;
     std::int32_t distance_to_point(std::size_t index, std::int32_t x, std::int32_t y) const;
+    // Centre distance in 1/256 px to the unit with that id; 0x7FFFFFFF for an unknown id.
+    std::uint32_t distance_ids(std::size_t index, std::uint32_t other_id) const;
     std::optional<std::pair<std::int32_t, std::int32_t>> collision_extents(std::size_t index) const;
 
     // --- movement (sim/movement.cpp) ---
     bool move_towards(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t radius);
     std::int32_t speed_of(std::size_t index) const;
+    // -1 to 2: +1 stimmed, +1 with the speed bonus, -1 ensnared.
+    std::int32_t movement_mods(std::size_t index) const;
 
     // --- weapons and bunkers (sim/combat.cpp) ---
     std::optional<WeaponChoice> weapon_for(std::size_t attacker, std::size_t target) const;
+    // The weapon id a unit type uses against an air or ground target, its subunit's when its own
+    // is none; may be outside the weapon table.
+    std::uint8_t weapon_slot(const UnitType& type, bool air) const;
     std::int32_t bunker_distance_px(std::size_t passenger, std::size_t target, std::int32_t bunker_x,
                                     std::int32_t bunker_y) const;
     std::int32_t weapon_range_bonus_px(std::size_t attacker, std::size_t target) const;
@@ -600,9 +642,13 @@ public:
     std::int32_t ionlance_charge_cost(std::size_t index) const;
     bool bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int32_t bunker_x,
                         std::int32_t bunker_y);
-    // FIXME: the rest of this group gets its behaviour with the unit mechanics; each does the
-    // least that keeps its callers running (see its definition).
+    // The id of the nearest enemy the unit may attack and its owner sees (sim/targeting.cpp).
     std::optional<std::uint32_t> acquire_target(std::size_t index) const;
+    // Buckets every unit by its position now. acquire_target(index, grid) answers exactly as
+    // acquire_target(index) while no unit has moved or changed owner since; units added later
+    // are still seen.
+    void build_target_grid(TargetGrid& grid) const;
+    std::optional<std::uint32_t> acquire_target(std::size_t index, const TargetGrid& grid) const;
     // --- attack orders and firing (sim/attack.cpp) ---
     // One handler tick of AttackUnit: the order ends when the target is gone, else shoot or chase.
     void attack_target(std::size_t index, std::uint32_t target);

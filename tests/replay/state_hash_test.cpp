@@ -121,6 +121,7 @@ TEST(StateHash, AnyFieldThatDecidesTheMatchChangesIt) {
         {"cheat", [](World& w) { w.players[0].cheat_fast_build = true; }},
         {"units built", [](World& w) { w.players[0].units_built = 1; }},
         {"unit attacks", [](World& w) { w.units[0].attacks = 1; }},
+        {"stuck ticks", [](World& w) { w.units[1].stuck_ticks = 3; }},
         {"work charge", [](World& w) { w.units[0].work_charge.gas = 1; }},
         {"queued charge", [](World& w) { w.units[0].production_charges.push_back({}); }},
         {"x by 1/256 px", [](World& w) { w.units[1].x += 1; }},

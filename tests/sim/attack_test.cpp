@@ -396,8 +396,8 @@ TEST(Duel, HitPointTraceAndDeathTick) {
         if (!ua.alive || !ub.alive) death = s.w.tick;
     }
     // The same in every build (Release, sanitizers).
-    EXPECT_EQ(trace, "30:8960/6400 48:7680/5120 66:6400/3840 84:5120/2560 102:3840/1280 120:2560/0 ");
-    EXPECT_EQ(death, 120u);
+    EXPECT_EQ(trace, "27:8960/6400 45:7680/5120 63:6400/3840 81:5120/2560 99:3840/1280 117:2560/0 ");
+    EXPECT_EQ(death, 117u);
     EXPECT_TRUE(s.w.units[a].alive);
     EXPECT_FALSE(s.w.units[b].alive);
     EXPECT_EQ(s.w.units[a].kills, 1u);

@@ -85,7 +85,8 @@ TEST(Dispatch, OrdersAreCountedOnTheirRowsAtTheirRate) {
     };
     for (const auto& c : cases) {
         Scene s;
-        const auto i = s.add(STATUE, 100, 100, c.order);
+        // A walker: a unit that cannot move counts as arrived, which would end the walking orders.
+        const auto i = s.add(WALKER, 100, 100, c.order);
         s.tick(19);
         EXPECT_EQ(s.u(i).order, c.order) << c.order;
         EXPECT_EQ(s.total_hits(), c.hits) << c.order;
@@ -97,7 +98,7 @@ TEST(Dispatch, OrdersAreCountedOnTheirRowsAtTheirRate) {
 
 TEST(Dispatch, MoveIsCountedOnlyWhenTheThrottleByteWasZero) {
     Scene s;
-    const auto i = s.add(STATUE, 100, 100, Order::Move{{900, 900}});
+    const auto i = s.add(WALKER, 100, 100, Order::Move{{900, 900}});
     for (std::uint8_t start = 1; start <= 8; ++start) {
         s.u(i).order_throttle = start;
         s.tick();
@@ -165,8 +166,8 @@ TEST(Dispatch, StopMoveAndPatrol) {
     s.u(stop).target = 1;
     s.u(stop).waypoints = {Point{5, 5}};
     s.u(stop).path_goal = Point{5, 5};
-    // Arrival within 4 px ends a Move and starts the next queued order.
-    const auto move = s.add(WALKER, 200, 200, Order::Move{{203, 200}});
+    // Reaching the goal ends a Move and starts the next queued order.
+    const auto move = s.add(WALKER, 200, 200, Order::Move{{198, 200}});
     s.u(move).order_queue = {Order::HoldPosition{}};
     // A patrol that reached its far point turns round.
     const auto patrol = s.add(WALKER, 500, 500, Order::Patrol{{100, 100}, {500, 502}, true});

@@ -1,0 +1,341 @@
+// Automatic target acquisition: the nearest attackable enemy of a unit, by the edge gap for
+// armed units and by the centre distance for carriers that launch. The plain form looks at
+// every unit; the grid form looks only at the buckets within reach and ranks ties by list
+// index, so both give the same answer.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "core/isqrt.hpp"
+#include "sim/combat.hpp"
+
+namespace vornakel::sim {
+
+namespace {
+
+// Edge gaps between units stay below 2^26 px; capping ranges at this keeps squares in range.
+constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
+constexpr std::int64_t BUCKET_PX = 128;
+constexpr std::int64_t MAX_BUCKETS = 1 << 16;
+constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
+
+bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
+
+bool never_a_target(std::uint16_t t) {
+    return t == 176 || t == 177 || t == 178 || t == 188 || t == 214 || (t >= 205 && t <= 208);
+}
+
+bool is_detachable_addon(std::uint16_t t) {
+    return t == 107 || t == 108 || t == 115 || t == 117 || t == 118 || t == 120;
+}
+
+bool hides_while_cloaked(std::uint16_t t) {
+    return t == 1 || t == 16 || t == 99 || t == 100 || t == 104;
+}
+
+std::int64_t ext(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+// What a unit brings against one kind of target (air or ground).
+struct SlotReach {
+    bool armed = false;
+    std::uint16_t target_flags = 0;
+    std::int64_t min_px = 0;
+    std::int64_t max_px = 0;  // the larger of the acquisition range and weapon range + bonus
+};
+
+// The acting unit, worked out once per search.
+struct Seeker {
+    std::uint8_t owner = 0;
+    std::optional<std::uint32_t> carrier;
+    SlotReach reach[2];  // ground, air
+    std::int64_t range_fixed = 0;
+    bool launches = false;
+    std::array<bool, 256> hostile{};
+    std::int64_t cx = 0, cy = 0;  // centre, pixels
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
+};
+
+std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
+    if (index >= w.units.size() || !w.game_data) return std::nullopt;
+    const SimUnit& u = w.units[index];
+    const UnitType* t = w.unit_type_record(u.unit_type);
+    if (!t) return std::nullopt;
+    const auto& weapons = w.game_data->weapons;
+
+    std::int64_t range = t->target_acquisition_range;
+    if (t->subunit < UNIT_TYPES) {
+        if (const UnitType* sub = w.unit_type_record(t->subunit)) {
+            range = std::max<std::int64_t>(range, sub->target_acquisition_range);
+        }
+    }
+    range *= 32;
+    const std::uint8_t slot_ids[2] = {w.weapon_slot(*t, false), w.weapon_slot(*t, true)};
+    for (const std::uint8_t id : slot_ids) {
+        if (id < weapons.size()) range = std::max<std::int64_t>(range, weapons[id].max_range);
+    }
+    if (u.unit_type == 81 || u.unit_type == 82 || u.unit_type == 83) {
+        range = std::max<std::int64_t>(range, 320);
+    } else if (u.unit_type == 72) {
+        range = std::max<std::int64_t>(range, 256);
+    } else if (range == 0) {
+        return std::nullopt;
+    }
+    if (hides_while_cloaked(u.unit_type) && u.status.cloaked &&
+        !u.order.is<Order::HoldPosition>()) {
+        return std::nullopt;
+    }
+
+    Seeker s;
+    s.owner = u.owner;
+    s.carrier = u.carried_by;
+    s.range_fixed = range * 256;
+    // The range bonus depends on the target only through whether it is airborne.
+    for (int air = 0; air < 2; ++air) {
+        const std::uint8_t id = slot_ids[air];
+        if (id >= weapons.size()) continue;
+        const WeaponType& wt = weapons[id];
+        const std::int32_t bonus =
+            u.owner < w.players.size() ? weapon_range_bonus(u.unit_type, w.players[u.owner], air != 0) : 0;
+        s.reach[air] = {true, wt.target_flags, std::min<std::int64_t>(wt.min_range, MAX_GAP_PX),
+                        std::min(std::max(range, std::int64_t{wt.max_range} + bonus), MAX_GAP_PX)};
+    }
+    s.launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
+
+    // Owners without a player are enemies unless the seeker's own player stays out of fights.
+    const std::size_t players = std::min<std::size_t>(w.players.size(), s.hostile.size());
+    const bool acts_hostile =
+        u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
+    s.hostile.fill(acts_hostile);
+    s.hostile[u.owner] = false;
+    for (std::size_t o = 0; o < players; ++o) {
+        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
+    }
+
+    s.cx = fixed_to_px(u.x);
+    s.cy = fixed_to_px(u.y);
+    s.left = s.cx - ext(t->extent_left);
+    s.top = s.cy - ext(t->extent_up);
+    s.right = s.cx + ext(t->extent_right);
+    s.bottom = s.cy + ext(t->extent_down);
+    return s;
+}
+
+// Candidate i's distance (1/256 px) when it may be acquired and it is below `beat`.
+std::optional<std::int64_t> rank(const World& w, const Seeker& s, std::size_t i,
+                                 std::optional<std::int64_t> beat, std::size_t seeker_index) {
+    const SimUnit& c = w.units[i];
+    if (!c.alive || c.owner == s.owner || !s.hostile[c.owner]) return std::nullopt;
+    if (never_a_target(c.unit_type)) return std::nullopt;
+    if (s.carrier && c.id == *s.carrier) return std::nullopt;
+    if (c.completed && !c.addon_attached && is_detachable_addon(c.unit_type)) return std::nullopt;
+    const UnitType* ct = w.unit_type_record(c.unit_type);
+    const bool airborne = c.lifted || (ct && (ct->flags & unit_flags::FLYER) != 0);
+    const SlotReach& r = s.reach[airborne ? 1 : 0];
+    if (r.armed) {
+        if (!weapon_can_target(r.target_flags, ct ? ct->flags : 0)) return std::nullopt;
+        const std::int64_t cx = fixed_to_px(c.x), cy = fixed_to_px(c.y);
+        std::int64_t c_left = cx, c_top = cy, c_right = cx, c_bottom = cy;
+        if (ct) {
+            c_left -= ext(ct->extent_left);
+            c_top -= ext(ct->extent_up);
+            c_right += ext(ct->extent_right);
+            c_bottom += ext(ct->extent_down);
+        }
+        const std::int64_t gx = std::max<std::int64_t>({0, s.left - c_right, c_left - s.right});
+        const std::int64_t gy = std::max<std::int64_t>({0, s.top - c_bottom, c_top - s.bottom});
+        // floor(sqrt(sq)) <= m exactly when sq < (m + 1)^2, so only a new best needs the root.
+        const std::int64_t sq = gx * gx + gy * gy;
+        if (sq < r.min_px * r.min_px) return std::nullopt;
+        if (sq >= (r.max_px + 1) * (r.max_px + 1)) return std::nullopt;
+        if (beat) {
+            const std::int64_t bound = (*beat + 255) / 256;  // the gap must stay below this
+            if (sq >= bound * bound) return std::nullopt;
+        }
+        if (!w.can_see_unit(s.owner, i)) return std::nullopt;
+        return isqrt(sq) * 256;
+    }
+    if (!s.launches) return std::nullopt;
+    const std::int64_t d = w.distance_ids(seeker_index, c.id);
+    if (d > s.range_fixed) return std::nullopt;
+    if (beat && d >= *beat) return std::nullopt;
+    if (!w.can_see_unit(s.owner, i)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+std::uint32_t World::distance_ids(std::size_t index, std::uint32_t other_id) const {
+    const auto j = index_of(other_id);
+    if (!j || *j >= units.size()) return UNKNOWN_DISTANCE;
+    const SimUnit& a = unit_at(index);
+    const SimUnit& b = units[*j];
+    const std::int64_t d = distance(std::int64_t{b.x} - a.x, std::int64_t{b.y} - a.y);
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(d, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
+    const std::optional<Seeker> s = make_seeker(*this, index);
+    if (!s) return std::nullopt;
+    std::optional<std::uint32_t> best;
+    std::int64_t best_d = 0;
+    const std::size_t n = units.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Ties keep the earlier unit: a later one must be strictly nearer.
+        const auto d = rank(*this, *s, i, best ? std::optional{best_d} : std::nullopt, index);
+        if (d) {
+            best = units[i].id;
+            best_d = *d;
+        }
+    }
+    return best;
+}
+
+void World::build_target_grid(TargetGrid& g) const {
+    g.unit_count = units.size();
+    g.max_extent = 0;
+    if (game_data) {
+        for (const UnitType& t : game_data->units) {
+            g.max_extent = std::max({g.max_extent, ext(t.extent_left), ext(t.extent_up),
+                                     ext(t.extent_right), ext(t.extent_down)});
+        }
+    }
+    g.first.clear();
+    g.members.clear();
+    g.cols = g.rows = 0;
+    if (units.empty()) return;
+    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
+    std::int64_t x1 = std::numeric_limits<std::int64_t>::min(), y1 = x1;
+    for (const SimUnit& u : units) {
+        x0 = std::min<std::int64_t>(x0, fixed_to_px(u.x));
+        y0 = std::min<std::int64_t>(y0, fixed_to_px(u.y));
+        x1 = std::max<std::int64_t>(x1, fixed_to_px(u.x));
+        y1 = std::max<std::int64_t>(y1, fixed_to_px(u.y));
+    }
+    g.origin_x = x0;
+    g.origin_y = y0;
+    // Units far apart get coarser buckets rather than a huge table.
+    g.bucket_px = BUCKET_PX;
+    for (;;) {
+        g.cols = (x1 - x0) / g.bucket_px + 1;
+        g.rows = (y1 - y0) / g.bucket_px + 1;
+        if (g.cols * g.rows <= MAX_BUCKETS) break;
+        g.bucket_px *= 2;
+    }
+    const auto bucket_of = [&](const SimUnit& u) {
+        const std::int64_t bx = (fixed_to_px(u.x) - g.origin_x) / g.bucket_px;
+        const std::int64_t by = (fixed_to_px(u.y) - g.origin_y) / g.bucket_px;
+        return static_cast<std::size_t>(by * g.cols + bx);
+    };
+    g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
+    for (const SimUnit& u : units) g.first[bucket_of(u) + 1] += 1;
+    for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
+    g.members.resize(units.size());
+    std::vector<std::uint32_t> fill(g.first.begin(), g.first.end() - 1);
+    // In list order, so each bucket lists its units by ascending index.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        g.members[fill[bucket_of(u)]++] = {fixed_to_px(u.x), fixed_to_px(u.y),
+                                           static_cast<std::uint32_t>(i), u.owner};
+    }
+}
+
+std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
+    const std::optional<Seeker> s = make_seeker(*this, index);
+    if (!s) return std::nullopt;
+    std::optional<std::uint32_t> best;
+    std::size_t best_index = 0;
+    std::int64_t best_d = 0;
+    // Buckets are visited out of list order: an earlier unit also wins at an equal distance.
+    const auto consider = [&](std::size_t i) {
+        std::optional<std::int64_t> beat;
+        if (best) beat = i < best_index ? best_d + 1 : best_d;
+        if (const auto d = rank(*this, *s, i, beat, index)) {
+            best = units[i].id;
+            best_index = i;
+            best_d = *d;
+        }
+    };
+
+    // How far from the seeker's box a candidate's centre may lie and still be in range.
+    std::int64_t reach = -1;
+    std::int64_t armed_max = -1;
+    for (const SlotReach& r : s->reach) {
+        if (r.armed) armed_max = std::max(armed_max, r.max_px);
+    }
+    if (armed_max >= 0) reach = armed_max + 1 + g.max_extent;
+    if (s->launches) reach = std::max(reach, s->range_fixed / 256 + 1);
+    // When every candidate is measured by the edge gap, a lower bound of that gap from the
+    // centres alone rules out the far members, and after a first find those no nearer.
+    const bool gap_only = !s->launches || (s->reach[0].armed && s->reach[1].armed);
+    const std::int64_t slack_x = std::max({s->cx - s->left, s->right - s->cx, std::int64_t{0}}) + g.max_extent;
+    const std::int64_t slack_y = std::max({s->cy - s->top, s->bottom - s->cy, std::int64_t{0}}) + g.max_extent;
+    const auto gap_floor_sq = [&](const TargetGrid::Member& m) {
+        const std::int64_t gx = std::max<std::int64_t>(0, std::abs(m.x - s->cx) - slack_x);
+        const std::int64_t gy = std::max<std::int64_t>(0, std::abs(m.y - s->cy) - slack_y);
+        return gx * gx + gy * gy;
+    };
+    if (reach >= 0 && g.cols > 0) {
+        const std::int64_t lo_x = std::min(s->left, s->cx) - reach;
+        const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
+        const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
+        const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
+        const auto col = [&](std::int64_t x) {
+            return std::clamp<std::int64_t>((x - g.origin_x) / g.bucket_px, 0, g.cols - 1);
+        };
+        const auto row = [&](std::int64_t y) {
+            return std::clamp<std::int64_t>((y - g.origin_y) / g.bucket_px, 0, g.rows - 1);
+        };
+        const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
+                             lo_x > g.origin_x + g.cols * g.bucket_px ||
+                             lo_y > g.origin_y + g.rows * g.bucket_px;
+        if (!outside) {
+            const auto visit = [&](std::int64_t bx, std::int64_t by) {
+                const auto b = static_cast<std::size_t>(by * g.cols + bx);
+                // The copies of position and owner rule most members out without a look at the
+                // unit itself.
+                for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
+                    const TargetGrid::Member& m = g.members[k];
+                    if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) continue;
+                    if (m.owner == s->owner || !s->hostile[m.owner]) continue;
+                    if (gap_only) {
+                        const std::int64_t floor_sq = gap_floor_sq(m);
+                        if (floor_sq >= (armed_max + 1) * (armed_max + 1)) continue;
+                        if (best) {
+                            const std::int64_t beat = m.index < best_index ? best_d + 1 : best_d;
+                            const std::int64_t bound = (beat + 255) / 256;
+                            if (floor_sq >= bound * bound) continue;
+                        }
+                    }
+                    if (m.index < units.size()) consider(m.index);
+                }
+            };
+            // Rings of buckets outward from the seeker's, so a near find prunes the rest early.
+            const std::int64_t c0 = col(lo_x), c1 = col(hi_x), r0 = row(lo_y), r1 = row(hi_y);
+            const std::int64_t cbx = col(s->cx), cby = row(s->cy);
+            const std::int64_t rings = std::max({cbx - c0, c1 - cbx, cby - r0, r1 - cby});
+            for (std::int64_t k = 0; k <= rings; ++k) {
+                if (gap_only && best && k >= 2) {
+                    // Every centre on this ring is at least (k - 1) buckets from the seeker's.
+                    const std::int64_t near = std::max<std::int64_t>(
+                        0, (k - 1) * g.bucket_px - std::max(slack_x, slack_y));
+                    const std::int64_t bound = (best_d + 1 + 255) / 256;
+                    if (near * near >= bound * bound) break;
+                }
+                for (std::int64_t by = std::max(r0, cby - k); by <= std::min(r1, cby + k); ++by) {
+                    if (by == cby - k || by == cby + k) {
+                        for (std::int64_t bx = std::max(c0, cbx - k); bx <= std::min(c1, cbx + k); ++bx) {
+                            visit(bx, by);
+                        }
+                    } else {
+                        if (cbx - k >= c0) visit(cbx - k, by);
+                        if (k > 0 && cbx + k <= c1) visit(cbx + k, by);
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t i = g.unit_count; i < units.size(); ++i) consider(i);
+    return best;
+}
+
+}  // namespace vornakel::sim
