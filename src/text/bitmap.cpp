@@ -368,14 +368,24 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
         const float fy = gy - static_cast<float>(y0);
         const std::uint32_t wx0 = round_byte((1.0f - fx) * 255.0f), wx1 = round_byte(fx * 255.0f);
         const std::uint32_t wy0 = round_byte((1.0f - fy) * 255.0f), wy1 = round_byte(fy * 255.0f);
+        // The shadow, then the splats in this order; a weight product below 255 is skipped.
+        Splat splats[5];
+        std::size_t count = 0;
         if (shadow)
-            blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, AlphaMaps::row(exponent, 200));
-        // Splats in this order; a weight product below 255 is skipped.
+            splats[count++] = {1, 1, 0x000000, AlphaMaps::row(exponent, 200).bytes};
         const std::uint32_t products[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
         for (int k = 0; k < 4; ++k)
             if (products[k] >= 255)
-                blit(canvas, g, std::int64_t(x0) + (k & 1), std::int64_t(y0) + (k >> 1), colour,
-                     AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)));
+                splats[count++] = {k & 1, k >> 1, colour,
+                                   AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)).bytes};
+        if (!blend_splats(canvas, g.coverage.data(), g.width, g.height, x0, y0, splats, count)) {
+            if (shadow)
+                blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, AlphaMaps::row(exponent, 200));
+            for (int k = 0; k < 4; ++k)
+                if (products[k] >= 255)
+                    blit(canvas, g, std::int64_t(x0) + (k & 1), std::int64_t(y0) + (k >> 1), colour,
+                         AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)));
+        }
         pen += g.advance_width + spacing;
     }
 }
