@@ -101,10 +101,18 @@ TEST(TextSplats, LinesMatchTheSplatRule) {
     if (!loaded)
         loaded = UiFont::from_bytes(fixtures::sample_ttf(), "sample");
     ASSERT_TRUE(loaded);
-    UiFont& font = *loaded;
+    // Half way the font moves: what it remembers of drawn glyphs must move with it.
+    std::optional<UiFont> moved;
+    UiFont* f = &*loaded;
     const auto rnd = [](float v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0f, 255.0f)); };
     Lcg rng{5};
     for (int iter = 0; iter < 60; ++iter) {
+        if (iter == 30) {
+            moved.emplace(std::move(*loaded));
+            loaded.reset();
+            f = &*moved;
+        }
+        UiFont& font = *f;
         render::Framebuffer a(160, 48), b(160, 48);
         for (std::size_t i = 0; i < a.pixels.size(); ++i)
             a.pixels[i] = b.pixels[i] = rng.next();
