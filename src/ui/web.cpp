@@ -57,7 +57,8 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
         // rows it holds.
         std::int32_t span_lo[3] = {0, 0, 0}, span_hi[3] = {0, 0, 0};
         std::int32_t near_lo[3] = {0, 0, 0}, near_hi[3] = {0, 0, 0};
-        bool in_row[3][4] = {};
+        // Per clip, its sample rows as bits 0, 4, 8 and 12 of a 16-sample mask (bit 4b + a).
+        std::uint32_t row_bits[3] = {0, 0, 0};
         for (std::size_t k = 0; k < nclip; ++k) {
             const RectF& q = clip[k];
             if (q.y0 <= fy && fy + 1.0f <= q.y1) {
@@ -65,36 +66,45 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
                 span_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x0)), INT32_MIN, INT32_MAX));
                 span_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x1)), INT32_MIN, INT32_MAX));
             }
-            bool any_row = false;
-            for (int b = 0; b < 4; ++b) {
-                in_row[k][b] = q.y0 <= fy + SUB[b] && fy + SUB[b] < q.y1;
-                any_row = any_row || in_row[k][b];
-            }
+            for (int b = 0; b < 4; ++b)
+                if (q.y0 <= fy + SUB[b] && fy + SUB[b] < q.y1)
+                    row_bits[k] |= 1u << (4 * b);
             // A margin of a pixel on each side keeps every column with a sample in the clip.
-            if (any_row) {
+            if (row_bits[k] != 0) {
                 near_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x0)) - 1, INT32_MIN, INT32_MAX));
                 near_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x1)) + 1, INT32_MIN, INT32_MAX));
             }
         }
         const auto sub_count = [&](std::int64_t px) {
             const float fx = static_cast<float>(px);
-            std::uint32_t n = 0;
-            for (int b = 0; b < 4; ++b) {
-                for (float a : SUB) {
-                    const float sx = fx + a;
-                    const float db = RoundedBox::box(box.qx(sx), sqy[b], r);
-                    if (!(db <= 0.0f) || (is_ring && !(db > -t)))
-                        continue;
-                    if (nclip > 0) {
-                        bool inside = false;
-                        for (std::size_t k = 0; k < nclip && !inside; ++k)
-                            inside = in_row[k][b] && clip[k].x0 <= sx && sx < clip[k].x1;
-                        if (!inside)
-                            continue;
+            // The samples inside some clip: a clip's sample columns times its sample rows.
+            std::uint32_t want = 0xFFFF;
+            if (nclip > 0) {
+                want = 0;
+                for (std::size_t k = 0; k < nclip; ++k) {
+                    std::uint32_t col_bits = 0;
+                    for (int a = 0; a < 4; ++a) {
+                        const float sx = fx + SUB[a];
+                        if (clip[k].x0 <= sx && sx < clip[k].x1)
+                            col_bits |= 1u << a;
                     }
-                    ++n;
+                    want |= col_bits * row_bits[k];
                 }
             }
+            if (want == 0)
+                return 0u;
+            float sqx[4];
+            for (int a = 0; a < 4; ++a)
+                sqx[a] = box.qx(fx + SUB[a]);
+            std::uint32_t n = 0;
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    if (!(want >> (4 * b + a) & 1u))
+                        continue;
+                    const float db = RoundedBox::box(sqx[a], sqy[b], r);
+                    if (db <= 0.0f && (!is_ring || db > -t))
+                        ++n;
+                }
             return n;
         };
         std::uint32_t* row = row_ptr(fb, py);
@@ -142,13 +152,24 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
                     return true;
             return false;
         };
+        // The first column at or after px that is near a clip (px itself is not).
+        const auto next_near = [&](std::int64_t px, std::int64_t to) {
+            std::int64_t q = to;
+            for (std::size_t k = 0; k < nclip; ++k)
+                if (near_lo[k] < near_hi[k] && near_lo[k] > px)
+                    q = std::min<std::int64_t>(q, near_lo[k]);
+            return q;
+        };
         const auto sampled = [&](std::int64_t from, std::int64_t to) {
-            for (std::int64_t px = from; px < to; ++px) {
-                if (!near(px))
+            for (std::int64_t px = from; px < to;) {
+                if (!near(px)) {
+                    px = next_near(px, to);
                     continue;
+                }
                 const std::uint32_t k = sub_count(px);
                 if (k > 0)
                     row[px] = render::blend(row[px], c, alpha[k]);
+                ++px;
             }
         };
         const auto whole = [&](std::int64_t from, std::int64_t to) {

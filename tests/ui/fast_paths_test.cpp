@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "core/rng.hpp"
 #include "ui.hpp"
@@ -105,6 +107,106 @@ TEST(RoundedRows, RandomShapesMatchThePerPixelRule) {
             ASSERT_EQ(fb.pixels, ref.pixels) << "seed " << seed << " iter " << iter << " mode " << mode << " at " << x
                                              << "," << y << " " << w << "x" << h << " r " << radius << " alpha "
                                              << alpha;
+        }
+    }
+}
+
+
+// web_band pixel by pixel as its rule reads: the quick tests at the pixel centre, then the 16
+// samples against the shape, the ring and the clips.
+void web_band_reference(Framebuffer& fb, RectF s, std::uint32_t colour, std::span<const RectF> clips, float radius,
+                        float ring, float opacity) {
+    const float hw = (s.x1 - s.x0) / 2, hh = (s.y1 - s.y0) / 2;
+    if (!(s.x1 > s.x0) || !(s.y1 > s.y0))
+        return;
+    const float r = std::max(std::min({radius, hw, hh}), 0.0f), t = ring;
+    const float sub[4] = {0.125f, 0.375f, 0.625f, 0.875f};
+    const auto db = [&](float sx, float sy) {
+        const float qx = std::fabs(sx - (s.x0 + hw)) + r - hw, qy = std::fabs(sy - (s.y0 + hh)) + r - hh;
+        const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+        return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
+    };
+    const std::size_t nclip = std::min<std::size_t>(clips.size(), 3);
+    for (std::int64_t y = 0; y < fb.height; ++y)
+        for (std::int64_t x = 0; x < fb.width; ++x) {
+            if (x < std::floor(s.x0) || x >= std::ceil(s.x1) || y < std::floor(s.y0) || y >= std::ceil(s.y1))
+                continue;
+            const float fx = float(x), fy = float(y);
+            const float v = db(fx + 0.5f, fy + 0.5f);
+            if (v > 1 || (t > 0 && v < -(1 + t)))
+                continue;
+            int n = -1;
+            bool whole = false;
+            if (v <= -0.75f && (t <= 0 || v >= 0.75f - t)) {
+                if (nclip == 0)
+                    n = 16;
+                for (std::size_t k = 0; k < nclip; ++k)
+                    if (clips[k].x0 <= fx && fx + 1 <= clips[k].x1 && clips[k].y0 <= fy && fy + 1 <= clips[k].y1)
+                        n = 16;
+                whole = n == 16;
+            }
+            if (n < 0) {
+                n = 0;
+                for (float b : sub)
+                    for (float a : sub) {
+                        const float sx = fx + a, sy = fy + b, d = db(sx, sy);
+                        bool in = d <= 0 && (t <= 0 || d > -t);
+                        if (in && nclip > 0) {
+                            bool any = false;
+                            for (std::size_t k = 0; k < nclip; ++k)
+                                any = any || (clips[k].x0 <= sx && sx < clips[k].x1 && clips[k].y0 <= sy && sy < clips[k].y1);
+                            in = any;
+                        }
+                        n += in;
+                    }
+            }
+            if (n == 0)
+                continue;
+            const float a = std::round(float(n) / 16.0f * opacity * 255.0f);
+            // Wholly covered pixels at alpha 0 are left alone, top byte and all.
+            if (whole && !(a > 0))
+                continue;
+            std::uint32_t& p = fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)];
+            p = blend_ref(p, colour, std::uint32_t(std::clamp(a, 0.0f, 255.0f)));
+        }
+}
+
+TEST(WebBand, RandomBandsAndClipsMatchThePixelRule) {
+    constexpr std::uint32_t W = 64, H = 48;
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        Lcg rng{seed};
+        const auto coord = [&](float lo, float hi) {
+            const float u = float(rng.next() % 4096) / 4096.0f;
+            const float v = lo + u * (hi - lo);
+            // Whole, half and quarter positions as well as arbitrary ones.
+            switch (rng.next() % 4) {
+            case 0: return std::round(v);
+            case 1: return std::round(v * 4) / 4;
+            default: return v;
+            }
+        };
+        for (int iter = 0; iter < 80; ++iter) {
+            Framebuffer fb(W, H);
+            for (auto& p : fb.pixels)
+                p = rng.next();
+            Framebuffer ref = fb;
+            float x0 = coord(-20, W + 5), y0 = coord(-20, H + 5);
+            const RectF rect{x0, y0, x0 + coord(0, 80), y0 + coord(0, 60)};
+            std::vector<RectF> clips(rng.next() % 6);
+            for (auto& c : clips) {
+                const float cx = coord(-10, W + 5), cy = coord(-10, H + 5);
+                c = {cx, cy, cx + coord(0, 50), cy + coord(0, 40)};
+            }
+            const float radii[] = {0.0f, 2.5f, 6.0f, 100.0f};
+            const float radius = radii[rng.next() % 4];
+            const float ring = rng.next() % 2 ? 0.0f : coord(0.2f, 8.0f);
+            const float opacities[] = {0.0f, 1.0f, 0.6f, 0.9019608f};
+            const float opacity = opacities[rng.next() % 4];
+            const std::uint32_t colour = rng.next() & 0xFFFFFF;
+            web_band(fb, LayoutMap{0, 1, 1}, rect, colour, clips, radius, ring, opacity);
+            web_band_reference(ref, rect, colour, clips, radius, ring, opacity);
+            ASSERT_EQ(fb.pixels, ref.pixels) << "seed " << seed << " iter " << iter << " clips " << clips.size()
+                                             << " ring " << ring << " radius " << radius << " rect " << rect.x0 << "," << rect.y0 << "," << rect.x1 << "," << rect.y1;
         }
     }
 }
