@@ -1,6 +1,7 @@
 // The web-UI rounded band in layout units with up to three clip rectangles, and the coverage mask
 // pass of a credits line.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,10 @@
 #include "text.hpp"
 #include "ui.hpp"
 #include "ui/geometry.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornakel::ui {
 
@@ -93,6 +98,31 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
             }
             if (want == 0)
                 return 0u;
+#if defined(__SSE2__)
+            // Four samples of a row at a time, by the distance's full formula: where it would skip
+            // the root, the root is of 0 and the result differs at most in the sign of a zero.
+            // The max and min operand orders keep std::max and std::min's choices.
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 sx = _mm_add_ps(_mm_set1_ps(fx), _mm_setr_ps(SUB[0], SUB[1], SUB[2], SUB[3]));
+            const __m128 dx = _mm_and_ps(_mm_sub_ps(sx, _mm_set1_ps(box.cx)), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+            const __m128 qx = _mm_sub_ps(_mm_add_ps(dx, _mm_set1_ps(r)), _mm_set1_ps(box.hw));
+            const __m128 mx = _mm_max_ps(zero, qx);
+            const __m128 mx2 = _mm_mul_ps(mx, mx);
+            std::uint32_t inside = 0;
+            for (int b = 0; b < 4; ++b) {
+                if (((want >> (4 * b)) & 0xF) == 0)
+                    continue;
+                const __m128 qyv = _mm_set1_ps(sqy[b]);
+                const __m128 my = _mm_max_ps(zero, qyv);
+                const __m128 root = _mm_sqrt_ps(_mm_add_ps(mx2, _mm_mul_ps(my, my)));
+                const __m128 db = _mm_sub_ps(_mm_add_ps(root, _mm_min_ps(zero, _mm_max_ps(qyv, qx))), _mm_set1_ps(r));
+                __m128 ok = _mm_cmple_ps(db, zero);
+                if (is_ring)
+                    ok = _mm_and_ps(ok, _mm_cmpgt_ps(db, _mm_set1_ps(-t)));
+                inside |= static_cast<std::uint32_t>(_mm_movemask_ps(ok)) << (4 * b);
+            }
+            return static_cast<std::uint32_t>(std::popcount(inside & want));
+#else
             float sqx[4];
             for (int a = 0; a < 4; ++a)
                 sqx[a] = box.qx(fx + SUB[a]);
@@ -106,6 +136,7 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
                         ++n;
                 }
             return n;
+#endif
         };
         std::uint32_t* row = row_ptr(fb, py);
         const auto centre_v = [&](std::int64_t px) {
