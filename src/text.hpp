@@ -7,6 +7,7 @@
 // Text positions: x is the pen start and y the baseline; sizes are em sizes in pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -146,6 +147,15 @@ private:
     std::unique_ptr<sfnt::Face> face_;
     std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyph_cache_;
     std::unordered_map<WebGlyphKey, WebGlyph, WebGlyphKeyHash> web_cache_;
+    // The cached glyphs of ASCII characters at the last drawn size and stretch keys, so that a
+    // line of text looks each one up once; entries of glyph_cache_ never move or go away.
+    struct AsciiGlyphs {
+        bool valid = false;
+        std::uint32_t size_quarters = 0;
+        std::int32_t stretch_hundredths = 0;
+        std::array<const CachedGlyph*, 128> glyph{};
+    };
+    AsciiGlyphs ascii_;
 };
 
 // Blends one glyph bitmap with its top-left cell at (x, y): each covered cell v gets alpha

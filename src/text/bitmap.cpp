@@ -258,7 +258,7 @@ std::size_t WebGlyphKeyHash::operator()(const WebGlyphKey& k) const noexcept {
 
 UiFont::UiFont() = default;
 UiFont::~UiFont() = default;
-UiFont::UiFont(UiFont&&) noexcept = default;
+UiFont::UiFont(UiFont&& other) noexcept { *this = std::move(other); }
 
 UiFont& UiFont::operator=(UiFont&& other) noexcept {
     if (this != &other) {
@@ -271,6 +271,8 @@ UiFont& UiFont::operator=(UiFont&& other) noexcept {
         face_ = std::move(other.face_);
         glyph_cache_ = std::move(other.glyph_cache_);
         web_cache_ = std::move(other.web_cache_);
+        ascii_ = other.ascii_;
+        other.ascii_ = {};
     }
     return *this;
 }
@@ -357,9 +359,24 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
     if (!(px > 0.0f) || text.empty())
         return;
     const Canvas canvas = canvas_of(frame);
+    const std::uint32_t size_key = round_u32(4.0f * px);
+    const std::int32_t stretch_key = round_i32(100.0f * y_scale);
+    if (!ascii_.valid || ascii_.size_quarters != size_key || ascii_.stretch_hundredths != stretch_key) {
+        ascii_.glyph.fill(nullptr);
+        ascii_.size_quarters = size_key;
+        ascii_.stretch_hundredths = stretch_key;
+        ascii_.valid = true;
+    }
     float pen = static_cast<float>(x) + phase;
     for (std::size_t i = 0; i < text.size();) {
-        const CachedGlyph& g = glyph_index(glyph_id(render::utf8_next(text, i)), px, y_scale);
+        const char32_t ch = render::utf8_next(text, i);
+        const CachedGlyph* known = ch < ascii_.glyph.size() ? ascii_.glyph[ch] : nullptr;
+        if (!known) {
+            known = &glyph_index(glyph_id(ch), px, y_scale);
+            if (ch < ascii_.glyph.size())
+                ascii_.glyph[ch] = known;
+        }
+        const CachedGlyph& g = *known;
         const float gx = pen + static_cast<float>(g.xmin);
         const std::int32_t x0 = floor_i32(gx);
         const float fx = gx - static_cast<float>(x0);
@@ -368,14 +385,24 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
         const float fy = gy - static_cast<float>(y0);
         const std::uint32_t wx0 = round_byte((1.0f - fx) * 255.0f), wx1 = round_byte(fx * 255.0f);
         const std::uint32_t wy0 = round_byte((1.0f - fy) * 255.0f), wy1 = round_byte(fy * 255.0f);
+        // The shadow, then the splats in this order; a weight product below 255 is skipped.
+        Splat splats[5];
+        std::size_t count = 0;
         if (shadow)
-            blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, AlphaMaps::row(exponent, 200));
-        // Splats in this order; a weight product below 255 is skipped.
+            splats[count++] = {1, 1, 0x000000, AlphaMaps::row(exponent, 200).bytes};
         const std::uint32_t products[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
         for (int k = 0; k < 4; ++k)
             if (products[k] >= 255)
-                blit(canvas, g, std::int64_t(x0) + (k & 1), std::int64_t(y0) + (k >> 1), colour,
-                     AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)));
+                splats[count++] = {k & 1, k >> 1, colour,
+                                   AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)).bytes};
+        if (!blend_splats(canvas, g.coverage.data(), g.width, g.height, x0, y0, splats, count)) {
+            if (shadow)
+                blit(canvas, g, std::int64_t(x0) + 1, std::int64_t(y0) + 1, 0x000000, AlphaMaps::row(exponent, 200));
+            for (int k = 0; k < 4; ++k)
+                if (products[k] >= 255)
+                    blit(canvas, g, std::int64_t(x0) + (k & 1), std::int64_t(y0) + (k >> 1), colour,
+                         AlphaMaps::row(exponent, static_cast<std::uint8_t>(products[k] / 255)));
+        }
         pen += g.advance_width + spacing;
     }
 }

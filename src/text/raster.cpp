@@ -215,6 +215,133 @@ VK_AVX2 void blend_rows_avx2(std::uint32_t* dst, std::size_t dst_stride, const s
     }
 }
 
+// The fused splats. The glyph's cells are copied into a zeroed plane of ROW-byte rows, with a
+// MARGIN of zero columns on the left and a zero row above and below; each splat's alphas are then
+// laid out in the pixels' own coordinates by mapping that plane read at the splat's offset, so
+// eight pixels read eight alphas straight. A pixel is touched, and may change, only where some
+// splat has a non-zero cell over it. Groups start on frame columns that are multiples of 8, so
+// that a glyph's loads meet its neighbour's stores whole or not at all.
+constexpr std::size_t MARGIN = 8;
+constexpr std::size_t ROW = 64;
+constexpr std::size_t MAX_SPLATS = 5;
+static_assert(MARGIN + SPLAT_MAX_W + 1 + 7 <= ROW);
+// Output rows (the glyph's and one below) and the cell plane's rows (a zero row before the
+// glyph's, which the last splat row of a one-row offset reads, and one after).
+constexpr std::size_t OUT_ROWS = SPLAT_MAX_H + 1;
+constexpr std::size_t CELL_ROWS = SPLAT_MAX_H + 3;
+
+using MapRows = void (*)(std::uint8_t* out, const std::uint8_t* in, std::size_t rows, const std::uint8_t* table);
+
+void map_rows_scalar(std::uint8_t* out, const std::uint8_t* in, std::size_t rows, const std::uint8_t* table) {
+    for (std::size_t i = 0; i < rows * ROW; ++i)
+        out[i] = table[in[i]];
+}
+
+#define VK_VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+// 64 table look-ups at a time: two 128-entry permutes, picked by each index's top bit.
+VK_VBMI void map_rows_vbmi(std::uint8_t* out, const std::uint8_t* in, std::size_t rows, const std::uint8_t* table) {
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const __m512i idx = _mm512_loadu_si512(in + r * ROW);
+        const __m512i low = _mm512_permutex2var_epi8(t0, idx, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, idx, t3);
+        _mm512_storeu_si512(out + r * ROW, _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), low, high));
+    }
+}
+
+const MapRows MAP_ROWS = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") ? &map_rows_vbmi
+                                                                                       : &map_rows_scalar;
+}();
+
+VK_AVX2 inline __m256i alpha_lanes(std::uint64_t a8, bool high) {
+    __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
+    a32 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    return high ? _mm256_unpackhi_epi32(a32, a32) : _mm256_unpacklo_epi32(a32, a32);
+}
+
+VK_AVX2 inline void splat_group(std::uint32_t* at, std::uint64_t t8, const std::uint8_t* alphas, const __m256i* s16,
+                                std::size_t count, std::size_t offset) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i lo = _mm256_unpacklo_epi8(d, zero);
+    __m256i hi = _mm256_unpackhi_epi8(d, zero);
+    for (std::size_t s = 0; s < count; ++s) {
+        std::uint64_t a8;
+        std::memcpy(&a8, alphas + s * OUT_ROWS * ROW + offset, 8);
+        // Alpha 0 gives back every channel unchanged.
+        if (a8 == 0)
+            continue;
+        lo = mix8(lo, alpha_lanes(a8, false), s16[s]);
+        hi = mix8(hi, alpha_lanes(a8, true), s16[s]);
+    }
+    const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0xFFFFFF));
+    const __m256i keep =
+        _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(t8))), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(blended, d, keep));
+}
+
+VK_AVX2 void blend_splats_avx2(const Canvas& canvas, const std::uint8_t* cells, std::size_t w, std::size_t h,
+                               std::int64_t x, std::int64_t y, const Splat* splats, std::size_t count) {
+    // The pixels any splat reaches, in glyph coordinates, clipped to the frame.
+    const std::int64_t out_w = static_cast<std::int64_t>(w) + 1, out_h = static_cast<std::int64_t>(h) + 1;
+    const std::int64_t c0 = std::max<std::int64_t>(0, -x), c1 = std::min<std::int64_t>(out_w, canvas.width - x);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -y), r1 = std::min<std::int64_t>(out_h, canvas.height - y);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    // One zero row ahead of the plane lets the first row's left neighbour read be in bounds.
+    alignas(64) std::uint8_t cell_buf[(CELL_ROWS + 1) * ROW];
+    alignas(64) std::uint8_t alphas[MAX_SPLATS * OUT_ROWS * ROW];
+    std::uint8_t* const plane = cell_buf + ROW;  // row 0: zeros; glyph row i at row i + 1
+    std::memset(cell_buf, 0, (h + 3 + 1) * ROW);
+    for (std::size_t r = 0; r < h; ++r)
+        std::memcpy(plane + (r + 1) * ROW + MARGIN, cells + r * w, w);
+    __m256i s16[MAX_SPLATS];
+    std::size_t shift[MAX_SPLATS];  // where a splat's cell for output byte k lies: plane[k + ROW - shift]
+    for (std::size_t s = 0; s < count; ++s) {
+        const Splat& sp = splats[s];
+        shift[s] = static_cast<std::size_t>(sp.dy) * ROW + static_cast<std::size_t>(sp.dx);
+        MAP_ROWS(alphas + s * OUT_ROWS * ROW, plane + ROW - shift[s], static_cast<std::size_t>(out_h), sp.alpha_of);
+        s16[s] = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(sp.colour & 0xFFFFFF)), _mm256_setzero_si256());
+    }
+    const std::size_t stride = static_cast<std::size_t>(canvas.width);
+    // The next glyph of a line lies just to the right: ask for its cache lines now, as its rows
+    // are a whole frame row apart and come in from far memory one by one.
+    const std::int64_t ahead = std::min<std::int64_t>(x + out_w + 16, canvas.width - 1);
+    for (std::int64_t r = r0; r < r1; ++r)
+        _mm_prefetch(reinterpret_cast<const char*>(canvas.pixels + static_cast<std::size_t>(y + r) * stride +
+                                                   static_cast<std::size_t>(ahead)),
+                     _MM_HINT_T0);
+    for (std::int64_t r = r0; r < r1; ++r) {
+        std::uint32_t* row = canvas.pixels + static_cast<std::size_t>(y + r) * stride + static_cast<std::size_t>(x);
+        const std::int64_t base = r * std::int64_t{ROW} + std::int64_t{MARGIN};
+        for (std::int64_t c = ((x + c0) & ~std::int64_t{7}) - x; c < c1; c += 8) {
+            const std::size_t offset = static_cast<std::size_t>(base + c);
+            std::uint64_t t8 = 0;
+            for (std::size_t s = 0; s < count; ++s) {
+                std::uint64_t v8;
+                std::memcpy(&v8, plane + ROW + offset - shift[s], 8);
+                t8 |= v8;
+            }
+            if (t8 == 0)
+                continue;
+            // Past the glyph the alphas and marks are 0, so those pixels are rewritten unchanged;
+            // past the frame's right edge the group goes through a copy.
+            const std::int64_t room = canvas.width - (x + c);
+            if (room >= 8) {
+                splat_group(row + c, t8, alphas, s16, count, offset);
+            } else {
+                std::uint32_t tmp[8] = {};
+                std::memcpy(tmp, row + c, static_cast<std::size_t>(room) * 4);
+                splat_group(tmp, t8, alphas, s16, count, offset);
+                std::memcpy(row + c, tmp, static_cast<std::size_t>(room) * 4);
+            }
+        }
+    }
+}
+
 const bool HAS_AVX2 = [] {
     __builtin_cpu_init();  // this may run before the runtime's own start-up code has
     return __builtin_cpu_supports("avx2") != 0;
@@ -232,6 +359,19 @@ void blend_rows(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* 
     }
 #endif
     blend_rows_baseline(dst, dst_stride, src, src_stride, n, rows, colour, alpha_of.bytes, room);
+}
+
+bool blend_splats(const Canvas& canvas, const std::uint8_t* cells, std::size_t w, std::size_t h, std::int64_t x,
+                  std::int64_t y, const Splat* splats, std::size_t count) {
+#if defined(VK_TEXT_AVX2)
+    if (HAS_AVX2 && w > 0 && h > 0 && w <= SPLAT_MAX_W && h <= SPLAT_MAX_H && count <= MAX_SPLATS) {
+        blend_splats_avx2(canvas, cells, w, h, x, y, splats, count);
+        return true;
+    }
+#else
+    (void)canvas, (void)cells, (void)w, (void)h, (void)x, (void)y, (void)splats, (void)count;
+#endif
+    return false;
 }
 
 void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::uint8_t* src,

@@ -47,6 +47,22 @@ void blend_rows_baseline(std::uint32_t* dst, std::size_t dst_stride, const std::
                          std::size_t src_stride, std::size_t n, std::size_t rows, std::uint32_t colour,
                          const std::uint8_t* alpha_of, std::size_t room);
 
+// One blend of a glyph drawn at an offset of (dx, dy) pixels (each 0 or 1) from the glyph's own
+// position: cell v gives alpha alpha_of[v] (entry 0 must be 0) toward colour.
+struct Splat {
+    std::int32_t dx = 0, dy = 0;
+    std::uint32_t colour = 0;
+    const std::uint8_t* alpha_of = nullptr;
+};
+// Largest glyph bitmap blend_splats takes.
+inline constexpr std::size_t SPLAT_MAX_W = 48, SPLAT_MAX_H = 63;
+// Draws the splats of one glyph (w x h coverage cells with its top-left cell at (x, y)) in one pass:
+// each pixel goes through its blends in the order given, exactly as blend_rows called once per
+// splat would leave it. Returns false, drawing nothing, when the glyph is larger than the limits
+// above or the processor has no AVX2; the caller then blends splat by splat.
+bool blend_splats(const Canvas& canvas, const std::uint8_t* cells, std::size_t w, std::size_t h, std::int64_t x,
+                  std::int64_t y, const Splat* splats, std::size_t count);
+
 // Turns a glyph outline (font units, y up) into line segments in bitmap coordinates (y down).
 // Quadratics become 8 segments and cubics 12, so the result does not depend on a tolerance.
 struct Flatten final : sfnt::OutlineSink {

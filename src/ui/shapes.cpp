@@ -14,10 +14,12 @@ namespace {
 void darken_run(std::uint32_t* p, std::size_t n, std::uint32_t a) { darken_row(p, n, a); }
 
 // The row-wise hard or ramped fills. pixel(dst, dc) paints one pixel from its corner distance;
-// run(dst, n) paints n pixels whose corner distance is -r, between the corner arcs.
-template <class Pixel, class Run>
+// span(dst, n, dc) paints n pixels that share the corner distance dc. Between the corner arcs
+// (qy <= 0) that is -r, the interior run; on every row the columns with qx <= 0 share one
+// distance too, since the corner distance reads only max(qx, 0) there.
+template <class Pixel, class Span_>
 void rounded_rows(Framebuffer& fb, std::int64_t left, std::int64_t top, std::int32_t w, std::int32_t h, float r,
-                  Pixel pixel, Run run) {
+                  Pixel pixel, Span_ span) {
     const Span cols = clip_span(left, left + w, fb.width);
     const Span rows = clip_span(top, top + h, fb.height);
     if (cols.empty() || rows.empty())
@@ -28,25 +30,25 @@ void rounded_rows(Framebuffer& fb, std::int64_t left, std::int64_t top, std::int
     box.cx = static_cast<float>(left) + box.hw;
     box.cy = static_cast<float>(top) + box.hh;
     box.r = r;
-    const std::int64_t k = static_cast<std::int64_t>(std::ceil(r));
-    const bool wide = static_cast<std::int64_t>(w) > 2 * k + 2;
-    // Interior columns left + k + 1 .. left + w - k - 2 of the rows between the arcs.
-    const Span inner = clip_span(left + k + 1, left + w - k - 1, fb.width);
+    // qx falls and then rises across the columns, so the columns with qx <= 0 form one run; it is
+    // the same on every row.
+    const auto qx_of = [&](std::int64_t px) { return box.qx(static_cast<float>(px) + 0.5f); };
+    std::int64_t mid_lo = cols.lo, mid_hi = cols.hi;
+    while (mid_lo < mid_hi && !(qx_of(mid_lo) <= 0.0f))
+        ++mid_lo;
+    while (mid_hi > mid_lo && !(qx_of(mid_hi - 1) <= 0.0f))
+        --mid_hi;
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         std::uint32_t* row = row_ptr(fb, py);
         const float qy = box.qy(static_cast<float>(py) + 0.5f);
-        const bool straight = wide && std::max(qy, 0.0f) == 0.0f && !inner.empty();
         const auto each = [&](std::int64_t from, std::int64_t to) {
             for (std::int64_t px = from; px < to; ++px)
-                pixel(row + px, RoundedBox::corner(box.qx(static_cast<float>(px) + 0.5f), qy, r));
+                pixel(row + px, RoundedBox::corner(qx_of(px), qy, r));
         };
-        if (straight) {
-            each(cols.lo, inner.lo);
-            run(row + inner.lo, static_cast<std::size_t>(inner.hi - inner.lo));
-            each(inner.hi, cols.hi);
-        } else {
-            each(cols.lo, cols.hi);
-        }
+        each(cols.lo, mid_lo);
+        if (mid_hi > mid_lo)
+            span(row + mid_lo, static_cast<std::size_t>(mid_hi - mid_lo), RoundedBox::corner(0.0f, qy, r));
+        each(mid_hi, cols.hi);
     }
 }
 
@@ -79,7 +81,10 @@ void rounded_fill(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t 
             if (dc <= 0.0f)
                 *p = 0;
         },
-        [](std::uint32_t* p, std::size_t n) { std::fill_n(p, n, 0u); });
+        [](std::uint32_t* p, std::size_t n, float dc) {
+            if (dc <= 0.0f)
+                std::fill_n(p, n, 0u);
+        });
 }
 
 void rounded_band(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -99,8 +104,8 @@ void rounded_band(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t 
             if (-t < dc && dc <= 0.0f)
                 *p = c;
         },
-        [&](std::uint32_t* p, std::size_t n) {
-            if (t > r)
+        [&](std::uint32_t* p, std::size_t n, float dc) {
+            if (-t < dc && dc <= 0.0f)
                 std::fill_n(p, n, c);
         });
 }
@@ -111,18 +116,19 @@ void rounded_fill_alpha(Framebuffer& fb, std::int32_t x, std::int32_t y, std::in
         return;
     const float r = std::max(std::min({radius, w / 2.0f, h / 2.0f}), 0.0f);
     const float al = static_cast<float>(alpha & 0xFF);
-    const std::uint32_t run_a = trunc_byte(std::min(r + 0.5f, 1.0f) * al);
+    const auto alpha_at = [&](float dc) {
+        const float c = clamp01(0.5f - dc);
+        return c > 0.0f ? trunc_byte(c * al) : 0u;
+    };
     rounded_rows(
         fb, x, y, w, h, r,
         [&](std::uint32_t* p, float dc) {
-            const float c = clamp01(0.5f - dc);
-            const std::uint32_t a = trunc_byte(c * al);
-            if (c > 0.0f && a > 0)
+            if (const std::uint32_t a = alpha_at(dc))
                 *p = render::darken(*p, a);
         },
-        [&](std::uint32_t* p, std::size_t n) {
-            if (run_a > 0)
-                darken_run(p, n, run_a);
+        [&](std::uint32_t* p, std::size_t n, float dc) {
+            if (const std::uint32_t a = alpha_at(dc))
+                darken_run(p, n, a);
         });
 }
 

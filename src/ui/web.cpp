@@ -1,6 +1,7 @@
 // The web-UI rounded band in layout units with up to three clip rectangles, and the coverage mask
 // pass of a credits line.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,10 @@
 #include "text.hpp"
 #include "ui.hpp"
 #include "ui/geometry.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornakel::ui {
 
@@ -57,7 +62,8 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
         // rows it holds.
         std::int32_t span_lo[3] = {0, 0, 0}, span_hi[3] = {0, 0, 0};
         std::int32_t near_lo[3] = {0, 0, 0}, near_hi[3] = {0, 0, 0};
-        bool in_row[3][4] = {};
+        // Per clip, its sample rows as bits 0, 4, 8 and 12 of a 16-sample mask (bit 4b + a).
+        std::uint32_t row_bits[3] = {0, 0, 0};
         for (std::size_t k = 0; k < nclip; ++k) {
             const RectF& q = clip[k];
             if (q.y0 <= fy && fy + 1.0f <= q.y1) {
@@ -65,37 +71,72 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
                 span_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x0)), INT32_MIN, INT32_MAX));
                 span_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x1)), INT32_MIN, INT32_MAX));
             }
-            bool any_row = false;
-            for (int b = 0; b < 4; ++b) {
-                in_row[k][b] = q.y0 <= fy + SUB[b] && fy + SUB[b] < q.y1;
-                any_row = any_row || in_row[k][b];
-            }
+            for (int b = 0; b < 4; ++b)
+                if (q.y0 <= fy + SUB[b] && fy + SUB[b] < q.y1)
+                    row_bits[k] |= 1u << (4 * b);
             // A margin of a pixel on each side keeps every column with a sample in the clip.
-            if (any_row) {
+            if (row_bits[k] != 0) {
                 near_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x0)) - 1, INT32_MIN, INT32_MAX));
                 near_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x1)) + 1, INT32_MIN, INT32_MAX));
             }
         }
         const auto sub_count = [&](std::int64_t px) {
             const float fx = static_cast<float>(px);
-            std::uint32_t n = 0;
-            for (int b = 0; b < 4; ++b) {
-                for (float a : SUB) {
-                    const float sx = fx + a;
-                    const float db = RoundedBox::box(box.qx(sx), sqy[b], r);
-                    if (!(db <= 0.0f) || (is_ring && !(db > -t)))
-                        continue;
-                    if (nclip > 0) {
-                        bool inside = false;
-                        for (std::size_t k = 0; k < nclip && !inside; ++k)
-                            inside = in_row[k][b] && clip[k].x0 <= sx && sx < clip[k].x1;
-                        if (!inside)
-                            continue;
+            // The samples inside some clip: a clip's sample columns times its sample rows.
+            std::uint32_t want = 0xFFFF;
+            if (nclip > 0) {
+                want = 0;
+                for (std::size_t k = 0; k < nclip; ++k) {
+                    std::uint32_t col_bits = 0;
+                    for (int a = 0; a < 4; ++a) {
+                        const float sx = fx + SUB[a];
+                        if (clip[k].x0 <= sx && sx < clip[k].x1)
+                            col_bits |= 1u << a;
                     }
-                    ++n;
+                    want |= col_bits * row_bits[k];
                 }
             }
+            if (want == 0)
+                return 0u;
+#if defined(__SSE2__)
+            // Four samples of a row at a time, by the distance's full formula: where it would skip
+            // the root, the root is of 0 and the result differs at most in the sign of a zero.
+            // The max and min operand orders keep std::max and std::min's choices.
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 sx = _mm_add_ps(_mm_set1_ps(fx), _mm_setr_ps(SUB[0], SUB[1], SUB[2], SUB[3]));
+            const __m128 dx = _mm_and_ps(_mm_sub_ps(sx, _mm_set1_ps(box.cx)), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+            const __m128 qx = _mm_sub_ps(_mm_add_ps(dx, _mm_set1_ps(r)), _mm_set1_ps(box.hw));
+            const __m128 mx = _mm_max_ps(zero, qx);
+            const __m128 mx2 = _mm_mul_ps(mx, mx);
+            std::uint32_t inside = 0;
+            for (int b = 0; b < 4; ++b) {
+                if (((want >> (4 * b)) & 0xF) == 0)
+                    continue;
+                const __m128 qyv = _mm_set1_ps(sqy[b]);
+                const __m128 my = _mm_max_ps(zero, qyv);
+                const __m128 root = _mm_sqrt_ps(_mm_add_ps(mx2, _mm_mul_ps(my, my)));
+                const __m128 db = _mm_sub_ps(_mm_add_ps(root, _mm_min_ps(zero, _mm_max_ps(qyv, qx))), _mm_set1_ps(r));
+                __m128 ok = _mm_cmple_ps(db, zero);
+                if (is_ring)
+                    ok = _mm_and_ps(ok, _mm_cmpgt_ps(db, _mm_set1_ps(-t)));
+                inside |= static_cast<std::uint32_t>(_mm_movemask_ps(ok)) << (4 * b);
+            }
+            return static_cast<std::uint32_t>(std::popcount(inside & want));
+#else
+            float sqx[4];
+            for (int a = 0; a < 4; ++a)
+                sqx[a] = box.qx(fx + SUB[a]);
+            std::uint32_t n = 0;
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    if (!(want >> (4 * b + a) & 1u))
+                        continue;
+                    const float db = RoundedBox::box(sqx[a], sqy[b], r);
+                    if (db <= 0.0f && (!is_ring || db > -t))
+                        ++n;
+                }
             return n;
+#endif
         };
         std::uint32_t* row = row_ptr(fb, py);
         const auto centre_v = [&](std::int64_t px) {
@@ -142,13 +183,24 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
                     return true;
             return false;
         };
+        // The first column at or after px that is near a clip (px itself is not).
+        const auto next_near = [&](std::int64_t px, std::int64_t to) {
+            std::int64_t q = to;
+            for (std::size_t k = 0; k < nclip; ++k)
+                if (near_lo[k] < near_hi[k] && near_lo[k] > px)
+                    q = std::min<std::int64_t>(q, near_lo[k]);
+            return q;
+        };
         const auto sampled = [&](std::int64_t from, std::int64_t to) {
-            for (std::int64_t px = from; px < to; ++px) {
-                if (!near(px))
+            for (std::int64_t px = from; px < to;) {
+                if (!near(px)) {
+                    px = next_near(px, to);
                     continue;
+                }
                 const std::uint32_t k = sub_count(px);
                 if (k > 0)
                     row[px] = render::blend(row[px], c, alpha[k]);
+                ++px;
             }
         };
         const auto whole = [&](std::int64_t from, std::int64_t to) {
