@@ -146,7 +146,7 @@ void reference_scaled(const DdsImage& img, std::vector<std::uint32_t>& fb, std::
 
 TEST(DdsDrawScaled, WideDrawsMatchThePerPixelRule) {
     // Rows wide enough for the vector loops, random pictures with opaque, clear and translucent
-    // rows, drawn grown and shrunk, clipped at each framebuffer edge and not at all.
+    // rows, drawn grown, shrunk and at their own size, clipped at each framebuffer edge and not at all.
     const std::int32_t FW = 97, FH = 41;
     struct Rect {
         std::int32_t x, y, w, h;
@@ -170,7 +170,13 @@ TEST(DdsDrawScaled, WideDrawsMatchThePerPixelRule) {
             }
         }
         const DdsImage img = image(iw, ih, px);
-        for (const Rect& rc : rects) {
+        // The same picture at its own size too, inside and over each edge.
+        const auto w = static_cast<std::int32_t>(iw), h = static_cast<std::int32_t>(ih);
+        std::vector<Rect> all(std::begin(rects), std::end(rects));
+        for (const Rect own : {Rect{2, 1, w, h}, Rect{-w / 2, 3, w, h}, Rect{FW - w / 2, -h / 3, w, h},
+                               Rect{1, FH - h / 2, w, h}, Rect{-1, -1, w, h}})
+            all.push_back(own);
+        for (const Rect& rc : all) {
             Framebuffer fb(FW, FH);
             for (std::uint32_t& p : fb.pixels)
                 p = next() & 0xFFFFFF;
