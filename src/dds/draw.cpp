@@ -92,6 +92,32 @@ __attribute__((target_clones("avx2", "default"))) void vertical_opaque(
     }
 }
 
+// A source row drawn at its own size (every weight 0): each mixed channel is the source's own,
+// so the pixel blends straight over the frame. Returns false, drawing nothing, unless the row is
+// wholly opaque, in which case it is copied.
+__attribute__((target_clones("avx2", "default"))) bool direct_opaque(
+    const std::uint32_t* __restrict src, std::size_t n, std::uint32_t* __restrict dst) {
+    std::uint32_t least = 0xFFFFFFFF;
+    for (std::size_t c = 0; c < n; ++c)
+        least = std::min(least, src[c]);
+    if ((least >> 24) != 255)
+        return false;
+    for (std::size_t c = 0; c < n; ++c)
+        dst[c] = src[c] & 0x00FFFFFF;
+    return true;
+}
+
+__attribute__((target_clones("avx2", "default"))) void direct_blend(
+    const std::uint32_t* __restrict src, std::size_t n, std::uint32_t* __restrict dst) {
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t p = src[c];
+        const std::uint32_t a = p >> 24;
+        const std::uint32_t d = dst[c];
+        const std::uint32_t out = render::blend(d, p, a);
+        dst[c] = a ? out : d;
+    }
+}
+
 }  // namespace
 
 void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
@@ -114,6 +140,11 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
         fx[c] = weight(s.f);
     }
 
+    // Columns at the picture's own size: consecutive source columns, all weights 0.
+    bool unscaled = true;
+    for (std::size_t c = 0; c < n && unscaled; ++c)
+        unscaled = fx[c] == 0 && x0[c] == x0[0] + c;
+
     // Interpolated source rows, two kept: growing pictures reuse each row for several frame rows.
     HRow rows[2];
     for (HRow& hr : rows) {
@@ -132,6 +163,13 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
     for (std::int64_t r = r0; r < r1; ++r) {
         const Sample s = sample(r, height, h);
         const std::uint32_t fy = weight(s.f);
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
+        if (unscaled && fy == 0) {
+            const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(s.s0) * width + x0[0];
+            if (!direct_opaque(src, n, dst))
+                direct_blend(src, n, dst);
+            continue;
+        }
         int i0 = key[0] == s.s0 ? 0 : key[1] == s.s0 ? 1 : -1;
         if (i0 < 0) {
             i0 = key[0] == s.s1 ? 1 : 0;
@@ -142,7 +180,6 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
             i1 = 1 - i0;
             fill(i1, s.s1);
         }
-        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
         if (opaque[i0] && opaque[i1])
             vertical_opaque(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
         else

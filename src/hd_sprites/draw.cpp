@@ -413,6 +413,11 @@ void blend_row(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
         // Baked bytes are red lowest; the framebuffer's are blue lowest.
         const __m128i c = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(p, mid)),
                                        _mm_and_si128(_mm_srli_epi32(p, 16), low));
+        // Four opaque pixels replace the frame's outright (top byte 0).
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+            continue;
+        }
         // 255 - A in all four 16-bit lanes of each pixel.
         __m128i ia = _mm_sub_epi32(_mm_set1_epi32(255), a32);
         ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));

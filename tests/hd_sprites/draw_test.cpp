@@ -223,6 +223,63 @@ TEST(HdDraw, WideRowsBlendEveryAlphaByTheRule) {
         }
 }
 
+TEST(HdDraw, RunsOfOpaqueAndClearPixelsBlendByTheRule) {
+    // Random rows made of runs (opaque, clear, translucent, mixed) so that whole groups of opaque
+    // or clear pixels meet groups of mixed ones; drawn whole and through clip rectangles.
+    constexpr std::uint32_t W = 61, H = 3;
+    for (const std::uint32_t seed : {3u, 77u, 4242u, 900001u}) {
+        std::uint32_t s = seed;
+        const auto next = [&] {
+            s = s * 1103515245 + 12345;
+            return s >> 8;
+        };
+        std::vector<std::uint32_t> px(W * H);
+        for (std::uint32_t i = 0; i < px.size();) {
+            const std::uint32_t kind = next() % 4, len = 1 + next() % 13;
+            for (std::uint32_t k = 0; k < len && i < px.size(); ++k, ++i) {
+                const std::uint32_t v = next() % 256;
+                const std::uint32_t A = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? v : (v & 1 ? 255 : v);
+                px[i] = A << 24 | (next() & 0xFFFFFF);
+            }
+        }
+        fa::Anim a;
+        a.box_width = W;
+        a.box_height = H;
+        a.layers = {{"diffuse", fa::argb_layer(W, H, px), {}, {}}};
+        a.frames = {{0, 0, 0, 0, W, H}};
+        const HdImage img = *HdImage::parse(fa::write_anim(a));
+        const float cx = static_cast<float>(W) / 2 + 3, cy = static_cast<float>(H) / 2;
+        Framebuffer black(W + 6, H);
+        draw(black, img, cx, cy);
+        for (const ClipRect clip : {ALL, ClipRect{9, 0, 50, 1 << 20}, ClipRect{0, 1, 22, 3}, ClipRect{40, 0, 1 << 20, 2}}) {
+            Framebuffer fb(W + 6, H);
+            for (std::uint32_t& p : fb.pixels)
+                p = next() & 0xFFFFFF;
+            const std::vector<std::uint32_t> before = fb.pixels;
+            draw(fb, img, cx, cy, 1, false, nullptr, DrawMode::normal(), false, 0, clip);
+            for (std::uint32_t y = 0; y < H; ++y)
+                for (std::uint32_t x = 0; x < fb.width; ++x) {
+                    const std::uint32_t at = y * fb.width + x, d = before[at];
+                    const bool inside = x >= 3 && x < 3 + W && static_cast<std::int32_t>(x) >= clip.x0 &&
+                                        static_cast<std::int32_t>(x) < clip.x1 && static_cast<std::int32_t>(y) >= clip.y0 &&
+                                        static_cast<std::int32_t>(y) < clip.y1;
+                    std::uint32_t want = d;
+                    if (inside) {
+                        const std::uint32_t A = px[y * W + x - 3] >> 24, c = black.pixels[at];
+                        if (A == 255) {
+                            want = c;
+                        } else if (A > 1) {
+                            want = 0;
+                            for (const int sh : {16, 8, 0})
+                                want |= std::min(255u, ((c >> sh) & 0xFF) + (((d >> sh) & 0xFF) * (255 - A) + 127) / 255) << sh;
+                        }
+                    }
+                    EXPECT_EQ(fb.pixels[at], want) << "seed " << seed << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(HdDraw, ClipRectangleAndFramebufferBound) {
     fa::Anim a;
     a.box_width = 8;

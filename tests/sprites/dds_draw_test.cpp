@@ -103,6 +103,91 @@ TEST(DdsDrawScaled, MatchesTheFourSampleFormulaOnAnOddScale) {
     }
 }
 
+// The per-pixel rule of draw_scaled, written out directly.
+void reference_scaled(const DdsImage& img, std::vector<std::uint32_t>& fb, std::int32_t fw, std::int32_t fh,
+                      std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    const auto geo = [](std::int64_t i, std::uint32_t s, std::int64_t d, std::uint32_t& s0, std::uint32_t& s1,
+                        std::uint32_t& wt) {
+        float v = ((static_cast<float>(i) + 0.5f) * static_cast<float>(s)) / static_cast<float>(d) - 0.5f;
+        v = std::clamp(v, 0.0f, static_cast<float>(s - 1));
+        s0 = static_cast<std::uint32_t>(std::floor(v));
+        s1 = std::min(s0 + 1, s - 1);
+        wt = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::round((v - static_cast<float>(s0)) * 256.0f)), 256);
+    };
+    for (std::int64_t r = 0; r < h; ++r) {
+        const std::int64_t Y = y + r;
+        if (Y < 0 || Y >= fh)
+            continue;
+        std::uint32_t y0, y1, fy;
+        geo(r, img.height, h, y0, y1, fy);
+        for (std::int64_t c = 0; c < w; ++c) {
+            const std::int64_t X = x + c;
+            if (X < 0 || X >= fw)
+                continue;
+            std::uint32_t x0, x1, fx;
+            geo(c, img.width, w, x0, x1, fx);
+            const auto ch = [&](std::uint32_t sx, std::uint32_t sy, int sh) {
+                return (img.pixels[static_cast<std::size_t>(sy) * img.width + sx] >> sh) & 0xFF;
+            };
+            std::uint32_t k[4];
+            for (int s = 0; s < 4; ++s)
+                k[s] = ((ch(x0, y0, 8 * s) * (256 - fx) + ch(x1, y0, 8 * s) * fx) * (256 - fy) +
+                        (ch(x0, y1, 8 * s) * (256 - fx) + ch(x1, y1, 8 * s) * fx) * fy + 32768) >> 16;
+            if (k[3] == 0)
+                continue;
+            std::uint32_t& d = fb[static_cast<std::size_t>(Y) * fw + X];
+            std::uint32_t out = 0;
+            for (int s = 0; s < 3; ++s)
+                out |= ((k[s] * k[3] + ((d >> (8 * s)) & 0xFF) * (255 - k[3])) / 255) << (8 * s);
+            d = out;
+        }
+    }
+}
+
+TEST(DdsDrawScaled, WideDrawsMatchThePerPixelRule) {
+    // Rows wide enough for the vector loops, random pictures with opaque, clear and translucent
+    // rows, drawn grown, shrunk and at their own size, clipped at each framebuffer edge and not at all.
+    const std::int32_t FW = 97, FH = 41;
+    struct Rect {
+        std::int32_t x, y, w, h;
+    };
+    const Rect rects[] = {{3, 2, 90, 37}, {-29, 5, 80, 30}, {40, -13, 70, 35}, {20, 10, 95, 50},
+                          {-7, -9, 120, 60}, {0, 0, 97, 41}, {5, 3, 33, 17}};
+    for (const std::uint32_t seed : {1u, 7u, 12345u, 99991u}) {
+        std::uint32_t s = seed;
+        const auto next = [&] {
+            s = s * 1103515245 + 12345;
+            return s >> 8;
+        };
+        const std::uint32_t iw = 2 + next() % 150, ih = 2 + next() % 70;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(iw) * ih);
+        for (std::uint32_t r = 0; r < ih; ++r) {
+            const std::uint32_t kind = next() % 4;  // opaque, clear, translucent, mixed
+            for (std::uint32_t c = 0; c < iw; ++c) {
+                const std::uint32_t v = next();
+                const std::uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? v % 256 : (v % 3 ? 255 : v % 256);
+                px[static_cast<std::size_t>(r) * iw + c] = a << 24 | (next() & 0xFFFFFF);
+            }
+        }
+        const DdsImage img = image(iw, ih, px);
+        // The same picture at its own size too, inside and over each edge.
+        const auto w = static_cast<std::int32_t>(iw), h = static_cast<std::int32_t>(ih);
+        std::vector<Rect> all(std::begin(rects), std::end(rects));
+        for (const Rect own : {Rect{2, 1, w, h}, Rect{-w / 2, 3, w, h}, Rect{FW - w / 2, -h / 3, w, h},
+                               Rect{1, FH - h / 2, w, h}, Rect{-1, -1, w, h}})
+            all.push_back(own);
+        for (const Rect& rc : all) {
+            Framebuffer fb(FW, FH);
+            for (std::uint32_t& p : fb.pixels)
+                p = next() & 0xFFFFFF;
+            std::vector<std::uint32_t> want = fb.pixels;
+            img.draw_scaled(fb, rc.x, rc.y, rc.w, rc.h);
+            reference_scaled(img, want, FW, FH, rc.x, rc.y, rc.w, rc.h);
+            EXPECT_EQ(fb.pixels, want) << "seed " << seed << " rect " << rc.x << "," << rc.y << " " << rc.w << "x" << rc.h;
+        }
+    }
+}
+
 TEST(DdsDrawSub, Cases) {
     const DdsImage img = image(3, 2, {0xFF000001, 0xFF000002, 0x00000003, 0xFF000004, 0x80FF0005, 0xFF000006});
     struct Case {
