@@ -82,20 +82,6 @@ void World::order_cast(std::size_t index, Spell spell, SpellTarget target) {
     order_done(index);
 }
 
-void World::order_burrow(std::size_t index, bool burrow) {
-    if (index >= units.size()) return;
-    // FIXME: the burrow animation and its timing.
-    units[index].status.burrowed = burrow;
-    order_done(index);
-}
-
-void World::order_siege(std::size_t index, bool siege) {
-    if (index >= units.size()) return;
-    // FIXME: the siege transition and the unit-type change.
-    units[index].status.sieged = siege;
-    order_done(index);
-}
-
 bool World::medic_can_heal(std::size_t medic, std::size_t patient) const {
     if (medic >= units.size() || patient >= units.size() || medic == patient) return false;
     const SimUnit& m = units[medic];
