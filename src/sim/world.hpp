@@ -698,6 +698,13 @@ public:
     void order_enter_transport(std::size_t index, std::uint32_t transport);
     void order_pickup_transport(std::size_t index, std::uint32_t unit);
     void order_unload(std::size_t index);
+    // Space required by everything the transport carries; 0 for an unknown id.
+    std::uint32_t a33_cargo_used_space(std::uint32_t transport) const;
+    // Where a unit lets others out when no spot nearby is free: down and right of its box, 1/256 px.
+    std::pair<std::int32_t, std::int32_t> exit_position(std::size_t index) const;
+    // The nearest free spot on the rings around a transport for one passenger, 1/256 px.
+    std::optional<std::pair<std::int32_t, std::int32_t>> free_unload_spot(std::size_t transport,
+                                                                          std::size_t passenger) const;
     void order_burrow(std::size_t index, bool burrow);
     void order_siege(std::size_t index, bool siege);
     void order_cast(std::size_t index, Spell spell, SpellTarget target);
