@@ -715,6 +715,8 @@ public:
     bool medic_can_heal(std::size_t medic, std::size_t patient) const;
     std::optional<std::size_t> medic_pick_target(std::size_t medic,
                                                  std::span<const std::size_t> claimed) const;
+    // A medic with energy next to the healable patient it targets (sim/abilities.cpp).
+    bool medic_is_healing(std::size_t index) const;
     [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);
     bool advance_lift_phase(std::size_t index);
     [[nodiscard]] std::expected<void, SimError> landing_blocked(std::size_t index, std::int32_t x,
@@ -752,8 +754,11 @@ public:
     [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
                                                                       std::uint16_t unit_type);
     [[nodiscard]] std::expected<void, SimError> set_cloak(std::uint32_t unit, bool cloaked);
-    [[nodiscard]] std::expected<void, SimError> shield_battery(std::uint32_t battery,
-                                                               std::uint32_t target);
+    // The whole shield points restored.
+    [[nodiscard]] std::expected<std::uint32_t, SimError> shield_battery(std::uint32_t battery,
+                                                                        std::uint32_t target);
+    // Same owner, both alive, different units, a target with shields; distance plays no part.
+    bool can_shield_battery_target(std::uint32_t battery, std::uint32_t target) const;
     [[nodiscard]] std::expected<void, SimError> build_hangar_unit(std::uint32_t unit);
     [[nodiscard]] std::expected<void, SimError> cancel_morph(std::uint32_t unit);
 
