@@ -1,6 +1,7 @@
 // Unit abilities that are not spells: burrowing, siege mode, cloak toggles, shield batteries,
 // and whether a medic is healing.
 #include <algorithm>
+#include <array>
 
 #include "sim/world.hpp"
 
@@ -118,8 +119,10 @@ void World::order_burrow(std::size_t index, bool burrow) {
     if (index >= units.size()) return;
     SimUnit& u = units[index];
     if (burrow) {
-        const UnitType* t = unit_type_record(u.unit_type);
-        const bool can_burrow = t && (t->flags & unit_flags::BURROWABLE) != 0;
+        // The unit types that may cast Burrowing.
+        constexpr std::array<std::uint16_t, 6> BURROWERS = {37, 38, 41, 46, 50, 103};
+        const bool can_burrow =
+            std::find(BURROWERS.begin(), BURROWERS.end(), u.unit_type) != BURROWERS.end();
         const bool teched = u.owner < players.size() &&
                             (players[u.owner].cheat_all_techs || players[u.owner].researched[BURROW_TECH] != 0);
         if (can_burrow && teched) u.status.burrowed = true;

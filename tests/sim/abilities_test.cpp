@@ -37,7 +37,6 @@ SharedGameData ability_data() {
             b.unit(t).flags = unit_flags::ORGANIC | unit_flags::HAS_ENERGY;
         }
         b.unit(HERO_GHOST).flags |= unit_flags::HERO;
-        b.unit(DIGGER).flags |= unit_flags::BURROWABLE;
         b.tech(9, TechType{.energy_cost = 25});
         b.tech(10, TechType{.energy_cost = 25});
         set_box(b.unit(ZEALOT), 10);
