@@ -684,5 +684,89 @@ TEST(SpellEffects, AMergeWhoseResultCannotBeMadeKeepsBothSources) {
     EXPECT_EQ(s.w.units.size(), n);
 }
 
+SharedGameData scripted_data() {
+    static const SharedGameData data = make_data(true);
+    return data;
+}
+
+TEST(CastOrder, WalksIntoApproachRangeFirst) {
+    Scene s;
+    const auto c = s.add(0, VESSEL, 100, 100);
+    const auto t = s.add(0, MARINE, 100 + 321, 100);  // matrix approach: 320 px
+    const SpellTarget aim = SpellTarget::unit_id(s.id(t));
+    s.u(c).order = Order::Cast{Spell::DefensiveMatrix, aim};
+    s.w.order_cast(c, Spell::DefensiveMatrix, aim);
+    EXPECT_TRUE(s.u(c).order.is<Order::Cast>());
+    EXPECT_TRUE(s.u(c).path_goal);
+    EXPECT_EQ(s.u(t).status.matrix_timer, 0);
+    EXPECT_EQ(s.u(c).energy, 200);
+
+    s.u(t).x = (100 + 320) * 256;  // now exactly at the approach range
+    s.w.order_cast(c, Spell::DefensiveMatrix, aim);
+    EXPECT_EQ(s.u(t).status.matrix_timer, 168);
+    EXPECT_EQ(s.u(c).order, Order{Order::Idle{}});
+}
+
+TEST(CastOrder, WithoutACastAnimationCastsAtOnceAndEndsEvenWhenRefused) {
+    Scene s;
+    const auto c = s.add(0, MARINE, 100, 100);
+    s.u(c).order = Order::Cast{Spell::StimPacks, SpellTarget::none()};
+    s.w.order_cast(c, Spell::StimPacks, SpellTarget::none());
+    EXPECT_EQ(s.u(c).hp, 40 * 256 - 2560);
+    EXPECT_EQ(s.u(c).order, Order{Order::Idle{}});
+
+    s.u(c).order = Order::Cast{Spell::Lockdown, SpellTarget::none()};
+    s.w.order_cast(c, Spell::Lockdown, SpellTarget::none());  // a marine cannot: refused
+    EXPECT_EQ(s.u(c).order, Order{Order::Idle{}});
+}
+
+TEST(CastOrder, CastAnimationCastsWhenItReachesItsInstruction) {
+    Scene s(scripted_data());
+    const auto c = s.add(0, VESSEL, 100, 100);
+    const auto t = s.add(0, MARINE, 120, 100);
+    const SpellTarget aim = SpellTarget::unit_id(s.id(t));
+    s.u(c).order = Order::Cast{Spell::DefensiveMatrix, aim};
+    s.w.order_cast(c, Spell::DefensiveMatrix, aim);
+    ASSERT_TRUE(s.u(c).anim);
+    EXPECT_EQ(s.u(c).anim->slot, 7);
+    EXPECT_EQ(s.u(t).status.matrix_timer, 0);
+    s.w.order_cast(c, Spell::DefensiveMatrix, aim);  // the animation runs: nothing
+    EXPECT_EQ(s.u(c).energy, 200);
+    int ticks = 0;
+    while (s.u(c).order.is<Order::Cast>() && ticks < 20) {
+        s.w.tick_animation(c);
+        ++ticks;
+    }
+    EXPECT_LT(ticks, 20);
+    EXPECT_EQ(s.u(t).status.matrix_timer, 168);
+    EXPECT_EQ(s.u(c).order, Order{Order::Idle{}});
+}
+
+TEST(CastOrder, IonlanceChargePaysUpFrontAndStartsTheTimer) {
+    Scene s(scripted_data());
+    const auto n = s.w.game_data->iscript.frames_until(401, 0x27);
+    ASSERT_TRUE(n.found);
+    ASSERT_GT(n.ticks, 0u);
+    const auto c = s.add(0, IONLANCER, 100, 100);
+    const auto t = s.add(1, MARINE, 120, 100);
+    const SpellTarget aim = SpellTarget::unit_id(s.id(t));
+    s.u(c).order = Order::Cast{Spell::IonlanceGun, aim};
+    s.u(c).waypoints.push_back(Point{5, 5});
+    s.w.order_cast(c, Spell::IonlanceGun, aim);
+    EXPECT_EQ(s.u(c).energy, 100);
+    EXPECT_EQ(s.u(c).special_timer, n.ticks);
+    EXPECT_TRUE(s.u(c).waypoints.empty());
+    EXPECT_TRUE(s.u(c).order.is<Order::Cast>());
+    EXPECT_EQ(s.u(t).last_attacker, 0u);  // not yet fired
+
+    const auto poor = s.add(0, IONLANCER, 100, 200);
+    s.u(poor).energy = 99;
+    s.u(poor).order = Order::Cast{Spell::IonlanceGun, aim};
+    s.w.order_cast(poor, Spell::IonlanceGun, aim);
+    EXPECT_EQ(s.u(poor).order, Order{Order::Idle{}});
+    EXPECT_EQ(s.u(poor).energy, 99);
+    EXPECT_EQ(s.u(poor).special_timer, 0);
+}
+
 }  // namespace
 }  // namespace vornakel::sim
