@@ -55,6 +55,7 @@ inline constexpr std::uint32_t RESOURCE_CONTAINER = 1u << 13;
 inline constexpr std::uint32_t ROBOTIC = 1u << 14;
 inline constexpr std::uint32_t DETECTOR = 1u << 15;
 inline constexpr std::uint32_t ORGANIC = 1u << 16;
+inline constexpr std::uint32_t BURROWABLE = 1u << 20;
 inline constexpr std::uint32_t HAS_ENERGY = 1u << 21;
 inline constexpr std::uint32_t INVINCIBLE = 1u << 29;
 inline constexpr std::uint32_t MECHANICAL = 1u << 30;

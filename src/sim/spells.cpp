@@ -33,27 +33,13 @@ std::ostream& operator<<(std::ostream& os, const SpellTarget& t) {
 
 }  // namespace vornakel::sim
 
-// The World's side of casting; the spell effects themselves come with the unit mechanics.
+// Which patient a medic heals.
 #include <algorithm>
 
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
-
-void World::order_burrow(std::size_t index, bool burrow) {
-    if (index >= units.size()) return;
-    // FIXME: the burrow animation and its timing.
-    units[index].status.burrowed = burrow;
-    order_done(index);
-}
-
-void World::order_siege(std::size_t index, bool siege) {
-    if (index >= units.size()) return;
-    // FIXME: the siege transition and the unit-type change.
-    units[index].status.sieged = siege;
-    order_done(index);
-}
 
 bool World::medic_can_heal(std::size_t medic, std::size_t patient) const {
     if (medic >= units.size() || patient >= units.size() || medic == patient) return false;
