@@ -4,6 +4,7 @@
 
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
+#include "replay.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -766,6 +767,20 @@ TEST(CastOrder, IonlanceChargePaysUpFrontAndStartsTheTimer) {
     EXPECT_EQ(s.u(poor).order, Order{Order::Idle{}});
     EXPECT_EQ(s.u(poor).energy, 99);
     EXPECT_EQ(s.u(poor).special_timer, 0);
+}
+
+TEST(CastChecks, ARecordedCastReplaysToTheSameWorld) {
+    Scene live, replayed;
+    for (Scene* s : {&live, &replayed}) {
+        s->w.act_log.emplace();
+        s->add(0, DEFILER, 100, 100);
+        s->add(1, MARINE, 130, 100);
+    }
+    ASSERT_TRUE(live.cast(0, Spell::Plague, SpellTarget::point(120, 100)));
+    EXPECT_FALSE(live.cast(0, Spell::Plague, SpellTarget::point(120, 100)));  // 50 energy left
+    ASSERT_EQ(live.w.act_log->size(), 1u);
+    for (const ActEntry& e : *live.w.act_log) replay::apply_act(replayed.w, e.act);
+    EXPECT_EQ(replayed.w, live.w);
 }
 
 }  // namespace
