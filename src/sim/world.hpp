@@ -710,6 +710,11 @@ public:
     void order_cast(std::size_t index, Spell spell, SpellTarget target);
     [[nodiscard]] std::expected<void, SimError> cast_unrecorded(std::uint32_t caster, Spell spell,
                                                                 SpellTarget target);
+    // As cast_unrecorded, recording RecAct::Cast on success (sim/cast.cpp).
+    [[nodiscard]] std::expected<void, SimError> cast(std::uint32_t caster, Spell spell,
+                                                     SpellTarget target);
+    // How close a Cast order walks before casting, in 1/256 px.
+    static std::int32_t spell_approach_range(const GameData& data, Spell spell);
     // Range in 1/256 px, or none for spells without one.
     static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
     bool medic_can_heal(std::size_t medic, std::size_t patient) const;
@@ -808,6 +813,8 @@ private:
                     const WeaponType& record, std::int32_t x, std::int32_t y);
     void nuclear_blast(std::uint8_t owner, std::size_t attacker, std::int32_t x, std::int32_t y);
     void add_stacks(std::uint8_t owner, std::int32_t x, std::int32_t y);
+    // What a cast does once every check has passed (sim/spell_effects.cpp).
+    void spell_effect(std::size_t caster, Spell spell, const SpellTarget& target);
 };
 
 }  // namespace vornakel::sim
