@@ -34,7 +34,7 @@ SipHasher::SipHasher(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t
       c_(c_rounds),
       d_(d_rounds) {}
 
-void SipHasher::compress(std::uint64_t m) {
+[[gnu::always_inline]] inline void SipHasher::compress(std::uint64_t m) {
     v3_ ^= m;
     for (int i = 0; i < c_; ++i) sip_round(v0_, v1_, v2_, v3_);
     v0_ ^= m;
@@ -53,13 +53,21 @@ void SipHasher::update(ByteSpan bytes) {
             tail_ = 0;
         }
     }
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+    const std::size_t start = i;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t m;
         std::memcpy(&m, bytes.data() + i, 8);
         if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
-        compress(m);
-        length_ += 8;
+        v3 ^= m;
+        for (int r = 0; r < c_; ++r) sip_round(v0, v1, v2, v3);
+        v0 ^= m;
     }
+    v0_ = v0;
+    v1_ = v1;
+    v2_ = v2;
+    v3_ = v3;
+    length_ += i - start;
     for (; i < n; ++i) {
         tail_ |= std::uint64_t{bytes[i]} << (8 * (length_ & 7));
         ++length_;

@@ -19,7 +19,7 @@ class Stream {
 public:
     explicit Stream(Bytes* copy) : copy_(copy) {}
 
-    void u8(std::uint8_t v) { put(&v, 1); }
+    [[gnu::always_inline]] void u8(std::uint8_t v) { put(&v, 1); }
     void u16le(std::uint16_t v) { put_le(v); }
     void u32le(std::uint32_t v) { put_le(v); }
     void i32le(std::int32_t v) { put_le(static_cast<std::uint32_t>(v)); }
@@ -70,16 +70,17 @@ private:
         void i32le(std::int32_t) { n += 4; }
     };
     template <typename T>
-    void put_le(T v) {
+    [[gnu::always_inline]] void put_le(T v) {
         if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
         put(&v, sizeof v);
     }
-    void put(const void* p, std::size_t n) {
-        if (used_ + n > block_.size()) flush();
+    [[gnu::always_inline]] void put(const void* p, std::size_t n) {
+        if (used_ + n > block_.size()) [[unlikely]]
+            flush();
         std::memcpy(block_.data() + used_, p, n);
         used_ += n;
     }
-    void flush() {
+    [[gnu::noinline]] void flush() {
         const ByteSpan b(block_.data(), used_);
         hasher_.update(b);
         if (copy_) copy_->insert(copy_->end(), b.begin(), b.end());
