@@ -231,6 +231,7 @@ struct SimUnit {
     std::uint8_t stuck_ticks = 0;  // steps without getting closer to the front waypoint
     std::uint8_t blocker_flag = 2;  // bit 0: a unit of types 205 to 208 blocks path planning
     std::int32_t carried_amount = 0;
+    std::int32_t repair_cost_acc = 0;  // repair cost owed, not yet charged; 1/256 mineral
     std::int32_t larva_timer = 0;
     std::int32_t resource_amount = 0;
     std::uint32_t last_attacker = 0;  // id, 0 = none
@@ -691,7 +692,17 @@ public:
     // Starts the front training item when the owner's supply allows it (sim/production.cpp).
     void start_next_production(std::size_t index);
     void order_gather(std::size_t index, std::uint32_t resource);
+    // Depot 0 = the nearest depot of the worker's owner.
     void order_return(std::size_t index, std::uint32_t depot);
+    // The nearest completed depot of the unit's owner by centre distance; earlier wins a tie.
+    static std::optional<std::size_t> nearest_depot(std::span<const SimUnit> units,
+                                                    std::size_t index);
+    // The id of the nearest mineral field within 256 px on each axis that no other worker mines.
+    static std::optional<std::uint32_t> free_mineral_near(std::span<const SimUnit> units,
+                                                          std::size_t worker,
+                                                          std::optional<std::size_t> excluded);
+    // Puts a worker leaving a gas building on its edge toward the nearest depot, if walkable.
+    void place_at_gas_exit(std::size_t worker, std::size_t building);
     void order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
     void order_repair(std::size_t index, std::uint32_t target);
     void order_construct(std::size_t index, std::uint32_t building);
