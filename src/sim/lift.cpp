@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::uint16_t LIFT_MOVE_TICKS = 42;
 
-std::int32_t floor_div(std::int32_t a, std::int32_t b) {
-    const std::int32_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 }  // namespace
 
 std::expected<void, SimError> World::lift_building(std::uint32_t id) {
@@ -39,32 +34,6 @@ bool World::advance_lift_phase(std::size_t index) {
         return true;
     }
     return false;
-}
-
-World::Placement World::placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
-                                        bool ignore_self, std::uint32_t ignore_id) const {
-    // FIXME: units, creep and power in the way; the ignored unit matters only then.
-    (void)ignore_self;
-    (void)ignore_id;
-    Placement p;
-    const UnitType* t = unit_type_record(unit_type);
-    if (!t) return p;
-    const std::int32_t w = t->placement_width;
-    const std::int32_t h = t->placement_height;
-    const std::int32_t tiles_x = (w + 31) / 32;
-    const std::int32_t tiles_y = (h + 31) / 32;
-    // Snap the footprint's top-left corner to the nearest tile corner.
-    const std::int32_t left = floor_div(x - w / 2 + 16, 32) * 32;
-    const std::int32_t top = floor_div(y - h / 2 + 16, 32) * 32;
-    p.spot = {left + w / 2, top + h / 2};
-    for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
-        for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
-            const std::int32_t l = left + tx * 32;
-            const std::int32_t tp = top + ty * 32;
-            p.verdicts.push_back(terrain.footprint_buildable(l, tp, l + 32, tp + 32) ? 1 : 0);
-        }
-    }
-    return p;
 }
 
 std::expected<void, SimError> World::landing_blocked(std::size_t index, std::int32_t x,

@@ -339,6 +339,16 @@ struct TargetGrid {
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
 };
 
+// The placement ghost: the centre to draw at and whether the spot is accepted.
+struct PlacementPreview {
+    std::int32_t x = 0;  // pixels
+    std::int32_t y = 0;
+    std::uint32_t width = 32;  // placement box, at least 32
+    std::uint32_t height = 32;
+    bool ok = false;
+    bool operator==(const PlacementPreview&) const = default;
+};
+
 // A unit's weapon against one target.
 struct WeaponChoice {
     std::uint8_t id = 0;
@@ -725,14 +735,29 @@ public:
                                                                 std::int32_t y) const;
     [[nodiscard]] std::expected<void, SimError> land_building(std::uint32_t id, std::int32_t x,
                                                               std::int32_t y);
-    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused).
+    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused), row
+    // by row (sim/placement.cpp).
     struct Placement {
         Point spot;  // pixels
         std::vector<std::uint8_t> verdicts;
+        std::uint32_t width = 32;  // footprint in pixels, at least 32
+        std::uint32_t height = 32;
         bool operator==(const Placement&) const = default;
     };
     Placement placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
                               bool ignore_self, std::uint32_t ignore_id) const;
+    // The centre a building of the player's may take at the cursor (whole pixels), or none.
+    // These queries only bring the creep map up to date.
+    std::optional<Point> placement_spot(std::uint8_t player, std::uint16_t unit_type,
+                                        std::int32_t x, std::int32_t y);
+    PlacementPreview placement_preview(std::uint8_t player, std::uint16_t unit_type,
+                                       std::int32_t x, std::int32_t y);
+    // A free spot near the point: the nearest free geyser for a gas building, else 20 rings.
+    std::optional<Point> find_build_spot(std::uint8_t player, std::uint16_t unit_type,
+                                         std::int32_t x, std::int32_t y);
+    // The first passing candidate of `rings` square rings of 32 px around the centre.
+    std::optional<Point> build_spot_search(std::uint8_t player, std::uint16_t unit_type,
+                                           std::int32_t cx, std::int32_t cy, std::int32_t rings);
     [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                             std::int32_t y);
 
