@@ -9,9 +9,6 @@ std::expected<void, SimError> not_yet() { return std::unexpected(SimError::Unsup
 }  // namespace
 
 // FIXME: every command below is a placeholder until its mechanics are built.
-std::expected<void, SimError> World::build_addon(std::uint32_t, std::uint16_t) { return not_yet(); }
-std::expected<void, SimError> World::cancel_construction_unrecorded(std::uint32_t) { return not_yet(); }
-std::expected<void, SimError> World::cancel_addon_unrecorded(std::uint32_t) { return not_yet(); }
 std::expected<void, SimError> World::unload_unit(std::uint32_t, std::uint32_t) { return not_yet(); }
 std::expected<void, SimError> World::set_cloak(std::uint32_t, bool) { return not_yet(); }
 std::expected<void, SimError> World::shield_battery(std::uint32_t, std::uint32_t) { return not_yet(); }

@@ -281,14 +281,6 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
     }
 }
 
-void World::order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x,
-                        std::int32_t y) {
-    (void)index;
-    (void)unit_type;
-    (void)x;
-    (void)y;
-}
-
 void World::order_repair(std::size_t index, std::uint32_t target) {
     const auto ti = index_of(target);
     const UnitType* tt = ti ? unit_type_record(units[*ti].unit_type) : nullptr;
@@ -329,11 +321,6 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
         w.repair_cost_acc = owed - whole * 256;
     }
     units[t].hp = static_cast<std::int32_t>(units[t].hp + gain);
-}
-
-void World::order_construct(std::size_t index, std::uint32_t building) {
-    (void)index;
-    (void)building;
 }
 
 }  // namespace vornakel::sim

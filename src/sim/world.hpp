@@ -777,6 +777,22 @@ public:
                                                             std::uint16_t addon_type);
     [[nodiscard]] std::expected<void, SimError> cancel_construction_unrecorded(std::uint32_t building);
     [[nodiscard]] std::expected<void, SimError> cancel_addon_unrecorded(std::uint32_t building);
+    // The recorded twins of the two cancels (sim/construction.cpp).
+    [[nodiscard]] std::expected<void, SimError> cancel_construction(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> cancel_addon(std::uint32_t building);
+    // Where an add-on of this type would stand beside the building, in pixels.
+    struct AddonBox {
+        std::int32_t left = 0;
+        std::int32_t top = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool operator==(const AddonBox&) const = default;
+    };
+    AddonBox addon_box(std::size_t building, std::uint16_t addon_type) const;
+    // Whether a building may still go up at its order's point (whole pixels): the spot search's
+    // own test there, or a free geyser for a gas building.
+    bool build_site_still_free(std::uint8_t player, std::uint16_t unit_type, std::int32_t x,
+                               std::int32_t y);
     [[nodiscard]] std::expected<void, SimError> unload_unit(std::uint32_t transport, std::uint32_t unit);
     [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
                                                                       std::uint16_t unit_type);
