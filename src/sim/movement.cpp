@@ -209,7 +209,10 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         request.flyer = (flags & unit_flags::FLYER) != 0 || u.lifted || s <= 0;
         path::Path& plan = path_work.plan;
         plan.waypoints.clear();
-        if (s > 0 &&
+        // Within one 8 px cell the plan would be the cell's centre alone, short of a goal
+        // beside it: walk the straight line instead.
+        const bool same_cell = request.start_x >> 3 == gx >> 3 && request.start_y >> 3 == gy >> 3;
+        if (s > 0 && !same_cell &&
             !path::find_path_with_regions(terrain, path_blockers, request, &region_map,
                                           path_work.scratch, plan)) {
             plan.waypoints.clear();

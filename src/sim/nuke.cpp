@@ -10,32 +10,53 @@ namespace vornakel::sim {
 namespace {
 constexpr std::uint16_t NUCLEAR_SILO = 108;
 constexpr std::int32_t STRIKE_START_TIMER = 90;
+constexpr std::uint16_t NUCLEAR_MISSILE_TYPE = 14;
+constexpr std::int32_t GHOST_COOLDOWN = 5;
 }  // namespace
 
 std::expected<void, SimError> World::launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                  std::int32_t y) {
     const auto gi = index_of(ghost);
-    if (!gi || !units[*gi].alive) return std::unexpected(SimError::Unsupported);
+    if (!gi) return std::unexpected(SimError::BadUnit);
+    const std::uint16_t type = units[*gi].unit_type;
+    const bool ghost_type = type == 1 || type == 16 || type == 99 || type == 100 || type == 104;
+    if (!units[*gi].alive || !ghost_type) return std::unexpected(SimError::Unsupported);
     const std::uint8_t owner = units[*gi].owner;
-    // FIXME: which ghost types may call a strike, and the approach to the target.
     if (std::any_of(nuke_strikes.begin(), nuke_strikes.end(),
                     [&](const NukeStrike& s) { return s.ghost == ghost; })) {
         return std::unexpected(SimError::ProducerBusy);
     }
-    const auto silo = std::find_if(units.begin(), units.end(), [&](const SimUnit& u) {
+    // A target off the map could never be reached, and its fixed-point form would not fit.
+    const std::int64_t map_w = std::int64_t{terrain.width} * 32;
+    const std::int64_t map_h = std::int64_t{terrain.height} * 32;
+    if (x < 0 || y < 0 || x >= map_w || y >= map_h) return std::unexpected(SimError::InvalidTarget);
+
+    const auto usable_silo = [&](const SimUnit& u, bool loaded) {
         return u.alive && u.completed && u.owner == owner && u.unit_type == NUCLEAR_SILO &&
-               u.has_nuke;
-    });
-    if (silo == units.end()) return std::unexpected(SimError::MissingRequirements);
+               u.addon_attached && u.has_nuke == loaded;
+    };
+    const auto silo = std::find_if(units.begin(), units.end(),
+                                   [&](const SimUnit& u) { return usable_silo(u, true); });
+    if (silo == units.end()) {
+        const auto empty = std::find_if(units.begin(), units.end(),
+                                        [&](const SimUnit& u) { return usable_silo(u, false); });
+        // A computer player restocks; the training records itself, so replays see it.
+        if (empty != units.end() && owner < players.size() && players[owner].is_computer) {
+            (void)train(empty->id, NUCLEAR_MISSILE_TYPE);
+        }
+        return std::unexpected(SimError::MissingRequirements);
+    }
     NukeStrike s;
-    s.x = px_to_fixed(x);
-    s.y = px_to_fixed(y);
+    s.x = x * FIXED_ONE;
+    s.y = y * FIXED_ONE;
     s.ghost = ghost;
     s.silo = silo->id;
     s.timer = STRIKE_START_TIMER;
     s.owner = owner;
     nuke_strikes.push_back(s);
     silo->has_nuke = false;
+    units[*gi].cooldown = GHOST_COOLDOWN;
+    record(RecAct::Nuke{ghost, x, y});
     return {};
 }
 

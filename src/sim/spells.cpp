@@ -33,68 +33,13 @@ std::ostream& operator<<(std::ostream& os, const SpellTarget& t) {
 
 }  // namespace vornakel::sim
 
-// The World's side of casting; the spell effects themselves come with the unit mechanics.
+// Which patient a medic heals.
 #include <algorithm>
 
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
-
-namespace {
-constexpr std::uint8_t IONLANCE_TECH = 8;
-constexpr std::int32_t SPIDER_MINE_RANGE = 5120;
-}  // namespace
-
-std::int32_t World::ionlance_charge_cost(std::size_t index) const {
-    if (index >= units.size()) return 0;
-    const std::uint8_t owner = units[index].owner;
-    if (owner < players.size() && players[owner].cheat_free_energy) return 0;
-    if (game_data->techs.size() <= IONLANCE_TECH) return 0;
-    return std::int32_t{game_data->techs[IONLANCE_TECH].energy_cost} * 256;
-}
-
-std::optional<std::int32_t> World::spell_range_px(const GameData& data, Spell spell) {
-    (void)data;
-    if (spell == Spell::SpiderMines) return SPIDER_MINE_RANGE;
-    // FIXME: the range of each spell's weapon.
-    return std::nullopt;
-}
-
-std::expected<void, SimError> World::cast_unrecorded(std::uint32_t caster, Spell spell,
-                                                     SpellTarget target) {
-    const auto index = index_of(caster);
-    if (!index || !units[*index].alive) return std::unexpected(SimError::BadUnit);
-    const std::uint8_t owner = units[*index].owner;
-    if (computer_spells_blocked && owner < players.size() && players[owner].is_computer) {
-        return std::unexpected(SimError::MissingTech);
-    }
-    // FIXME: the casting checks and the spell effects.
-    (void)spell;
-    (void)target;
-    return std::unexpected(SimError::Unsupported);
-}
-
-void World::order_cast(std::size_t index, Spell spell, SpellTarget target) {
-    if (index >= units.size()) return;
-    // FIXME: walk into range and play the cast animation first.
-    (void)cast_unrecorded(units[index].id, spell, target);
-    order_done(index);
-}
-
-void World::order_burrow(std::size_t index, bool burrow) {
-    if (index >= units.size()) return;
-    // FIXME: the burrow animation and its timing.
-    units[index].status.burrowed = burrow;
-    order_done(index);
-}
-
-void World::order_siege(std::size_t index, bool siege) {
-    if (index >= units.size()) return;
-    // FIXME: the siege transition and the unit-type change.
-    units[index].status.sieged = siege;
-    order_done(index);
-}
 
 bool World::medic_can_heal(std::size_t medic, std::size_t patient) const {
     if (medic >= units.size() || patient >= units.size() || medic == patient) return false;

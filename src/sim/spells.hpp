@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -48,6 +49,10 @@ inline constexpr std::size_t SPELL_COUNT = 33;
 // The variant name.
 std::string_view spell_name(Spell s);
 std::ostream& operator<<(std::ostream& os, Spell s);
+// The weapon that stands for the spell, if it has one (sim/cast.cpp).
+std::optional<std::uint8_t> spell_weapon_id(Spell s);
+// The tech that the spell's research and energy cost come from.
+std::uint8_t spell_tech(Spell s);
 
 // What a cast is aimed at: nothing, a unit (by id) or a point in whole pixels.
 struct SpellTarget {

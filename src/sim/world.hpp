@@ -719,16 +719,30 @@ public:
     void order_enter_transport(std::size_t index, std::uint32_t transport);
     void order_pickup_transport(std::size_t index, std::uint32_t unit);
     void order_unload(std::size_t index);
+    // Space required by everything the transport carries; 0 for an unknown id.
+    std::uint32_t a33_cargo_used_space(std::uint32_t transport) const;
+    // Where a unit lets others out when no spot nearby is free: down and right of its box, 1/256 px.
+    std::pair<std::int32_t, std::int32_t> exit_position(std::size_t index) const;
+    // The nearest free spot on the rings around a transport for one passenger, 1/256 px.
+    std::optional<std::pair<std::int32_t, std::int32_t>> free_unload_spot(std::size_t transport,
+                                                                          std::size_t passenger) const;
     void order_burrow(std::size_t index, bool burrow);
     void order_siege(std::size_t index, bool siege);
     void order_cast(std::size_t index, Spell spell, SpellTarget target);
     [[nodiscard]] std::expected<void, SimError> cast_unrecorded(std::uint32_t caster, Spell spell,
                                                                 SpellTarget target);
+    // As cast_unrecorded, recording RecAct::Cast on success (sim/cast.cpp).
+    [[nodiscard]] std::expected<void, SimError> cast(std::uint32_t caster, Spell spell,
+                                                     SpellTarget target);
+    // How close a Cast order walks before casting, in 1/256 px.
+    static std::int32_t spell_approach_range(const GameData& data, Spell spell);
     // Range in 1/256 px, or none for spells without one.
     static std::optional<std::int32_t> spell_range_px(const GameData& data, Spell spell);
     bool medic_can_heal(std::size_t medic, std::size_t patient) const;
     std::optional<std::size_t> medic_pick_target(std::size_t medic,
                                                  std::span<const std::size_t> claimed) const;
+    // A medic with energy next to the healable patient it targets (sim/abilities.cpp).
+    bool medic_is_healing(std::size_t index) const;
     [[nodiscard]] std::expected<void, SimError> lift_building(std::uint32_t id);
     bool advance_lift_phase(std::size_t index);
     [[nodiscard]] std::expected<void, SimError> landing_blocked(std::size_t index, std::int32_t x,
@@ -797,8 +811,11 @@ public:
     [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
                                                                       std::uint16_t unit_type);
     [[nodiscard]] std::expected<void, SimError> set_cloak(std::uint32_t unit, bool cloaked);
-    [[nodiscard]] std::expected<void, SimError> shield_battery(std::uint32_t battery,
-                                                               std::uint32_t target);
+    // The whole shield points restored.
+    [[nodiscard]] std::expected<std::uint32_t, SimError> shield_battery(std::uint32_t battery,
+                                                                        std::uint32_t target);
+    // Same owner, both alive, different units, a target with shields; distance plays no part.
+    bool can_shield_battery_target(std::uint32_t battery, std::uint32_t target) const;
     [[nodiscard]] std::expected<void, SimError> build_hangar_unit(std::uint32_t unit);
     [[nodiscard]] std::expected<void, SimError> cancel_morph(std::uint32_t unit);
 
@@ -848,6 +865,8 @@ private:
                     const WeaponType& record, std::int32_t x, std::int32_t y);
     void nuclear_blast(std::uint8_t owner, std::size_t attacker, std::int32_t x, std::int32_t y);
     void add_stacks(std::uint8_t owner, std::int32_t x, std::int32_t y);
+    // What a cast does once every check has passed (sim/spell_effects.cpp).
+    void spell_effect(std::size_t caster, Spell spell, const SpellTarget& target);
 };
 
 }  // namespace vornakel::sim

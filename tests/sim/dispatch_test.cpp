@@ -28,6 +28,7 @@ SharedGameData dispatch_data() {
         cc.placement_width = 128;
         cc.placement_height = 96;
         b.tech(8, TechType{.energy_cost = 150});
+        b.weapon(32, WeaponType{.max_range = 160});  // the Lockdown row approaches to its range
         return b.build();
     }();
     return data;

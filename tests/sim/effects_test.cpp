@@ -581,6 +581,7 @@ struct NukeScene {
         w.units[ghost].x = static_cast<std::int32_t>(TX * 256 - offset_fixed);
         silo = add(w, 0, SILO, 300, 300);
         w.units[silo].has_nuke = true;
+        w.units[silo].addon_attached = true;
         EXPECT_TRUE(w.launch_nuke(w.units[ghost].id, TX, TY));
     }
     void tick() {

@@ -563,5 +563,17 @@ TEST(MovementBearing, TableOfBearingsWithHalfwayRounding) {
     }
 }
 
+// A goal inside the unit's own 8 px cell but away from the cell's centre is still reached (the
+// plan for one cell is its centre, which alone would be re-planned forever).
+TEST(MovementPlan, AGoalInsideTheStartCellIsReached) {
+    World w = open_world();
+    const auto u = add(w, 0, WALKER, 102, 102);  // cell (12, 12), centre (100, 100)
+    bool arrived = false;
+    for (int t = 0; t < 50 && !arrived; ++t) arrived = tick_move(w, u, 96, 96, 256);
+    EXPECT_TRUE(arrived);
+    EXPECT_LE(std::abs(w.units[u].x - fx(96)), 256);
+    EXPECT_LE(std::abs(w.units[u].y - fx(96)), 256);
+}
+
 }  // namespace
 }  // namespace vornakel::sim

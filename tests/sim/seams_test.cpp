@@ -163,12 +163,13 @@ TEST(Nuke, LaunchTakesTheSilosNukeAndAppendsAStrike) {
     EXPECT_EQ(w.launch_nuke(gid, 50, 60).error(), SimError::MissingRequirements);
     const auto silo = add(w, 0, 108, 0, 0);
     w.units[silo].has_nuke = true;
+    w.units[silo].addon_attached = true;
     ASSERT_TRUE(w.launch_nuke(gid, 50, 60));
     ASSERT_EQ(w.nuke_strikes.size(), 1u);
     EXPECT_EQ(w.nuke_strikes[0], (NukeStrike{50 * 256, 60 * 256, gid, w.units[silo].id, 90, 0, 0, 1, 0}));
     EXPECT_FALSE(w.units[silo].has_nuke);
     EXPECT_EQ(w.launch_nuke(gid, 50, 60).error(), SimError::ProducerBusy);
-    EXPECT_EQ(w.launch_nuke(4444, 50, 60).error(), SimError::Unsupported);
+    EXPECT_EQ(w.launch_nuke(4444, 50, 60).error(), SimError::BadUnit);
 }
 
 }  // namespace
