@@ -164,7 +164,7 @@ void feed_unit(Stream& s, const sim::SimUnit& u) {
     });
     for (std::int32_t v : {u.work_timer, u.work_time_total, u.cooldown, u.anim_word,
                            u.current_speed, u.carried_amount, u.larva_timer, u.resource_amount,
-                           u.launch_delay})
+                           u.launch_delay, u.repair_cost_acc})
         s.i32(v);
     s.u32(u.last_attacker);
     s.u32(u.builder);

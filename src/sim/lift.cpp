@@ -2,24 +2,64 @@
 
 #include <algorithm>
 
+#include "unit_anim.hpp"
+
 namespace vornakel::sim {
 
 namespace {
 
 constexpr std::uint16_t LIFT_MOVE_TICKS = 42;
+constexpr std::uint8_t LIFT_OFF_SLOT = 18;
+constexpr std::uint8_t LANDING_SLOT = 17;
+constexpr std::uint32_t SCRIPT_TICK_LIMIT = 400;
 
-std::int32_t floor_div(std::int32_t a, std::int32_t b) {
-    const std::int32_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+bool liftable(std::uint16_t t) {
+    switch (t) {
+        case 106: case 111: case 113: case 114: case 116: case 122: case 130: return true;
+        default: return false;
+    }
+}
+
+std::optional<std::uint16_t> addon_parent_type(std::uint16_t addon) {
+    switch (addon) {
+        case 107: case 108: return 106;
+        case 115: return 114;
+        case 117: case 118: return 116;
+        case 120: return 113;
+        default: return std::nullopt;
+    }
+}
+
+std::int64_t floor_div32(std::int64_t v) { return v >= 0 ? v / 32 : -((-v + 31) / 32); }
+
+void clear_path(SimUnit& u) {
+    u.waypoints.clear();
+    u.path_goal.reset();
 }
 
 }  // namespace
 
 std::expected<void, SimError> World::lift_building(std::uint32_t id) {
-    SimUnit* u = unit(id);
-    if (!u || !u->alive) return std::unexpected(SimError::BadUnit);
-    if (u->lifted) return std::unexpected(SimError::Unsupported);
-    u->lifted = true;
+    const auto index = index_of(id);
+    if (!index) return std::unexpected(SimError::BadUnit);
+    const SimUnit& b = units[*index];
+    if (!b.alive || !b.completed) return std::unexpected(SimError::MissingRequirements);
+    if (!liftable(b.unit_type)) return std::unexpected(SimError::InvalidTarget);
+    if (b.lifted) return std::unexpected(SimError::ProducerBusy);
+    if (b.addon) {
+        const auto a = index_of(*b.addon);
+        if (a && units[*a].completed) {
+            units[*a].addon_attached = false;
+        } else if (a) {
+            // Not finished: it cannot stay behind, so it is cancelled with its refund.
+            (void)cancel_addon_unrecorded(id);
+        }
+    }
+    SimUnit& u = units[*index];
+    u.addon.reset();
+    u.lifted = true;
+    u.order = Order::Idle{};
+    clear_path(u);
     return {};
 }
 
@@ -32,61 +72,84 @@ bool World::advance_lift_phase(std::size_t index) {
         const std::int64_t y = std::int64_t{u.y} + (t.landing ? FIXED_ONE : -FIXED_ONE);
         u.y = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
     }
-    ++t.progress;
-    // FIXME: the building's animation may run longer than the move, and plays its sounds.
-    if (t.progress >= LIFT_MOVE_TICKS) {
+    if (t.progress < 0xFFFF) ++t.progress;
+    const auto run = unit_anim::run_building_anim_sounds(
+        *game_data, u.unit_type, t.landing ? LANDING_SLOT : LIFT_OFF_SLOT, SCRIPT_TICK_LIMIT);
+    const std::uint32_t length =
+        run.ended && run.end_tick > LIFT_MOVE_TICKS ? run.end_tick : LIFT_MOVE_TICKS;
+    if (t.progress >= length) {
         u.lift_transition.reset();
         return true;
     }
     return false;
 }
 
-World::Placement World::placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
-                                        bool ignore_self, std::uint32_t ignore_id) const {
-    // FIXME: units, creep and power in the way; the ignored unit matters only then.
-    (void)ignore_self;
-    (void)ignore_id;
-    Placement p;
-    const UnitType* t = unit_type_record(unit_type);
-    if (!t) return p;
-    const std::int32_t w = t->placement_width;
-    const std::int32_t h = t->placement_height;
-    const std::int32_t tiles_x = (w + 31) / 32;
-    const std::int32_t tiles_y = (h + 31) / 32;
-    // Snap the footprint's top-left corner to the nearest tile corner.
-    const std::int32_t left = floor_div(x - w / 2 + 16, 32) * 32;
-    const std::int32_t top = floor_div(y - h / 2 + 16, 32) * 32;
-    p.spot = {left + w / 2, top + h / 2};
-    for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
-        for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
-            const std::int32_t l = left + tx * 32;
-            const std::int32_t tp = top + ty * 32;
-            p.verdicts.push_back(terrain.footprint_buildable(l, tp, l + 32, tp + 32) ? 1 : 0);
-        }
-    }
-    return p;
-}
-
 std::expected<void, SimError> World::landing_blocked(std::size_t index, std::int32_t x,
                                                      std::int32_t y) const {
     if (index >= units.size()) return std::unexpected(SimError::BadUnit);
-    const auto p = placement_tiles(units[index].unit_type, x, y, true, units[index].id);
-    if (p.verdicts.empty()) return std::unexpected(SimError::InvalidTarget);
-    for (std::uint8_t v : p.verdicts) {
-        if (v == 0) return std::unexpected(SimError::InvalidTarget);
+    const SimUnit& b = units[index];
+    const UnitType* t = unit_type_record(b.unit_type);
+    if (!t) return std::unexpected(SimError::InvalidTarget);
+    const std::int64_t w = std::max<std::int64_t>(t->placement_width, 1);
+    const std::int64_t h = std::max<std::int64_t>(t->placement_height, 1);
+    const std::int64_t left = std::int64_t{x} - w / 2, top = std::int64_t{y} - h / 2;
+    const std::int64_t right = left + w, bottom = top + h;
+    if (left < 0 || top < 0 || right > INT32_MAX || bottom > INT32_MAX) {
+        return std::unexpected(SimError::InvalidTarget);
+    }
+    if (!terrain.footprint_buildable(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                                     static_cast<std::int32_t>(right),
+                                     static_cast<std::int32_t>(bottom))) {
+        return std::unexpected(SimError::InvalidTarget);
+    }
+    for (const SimUnit& o : units) {
+        if (o.id == b.id || !o.alive || !o.completed || o.lifted) continue;
+        const UnitType* ot = unit_type_record(o.unit_type);
+        if (!ot) continue;
+        const bool resource = o.unit_type == 176 || o.unit_type == 177 || o.unit_type == 178 ||
+                              o.unit_type == 188;
+        if (!resource && (ot->flags & unit_flags::BUILDING) == 0) continue;
+        const std::int64_t ow = std::max<std::int64_t>(ot->placement_width, 1);
+        const std::int64_t oh = std::max<std::int64_t>(ot->placement_height, 1);
+        const std::int64_t ol = fixed_to_px(o.x) - ow / 2, otop = fixed_to_px(o.y) - oh / 2;
+        if (left < ol + ow && ol < right && top < otop + oh && otop < bottom) {
+            return std::unexpected(SimError::InvalidTarget);
+        }
     }
     return {};
 }
 
 std::expected<void, SimError> World::land_building(std::uint32_t id, std::int32_t x, std::int32_t y) {
     const auto index = index_of(id);
-    if (!index || !units[*index].alive) return std::unexpected(SimError::BadUnit);
-    if (!units[*index].lifted) return std::unexpected(SimError::Unsupported);
+    if (!index) return std::unexpected(SimError::BadUnit);
+    if (!units[*index].alive || !units[*index].lifted) return std::unexpected(SimError::InvalidTarget);
     if (auto ok = landing_blocked(*index, x, y); !ok) return ok;
     SimUnit& u = units[*index];
     u.x = px_to_fixed(x);
     u.y = px_to_fixed(y);
     u.lifted = false;
+    u.lift_transition.reset();
+    u.order = Order::Idle{};
+    clear_path(u);
+
+    const std::uint16_t type = u.unit_type;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& a = units[i];
+        if (!a.alive || !a.completed || a.addon_attached) continue;
+        const auto parent = addon_parent_type(a.unit_type);
+        if (!parent || *parent != type) continue;
+        const UnitType* at = unit_type_record(a.unit_type);
+        if (!at) continue;
+        const AddonBox box = addon_box(*index, a.unit_type);
+        const std::int64_t ax = floor_div32(std::int64_t{fixed_to_px(a.x)} - at->placement_width / 2);
+        const std::int64_t ay = floor_div32(std::int64_t{fixed_to_px(a.y)} - at->placement_height / 2);
+        if (ax != floor_div32(box.left) || ay != floor_div32(box.top)) continue;
+        SimUnit& picked = units[i];
+        picked.addon_attached = true;
+        picked.owner = units[*index].owner;
+        units[*index].addon = picked.id;
+        break;
+    }
     return {};
 }
 

@@ -1,35 +1,326 @@
 #include "sim/workers.hpp"
 
+#include <algorithm>
+#include <limits>
+
+#include "core/det_math.hpp"
+#include "core/isqrt.hpp"
+#include "handlers.hpp"
+
 namespace vornakel::sim {
 
-// FIXME: the worker orders. Until they exist a worker given one of them stands still.
+namespace {
+
+constexpr std::int32_t TRIP_AMOUNT = 8;
+constexpr std::uint16_t MINERAL_TICKS = 93;
+constexpr std::uint16_t GAS_TICKS = 37;
+constexpr std::int32_t WORK_GAP_PX = 4;
+constexpr std::int64_t MINERAL_SEARCH = 65536;  // 256 px on each axis, 1/256 px
+constexpr std::int64_t GAS_OVER_GEYSER = 16384;  // 64 px on each axis, 1/256 px
+constexpr std::int64_t REPAIR_REACH = 12288;     // 48 px, 1/256 px
+constexpr std::int32_t GATHER_ARRIVAL = 1024;
+constexpr std::int32_t REPAIR_ARRIVAL = 8192;
+constexpr std::uint16_t GEYSER_TYPE = 188;
+
+bool is_mineral(std::uint16_t t) { return t == 176 || t == 177 || t == 178; }
+bool is_gas_building_type(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
+bool is_gas_type(std::uint16_t t) { return is_gas_building_type(t) || t == GEYSER_TYPE; }
+
+void set_order(SimUnit& u, Order o) {
+    u.retail_order = handlers::retail_order_id(o);
+    u.order = std::move(o);
+}
+
+void clear_path(SimUnit& u) {
+    u.waypoints.clear();
+    u.path_goal.reset();
+}
+
+// Turns the unit along (dx, dy); a zero delta leaves the facing.
+void face(SimUnit& u, std::int64_t dx, std::int64_t dy) {
+    if (dx == 0 && dy == 0) return;
+    u.facing = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+}
+
+// The nearest alive mineral field with something left within the search box of the worker,
+// by (dx / 256)^2 + (dy / 256)^2; `free_only` skips fields another worker is mining.
+std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::size_t worker,
+                                        std::optional<std::size_t> excluded, bool free_only) {
+    const SimUnit& w = units[worker];
+    std::optional<std::size_t> best;
+    std::int64_t best_d = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& c = units[i];
+        if (excluded && i == *excluded) continue;
+        if (!c.alive || !is_mineral(c.unit_type) || c.resource_amount <= 0) continue;
+        const std::int64_t dx = std::int64_t{c.x} - w.x;
+        const std::int64_t dy = std::int64_t{c.y} - w.y;
+        if (dx < -MINERAL_SEARCH || dx > MINERAL_SEARCH || dy < -MINERAL_SEARCH ||
+            dy > MINERAL_SEARCH) {
+            continue;
+        }
+        if (free_only) {
+            bool taken = false;
+            for (std::size_t k = 0; k < units.size() && !taken; ++k) {
+                if (k == worker) continue;
+                const SimUnit& o = units[k];
+                const auto* g = o.order.get<Order::Gather>();
+                taken = o.alive && o.gather_timer != 0 && g && g->resource == c.id;
+            }
+            if (taken) continue;
+        }
+        const std::int64_t d = (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256);
+        if (!best || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::int32_t sat_add(std::int32_t a, std::int64_t b) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, std::size_t index) {
+    if (index >= units.size()) return std::nullopt;
+    const SimUnit& w = units[index];
+    std::optional<std::size_t> best;
+    std::int64_t best_d = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& d = units[i];
+        if (!d.alive || d.owner != w.owner || !d.completed || !is_town_hall(d.unit_type)) {
+            continue;
+        }
+        const std::int64_t dx = std::int64_t{d.x} - w.x;
+        const std::int64_t dy = std::int64_t{d.y} - w.y;
+        const std::int64_t dist = dx * dx + dy * dy;
+        if (!best || dist < best_d) {
+            best = i;
+            best_d = dist;
+        }
+    }
+    return best;
+}
+
+std::optional<std::uint32_t> World::free_mineral_near(std::span<const SimUnit> units,
+                                                      std::size_t worker,
+                                                      std::optional<std::size_t> excluded) {
+    if (worker >= units.size()) return std::nullopt;
+    const auto i = mineral_near(units, worker, excluded, true);
+    if (!i) return std::nullopt;
+    return units[*i].id;
+}
+
+void World::place_at_gas_exit(std::size_t worker, std::size_t building) {
+    if (worker >= units.size() || building >= units.size()) return;
+    const auto depot = nearest_depot(units, worker);
+    if (!depot) return;
+    const SimUnit& b = units[building];
+    const SimUnit& d = units[*depot];
+    const std::int64_t gx = fixed_to_px(b.x), gy = fixed_to_px(b.y);
+    const std::int64_t dx = std::int64_t{fixed_to_px(d.x)} - gx;
+    const std::int64_t dy = std::int64_t{fixed_to_px(d.y)} - gy;
+    if (dx == 0 && dy == 0) return;
+    const UnitType* bt = unit_type_record(b.unit_type);
+    const UnitType* wt = unit_type_record(units[worker].unit_type);
+    const auto ext = [](const UnitType* t, std::uint16_t UnitType::*f) -> std::int64_t {
+        return t ? static_cast<std::int16_t>(t->*f) : 0;
+    };
+    const std::int64_t hx = (dx < 0 ? ext(bt, &UnitType::extent_left) + ext(wt, &UnitType::extent_right)
+                                     : ext(bt, &UnitType::extent_right) + ext(wt, &UnitType::extent_left)) +
+                            1;
+    const std::int64_t hy = (dy < 0 ? ext(bt, &UnitType::extent_up) + ext(wt, &UnitType::extent_down)
+                                     : ext(bt, &UnitType::extent_down) + ext(wt, &UnitType::extent_up)) +
+                            1;
+    const std::int64_t adx = dx < 0 ? -dx : dx;
+    const std::int64_t ady = dy < 0 ? -dy : dy;
+    std::int64_t ox = 0, oy = 0;
+    if (hx * ady <= hy * adx) {
+        ox = dx < 0 ? -hx : hx;
+        oy = dy * hx / adx;
+    } else {
+        ox = dx * hy / ady;
+        oy = dy < 0 ? -hy : hy;
+    }
+    const std::int64_t ex = gx + ox, ey = gy + oy;
+    SimUnit& w = units[worker];
+    if (ex >= 0 && ey >= 0 && ex / 8 < terrain.cell_width && ey / 8 < terrain.cell_height) {
+        const std::size_t cell = static_cast<std::size_t>(ey / 8) * terrain.cell_width +
+                                 static_cast<std::size_t>(ex / 8);
+        if (cell < terrain.walkable.size() && terrain.walkable[cell] != 0) {
+            w.x = px_to_fixed(static_cast<std::int32_t>(ex));
+            w.y = px_to_fixed(static_cast<std::int32_t>(ey));
+            clear_path(w);
+        }
+    }
+    face(w, dx, dy);
+}
 
 void World::order_gather(std::size_t index, std::uint32_t resource) {
-    (void)index;
-    (void)resource;
+    const auto ri = index_of(resource);
+    if (!ri) {
+        order_done(index);
+        return;
+    }
+    const std::size_t r = *ri;
+    if (!units[r].alive || units[r].resource_amount <= 0) {
+        if (!is_gas_type(units[r].unit_type)) {
+            if (auto next = mineral_near(units, index, r, false)) {
+                const std::uint32_t id = units[*next].id;
+                set_order(units[index], Order::Gather{id});
+                units[index].last_resource = id;
+                return;
+            }
+        }
+        units[index].last_resource.reset();
+        order_done(index);
+        return;
+    }
+    if (units[r].unit_type == GEYSER_TYPE) {
+        for (const SimUnit& b : units) {
+            if (!b.alive || !b.completed || !is_gas_building_type(b.unit_type)) continue;
+            const std::int64_t dx = std::int64_t{b.x} - units[r].x;
+            const std::int64_t dy = std::int64_t{b.y} - units[r].y;
+            if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
+                dy >= GAS_OVER_GEYSER) {
+                continue;
+            }
+            // The unit is alive (dispatch runs live units only), so this cannot fail.
+            (void)issue(units[index].id, Order::Gather{b.id});
+            return;
+        }
+        order_done(index);
+        return;
+    }
+
+    const bool gas = is_gas_building_type(units[r].unit_type);
+    SimUnit& w = units[index];
+    if (w.gather_timer == 0 && box_gap_px(index, r) > WORK_GAP_PX) {
+        move_towards(index, fixed_to_px(units[r].x), fixed_to_px(units[r].y), GATHER_ARRIVAL);
+        return;
+    }
+    if (w.gather_timer == 1) {
+        w.gather_timer = 0;
+        SimUnit& res = units[r];
+        const std::int32_t take = std::min(TRIP_AMOUNT, res.resource_amount);
+        res.resource_amount -= take;
+        w.carried_amount = take;
+        w.carried_kind = gas ? 2 : 1;
+        w.last_resource = res.id;
+        set_order(w, Order::ReturnCargo{0});
+        if (gas) {
+            place_at_gas_exit(index, r);
+        } else if (res.resource_amount < 1) {
+            res.alive = false;
+            res.order = Order::Die{};
+        }
+        return;
+    }
+    if (w.gather_timer > 1) {
+        --w.gather_timer;
+        return;
+    }
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (k == index) continue;
+        const SimUnit& o = units[k];
+        const auto* g = o.order.get<Order::Gather>();
+        if (!o.alive || o.gather_timer == 0 || !g || g->resource != resource) continue;
+        if (!gas) {
+            if (auto other = free_mineral_near(units, index, r)) {
+                set_order(units[index], Order::Gather{*other});
+            }
+        }
+        return;
+    }
+    w.gather_timer = gas ? GAS_TICKS : MINERAL_TICKS;
+    w.last_resource = resource;
+    face(w, std::int64_t{units[r].x} - w.x, std::int64_t{units[r].y} - w.y);
+    clear_path(w);
 }
 
 void World::order_return(std::size_t index, std::uint32_t depot) {
-    (void)index;
-    (void)depot;
-}
-
-void World::order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x,
-                        std::int32_t y) {
-    (void)index;
-    (void)unit_type;
-    (void)x;
-    (void)y;
+    if (units[index].carried_kind != 0) {
+        std::optional<std::size_t> d;
+        if (depot == 0) {
+            d = nearest_depot(units, index);
+        } else {
+            d = index_of(depot);
+        }
+        if (!d) {
+            order_done(index);
+            return;
+        }
+        if (box_gap_px(index, *d) > WORK_GAP_PX) {
+            move_towards(index, fixed_to_px(units[*d].x), fixed_to_px(units[*d].y), GATHER_ARRIVAL);
+            return;
+        }
+        SimUnit& w = units[index];
+        if (w.owner < players.size()) {
+            Player& p = players[w.owner];
+            if (w.carried_kind == 2) {
+                p.gas = sat_add(p.gas, w.carried_amount);
+                p.gas_gathered = sat_add(p.gas_gathered, w.carried_amount);
+            } else {
+                p.minerals = sat_add(p.minerals, w.carried_amount);
+                p.minerals_gathered = sat_add(p.minerals_gathered, w.carried_amount);
+            }
+        }
+        w.carried_amount = 0;
+        w.carried_kind = 0;
+    }
+    SimUnit& w = units[index];
+    if (w.last_resource) {
+        set_order(w, Order::Gather{*w.last_resource});
+    } else {
+        order_done(index);
+    }
 }
 
 void World::order_repair(std::size_t index, std::uint32_t target) {
-    (void)index;
-    (void)target;
-}
-
-void World::order_construct(std::size_t index, std::uint32_t building) {
-    (void)index;
-    (void)building;
+    const auto ti = index_of(target);
+    const UnitType* tt = ti ? unit_type_record(units[*ti].unit_type) : nullptr;
+    if (!ti || *ti == index || !tt || !units[*ti].alive ||
+        (tt->flags & (unit_flags::BUILDING | unit_flags::MECHANICAL)) == 0 ||
+        units[*ti].hp >= tt->hit_points) {
+        order_done(index);
+        return;
+    }
+    const std::size_t t = *ti;
+    const std::int64_t dx = std::int64_t{units[t].x} - units[index].x;
+    const std::int64_t dy = std::int64_t{units[t].y} - units[index].y;
+    if (distance(dx, dy) > REPAIR_REACH) {
+        move_towards(index, fixed_to_px(units[t].x), fixed_to_px(units[t].y), REPAIR_ARRIVAL);
+        return;
+    }
+    const std::int64_t max = std::max<std::int64_t>(tt->hit_points, 1);
+    const std::int64_t time = std::max<std::int64_t>(tt->build_time, 1);
+    const std::int64_t cost = tt->mineral_cost;
+    const std::int64_t gain =
+        std::min<std::int64_t>(max - units[t].hp, std::max<std::int64_t>(1, max * 27 / (time * 48)));
+    SimUnit& w = units[index];
+    const std::int32_t owed = sat_add(w.repair_cost_acc, cost * 256 * gain / (max * 3));
+    w.repair_cost_acc = owed;
+    if (w.owner >= players.size()) {
+        order_done(index);
+        return;
+    }
+    Player& payer = players[w.owner];
+    const std::int32_t whole = owed / 256;
+    if (payer.minerals < whole) {
+        order_done(index);
+        return;
+    }
+    if (owed > 255) {
+        payer.minerals -= whole;
+        payer.minerals_spent = sat_add(payer.minerals_spent, whole);
+        w.repair_cost_acc = owed - whole * 256;
+    }
+    units[t].hp = static_cast<std::int32_t>(units[t].hp + gain);
 }
 
 }  // namespace vornakel::sim

@@ -231,6 +231,7 @@ struct SimUnit {
     std::uint8_t stuck_ticks = 0;  // steps without getting closer to the front waypoint
     std::uint8_t blocker_flag = 2;  // bit 0: a unit of types 205 to 208 blocks path planning
     std::int32_t carried_amount = 0;
+    std::int32_t repair_cost_acc = 0;  // repair cost owed, not yet charged; 1/256 mineral
     std::int32_t larva_timer = 0;
     std::int32_t resource_amount = 0;
     std::uint32_t last_attacker = 0;  // id, 0 = none
@@ -336,6 +337,16 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
+};
+
+// The placement ghost: the centre to draw at and whether the spot is accepted.
+struct PlacementPreview {
+    std::int32_t x = 0;  // pixels
+    std::int32_t y = 0;
+    std::uint32_t width = 32;  // placement box, at least 32
+    std::uint32_t height = 32;
+    bool ok = false;
+    bool operator==(const PlacementPreview&) const = default;
 };
 
 // A unit's weapon against one target.
@@ -691,7 +702,17 @@ public:
     // Starts the front training item when the owner's supply allows it (sim/production.cpp).
     void start_next_production(std::size_t index);
     void order_gather(std::size_t index, std::uint32_t resource);
+    // Depot 0 = the nearest depot of the worker's owner.
     void order_return(std::size_t index, std::uint32_t depot);
+    // The nearest completed depot of the unit's owner by centre distance; earlier wins a tie.
+    static std::optional<std::size_t> nearest_depot(std::span<const SimUnit> units,
+                                                    std::size_t index);
+    // The id of the nearest mineral field within 256 px on each axis that no other worker mines.
+    static std::optional<std::uint32_t> free_mineral_near(std::span<const SimUnit> units,
+                                                          std::size_t worker,
+                                                          std::optional<std::size_t> excluded);
+    // Puts a worker leaving a gas building on its edge toward the nearest depot, if walkable.
+    void place_at_gas_exit(std::size_t worker, std::size_t building);
     void order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
     void order_repair(std::size_t index, std::uint32_t target);
     void order_construct(std::size_t index, std::uint32_t building);
@@ -728,14 +749,29 @@ public:
                                                                 std::int32_t y) const;
     [[nodiscard]] std::expected<void, SimError> land_building(std::uint32_t id, std::int32_t x,
                                                               std::int32_t y);
-    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused).
+    // The spot snapped to the tile grid and one verdict per footprint tile (0 = refused), row
+    // by row (sim/placement.cpp).
     struct Placement {
         Point spot;  // pixels
         std::vector<std::uint8_t> verdicts;
+        std::uint32_t width = 32;  // footprint in pixels, at least 32
+        std::uint32_t height = 32;
         bool operator==(const Placement&) const = default;
     };
     Placement placement_tiles(std::uint16_t unit_type, std::int32_t x, std::int32_t y,
                               bool ignore_self, std::uint32_t ignore_id) const;
+    // The centre a building of the player's may take at the cursor (whole pixels), or none.
+    // These queries only bring the creep map up to date.
+    std::optional<Point> placement_spot(std::uint8_t player, std::uint16_t unit_type,
+                                        std::int32_t x, std::int32_t y);
+    PlacementPreview placement_preview(std::uint8_t player, std::uint16_t unit_type,
+                                       std::int32_t x, std::int32_t y);
+    // A free spot near the point: the nearest free geyser for a gas building, else 20 rings.
+    std::optional<Point> find_build_spot(std::uint8_t player, std::uint16_t unit_type,
+                                         std::int32_t x, std::int32_t y);
+    // The first passing candidate of `rings` square rings of 32 px around the centre.
+    std::optional<Point> build_spot_search(std::uint8_t player, std::uint16_t unit_type,
+                                           std::int32_t cx, std::int32_t cy, std::int32_t rings);
     [[nodiscard]] std::expected<void, SimError> launch_nuke(std::uint32_t ghost, std::int32_t x,
                                                             std::int32_t y);
 
@@ -755,6 +791,22 @@ public:
                                                             std::uint16_t addon_type);
     [[nodiscard]] std::expected<void, SimError> cancel_construction_unrecorded(std::uint32_t building);
     [[nodiscard]] std::expected<void, SimError> cancel_addon_unrecorded(std::uint32_t building);
+    // The recorded twins of the two cancels (sim/construction.cpp).
+    [[nodiscard]] std::expected<void, SimError> cancel_construction(std::uint32_t building);
+    [[nodiscard]] std::expected<void, SimError> cancel_addon(std::uint32_t building);
+    // Where an add-on of this type would stand beside the building, in pixels.
+    struct AddonBox {
+        std::int32_t left = 0;
+        std::int32_t top = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool operator==(const AddonBox&) const = default;
+    };
+    AddonBox addon_box(std::size_t building, std::uint16_t addon_type) const;
+    // Whether a building may still go up at its order's point (whole pixels): the spot search's
+    // own test there, or a free geyser for a gas building.
+    bool build_site_still_free(std::uint8_t player, std::uint16_t unit_type, std::int32_t x,
+                               std::int32_t y);
     [[nodiscard]] std::expected<void, SimError> unload_unit(std::uint32_t transport, std::uint32_t unit);
     [[nodiscard]] std::expected<void, SimError> morph_unit_unrecorded(std::uint32_t unit,
                                                                       std::uint16_t unit_type);

@@ -137,6 +137,7 @@ TEST(StateHash, AnyFieldThatDecidesTheMatchChangesIt) {
         {"rally", [](World& w) { w.units[0].rally = sim::Point{0, 0}; }},
         {"passenger", [](World& w) { w.units[0].passengers.push_back(2); }},
         {"carried by", [](World& w) { w.units[1].carried_by = 1; }},
+        {"repair cost owed", [](World& w) { w.units[0].repair_cost_acc = 3; }},
         {"alive", [](World& w) { w.units[1].alive = false; }},
         {"animation frame", [](World& w) { w.units[0].anim.emplace().frame = 2; }},
         {"projectile", [](World& w) { w.projectiles.emplace_back(); }},

@@ -124,7 +124,7 @@ TEST(Lift, TransitionMovesAPixelPerTickForFortyTwoTicks) {
     const auto b = add(w, 0, 106, 320, 320);
     ASSERT_TRUE(w.lift_building(w.units[b].id));
     EXPECT_TRUE(w.units[b].lifted);
-    EXPECT_EQ(w.lift_building(w.units[b].id).error(), SimError::Unsupported);
+    EXPECT_EQ(w.lift_building(w.units[b].id).error(), SimError::ProducerBusy);
     EXPECT_EQ(w.lift_building(777).error(), SimError::BadUnit);
     EXPECT_TRUE(w.advance_lift_phase(b));  // no transition running
     w.units[b].lift_transition = LiftTransition{false, 0};

@@ -132,7 +132,7 @@ TEST(Step, FixedScenarioDigestAfterFiveThousandTicks) {
     const Bytes state = w.serialize();
     const auto digest = sha256(state);
     // The same in every build (Release, sanitizers); repin when a phase's behaviour changes.
-    EXPECT_EQ(to_hex(digest), "a1626a6c0704455327f590aa136666a4c62c66f8f2a7cc5b15b260e6e4eb573b") << "serialised " << state.size() << " bytes";
+    EXPECT_EQ(to_hex(digest), "f4838d13239157997343b4176972aee6f065ed28aa421f92c5b9241aedd3a6df") << "serialised " << state.size() << " bytes";
 }
 
 TEST(Serialize, EveryMemberChangesTheBytes) {

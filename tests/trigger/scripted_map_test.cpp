@@ -179,7 +179,7 @@ TEST(TriggerScriptedMap, PlaysToItsEnd) {
     // The whole final state, trigger system included. Every phase of the step feeds it, so a
     // phase that changes behaviour changes this digest too.
     const auto digest = sha256(w.serialize());
-    EXPECT_EQ(to_hex(digest), "874d8706ae997a388c0fb983108564294d31f513f3ac29de1faf999652fe47a0") << "the scripted map's final state changed";
+    EXPECT_EQ(to_hex(digest), "458349f8f8c9ca7f930efbd80f2e3260cbb2b9e486b9b870ec7224703965fc23") << "the scripted map's final state changed";
 
     // The same map plays out the same way.
     sim::World again = scripted_world(data);
