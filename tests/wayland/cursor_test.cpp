@@ -8,6 +8,7 @@
 #include "core/bytes.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 
 namespace wl = panewick::wayland;
@@ -16,26 +17,7 @@ using vornakel::fixtures::TempDir;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                            "XCURSOR_PATH",   "XCURSOR_SIZE",    "XCURSOR_THEME",
-                                            "HOME",           "XDG_DATA_HOME",   "XDG_DATA_DIRS"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 struct Img {
     std::uint32_t nominal, w, h, pixel;

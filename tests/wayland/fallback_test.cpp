@@ -34,6 +34,7 @@
 #include "os/posix/wayland/gl_path.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 #include "wayland/fake_gpu.hpp"
 
@@ -42,25 +43,7 @@ namespace wl = panewick::wayland;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                            "DISPLAY"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 // Weston in its own runtime folder, stopped by its process id: headless, or with its X11 back
 // end on the given X display (that one has a seat, with a keyboard and a pointer).

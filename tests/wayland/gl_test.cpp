@@ -8,6 +8,7 @@
 
 #include "os/posix/wayland/gl_path.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 #include "wayland/fake_gpu.hpp"
 
@@ -16,24 +17,7 @@ namespace wl = panewick::wayland;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 std::unique_ptr<wl::Window> open_on(fake::Compositor& c, const fake::Gpu& gpu,
                                     pw::WindowConfig cfg = {}, std::size_t w = 64,

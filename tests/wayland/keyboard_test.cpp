@@ -17,6 +17,7 @@
 
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 
 namespace pw = panewick;
@@ -25,24 +26,7 @@ using pw::Key;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 // The keymap text xkbcommon writes for a layout of the evdev rules.
 std::string layout_keymap(const char* layout) {

@@ -10,6 +10,7 @@
 
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 #include "wayland/fake_gpu.hpp"
 
@@ -18,24 +19,7 @@ namespace wl = panewick::wayland;
 
 namespace {
 
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 std::unique_ptr<wl::Window> open_on(fake::Compositor& c, pw::WindowConfig cfg = {},
                                     std::size_t w = 64, std::size_t h = 48) {

@@ -15,6 +15,7 @@
 #include "fixtures/xvfb.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "panewick/panewick.hpp"
+#include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 #include "wayland/fake_gpu.hpp"
 
@@ -24,26 +25,7 @@ namespace wl = panewick::wayland;
 namespace {
 
 // Restores the variables a test changes.
-class EnvGuard {
-public:
-    EnvGuard() {
-        for (const char* n : NAMES)
-            if (const char* v = std::getenv(n)) saved_[n] = v;
-    }
-    ~EnvGuard() {
-        for (const char* n : NAMES) {
-            auto it = saved_.find(n);
-            if (it == saved_.end()) ::unsetenv(n);
-            else ::setenv(n, it->second.c_str(), 1);
-        }
-    }
-
-private:
-    static constexpr const char* NAMES[] = {"WAYLAND_SOCKET", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                            "DISPLAY",        "XCURSOR_PATH",    "XCURSOR_SIZE",
-                                            "XCURSOR_THEME"};
-    std::map<std::string, std::string> saved_;
-};
+using wayland_test::EnvGuard;
 
 pw::WindowConfig plain() { return {}; }
 
