@@ -22,18 +22,6 @@ struct Row {
     SimError error;
 };
 
-// A refused command leaves everything as it was: resources, units and the act log.
-template <typename Command>
-void expect_refused(World& w, Command command, SimError want, const char* name) {
-    const World before = w;
-    const auto r = command(w);
-    ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error(), want) << name;
-    EXPECT_EQ(w.players[0].minerals, before.players[0].minerals) << name;
-    EXPECT_EQ(w.players[0].gas, before.players[0].gas) << name;
-    EXPECT_EQ(w.act_log->size(), before.act_log->size()) << name;
-    EXPECT_TRUE(w == before) << name;
-}
 
 std::uint32_t barracks(World& w) {
     give_supply(w, 0, 2);

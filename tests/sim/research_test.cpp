@@ -16,17 +16,6 @@ struct Row {
     SimError error;
 };
 
-template <typename Command>
-void expect_refused(World& w, Command command, SimError want, const char* name) {
-    const World before = w;
-    const auto r = command(w);
-    ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error(), want) << name;
-    EXPECT_EQ(w.players[0].minerals, before.players[0].minerals) << name;
-    EXPECT_EQ(w.players[0].gas, before.players[0].gas) << name;
-    EXPECT_EQ(w.act_log->size(), before.act_log->size()) << name;
-    EXPECT_TRUE(w == before) << name;
-}
 
 std::uint32_t built(World& w, std::uint16_t type, std::int32_t x = 500, std::int32_t y = 500) {
     return id_of(w, add(w, 0, type, x, y));
