@@ -15,16 +15,6 @@ constexpr std::uint16_t BUNKER = 125;
 constexpr std::uint8_t SEARCH_DELAY = 15;
 constexpr std::int64_t BUNKER_REACH_PX = 64;
 
-bool out_of_play(const std::vector<Player>& players, std::uint8_t owner) {
-    return owner < players.size() && (players[owner].rescuable || players[owner].neutral);
-}
-
-// The owner rules shared by the keep test and the search.
-bool hostile_owners(const std::vector<Player>& players, std::uint8_t p, std::uint8_t q) {
-    if (p == q) return false;
-    if (p < players.size() && q < players.size() && players[p].team == players[q].team) return false;
-    return !out_of_play(players, p) && !out_of_play(players, q);
-}
 
 }  // namespace
 
@@ -61,7 +51,7 @@ void World::step_bunker_fire() {
                     const SimUnit& t = units[*ti];
                     const UnitType* tt = unit_type_record(t.unit_type);
                     if (t.alive && t.hp > 0 && !t.invincible && t.status.stasis_timer == 0 && tt &&
-                        hostile_owners(players, units[p].owner, t.owner) &&
+                        hostile(units[p].owner, t.owner) &&
                         can_see_unit(units[p].owner, *ti)) {
                         const auto w = weapon_for(p, *ti);
                         keep = w && weapon_can_target(w->record.target_flags, tt->flags);
@@ -81,7 +71,7 @@ void World::step_bunker_fire() {
             std::int64_t best_d = 0;
             for (std::size_t j = 0; j < units.size(); ++j) {
                 const SimUnit& c = units[j];
-                if (!c.alive || !hostile_owners(players, owner, c.owner) || c.invincible ||
+                if (!c.alive || !hostile(owner, c.owner) || c.invincible ||
                     c.status.stasis_timer > 0) {
                     continue;
                 }

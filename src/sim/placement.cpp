@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sim/world.hpp"
+#include "tech.hpp"
 
 namespace vornakel::sim {
 
@@ -20,7 +21,6 @@ constexpr std::int32_t SEARCH_RINGS = 20;
 bool gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
 bool blocking_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 bool creep_bound(std::uint16_t t) { return t >= 130 && t <= 150 && t != 131; }
-bool power_dependent(std::uint16_t t) { return t == 155 || (t >= 157 && t <= 172); }
 
 struct Rect {
     std::int64_t left, top, right, bottom;
@@ -181,7 +181,7 @@ std::optional<Point> World::build_spot_search(std::uint8_t player, std::uint16_t
     };
     const std::int64_t hw = std::max(ext(t->extent_left), ext(t->extent_right));
     const std::int64_t hh = std::max(ext(t->extent_up), ext(t->extent_down));
-    const bool needs_power = power_dependent(unit_type);
+    const bool needs_power = tech::needs_power(unit_type);
     const bool needs_creep = creep_bound(unit_type);
 
     std::vector<std::pair<std::int64_t, std::int64_t>> providers;

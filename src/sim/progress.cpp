@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sim/world.hpp"
+#include "tech.hpp"
 
 namespace vornakel::sim {
 
@@ -24,8 +25,6 @@ constexpr std::array<std::string_view, 10> PSI_FIELD = {
     "..############..", ".....######.....",
 };
 
-bool needs_power(std::uint16_t t) { return t == 155 || (t >= 157 && t <= 172); }
-bool is_gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
 
 }  // namespace
 
@@ -136,7 +135,7 @@ void World::progress_production(std::size_t index) {
     {
         const SimUnit& u = units[index];
         if (!u.alive || !u.completed || u.lifted) return;
-        if (needs_power(u.unit_type) && !psi_powered(index)) return;
+        if (tech::needs_power(u.unit_type) && !psi_powered(index)) return;
         if (u.order.is<Order::Idle>() && !u.production_queue.empty()) start_next_production(index);
     }
     if (units[index].work_timer > 0 && step_build_timer(index)) return;

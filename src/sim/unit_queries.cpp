@@ -42,7 +42,6 @@ constexpr std::array<TypeUpgrade, 11> ENERGY_UPGRADES = {{{1, 21},
 constexpr std::array<TypeUpgrade, 4> SIGHT_UPGRADES = {{{1, 20}, {42, 25}, {70, 41}, {84, 38}}};
 constexpr std::uint8_t UPGRADED_SIGHT = 11;
 
-bool is_gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
 bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 
 template <typename T>

@@ -23,8 +23,7 @@ constexpr std::int32_t REPAIR_ARRIVAL = 8192;
 constexpr std::uint16_t GEYSER_TYPE = 188;
 
 bool is_mineral(std::uint16_t t) { return t == 176 || t == 177 || t == 178; }
-bool is_gas_building_type(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
-bool is_gas_type(std::uint16_t t) { return is_gas_building_type(t) || t == GEYSER_TYPE; }
+bool is_gas_type(std::uint16_t t) { return is_gas_building(t) || t == GEYSER_TYPE; }
 
 void set_order(SimUnit& u, Order o) {
     u.retail_order = handlers::retail_order_id(o);
@@ -183,7 +182,7 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
     }
     if (units[r].unit_type == GEYSER_TYPE) {
         for (const SimUnit& b : units) {
-            if (!b.alive || !b.completed || !is_gas_building_type(b.unit_type)) continue;
+            if (!b.alive || !b.completed || !is_gas_building(b.unit_type)) continue;
             const std::int64_t dx = std::int64_t{b.x} - units[r].x;
             const std::int64_t dy = std::int64_t{b.y} - units[r].y;
             if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
@@ -198,7 +197,7 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         return;
     }
 
-    const bool gas = is_gas_building_type(units[r].unit_type);
+    const bool gas = is_gas_building(units[r].unit_type);
     SimUnit& w = units[index];
     if (w.gather_timer == 0 && box_gap_px(index, r) > WORK_GAP_PX) {
         move_towards(index, fixed_to_px(units[r].x), fixed_to_px(units[r].y), GATHER_ARRIVAL);

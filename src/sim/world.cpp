@@ -31,6 +31,8 @@ bool is_town_hall(std::uint16_t t) {
     return t == 106 || t == 131 || t == 132 || t == 133 || t == 154;
 }
 
+bool is_gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
+
 bool is_creep_provider(std::uint16_t t) {
     return t == 131 || t == 132 || t == 133 || t == 143 || t == 144 || t == 146;
 }

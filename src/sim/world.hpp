@@ -367,6 +367,8 @@ bool weapon_can_target(std::uint16_t target_flags, std::uint32_t unit_flags);
 bool is_town_hall(std::uint16_t unit_type);
 // Unit types 131, 132, 133, 143, 144 and 146.
 bool is_creep_provider(std::uint16_t unit_type);
+// The gas buildings: unit types 110, 149 and 157.
+bool is_gas_building(std::uint16_t unit_type);
 // Whether a building at this offset in whole pixels from a pylon lies in its psi field.
 bool psi_field_covers(std::int32_t dx, std::int32_t dy);
 
