@@ -80,10 +80,14 @@ std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std
     return out;
 }
 
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data) {
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data,
+                                                 unsigned mode) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // A temporary left by an earlier run would keep its old permissions: remove it and create the
+    // file afresh, so an owner-only file is never readable by others, and the umask still applies.
+    ::unlink(tmp.c_str());
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777)));
     if (fd.get() < 0)
         return std::unexpected(errno_error(tmp, errno));
     std::size_t put = 0;

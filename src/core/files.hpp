@@ -22,8 +22,10 @@ struct FileError {
 std::expected<Bytes, FileError> read_file(const std::filesystem::path& path,
                                           std::uint64_t cap = std::uint64_t{1} << 30);
 
-// Writes "<path>.tmp", flushes it to disk and renames it over `path`, so a reader sees the old
-// file or the new one, never a torn one.
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data);
+// Writes "<path>.tmp" with permissions `mode`, flushes it to disk and renames it over `path`, so a
+// reader sees the old file or the new one, never a torn one. The player's own state files (profiles,
+// key bindings, saves, replays) pass 0600; other outputs keep 0644.
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data,
+                                                 unsigned mode = 0644);
 
 }  // namespace vornakel

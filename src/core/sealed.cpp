@@ -54,9 +54,9 @@ std::expected<SealedFile, SealedError> unseal(ByteSpan file, std::string_view ma
 }
 
 std::expected<void, FileError> write_sealed(const std::filesystem::path& path, std::string_view magic,
-                                            std::uint16_t version, ByteSpan payload) {
+                                            std::uint16_t version, ByteSpan payload, unsigned mode) {
     Bytes b = seal(magic, version, payload);
-    return write_file_atomic(path, b);
+    return write_file_atomic(path, b, mode);
 }
 
 std::expected<SealedFile, SealedError> read_sealed(const std::filesystem::path& path,

@@ -33,7 +33,8 @@ std::expected<SealedFile, SealedError> unseal(ByteSpan file, std::string_view ma
                                               std::size_t max_payload);
 
 std::expected<void, FileError> write_sealed(const std::filesystem::path& path, std::string_view magic,
-                                            std::uint16_t version, ByteSpan payload);
+                                            std::uint16_t version, ByteSpan payload,
+                                            unsigned mode = 0644);
 
 std::expected<SealedFile, SealedError> read_sealed(const std::filesystem::path& path,
                                                    std::string_view magic, std::uint16_t min_version,

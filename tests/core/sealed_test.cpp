@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core/sealed.hpp"
@@ -96,6 +98,26 @@ TEST(Files, WriteIntoMissingFolderFailsAndLeavesNothing) {
     auto r = write_file_atomic(dir.path() / "no" / "such" / "file", Bytes{1});
     ASSERT_FALSE(r);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+// A stale temporary from an earlier run must not lend its wider permissions to an owner-only file.
+TEST(Files, WriteGivesTheAskedModeEvenOverAStaleTemporary) {
+    fixtures::TempDir dir;
+    auto path = dir.path() / "hotkeys.bin";
+    auto stale = dir.write("hotkeys.bin.tmp", "old");
+    ASSERT_EQ(::chmod(stale.c_str(), 0666), 0);
+    const mode_t old_mask = ::umask(022);
+    auto r = write_sealed(path, "VKHK", 1, Bytes{1, 2}, 0600);
+    auto plain = write_file_atomic(dir.path() / "shot.bmp", Bytes{3});
+    ::umask(old_mask);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(plain);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir.path() / "shot.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 }  // namespace
