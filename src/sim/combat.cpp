@@ -132,7 +132,8 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
     if (passenger >= units.size()) return false;
     const SimUnit& p = units[passenger];
     const Status& s = p.status;
-    if (p.cooldown > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 || s.maelstrom_timer > 0) {
+    if (p.cooldown > 0 || s.web_timer > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 ||
+        s.maelstrom_timer > 0) {
         return false;
     }
     const auto ti = index_of(target);
@@ -145,9 +146,7 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
                                weapon_range_bonus_px(passenger, *ti) + BUNKER_RANGE_PX;
     if (d < std::int64_t{weapon->record.min_range} || d > reach) return false;
     const SimUnit& t = units[*ti];
-    units[passenger].facing =
-        facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(bunker_x)),
-                          static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
+    units[passenger].facing = facing_toward(bunker_x, bunker_y, t.x, t.y);
     fire(passenger, *ti, weapon->id, weapon->record);
     return true;
 }

@@ -229,7 +229,7 @@ void place_doodads(World& w, const map::Scenario& s) {
             continue;
         }
         const auto index = w.spawn(owner, d.number, clamp_px(d.x), clamp_px(d.y));
-        if (index) w.units[*index].doodad_enabled = (d.flags & (1u << 15)) == 0;
+        if (index) w.units[*index].set_doodad_enabled((d.flags & (1u << 15)) == 0);
     }
 }
 

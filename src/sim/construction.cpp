@@ -133,6 +133,7 @@ void World::order_build(std::size_t index, std::uint16_t unit_type, std::int32_t
     b.work_timer = t->build_time;
     b.work_time_total = t->build_time;
     b.hp = std::max(1, t->hit_points / 10);
+    b.work_charge = Cost{t->mineral_cost, t->gas_cost};  // what a cancel refunds from
     const std::uint32_t building_id = b.id;
 
     SimUnit& w = units[index];
@@ -246,6 +247,7 @@ std::expected<void, SimError> World::build_addon(std::uint32_t building, std::ui
     a.work_timer = stats.build_time;
     a.work_time_total = stats.build_time;
     a.hp = std::max(1, stats.hit_points / 10);
+    a.work_charge = Cost{stats.mineral_cost, stats.gas_cost};  // the map's cost, which may lie below the table's
     a.addon_attached = true;
     units[*bi].addon = a.id;
     record(RecAct::Addon{building, addon_type});
@@ -260,12 +262,15 @@ std::expected<void, SimError> World::cancel_construction_unrecorded(std::uint32_
     if (!b.alive || b.completed || b.morph_target || !t || (t->flags & unit_flags::BUILDING) == 0) {
         return std::unexpected(SimError::Unsupported);
     }
+    // Three quarters of what was paid for it, which a map's costs may have made less than the
+    // tables say: a cancel must never pay out more than the building took.
     if (b.owner < players.size()) {
         Player& p = players[b.owner];
-        p.minerals = sat_add(p.minerals, (3 * std::int64_t{t->mineral_cost}) / 4);
-        p.gas = sat_add(p.gas, (3 * std::int64_t{t->gas_cost}) / 4);
+        p.minerals = sat_add(p.minerals, (3 * std::int64_t{b.work_charge.minerals}) / 4);
+        p.gas = sat_add(p.gas, (3 * std::int64_t{b.work_charge.gas}) / 4);
     }
     SimUnit& m = units[*bi];
+    m.work_charge = {};
     m.alive = false;
     m.order = Order::Die{};
     if (m.builder != 0) {

@@ -167,6 +167,24 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         return;
     }
     const std::size_t r = *ri;
+    // A geyser is mined through the gas building on it. A completed gas building takes the
+    // geyser's place, so the geyser is gone by the time there is anything to mine: look for
+    // the building first, whatever became of the geyser.
+    if (units[r].unit_type == GEYSER_TYPE) {
+        for (const SimUnit& b : units) {
+            if (!b.alive || !b.completed || !is_gas_building(b.unit_type)) continue;
+            const std::int64_t dx = std::int64_t{b.x} - units[r].x;
+            const std::int64_t dy = std::int64_t{b.y} - units[r].y;
+            if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
+                dy >= GAS_OVER_GEYSER) {
+                continue;
+            }
+            // Not a player's act, so nothing is recorded: a replay makes the same switch
+            // itself. The unit is alive (dispatch runs live units only), so this cannot fail.
+            (void)issue_unrecorded(units[index].id, Order::Gather{b.id});
+            return;
+        }
+    }
     if (!units[r].alive || units[r].resource_amount <= 0) {
         if (!is_gas_type(units[r].unit_type)) {
             if (auto next = mineral_near(units, index, r, false)) {
@@ -181,18 +199,6 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         return;
     }
     if (units[r].unit_type == GEYSER_TYPE) {
-        for (const SimUnit& b : units) {
-            if (!b.alive || !b.completed || !is_gas_building(b.unit_type)) continue;
-            const std::int64_t dx = std::int64_t{b.x} - units[r].x;
-            const std::int64_t dy = std::int64_t{b.y} - units[r].y;
-            if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
-                dy >= GAS_OVER_GEYSER) {
-                continue;
-            }
-            // The unit is alive (dispatch runs live units only), so this cannot fail.
-            (void)issue(units[index].id, Order::Gather{b.id});
-            return;
-        }
         order_done(index);
         return;
     }
