@@ -5,6 +5,7 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
 #include "handlers.hpp"
 
 namespace vornakel::sim {
@@ -75,12 +76,6 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         }
     }
     return best;
-}
-
-std::int32_t sat_add(std::int32_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -268,11 +263,11 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
         if (w.owner < players.size()) {
             Player& p = players[w.owner];
             if (w.carried_kind == 2) {
-                p.gas = sat_add(p.gas, w.carried_amount);
-                p.gas_gathered = sat_add(p.gas_gathered, w.carried_amount);
+                p.gas = saturating_add(p.gas, w.carried_amount);
+                p.gas_gathered = saturating_add(p.gas_gathered, w.carried_amount);
             } else {
-                p.minerals = sat_add(p.minerals, w.carried_amount);
-                p.minerals_gathered = sat_add(p.minerals_gathered, w.carried_amount);
+                p.minerals = saturating_add(p.minerals, w.carried_amount);
+                p.minerals_gathered = saturating_add(p.minerals_gathered, w.carried_amount);
             }
         }
         w.carried_amount = 0;
@@ -308,7 +303,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
     const std::int64_t gain =
         std::min<std::int64_t>(max - units[t].hp, std::max<std::int64_t>(1, max * 27 / (time * 48)));
     SimUnit& w = units[index];
-    const std::int32_t owed = sat_add(w.repair_cost_acc, cost * 256 * gain / (max * 3));
+    const std::int32_t owed = saturating_add(w.repair_cost_acc, cost * 256 * gain / (max * 3));
     w.repair_cost_acc = owed;
     if (w.owner >= players.size()) {
         order_done(index);
@@ -322,7 +317,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
     }
     if (owed > 255) {
         payer.minerals -= whole;
-        payer.minerals_spent = sat_add(payer.minerals_spent, whole);
+        payer.minerals_spent = saturating_add(payer.minerals_spent, whole);
         w.repair_cost_acc = owed - whole * 256;
     }
     units[t].hp = static_cast<std::int32_t>(units[t].hp + gain);
