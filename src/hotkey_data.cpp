@@ -291,12 +291,16 @@ std::optional<ActionDef> action_def(std::uint16_t id, const StringTable& strings
     return def;
 }
 
-// The first member of the actions literal whose key reads as `id`.
-const Js* resolve_action(const Js& actions, std::uint16_t id) {
+// Action id -> the first member of the actions literal whose key reads as that id. Keys that are
+// no number are passed over.
+using ActionIndex = std::unordered_map<std::uint16_t, const Js*>;
+
+ActionIndex index_actions(const Js& actions) {
+    ActionIndex index;
     for (const JsMember& m : actions.members)
-        if (parse_u16(m.key) == id)
-            return &m.value;
-    return nullptr;
+        if (const auto id = parse_u16(m.key))
+            index.try_emplace(*id, &m.value);
+    return index;
 }
 
 const std::string* string_field(const Js& v, std::string_view name) {
@@ -320,7 +324,7 @@ std::uint16_t loc_key_id(std::string_view loc_key) {
     return parse_u16(loc_key.substr(underscore + 1)).value_or(0);
 }
 
-std::optional<UnitDef> unit_def(const Js& e, const Js& actions, const StringTable& strings, RawData& raw) {
+std::optional<UnitDef> unit_def(const Js& e, const ActionIndex& actions, const StringTable& strings, RawData& raw) {
     if (!nonempty_object(e))
         return std::nullopt;
     UnitDef u;
@@ -342,9 +346,10 @@ std::optional<UnitDef> unit_def(const Js& e, const Js& actions, const StringTabl
         for (const Js& ref : list->elements) {
             if (ref.kind != Js::Kind::Index)
                 return std::nullopt;
-            const Js* def = resolve_action(actions, ref.index);
-            if (!def || !nonempty_object(*def))
+            const auto found = actions.find(ref.index);
+            if (found == actions.end() || !nonempty_object(*found->second))
                 return std::nullopt;
+            const Js* def = found->second;
             const auto x = number_field(*def, "x");
             const auto y = number_field(*def, "y");
             const std::string* icon = string_field(*def, "icon");
@@ -405,13 +410,14 @@ std::optional<RawData> extract_raw(std::string_view script, const StringTable& s
     const auto units = literal_after(script, "e.Units=");
     if (!units)
         return std::nullopt;
+    const ActionIndex index = index_actions(*actions);
     RawData raw;
     for (const JsMember& group : units->members) {
         if (group.value.kind != Js::Kind::Array)
             return std::nullopt;
         std::vector<UnitDef> list;
         for (const Js& e : group.value.elements) {
-            auto u = unit_def(e, *actions, strings, raw);
+            auto u = unit_def(e, index, strings, raw);
             if (!u)
                 return std::nullopt;
             list.push_back(std::move(*u));

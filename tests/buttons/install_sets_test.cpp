@@ -78,6 +78,8 @@ TEST(InstallSets, RefusesEveryBrokenLayout) {
         {"no PE signature", image([](PeImage& i) { i.pe_signature = 0x00004551; }), TableError::NoPeHeader},
         {"PE header offset 0xFFFFFFF0", image([](PeImage& i) { i.pe_offset = 0xFFFFFFF0; }),
          TableError::NoPeHeader},
+        {"the file ends after the PE signature", image([](PeImage& i) { i.pe_offset = 64; i.file_size = 68; }),
+         TableError::NoPeHeader},
         {"PE signature cut by the end of the file", image([](PeImage& i) { i.pe_offset = 64; i.file_size = 66; }),
          TableError::NoPeHeader},
         {"section table past the end",

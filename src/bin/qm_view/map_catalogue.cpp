@@ -145,11 +145,20 @@ void visit_maps(const fs::path& folder, std::vector<MapEntry>& out) {
 }
 
 std::vector<MapEntry> scan_maps(const fs::path& folder) {
+    std::vector<MapEntry> found;
+    visit_maps(folder, found);
+    // By title bytes (std::string compares unsigned: upper case first, a prefix first); equal
+    // titles keep the listing order.
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return found[a].title != found[b].title ? found[a].title < found[b].title : a < b;
+    });
     std::vector<MapEntry> maps;
-    visit_maps(folder, maps);
-    // std::string compares as unsigned bytes: upper case before lower case, a prefix first.
-    std::stable_sort(maps.begin(), maps.end(),
-                     [](const MapEntry& a, const MapEntry& b) { return a.title < b.title; });
+    maps.reserve(found.size());
+    for (std::size_t i : order)
+        maps.push_back(std::move(found[i]));
     return maps;
 }
 
