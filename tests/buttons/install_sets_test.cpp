@@ -111,6 +111,20 @@ TEST(InstallSets, RefusesEveryBrokenLayout) {
          TableError::ButtonAddress},
         {"an address below the image base", sets([](auto& s) { s[9].address = 0x003FFFFF; }),
          TableError::ButtonAddress},
+        {"an address below the image base that would wrap into a section",
+         image_with([](auto& s) { s[9].address = 0x1000; },
+                    [](PeImage& i) {
+                        // 0x1000 - 0x00400000 wraps to this section's first byte.
+                        fixtures::PeSection high;
+                        high.virtual_address = 0xFFC01000;
+                        high.data = fixtures::pe_button_record(PeButton{});
+                        for (int k = 0; k < 2; ++k) {
+                            const Bytes more = fixtures::pe_button_record(PeButton{});
+                            high.data.insert(high.data.end(), more.begin(), more.end());
+                        }
+                        i.sections.push_back(high);
+                    }),
+         TableError::ButtonAddress},
         {"a button past the end", sets([](auto& s) { s[100].count = 4; }), TableError::ButtonRecord},
     };
     for (const Case& c : cases) {

@@ -88,6 +88,10 @@ TEST(HotkeyExtract, NamesAndDefaultKeysFromTheStringTable) {
     const Case cases[] = {
         {"marker after the key", 9, "B\x01" "Build", ActionDef{"Build", "i", 1, 1, "b", 98}},
         {"a digit key stays", 9, "7\x01Seven", ActionDef{"Seven", "i", 1, 1, "7", 55}},
+        {"Z is lowered", 9, "Z\x01Zoom", ActionDef{"Zoom", "i", 1, 1, "z", 'z'}},
+        {"A is lowered", 9, "A\x01" "All", ActionDef{"All", "i", 1, 1, "a", 'a'}},
+        {"the neighbours of A and Z stay", 9, "@\x01" "At", ActionDef{"At", "i", 1, 1, "@", '@'}},
+        {"[ stays", 9, "[\x01" "Br", ActionDef{"Br", "i", 1, 1, "[", '['}},
         {"lower case stays", 9, "x\x03Go", ActionDef{"Go", "i", 1, 1, "x", 'x'}},
         {"no marker", 9, "Patrol", ActionDef{"atrol", "i", 1, 1, "p", 'p'}},
         {"U+0001-U+0008 removed, U+0009 kept", 9, "Q\x06" "A\x02" "b\x08" "c\x09",

@@ -120,7 +120,7 @@ TEST(CampaignManifest, EntryFieldsPathsAndPlayerCounts) {
     Cache c;
     const std::string text = HEADER + "vare\tVare Campaign\t3\tvare02\tSecond\tvare\tveveda/one.chk\tb.txt\t\n" +
                              "veveda\tVeveda Campaign\t0\tveveda09\tNinth\tveveda\tveveda/eight.chk\t\tglue/bg.pcx\n" +
-                             row("Veveda Campaign", "Twelve", "veveda/twelve.chk") + "\n";
+                             row("Veveda Campaign", "Twelve", "veveda/twelve.chk") + "\r\n";
     const auto maps = campaign_entries(text, c.root);
     ASSERT_EQ(maps.size(), 3u);
     EXPECT_EQ(maps[0], (MapEntry{c.root / "campaign/veveda/one.chk", "Z: Second",
@@ -130,6 +130,8 @@ TEST(CampaignManifest, EntryFieldsPathsAndPlayerCounts) {
                                              c.root / "glue/bg.pcx"},
                                  8}));
     EXPECT_EQ(maps[2].players, 8u);
+    // The CR of a CRLF line end is not part of the last field.
+    EXPECT_EQ(maps[2].campaign->background, std::nullopt);
 }
 
 TEST(CampaignManifest, AFileThatIsMissingOrNotUtf8GivesNoEntries) {
@@ -179,6 +181,25 @@ TEST(MapScan, TakesChkFilesDepthFirstAndSortsByTitleBytes) {
     EXPECT_EQ(visited[0].title, "zz");
 
     EXPECT_TRUE(scan_maps(dir.path() / "none").empty());
+}
+
+TEST(MapScan, EqualTitlesKeepTheListingOrder) {
+    fixtures::TempDir dir;
+    const fs::path maps = dir.path() / "maps";
+    for (const char* folder : {"p", "q", "r", "s", "t"})
+        dir.write(std::string("maps/") + folder + "/same.chk", map_with_players(2));
+    dir.write("maps/a.chk", map_with_players(2));
+    std::vector<MapEntry> listed;
+    visit_maps(maps, listed);
+    std::vector<fs::path> same;
+    for (const MapEntry& e : listed)
+        if (e.title == "same")
+            same.push_back(e.path);
+    const auto sorted = scan_maps(maps);
+    ASSERT_EQ(sorted.size(), 6u);
+    EXPECT_EQ(sorted[0].title, "a");
+    for (std::size_t i = 0; i < same.size(); ++i)
+        EXPECT_EQ(sorted[i + 1].path, same[i]);
 }
 
 TEST(MapScan, FollowsLinksToFoldersAndEndsALinkCycle) {

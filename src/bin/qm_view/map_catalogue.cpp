@@ -52,9 +52,10 @@ void visit(const fs::path& folder, std::vector<MapEntry>& out, std::set<FolderId
         if (ec)
             return;
         const fs::path path = it->path();
+        // Metadata through links; a file whose metadata is unavailable is still tried (and fails
+        // to read) like any other.
         struct stat st {};
-        const bool known = ::stat(path.c_str(), &st) == 0;
-        if (known && S_ISDIR(st.st_mode)) {
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             // Links are followed; a folder already entered (a link cycle) is not entered again.
             if (seen.insert({st.st_dev, st.st_ino}).second)
                 visit(path, out, seen);
@@ -63,8 +64,6 @@ void visit(const fs::path& folder, std::vector<MapEntry>& out, std::set<FolderId
         const std::string name = path.filename().string();
         const auto dot = extension_dot(name);
         if (!dot || std::string_view(name).substr(*dot + 1) != "chk")
-            continue;
-        if (known && !S_ISREG(st.st_mode))
             continue;
         auto scenario = read_scenario(path);
         if (!scenario)
