@@ -209,16 +209,25 @@ TEST(MoveToTeam, NothingMovesForABadTeamSlotOrFullRange) {
 }
 
 TEST(MoveToTeam, KeepsColourAndRaceAndOpensTheOldSlot) {
-    Lobby l = lobby_of(GameType::TeamMelee,
-                       {human("a", 0), human("b", 1, LobbyRace::Vedadod, 14), open_slot(), closed_slot(), open_slot(),
-                        open_slot()},
-                       {2, 0});
-    const auto to = l.move_to_team(1, 1);
-    ASSERT_TRUE(to);
-    EXPECT_EQ(*to, 4u);  // slot 3 is Closed
-    EXPECT_EQ(l.slots[4], human("b", 1, LobbyRace::Vedadod, 14));
-    EXPECT_EQ(l.slots[1], open_slot());
-    EXPECT_EQ(l.slots[3], closed_slot());
+    // Two teams: slots 0-2 and 3-5.
+    const Lobby base = lobby_of(GameType::TeamMelee,
+                                {human("a", 0), human("b", 1, LobbyRace::Vedadod, 14), open_slot(),
+                                 human("c", 2, LobbyRace::Vare, 5), closed_slot(), open_slot()},
+                                {2, 0});
+    struct Case {
+        std::size_t slot;
+        std::size_t team;
+        std::size_t to;  // the first Open slot of the team
+    } cases[] = {{1, 1, 5}, {3, 0, 2}};
+    for (const auto& c : cases) {
+        Lobby l = base;
+        const auto to = l.move_to_team(c.slot, c.team);
+        ASSERT_TRUE(to) << c.slot;
+        EXPECT_EQ(*to, c.to);
+        EXPECT_EQ(l.slots[c.to], base.slots[c.slot]) << c.slot;
+        EXPECT_EQ(l.slots[c.slot], open_slot()) << c.slot;
+        EXPECT_EQ(l.slots[4], closed_slot());
+    }
 }
 
 TEST(SetOccupant, HumansStayAndAComputerIsRandom) {
