@@ -33,8 +33,6 @@ private:
     Lookup lookup_;
 };
 
-bool is_valid_utf8(std::string_view text);
-
 namespace retail {
 
 inline constexpr std::string_view DEFAULT_LOCALE = "enus";

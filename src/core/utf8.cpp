@@ -67,6 +67,35 @@ void append_utf8_lossy(std::string& out, ByteSpan bytes) {
     }
 }
 
+bool is_valid_utf8(ByteSpan bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        const std::size_t n = sequence_length(bytes, i, bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    return is_valid_utf8(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    auto continuation = [&](std::size_t i) { return (static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80; };
+    // The byte just past the cut starts the next character unless it continues one; a character
+    // is at most four bytes, so its lead lies at most three bytes back.
+    std::size_t end = max_bytes;
+    while (end > 0 && max_bytes - end < 3 && continuation(end)) --end;
+    return text.substr(0, continuation(end) ? max_bytes : end);
+}
+
 std::string decode_utf8_lossy(ByteSpan bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -1,8 +1,11 @@
-// Lossy UTF-8 decoding: outside text (maps, tables, manifests, arguments) becomes valid UTF-8,
-// each invalid sequence (a maximal invalid subpart) replaced by one U+FFFD; control bytes kept.
+// UTF-8 text helpers. Lossy decoding: outside text (maps, tables, manifests, arguments) becomes
+// valid UTF-8, each invalid sequence (a maximal invalid subpart) replaced by one U+FFFD; control
+// bytes kept. Strict checking: no overlong forms, surrogates or values above U+10FFFF.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/bytes.hpp"
 
@@ -10,5 +13,13 @@ namespace vornakel {
 
 std::string decode_utf8_lossy(ByteSpan bytes);
 void append_utf8_lossy(std::string& out, ByteSpan bytes);
+
+// True when every byte belongs to a well-formed sequence.
+bool is_valid_utf8(std::string_view text);
+bool is_valid_utf8(ByteSpan bytes);
+
+// The longest prefix of whole characters that fits in `max_bytes`: a cut never splits a
+// character, so valid text stays valid.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
 }  // namespace vornakel
