@@ -19,9 +19,11 @@
 
 namespace {
 std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> requested{0};  // every byte asked for, freed or not
 }  // namespace
 
 void* operator new(std::size_t n) {
+    requested.fetch_add(n, std::memory_order_relaxed);
     std::size_t seen = largest.load(std::memory_order_relaxed);
     while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
     }
@@ -68,6 +70,25 @@ TEST(Allocation, ClaimedSizesAreCheckedBeforeAllocating) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->frames[0].pixels.size(), 4096u * 4096u);
     EXPECT_LE(largest.load(), 4096u * 4096u * 4u + (1u << 20));
+}
+
+// A thin picture covering a wide box is scaled up enormously on its long axis; only the visible
+// window may be resampled. Its middle rows are one colour, so every kept pixel shows it.
+TEST(Allocation, CoverResamplesOnlyTheVisibleWindow) {
+    DdsImage thin{std::vector<std::uint32_t>(16384, 0xFF000000), 1, 16384};
+    for (std::size_t y = 8000; y < 8400; ++y)
+        thin.pixels[y] = 0xFF336699;
+    const struct {
+        std::uint32_t w, h;
+    } cases[] = {{64, 1}, {1920, 1080}};
+    for (const auto& c : cases) {
+        requested = 0;
+        const DdsImage out = thin.cover(c.w, c.h);
+        EXPECT_LT(requested.load(), std::size_t{64} << 20) << c.w << "x" << c.h;
+        ASSERT_EQ(out.width, c.w);
+        ASSERT_EQ(out.height, c.h);
+        EXPECT_EQ(out.pixels, std::vector<std::uint32_t>(std::size_t{c.w} * c.h, 0xFF336699)) << c.w << "x" << c.h;
+    }
 }
 
 }  // namespace
