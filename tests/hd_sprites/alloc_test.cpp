@@ -2,35 +2,15 @@
 // byte asked for, so a test can see how much a draw took.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "fixtures/anim.hpp"
+#include "fixtures/counting_new.hpp"
 #include "hd_sprites.hpp"
-
-// GCC sees the replaced new inlined next to free() and warns; the pair is ours and matches.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<std::size_t> requested{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    requested.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace vornakel;
 namespace fa = vornakel::fixtures::anim;
+using fixtures::requested_bytes;
 
 // A 64 x 64 frame zoomed far past the screen over an 8 x 8 frame: only what lands on those 64
 // pixels may be shaded, whatever the whole bitmap would measure.
@@ -44,10 +24,10 @@ TEST(HdAllocation, ZoomedFramesTakeOnlyWhatIsSeen) {
     ASSERT_TRUE(img);
     for (const float scale : {100.0f, 1000.0f, 1.0e6f}) {
         Framebuffer fb(8, 8);
-        requested = 0;
+        requested_bytes = 0;
         hd_sprites::draw_frame_mode(fb, *img, 0, false, false, 0, hd_sprites::DrawMode::normal(),
                                     {0, 0, 8, 8}, nullptr, 4, 4, scale);
-        EXPECT_LT(requested.load(), std::size_t{64} << 20) << scale;
+        EXPECT_LT(requested_bytes.load(), std::size_t{64} << 20) << scale;
         EXPECT_EQ(fb.pixels, std::vector<std::uint32_t>(64, 0x20A040)) << scale;
     }
 }
