@@ -8,26 +8,22 @@
 
 namespace vornakel {
 
-inline std::int32_t sat_i32(float v) {
+namespace pixel_math_detail {
+template <class F>
+std::int32_t sat_i32(F v) {
     if (!(v == v))
         return 0;
-    if (v <= -2147483648.0f)
+    if (v <= F(-2147483648.0))
         return std::numeric_limits<std::int32_t>::min();
-    if (v >= 2147483648.0f)
+    if (v >= F(2147483648.0))
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(v);
 }
+}  // namespace pixel_math_detail
 
+inline std::int32_t sat_i32(float v) { return pixel_math_detail::sat_i32(v); }
 // The same from double precision, for geometry computed in doubles.
-inline std::int32_t sat_i32_f64(double v) {
-    if (!(v == v))
-        return 0;
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
+inline std::int32_t sat_i32_f64(double v) { return pixel_math_detail::sat_i32(v); }
 
 inline std::uint32_t sat_u32(float v) {
     if (!(v > 0.0f))
