@@ -163,12 +163,13 @@ HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {
     auto px = downsample_rgba(img->pixels, img->width, img->height, static_cast<std::uint32_t>(size),
                               static_cast<std::uint32_t>(size));
     dim_pixels(px);
+    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
+    if (size * size > tile_cache_budget) return shared;
     // Bounded: a cache that would outgrow its budget is emptied (pictures still in use stay alive).
-    if (cached_pixels_ + size * size > HD_TILE_CACHE_PIXELS) {
+    if (cached_pixels_ + size * size > tile_cache_budget) {
         tile_cache_.clear();
         cached_pixels_ = 0;
     }
-    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
     tile_cache_.emplace(key, shared);
     cached_pixels_ += size * size;
     return shared;
