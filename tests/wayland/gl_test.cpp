@@ -336,6 +336,37 @@ TEST(GlPath, FrameAboveTheTextureLimitSuspendsThePath) {
     EXPECT_EQ(w2->gl->context.max_texture_size, 64);
 }
 
+// Either side past the texture limit suspends an active path; a side at the limit does not.
+TEST(GlPath, EitherSidePastTheLimitSuspends) {
+    EnvGuard guard;
+    const struct {
+        std::uint32_t fw, fh;
+        wl::GlPath want;
+    } cases[] = {
+        {256, 100, wl::GlPath::Active},
+        {100, 256, wl::GlPath::Active},
+        {257, 100, wl::GlPath::Suspended},
+        {100, 257, wl::GlPath::Suspended},
+    };
+    for (const auto& k : cases) {
+        fake::Compositor c;
+        fake::Gpu gpu;
+        gpu.max_texture_size = 256;
+        auto w = open_on(c, gpu, {}, 320, 240);
+        ASSERT_TRUE(w);
+        present(*w, 64, 48);
+        ASSERT_EQ(w->gl_path, wl::GlPath::Active);
+        present(*w, k.fw, k.fh, 0x00ff0000);
+        EXPECT_EQ(w->gl_path, k.want) << k.fw << "x" << k.fh;
+        EXPECT_EQ(static_cast<bool>(w->gl), k.want == wl::GlPath::Active) << k.fw << "x" << k.fh;
+        if (k.want == wl::GlPath::Active) {
+            EXPECT_EQ(gpu.last_upload, pixels(std::size_t{k.fw} * k.fh, 0x00ff0000)) << k.fw << "x" << k.fh;
+        } else {
+            EXPECT_EQ(shm_pixels(c, *w).at(0), 0x00ff0000u) << k.fw << "x" << k.fh;
+        }
+    }
+}
+
 TEST(GlPath, EmptyFrame) {
     EnvGuard guard;
     for (pw::FitMode mode : {pw::FitMode::Stretch, pw::FitMode::Centre}) {
