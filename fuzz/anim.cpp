@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "core/bytes.hpp"
 #include "hd_sprites.hpp"
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float px = (fr.width * scale * zoom / k + 2) * (fr.height * scale * zoom / k + 2);
         return px <= 4096.0f || px > static_cast<float>(hd_sprites::BAKED_BITMAP_LIMIT) * 2;
     };
+    // The bake caches belong to the drawing thread: a thread per input starts them empty and frees
+    // them when it ends, so each input replays alone and leaves nothing for the leak check to scan.
+    std::thread([&] {
     for (std::size_t f = 0; f < n; ++f) {
         if (!small(f))
             continue;
@@ -56,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (small(0))
             hd_sprites::draw_flat(fb, *img, 0xFF00FF, {-5, -5, 100, 100}, x, 22, scale * zoom);
     }
+    }).join();
     for (const std::uint32_t p : fb.pixels)
         if (p >> 24)
             std::abort();
