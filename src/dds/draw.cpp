@@ -229,8 +229,7 @@ void resample_window(const DdsImage& img, std::uint32_t full_w, std::uint32_t fu
                 const auto chan = [&](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
                 const float k = (chan(p00) * (1.0f - sx.f) + chan(p10) * sx.f) * (1.0f - sy.f) +
                                 (chan(p01) * (1.0f - sx.f) + chan(p11) * sx.f) * sy.f;
-                const std::int64_t q = std::clamp<std::int64_t>(sat_i64(std::round(k)), 0, 255);
-                v |= static_cast<std::uint32_t>(q) << shift;
+                v |= round_byte(k) << shift;
             }
             out[c] = v;
         }
