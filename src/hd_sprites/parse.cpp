@@ -168,6 +168,11 @@ std::optional<HdImage> HdImage::parse(ByteSpan bytes) {
     auto diffuse = decode_layer(bytes, *header, "diffuse");
     if (!diffuse)
         return std::nullopt;
+    // A frame cannot be larger than the atlas it is cut from; such a record would only make the
+    // drawer shade a huge, empty bitmap.
+    for (const HdFrame& f : header->frames)
+        if (f.width != 0 && f.height != 0 && (f.width > diffuse->width || f.height > diffuse->height))
+            return std::nullopt;
     HdImage img;
     img.teamcolor = decode_layer(bytes, *header, "teamcolor");
     auto normal = decode_layer(bytes, *header, "normal");

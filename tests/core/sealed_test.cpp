@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "core/sealed.hpp"
 #include "core/sha256.hpp"
@@ -82,6 +83,29 @@ TEST(Sealed, WritesAtomicallyThroughATempName) {
     EXPECT_EQ(back->payload, Bytes{7});
     EXPECT_EQ(read_sealed(dir.path() / "missing.bin", "VKPF", 1, 1, 16).error(), SealedError::Io);
     EXPECT_EQ(read_sealed(path, "VKPF", 1, 1, 0).error(), SealedError::TooLarge);
+}
+
+// A write that fails part way (the file-size limit stands in for a full disk) reports it and leaves
+// the old sealed file readable, with no temporary beside it.
+TEST(Sealed, FailedOverwriteKeepsTheOldFile) {
+    fixtures::TempDir dir;
+    const auto path = dir.path() / "save.bin";
+    ASSERT_TRUE(write_sealed(path, "VKSV", 1, Bytes{1, 2, 3}));
+    std::expected<void, FileError> r;
+    {
+        const fixtures::FileSizeLimit limit(512);
+        r = write_sealed(path, "VKSV", 2, Bytes(4096, 7), 0600);
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, FileError::Kind::Io);
+    const auto back = read_sealed(path, "VKSV", 1, 2, 8192);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->version, 1);
+    EXPECT_EQ(back->payload, (Bytes{1, 2, 3}));
+    std::vector<std::filesystem::path> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::filesystem::path>{"save.bin"});
 }
 
 TEST(Files, ReadFileCapsBeforeReading) {
