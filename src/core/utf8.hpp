@@ -1,5 +1,6 @@
-// Lossy UTF-8 decoding: outside text (maps, tables, manifests, arguments) becomes valid UTF-8,
-// each invalid sequence (a maximal invalid subpart) replaced by one U+FFFD; control bytes kept.
+// UTF-8 helpers shared by every module that meets outside text.
+// Lossy decoding: outside text (maps, tables, manifests, arguments) becomes valid UTF-8, each
+// invalid sequence (a maximal invalid subpart) replaced by one U+FFFD; control bytes kept.
 #pragma once
 
 #include <string>
@@ -10,5 +11,9 @@ namespace vornakel {
 
 std::string decode_utf8_lossy(ByteSpan bytes);
 void append_utf8_lossy(std::string& out, ByteSpan bytes);
+
+// Appends the UTF-8 form of a Unicode scalar value; a surrogate or a value above U+10FFFF
+// appends nothing and answers false.
+bool append_utf8(std::string& out, char32_t c);
 
 }  // namespace vornakel
