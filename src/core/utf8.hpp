@@ -3,7 +3,10 @@
 // invalid sequence (a maximal invalid subpart) replaced by one U+FFFD; control bytes kept.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/bytes.hpp"
 
@@ -15,5 +18,19 @@ void append_utf8_lossy(std::string& out, ByteSpan bytes);
 // Appends the UTF-8 form of a Unicode scalar value; a surrogate or a value above U+10FFFF
 // appends nothing and answers false.
 bool append_utf8(std::string& out, char32_t c);
+
+// Whether the whole text is well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t size = 0;  // bytes
+};
+// The character that starts at `pos`; none at the end or where no whole valid sequence starts.
+std::optional<Utf8Char> utf8_at(std::string_view text, std::size_t pos);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
 
 }  // namespace vornakel
