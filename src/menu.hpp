@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -17,6 +18,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "sim/race.hpp"
 
@@ -180,5 +183,26 @@ std::span<const DialogButton> buttons(GameDialog dialog, bool multiplayer);
 // Enter (13) picks the default or back button, Escape (27) the back button, a letter its button
 // (A to Z fold to lower case); nothing in the save dialog, whose letters go to the name field.
 std::optional<DialogButton> button_for_key(GameDialog dialog, bool multiplayer, char32_t key);
+
+// The help and tip texts of the game's string files: arrays of objects with a "Key" and a "Value"
+// string; elements of any other shape are skipped one by one.
+// Tips in file order, runs of white space made one space, empty ones dropped.
+std::vector<std::string> parse_tips(const nlohmann::json& array);
+// (help number, line) in file order: "STR_HELP_1" is 0, "STR_HELP_1-" with a decimal number
+// (an optional "+") that number; "<<PLACEHOLDER>>" is an empty line.
+std::vector<std::pair<std::uint32_t, std::string>> parse_help_lines(const nlohmann::json& array);
+// The lines by help number; equal numbers keep file order.
+std::vector<std::string> sorted_help_lines(std::vector<std::pair<std::uint32_t, std::string>> lines);
+// Decodes "\uXXXX" escapes; a sequence that does not decode, and every other backslash, stays.
+std::string unescape_u(std::string_view text);
+
+// A string file: UTF-8 JSON after any number of byte-order marks, with an array at its top.
+// Nothing when it is missing, too large, not UTF-8, not JSON or not an array.
+inline constexpr std::size_t MAX_STRING_FILE = 4u << 20;
+std::optional<nlohmann::json> parse_json_array(std::string_view text);
+std::optional<nlohmann::json> read_json_array(const std::filesystem::path& path);
+// "ui/tips_txt.json" and "ui/help_txt.json" below the asset folder; empty on any failure.
+std::vector<std::string> read_tips(const std::filesystem::path& asset_root);
+std::vector<std::string> read_help_lines(const std::filesystem::path& asset_root);
 
 }  // namespace vornakel::menu
