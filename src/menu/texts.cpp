@@ -1,6 +1,7 @@
 // The help lines and start-up tips of the game's string files.
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 
 #include <nlohmann/json.hpp>
 
@@ -91,11 +92,16 @@ std::vector<std::pair<std::uint32_t, std::string>> parse_help_lines(const nlohma
 }
 
 std::vector<std::string> sorted_help_lines(std::vector<std::pair<std::uint32_t, std::string>> lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Stable: equal numbers keep their file order, the position breaking the tie.
+    std::vector<std::size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return lines[a].first != lines[b].first ? lines[a].first < lines[b].first : a < b;
+    });
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (auto& [number, line] : lines)
-        out.push_back(std::move(line));
+    for (std::size_t i : order)
+        out.push_back(std::move(lines[i].second));
     return out;
 }
 
