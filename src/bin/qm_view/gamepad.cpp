@@ -95,10 +95,28 @@ constexpr std::uint8_t JS_INIT = 0x80;  // initial-state records count as normal
 constexpr std::size_t ABS_X_CODE = 0, ABS_Y_CODE = 1, ABS_Z_CODE = 2, ABS_RX_CODE = 3, ABS_RY_CODE = 4,
                       ABS_RZ_CODE = 5, ABS_HAT0X_CODE = 0x10, ABS_HAT0Y_CODE = 0x11;
 
-// A trigger counts as pressed past half way, by its key, or at a reading just above zero.
-bool trigger(const JsState& s, std::size_t axis, std::size_t key) {
+// Where each member comes from: a raw device's key code and the library's button. The triggers
+// and the d-pad also read axes.
+struct Member {
+    bool PadState::*member;
+    std::uint16_t key;
+    PadButton button;
+};
+constexpr Member MEMBERS[] = {
+    {&PadState::a, 0x130, PadButton::South},          {&PadState::b, 0x131, PadButton::East},
+    {&PadState::x, 0x134, PadButton::West},           {&PadState::y, 0x133, PadButton::North},
+    {&PadState::lb, 0x136, PadButton::LeftBumper},    {&PadState::rb, 0x137, PadButton::RightBumper},
+    {&PadState::start, 0x13b, PadButton::Start},      {&PadState::view, 0x13a, PadButton::Back},
+    {&PadState::lt, 0x138, PadButton::LeftTrigger},   {&PadState::rt, 0x139, PadButton::RightTrigger},
+    {&PadState::up, 0x220, PadButton::DpadUp},        {&PadState::down, 0x221, PadButton::DpadDown},
+    {&PadState::left, 0x222, PadButton::DpadLeft},    {&PadState::right, 0x223, PadButton::DpadRight},
+    {&PadState::ls, 0x13d, PadButton::LeftStick},     {&PadState::rs, 0x13e, PadButton::RightStick},
+};
+
+// A raw trigger axis counts past half way, or at a reading just above zero.
+bool trigger(const JsState& s, std::size_t axis) {
     const float v = s.axes[axis];
-    return v > 0.5f || s.buttons[key] || (v > 0.0f && v < 0.02f);
+    return v > 0.5f || (v > 0.0f && v < 0.02f);
 }
 
 }  // namespace
@@ -123,26 +141,17 @@ void apply_js_records(JsState& state, const JsMaps& maps, std::span<const std::u
 }
 
 PadState js_pad_state(const JsState& s) {
-    const auto& k = s.buttons;
+    PadState p;
+    for (const Member& m : MEMBERS)
+        p.*m.member = s.buttons[m.key];
     const float hat_x = s.axes[ABS_HAT0X_CODE];
     const float hat_y = s.axes[ABS_HAT0Y_CODE];
-    PadState p;
-    p.a = k[0x130];
-    p.b = k[0x131];
-    p.x = k[0x134];
-    p.y = k[0x133];
-    p.lb = k[0x136];
-    p.rb = k[0x137];
-    p.start = k[0x13b];
-    p.view = k[0x13a];
-    p.lt = trigger(s, ABS_Z_CODE, 0x138);
-    p.rt = trigger(s, ABS_RZ_CODE, 0x139);
-    p.up = hat_y < -0.5f || k[0x220];
-    p.down = hat_y > 0.5f || k[0x221];
-    p.left = hat_x < -0.5f || k[0x222];
-    p.right = hat_x > 0.5f || k[0x223];
-    p.ls = k[0x13d];
-    p.rs = k[0x13e];
+    p.lt = p.lt || trigger(s, ABS_Z_CODE);
+    p.rt = p.rt || trigger(s, ABS_RZ_CODE);
+    p.up = p.up || hat_y < -0.5f;
+    p.down = p.down || hat_y > 0.5f;
+    p.left = p.left || hat_x < -0.5f;
+    p.right = p.right || hat_x > 0.5f;
     return p;
 }
 
@@ -327,24 +336,11 @@ std::unique_ptr<PadLibrary> start_sdl() {
 namespace {
 
 PadState library_state(const PadLibrary& lib, std::size_t pad) {
-    const auto on = [&](PadButton b) { return lib.pressed(pad, b); };
     PadState p;
-    p.a = on(PadButton::South);
-    p.b = on(PadButton::East);
-    p.x = on(PadButton::West);
-    p.y = on(PadButton::North);
-    p.lb = on(PadButton::LeftBumper);
-    p.rb = on(PadButton::RightBumper);
-    p.start = on(PadButton::Start);
-    p.view = on(PadButton::Back);
-    p.lt = on(PadButton::LeftTrigger) || lib.axis(pad, PadAxis::LeftTrigger) > 0.5f;
-    p.rt = on(PadButton::RightTrigger) || lib.axis(pad, PadAxis::RightTrigger) > 0.5f;
-    p.up = on(PadButton::DpadUp);
-    p.down = on(PadButton::DpadDown);
-    p.left = on(PadButton::DpadLeft);
-    p.right = on(PadButton::DpadRight);
-    p.ls = on(PadButton::LeftStick);
-    p.rs = on(PadButton::RightStick);
+    for (const Member& m : MEMBERS)
+        p.*m.member = lib.pressed(pad, m.button);
+    p.lt = p.lt || lib.axis(pad, PadAxis::LeftTrigger) > 0.5f;
+    p.rt = p.rt || lib.axis(pad, PadAxis::RightTrigger) > 0.5f;
     return p;
 }
 
