@@ -1,5 +1,6 @@
 #include "hotkey_data.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <set>
@@ -8,11 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "campaign/text.hpp"
+#include "core/sealed.hpp"
+#include "core/utf8.hpp"
 #include "data.hpp"
 #include "launch_options.hpp"
 #include "retail.hpp"
 #include "retail_discovery.hpp"
 #include "tables.hpp"
+#include "user_folders.hpp"
 
 namespace vornakel {
 
@@ -628,5 +632,90 @@ const HotkeyData& HotkeyData::get() {
     }();
     return data;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Key bindings
+
+Bindings HotkeyData::default_bindings() const {
+    std::size_t length = 1;
+    for (const auto& [id, def] : actions)
+        length = std::max<std::size_t>(length, std::size_t{id} + 1);
+    Bindings table(length);
+    for (const auto& [id, def] : actions) {
+        if (def.default_text.empty())
+            continue;
+        // The extractor keeps one whole character; a byte that is no UTF-8 still shows as itself.
+        const auto first = utf8_at(def.default_text, 0);
+        const char32_t key = first ? first->code : static_cast<unsigned char>(def.default_text[0]);
+        table[id] = KeyBind{key, def.default_code};
+    }
+    return table;
+}
+
+namespace hotkey_data {
+
+std::optional<Bindings> read_bindings(ByteSpan file, const Bindings& defaults) {
+    constexpr std::size_t MAX_PAYLOAD = 2 + 2 * (BINDINGS_MAX_ID + 1);
+    const auto sealed = unseal(file, BINDINGS_MAGIC, BINDINGS_VERSION, BINDINGS_VERSION, MAX_PAYLOAD);
+    if (!sealed)
+        return std::nullopt;
+    ByteReader r(sealed->payload);
+    const auto n = r.u16le();
+    if (!n || *n > BINDINGS_MAX_ID || r.remaining() != 2 * (std::size_t{*n} + 1))
+        return std::nullopt;
+    Bindings table = defaults;
+    for (std::size_t i = 0; i <= *n; ++i) {
+        const std::uint16_t code = *r.u16le();
+        std::optional<KeyBind> entry;
+        if (code >= 'A' && code <= 'Z') {
+            entry = KeyBind{code, code};
+        } else if (code >= 'a' && code <= 'z') {
+            entry = KeyBind{static_cast<char32_t>(code - 'a' + 'A'), code};
+        } else if (code != 0) {
+            // A saved default that is no letter (a digit, say) must not cost every other binding.
+            if (i >= defaults.size() || !defaults[i] || defaults[i]->code != code)
+                return std::nullopt;
+            entry = defaults[i];
+        }
+        if (i < table.size())
+            table[i] = entry;
+    }
+    return table;
+}
+
+Bindings load_bindings_from(const std::optional<std::filesystem::path>& path, const Bindings& defaults) {
+    if (!path)
+        return defaults;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    if (ec || size < BINDINGS_FILE_MIN || size > BINDINGS_FILE_MAX)
+        return defaults;
+    const auto bytes = read_file(*path, BINDINGS_FILE_MAX);
+    if (!bytes)
+        return defaults;
+    return read_bindings(*bytes, defaults).value_or(defaults);
+}
+
+Bindings load_bindings() {
+    return load_bindings_from(hotkey_save_path(Env::process()), HotkeyData::get().default_bindings());
+}
+
+Bytes bindings_bytes(const Bindings& table) {
+    ByteWriter w;
+    // An empty table is written as one unbound entry, so the file keeps its 2n + 42 bytes.
+    const std::size_t count = std::max<std::size_t>(table.size(), 1);
+    w.u16le(static_cast<std::uint16_t>(count - 1));
+    for (std::size_t i = 0; i < count; ++i)
+        w.u16le(i < table.size() && table[i] ? table[i]->code : 0);
+    return seal(BINDINGS_MAGIC, BINDINGS_VERSION, w.data());
+}
+
+std::expected<void, FileError> save_bindings(const std::filesystem::path& path, const Bindings& table) {
+    if (auto made = create_folders(path.parent_path(), 0700); !made)
+        return std::unexpected(made.error());
+    return write_file_atomic(path, bindings_bytes(table), 0600);
+}
+
+}  // namespace hotkey_data
 
 }  // namespace vornakel

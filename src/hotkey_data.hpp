@@ -6,10 +6,14 @@
 // Usage:
 //     hotkey_data::extract_panel(install, data.get(), std::cerr);   // at start-up, once
 //     const HotkeyData& hk = HotkeyData::get();                      // afterwards, anywhere
+//     Bindings keys = hotkey_data::load_bindings();                  // defaults + "hotkeys.bin"
+//     hotkey_data::save_bindings(*hotkey_save_path(env), keys);      // the editor's Save
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bytes.hpp"
+#include "core/files.hpp"
 #include "core/once_cell.hpp"
 
 namespace vornakel {
@@ -119,6 +125,18 @@ struct RawData {
     bool operator==(const RawData&) const = default;
 };
 
+// One key binding: the key shown and the code the key-binding file stores. A default binding shows
+// the first character of the action's default key; a loaded or rebound one an upper-case letter.
+struct KeyBind {
+    char32_t key = 0;
+    std::uint16_t code = 0;
+    bool operator==(const KeyBind&) const = default;
+};
+
+// Indexed by action id; an empty entry is an unbound action, and so is every id at or beyond the
+// end.
+using Bindings = std::vector<std::optional<KeyBind>>;
+
 // The panel data the key bindings and the hotkey editor read.
 struct HotkeyData {
     std::unordered_map<std::uint16_t, ActionDef> actions;
@@ -131,6 +149,10 @@ struct HotkeyData {
     static const HotkeyData& get();
     // The same construction from a given RawData.
     static HotkeyData build(const RawData& raw);
+
+    // One entry per action id up to the highest (one entry without actions); an action with a
+    // default key is bound to it, every other entry is unbound.
+    Bindings default_bindings() const;
 };
 
 namespace hotkey_data {
@@ -159,6 +181,31 @@ bool extract_panel(const RetailInstall& install, const GameData* data, std::ostr
 
 // The JSON form of RawData: every field required, none twice. Nothing on any fault.
 std::optional<RawData> raw_from_json(std::string_view text);
+
+// The key-binding file: a sealed container ("VKHK", version 1) whose payload is n, the highest
+// action id, then n + 1 codes (0: unbound), all u16. 2n + 42 bytes in all.
+inline constexpr std::string_view BINDINGS_MAGIC = "VKHK";
+inline constexpr std::uint16_t BINDINGS_VERSION = 1;
+inline constexpr std::size_t BINDINGS_MAX_ID = 4096;
+// Files outside these sizes are not read at all.
+inline constexpr std::uint64_t BINDINGS_FILE_MIN = 40;
+inline constexpr std::uint64_t BINDINGS_FILE_MAX = 65536;
+
+// The file's bytes laid over `defaults`: entry i of the file replaces default i below both
+// lengths. A code is 0, a letter, or the code of that action's default binding (kept as it is);
+// any other code, a damaged container or a wrong length refuses the whole file: nothing then.
+std::optional<Bindings> read_bindings(ByteSpan file, const Bindings& defaults);
+// The file at `path` laid over `defaults`, or `defaults` when there is no path, the file is
+// outside BINDINGS_FILE_MIN..BINDINGS_FILE_MAX (not read then), unreadable or refused.
+Bindings load_bindings_from(const std::optional<std::filesystem::path>& path, const Bindings& defaults);
+// Start-up's loader: the process-wide defaults with the player's key-binding file laid over them.
+Bindings load_bindings();
+
+// The file's bytes for a table.
+Bytes bindings_bytes(const Bindings& table);
+// Writes the table to `path` through "<path>.tmp", owner-only, creating missing folders
+// owner-only. The first error of folder creation, writing or renaming comes back.
+std::expected<void, FileError> save_bindings(const std::filesystem::path& path, const Bindings& table);
 
 }  // namespace hotkey_data
 }  // namespace vornakel

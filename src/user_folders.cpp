@@ -30,6 +30,10 @@ std::optional<std::filesystem::path> hotkey_save_path(const Env& env) {
     return data_root(env).transform([](const auto& root) { return root / "hotkeys.bin"; });
 }
 
+std::optional<std::filesystem::path> legacy_progress_path(const Env& env) {
+    return data_root(env).transform([](const auto& root) { return root / "campaign.bin"; });
+}
+
 std::filesystem::path saved_locale_path(const Env& env) {
     if (auto root = data_root(env))
         return *root / "locale.txt";

@@ -25,6 +25,8 @@ SaveDirs save_dirs(const Env& env);
 // folder has no parent.
 std::optional<std::filesystem::path> profile_save_path(const Env& env);
 std::optional<std::filesystem::path> hotkey_save_path(const Env& env);
+// The legacy campaign progress file "campaign.bin", in the same folder.
+std::optional<std::filesystem::path> legacy_progress_path(const Env& env);
 
 // "locale.txt" in the same folder; in the per-user cache root when the saves folder has no
 // parent.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -99,6 +100,37 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
         int err = errno;
         ::unlink(tmp.c_str());
         return std::unexpected(errno_error(path, err));
+    }
+    return {};
+}
+
+std::expected<void, FileError> create_folders(const std::filesystem::path& folder, unsigned mode) {
+    if (folder.empty())
+        return {};
+    // The missing part of the path, deepest first; created from the outermost down.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return std::unexpected(FileError{FileError::Kind::Io, p.string(), "not a folder"});
+            break;
+        }
+        if (errno != ENOENT)
+            return std::unexpected(errno_error(p, errno));
+        missing.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), static_cast<mode_t>(mode & 0777)) == 0)
+            continue;
+        const int err = errno;
+        struct stat st {};
+        // Made by someone else meanwhile: fine as long as it is a folder.
+        if (err == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        return std::unexpected(errno_error(*it, err));
     }
     return {};
 }

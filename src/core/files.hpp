@@ -28,4 +28,9 @@ std::expected<Bytes, FileError> read_file(const std::filesystem::path& path,
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data,
                                                  unsigned mode = 0644);
 
+// Creates `folder` and any missing ancestors with permissions `mode` (the umask still applies);
+// folders that exist keep theirs. The player's own data folders pass 0700. An existing path that is
+// no folder is an error.
+std::expected<void, FileError> create_folders(const std::filesystem::path& folder, unsigned mode = 0755);
+
 }  // namespace vornakel

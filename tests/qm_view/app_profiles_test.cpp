@@ -160,6 +160,10 @@ TEST_F(Saves, WritesOnlyAfterAChange) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::filesystem::exists(root / "profiles.bin.tmp"));
+    for (const auto& folder : {root, root.parent_path()}) {  // both made by the flush
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 
     // A second flush without a change writes nothing: the removed file stays away.
     std::filesystem::remove(file);

@@ -82,6 +82,8 @@ TEST(UserFolders, PathsFollowTheDataRoot) {
         EXPECT_EQ(profile_save_path(env).value_or("(none)").string(), c.profiles) << c.name;
         EXPECT_EQ(hotkey_save_path(env).value_or("(none)").string(), c.hotkeys) << c.name;
         EXPECT_EQ(saved_locale_path(env).string(), c.locale) << c.name;
+        const std::string legacy = c.hotkeys.substr(0, c.hotkeys.size() - 11) + "campaign.bin";
+        EXPECT_EQ(legacy_progress_path(env).value_or("(none)").string(), legacy) << c.name;
     }
     // Neither variable usable: below the temporary folder.
     const Env bare = Env::from({});

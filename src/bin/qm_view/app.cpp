@@ -45,14 +45,11 @@ void App::flush_profiles(Clock::time_point now, bool at_exit) {
     if (!path)
         return;
     std::string error;
-    std::error_code ec;
-    if (path->has_parent_path())
-        std::filesystem::create_directories(path->parent_path(), ec);
-    if (ec) {
-        error = ec.message();
-    } else if (auto written = vornakel::write_file_atomic(*path, encoded_bytes_, 0600); !written) {
+    // The player's own folders, like the file, are owner-only when this creates them.
+    if (auto made = vornakel::create_folders(path->parent_path(), 0700); !made)
+        error = made.error().detail;
+    else if (auto written = vornakel::write_file_atomic(*path, encoded_bytes_, 0600); !written)
         error = written.error().detail;
-    }
     if (error.empty()) {
         saved_profile_bytes = encoded_bytes_;
         flush_failed_at_.reset();

@@ -4,13 +4,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/bytes.hpp"
 #include "profile.hpp"
+#include "text.hpp"
+
+namespace vornakel {
+class RetailInstall;
+}
 
 namespace qm_view {
 
@@ -51,6 +58,12 @@ struct App {
     // Deletes the highlighted profile unless it is the last one.
     void registry_delete();
 
+    // The credits screen's font when its own is missing: the first of `candidates` (storage paths)
+    // in the installation that builds a font, named by its path. Candidates after it are not read;
+    // absent, unreadable and unusable files are passed over. Nothing when none builds.
+    static std::optional<vornakel::text::UiFont> credits_fallback_fonts(const vornakel::RetailInstall& install,
+                                                                  std::span<const std::string_view> candidates);
+
     // Plays a named interface sound once. Sound output is not part of this build: the request is
     // only recorded.
     void play(std::string_view sound);
@@ -63,6 +76,10 @@ private:
     std::optional<Clock::time_point> flush_failed_at_;
     bool flush_error_shown_ = false;
 };
+
+// The walk of App::credits_fallback_fonts over any reader (nothing: absent or unreadable).
+std::optional<vornakel::text::UiFont> first_font(std::span<const std::string_view> candidates,
+                                           const std::function<std::optional<vornakel::Bytes>(std::string_view)>& read);
 
 // Seconds since the Unix epoch; 0 when the clock is before it.
 std::uint64_t unix_now();

@@ -7,7 +7,8 @@
 namespace qm_view {
 
 std::expected<Startup, int> run_startup(const vornakel::LaunchOptions& options, const vornakel::Env& env,
-                                        const vornakel::StartupIo& io, const StartupCells& cells) {
+                                        const vornakel::StartupIo& io, const StartupCells& cells,
+                                        const WallClock& clock) {
     auto retail = vornakel::start_retail(options, env, io);
     if (!retail)
         return std::unexpected(retail.error());
@@ -20,8 +21,11 @@ std::expected<Startup, int> run_startup(const vornakel::LaunchOptions& options, 
 
     catalogue_melee(catalogue, retail->maps_dir, vornakel::render::asset_root());
 
-    return Startup{std::move(*retail), std::move(catalogue), std::move(*tables.data), std::move(tables.ui_text),
-                   std::move(tables.web_text)};
+    LateStart late = load_late(options, env, retail->asset_dir, &retail->install, panel_data(cells.hotkeys), io.err,
+                               clock);
+
+    return Startup{std::move(*retail),        std::move(catalogue),       std::move(*tables.data),
+                   std::move(tables.ui_text), std::move(tables.web_text), std::move(late)};
 }
 
 }  // namespace qm_view

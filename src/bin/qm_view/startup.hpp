@@ -3,7 +3,8 @@
 //   2. catalogue_campaign: the campaign entries of the map list and its summary line;
 //   3. load_tables: game tables, command-button sets, hotkey panel data, JSON string tables;
 //      without game tables start-up ends here (end_without_tables, status 2);
-//   4. catalogue_melee: the melee maps (or the fallback map) behind the campaign entries.
+//   4. catalogue_melee: the melee maps (or the fallback map) behind the campaign entries;
+//   5. load_late: key bindings, profiles, UI fonts, help and tips, the HD light table, the seeds.
 // Later stages take the Startup value and add to it.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "retail_discovery.hpp"
 #include "retail_startup.hpp"
 #include "shell_text.hpp"
+#include "startup_late.hpp"
 #include "startup_tables.hpp"
 
 namespace qm_view {
@@ -26,11 +28,13 @@ struct Startup {
     vornakel::SharedGameData data;       // never null
     vornakel::JsonStrings ui_text;       // "rc3.json"
     vornakel::JsonStrings web_text;      // "gluall.json"
+    LateStart late;                      // bindings, profiles, fonts, texts, lights, seeds
 };
 
 // Runs the stages in order. A stage that ends the process has printed its lines; its exit
 // status comes back.
 std::expected<Startup, int> run_startup(const vornakel::LaunchOptions& options, const vornakel::Env& env,
-                                        const vornakel::StartupIo& io, const StartupCells& cells = {});
+                                        const vornakel::StartupIo& io, const StartupCells& cells = {},
+                                        const WallClock& clock = unix_now);
 
 }  // namespace qm_view
