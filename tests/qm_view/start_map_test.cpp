@@ -321,6 +321,24 @@ TEST(StartMap, AFolderNamedByChkIsNoMap) {
     EXPECT_EQ(c.maps.size(), 2u);  // nothing was added
 }
 
+TEST(BottleneckMap, WithoutMapsAndChkTheFirstWorldComesFromIt) {
+    StartStage s;
+    MapCatalogue c;
+    catalogue_melee(c, s.dir.path() / "no maps", fs::path(VK_SOURCE_DIR) / "assets");
+    const auto r = s.start(c, {});
+    ASSERT_TRUE(r.has_value()) << s.err.str();
+    EXPECT_EQ(r->path, fs::path(VK_SOURCE_DIR) / "assets" / std::string(FALLBACK_MAP_FILE));
+    EXPECT_EQ(titles(c), (std::vector<std::string>{std::string(FALLBACK_MAP_TITLE)}));
+    EXPECT_EQ(c.map_index, 0u);
+    ASSERT_TRUE(r->world.vision.has_value());
+    EXPECT_EQ(r->world.vision->width, 64u);
+    EXPECT_EQ(r->world.vision->height, 64u);
+    ASSERT_GE(r->world.players.size(), 2u);
+    EXPECT_FALSE(r->world.players[0].defeated || r->world.players[1].defeated);
+    EXPECT_TRUE(r->world.players[1].is_computer);
+    EXPECT_EQ(r->local_player, 0u);
+}
+
 TEST(BottleneckMap, TheCommittedFileIsTheFixtureKitsTwoPlayerMeleeMap) {
     const fs::path file = fs::path(VK_SOURCE_DIR) / "assets" / std::string(FALLBACK_MAP_FILE);
     const auto bytes = vornakel::read_file(file);

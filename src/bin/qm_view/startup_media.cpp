@@ -116,6 +116,13 @@ vornakel::SfxTable load_sfx_table(const fs::path& asset_dir) {
     return vornakel::SfxTable::bundled();
 }
 
+std::optional<vornakel::GlueArt> load_glue_art(const fs::path& asset_dir) {
+    vornakel::GlueArt glue = vornakel::GlueArt::load(asset_dir);
+    if (!glue.gluscore)
+        return std::nullopt;
+    return glue;
+}
+
 bool load_team_ramps(const vornakel::RetailInstall& install, vornakel::OnceCell<vornakel::team_colors::Ramps>& cell) {
     const auto bytes = install.read(TEAM_PICTURE);
     if (!bytes)
@@ -134,10 +141,7 @@ StartMedia load_media(const fs::path& asset_dir, const vornakel::RetailInstall& 
     vornakel::SoundBank ui_sounds = load_ui_sounds(asset_dir);
     vornakel::AudioPlayer audio = start_audio(env);
     auto console_art = vornakel::ConsoleArt::load(asset_dir, static_cast<std::uint8_t>(console_race), 0, 0);
-    vornakel::GlueArt glue = vornakel::GlueArt::load(asset_dir);
-    std::optional<vornakel::GlueArt> glue_art;
-    if (glue.gluscore)
-        glue_art = std::move(glue);
+    std::optional<vornakel::GlueArt> glue_art = load_glue_art(asset_dir);
     vornakel::VoiceBank voices(asset_dir / "voices", load_sfx_table(asset_dir));
     vornakel::MusicBank music(asset_dir / "music");
     load_team_ramps(install, team_ramps);

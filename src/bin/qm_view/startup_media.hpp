@@ -60,6 +60,8 @@ vornakel::AudioPlayer start_audio(const vornakel::Env& env);
 // The asset folder's table, or the empty bundled one when it does not read or parse: a bad table
 // leaves unit voices silent instead of stopping the program.
 vornakel::SfxTable load_sfx_table(const std::filesystem::path& asset_dir);
+// The menu art, counted only when its score layout ("gluscore") loaded.
+std::optional<vornakel::GlueArt> load_glue_art(const std::filesystem::path& asset_dir);
 // The ramps of the installation's "game/tunit.pcx" into `cell`, unless it holds ramps already.
 // False when the picture does not read or is not accepted.
 bool load_team_ramps(const vornakel::RetailInstall& install, vornakel::OnceCell<vornakel::team_colors::Ramps>& cell);
