@@ -42,6 +42,9 @@ TEST(AudioPlayer, TheThreadTakesEveryMessageAndEndsWithThePlayer) {
     std::optional<AudioPlayer> player = AudioPlayer::start();
     ASSERT_TRUE(player->has_thread());
     EXPECT_EQ(audio_threads(), 1);
+    // An idle thread waits for messages instead of ending.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(audio_threads(), 1);
     EXPECT_TRUE(player->send(AudioMessage{AudioMessage::Volumes{1.5f, -0.2f}}));
     EXPECT_TRUE(player->send(AudioMessage{AudioMessage::Output{false}}));
     const Samples effect = {1, 2, 3};

@@ -62,6 +62,7 @@ TEST(WavParse, Cases) {
          wav::riff({fmt(mono22), data(pcm16({8})), data(pcm16({9}), 1000)}), Parsed{{8}, 22050, 1}},
         {"a chunk after the cut one is not read",
          wav::riff({fmt(mono22), {"junk", Bytes(4, 0), 1000}, data(pcm16({9}))}), std::nullopt},
+        {"data one byte past the end", wav::riff({fmt({1, 1, 11025, 8}), data(Bytes{1, 2}, 3)}), std::nullopt},
         {"data past the end without an earlier data chunk", wav::riff({fmt(mono22), data(pcm16({1, 2}), 8)}),
          std::nullopt},
         {"float tag with 32 bits", wav::file({3, 1, 44100, 32}, Values{0x3F800000}), std::nullopt},

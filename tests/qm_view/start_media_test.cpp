@@ -58,6 +58,7 @@ TEST(StartMedia, UnitPalette) {
         {"units.pal alone", std::nullopt, 768, 256, 2},
         {"300 bytes fill 0-99, black above", 300, std::nullopt, 100, 1},
         {"a cut entry is black", 301, std::nullopt, 100, 1},
+        {"two bytes of an entry are still black", 302, std::nullopt, 100, 1},
     };
     for (const Case& c : cases) {
         fixtures::TempDir dir;
