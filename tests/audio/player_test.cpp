@@ -3,48 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <optional>
+#include <span>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "audio.hpp"
+#include "fixtures/threads.hpp"
 
 namespace vornakel {
 namespace {
 
-// Threads of this process named like the audio thread.
-int audio_threads() {
-    int n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == AUDIO_THREAD_NAME)
-            ++n;
-    }
-    return n;
-}
-
-// Waits up to five seconds for the count to become `n`.
-bool audio_threads_become(int n) {
-    for (int i = 0; i < 500; ++i) {
-        if (audio_threads() == n)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(AudioPlayer, TheThreadTakesEveryMessageAndEndsWithThePlayer) {
-    ASSERT_EQ(audio_threads(), 0);
+    ASSERT_EQ(fixtures::threads_named(AUDIO_THREAD_NAME), 0);
     std::optional<AudioPlayer> player = AudioPlayer::start();
     ASSERT_TRUE(player->has_thread());
-    EXPECT_EQ(audio_threads(), 1);
+    EXPECT_EQ(fixtures::threads_named(AUDIO_THREAD_NAME), 1);
     // An idle thread waits for messages instead of ending.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(audio_threads(), 1);
+    EXPECT_EQ(fixtures::threads_named(AUDIO_THREAD_NAME), 1);
     EXPECT_TRUE(player->send(AudioMessage{AudioMessage::Volumes{1.5f, -0.2f}}));
     EXPECT_TRUE(player->send(AudioMessage{AudioMessage::Output{false}}));
     const Samples effect = {1, 2, 3};
@@ -54,7 +33,7 @@ TEST(AudioPlayer, TheThreadTakesEveryMessageAndEndsWithThePlayer) {
         player->play_music(track);
     }
     player.reset();
-    EXPECT_TRUE(audio_threads_become(0));
+    EXPECT_TRUE(fixtures::threads_named_become(AUDIO_THREAD_NAME, 0));
     // Every queued copy of the track was dropped along with the thread's channel.
     EXPECT_EQ(track.use_count(), 1);
 }
@@ -67,7 +46,7 @@ TEST(AudioPlayer, WithoutAThreadEveryMessageIsDropped) {
     player.play_music(track);
     player.play(std::nullopt);
     EXPECT_EQ(track.use_count(), 1);
-    EXPECT_EQ(audio_threads(), 0);
+    EXPECT_EQ(fixtures::threads_named(AUDIO_THREAD_NAME), 0);
 }
 
 TEST(AudioDrain, TakesEveryMessageUntilTheLastSenderIsGone) {

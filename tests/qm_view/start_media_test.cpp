@@ -3,13 +3,10 @@
 // present, missing or bad.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "asset_cache.hpp"
@@ -18,6 +15,7 @@
 #include "fixtures/sfx.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "fixtures/threads.hpp"
 #include "fixtures/ui_assets.hpp"
 #include "fixtures/wav.hpp"
 #include "startup_media.hpp"
@@ -239,30 +237,9 @@ TEST(StartMedia, PointerArt) {
     EXPECT_TRUE(art.hd.contains({K::Arrow, 0}));
 }
 
-// Threads of this process named like the audio thread.
-int audio_threads() {
-    int n = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == vornakel::AUDIO_THREAD_NAME)
-            ++n;
-    }
-    return n;
-}
-
-bool audio_threads_become(int n) {
-    for (int i = 0; i < 500; ++i) {
-        if (audio_threads() == n)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(StartMedia, QmNoAudioSwitchesTheThreadOff) {
     // Threads of earlier tests in this process end on their own.
-    ASSERT_TRUE(audio_threads_become(0));
+    ASSERT_TRUE(fixtures::threads_named_become(vornakel::AUDIO_THREAD_NAME, 0));
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;
@@ -277,13 +254,13 @@ TEST(StartMedia, QmNoAudioSwitchesTheThreadOff) {
     for (const Case& c : cases) {
         std::optional<vornakel::AudioPlayer> player = start_audio(Env::from(c.env));
         EXPECT_EQ(player->has_thread(), c.thread) << c.name;
-        EXPECT_EQ(audio_threads(), c.thread ? 1 : 0) << c.name;
+        EXPECT_EQ(fixtures::threads_named(vornakel::AUDIO_THREAD_NAME), c.thread ? 1 : 0) << c.name;
         // The handle takes messages either way; only a thread queues them.
         const vornakel::Samples click = {1, 2, 3};
         player->play(std::span<const std::int16_t>(click));
         EXPECT_EQ(player->send(vornakel::AudioMessage{vornakel::AudioMessage::Output{false}}), c.thread) << c.name;
         player.reset();
-        EXPECT_TRUE(audio_threads_become(0)) << c.name;
+        EXPECT_TRUE(fixtures::threads_named_become(vornakel::AUDIO_THREAD_NAME, 0)) << c.name;
     }
 }
 
