@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/files.hpp"
+#include "core/utf8.hpp"
 #include "retail_discovery.hpp"
 
 namespace qm_view {
