@@ -131,6 +131,10 @@ struct ScenarioRules {
 // Records of the scenario.
 
 constexpr std::uint16_t START_LOCATION_TYPE = 214;
+
+// The mineral fields (176-178), the ventium geyser (188) and start locations: the units a melee
+// map places.
+bool is_resource_or_start(std::uint16_t unit_type);
 constexpr std::uint16_t CLASSIC_VERSION = 59;
 
 // One placed unit (a 36-byte UNIT record).

@@ -11,6 +11,7 @@ std::optional<SfxTable> SfxTable::parse(ByteSpan bytes) {
         return std::nullopt;
     SfxTable table;
     table.entries.reserve(*count);
+    std::size_t text = 0;
     while (table.entries.size() < *count) {
         auto offset = r.u16le();  // the offset table ends where the bytes do
         if (!offset || *offset >= bytes.size())
@@ -20,6 +21,9 @@ std::optional<SfxTable> SfxTable::parse(ByteSpan bytes) {
         while (nul < rest.size() && rest[nul] != 0)
             ++nul;
         if (nul == rest.size())
+            return std::nullopt;
+        text += nul;
+        if (text > SFX_TABLE_TEXT_CAP)
             return std::nullopt;
         table.entries.push_back(decode_utf8_lossy(rest.first(nul)));
     }

@@ -9,10 +9,6 @@ namespace vornakel::map {
 
 namespace {
 
-bool is_resource_or_start(std::uint16_t type) {
-    return type == 176 || type == 177 || type == 178 || type == 188 || type == START_LOCATION_TYPE;
-}
-
 // Codes 0 and 4 mark no player.
 bool counts_as_player(std::uint8_t code) { return (code & 0xFB) != 0; }
 
@@ -54,6 +50,11 @@ std::string rebuild_description(std::string_view d) {
 }
 
 }  // namespace
+
+bool is_resource_or_start(std::uint16_t unit_type) {
+    return unit_type == 176 || unit_type == 177 || unit_type == 178 || unit_type == 188 ||
+           unit_type == START_LOCATION_TYPE;
+}
 
 std::vector<PlayerSlot> Scenario::player_slots() const {
     std::vector<std::uint8_t> start_owners;

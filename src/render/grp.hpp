@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,13 @@ struct Grp {
     static std::optional<Grp> parse(ByteSpan bytes);
 };
 
+// The classic unit sprites: the unit palette and one sheet per unit type. Types that share a
+// picture hold copies of their own.
+struct SpriteBank {
+    Palette palette{};
+    std::map<std::uint16_t, Grp> sheets;
+};
+
 // The colour rule of draw_grp_posed.
 struct GrpPaint {
     enum Kind : std::uint8_t { Palette = 0, Team = 1, Glow = 2 };
@@ -86,5 +94,6 @@ using render::Grp;
 using render::GrpFrame;
 using render::GrpPaint;
 using render::RemapTable;
+using render::SpriteBank;
 using render::Rgb;
 }  // namespace vornakel

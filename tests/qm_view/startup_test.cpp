@@ -10,7 +10,9 @@
 
 #include "fixtures/game_tables.hpp"
 #include "fixtures/hotkey_panel.hpp"
+#include "fixtures/chk.hpp"
 #include "fixtures/install.hpp"
+#include "fixtures/media.hpp"
 #include "fixtures/program_run.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -44,20 +46,21 @@ struct Stages {
     fs::path cache = dir.path() / "cache";
     OnceCell<vornakel::button_sets::Sets> sets;
     OnceCell<vornakel::RawData> hotkeys;
+    OnceCell<vornakel::team_colors::Ramps> ramps;
     std::ostringstream err;
     std::vector<std::array<std::string, 4>> windows;
 
     std::expected<Startup, int> start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--install", install.string(), "--cache", cache.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        const Env env = Env::from({{"HOME", dir.path().string()}});
+        const Env env = Env::from({{"HOME", dir.path().string()}, {"QM_NO_AUDIO", ""}});
         const auto options = LaunchOptions::parse(args, env);
         EXPECT_TRUE(options.has_value());
         err.str("");
         windows.clear();
         return run_startup(*options, env,
                            vornakel::StartupIo{err, false, [this](const auto& lines) { windows.push_back(lines); }},
-                           StartupCells{sets, hotkeys});
+                           StartupCells{sets, hotkeys, ramps});
     }
 };
 
@@ -94,6 +97,24 @@ TEST(Startup, TheFixtureInstallationLoadsEverythingAndItsMissionsLeadTheList) {
     ASSERT_NE(r.hotkeys.get(), nullptr);
     EXPECT_EQ(r.hotkeys.get()->units.at("veveda").size(), 1u);
     EXPECT_TRUE(r.windows.empty());
+
+    // Without "--chk" the first mission is the start map.
+    EXPECT_EQ(s->start.path, s->catalogue.maps[0].path);
+    EXPECT_FALSE(s->start.from_chk);
+    EXPECT_EQ(s->catalogue.maps.size(), 3u);
+    ASSERT_GE(s->start.world.players.size(), 2u);
+    EXPECT_FALSE(s->start.world.players[0].is_computer);
+    EXPECT_TRUE(s->start.world.players[1].is_computer);
+    ASSERT_TRUE(s->start.world.vision.has_value());
+    EXPECT_TRUE(s->start.world.fog_enabled);
+    EXPECT_EQ(s->start.tileset.name, "badlands");
+
+    EXPECT_EQ(s->media.sprites.sheets.size(), UNIT_SHEETS.size());
+    EXPECT_EQ(s->media.ui_sounds.sounds.size(), 13u);
+    EXPECT_FALSE(s->media.audio.has_thread());
+    EXPECT_EQ(s->media.voices.table.entries, fixtures::fixture_sfx_entries());
+    EXPECT_NE(r.ramps.get(), nullptr);
+    EXPECT_EQ(s->media.cursor_art.classic.size(), 17u);
 }
 
 TEST(Startup, WithoutGameTablesTheOtherLoadsRunThenTheCauseEndsStartUp) {
@@ -136,6 +157,13 @@ TEST(Startup, WithoutGameTablesThePanelNamesComeFromTheClassicTable) {
     EXPECT_NE(r.err.str().find(BUTTONS_LINE), std::string::npos);  // no executable written
 }
 
+// A melee map of the era whose files the fixture installation has.
+vornakel::Bytes badlands_melee() {
+    fixtures::SimpleMap m;
+    m.owners = {6, 5};
+    return fixtures::simple_chk(m);
+}
+
 fixtures::ProgramRun run_program(const fixtures::TempDir& dir, const std::vector<std::string>& args) {
     fs::create_directories(dir.path() / "work");
     fs::create_directories(dir.path() / "scratch");
@@ -156,7 +184,7 @@ TEST(StartupProgram, NoDvscriptPrintsTheButtonAndHotkeyLinesThenTheCause) {
     EXPECT_EQ(r.out, "");
 }
 
-TEST(StartupProgram, TheFixtureInstallationEndsAfterTheCatalogueWithStatus0) {
+TEST(StartupProgram, TheFixtureInstallationEndsAfterTheMediaWithStatus0) {
     fixtures::TempDir dir;
     fixtures::write_fixture_install(dir.path() / "install");
     const fs::path cache = dir.path() / "cache";
@@ -166,6 +194,47 @@ TEST(StartupProgram, TheFixtureInstallationEndsAfterTheCatalogueWithStatus0) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n");
     EXPECT_TRUE(again.out.starts_with("loaded game data from ")) << again.out;
+}
+
+TEST(StartupProgram, AStartMapThatCannotBeUsedEndsWithOneLineAndStatus2) {
+    fixtures::TempDir dir;
+    fixtures::write_fixture_install(dir.path() / "install");
+    const fs::path cache = dir.path() / "cache";
+    const std::vector<std::string> args = {"--install", (dir.path() / "install").string(), "--cache", cache.string()};
+    ASSERT_EQ(run_program(dir, args).status, 0);
+    const std::string before = "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n";
+
+    fixtures::SimpleMap twilight;
+    twilight.tileset = 7;
+    twilight.owners = {6, 5};
+    const fs::path era7 = dir.write("era7.chk", fixtures::simple_chk(twilight));
+    const fs::path garbage = dir.write("garbage.chk", std::string_view("not a scenario at all"));
+    const fs::path melee = dir.write("melee.chk", badlands_melee());
+
+    const auto era = run_program(dir, {args[0], args[1], args[2], args[3], "--chk", era7.string()});
+    EXPECT_EQ(era.status, 2);
+    EXPECT_EQ(era.err, before + "missing tileset for era 7 (twilight); expected " + cache.string() +
+                           "/TileSet/twilight.cv5\n");
+
+    const auto bad = run_program(dir, {args[0], args[1], args[2], args[3], "--chk", garbage.string()});
+    EXPECT_EQ(bad.status, 2);
+    ASSERT_TRUE(bad.err.starts_with(before)) << bad.err;
+    const std::string bad_line = bad.err.substr(before.size());
+    EXPECT_NE(bad_line.find("valid CHK"), std::string::npos) << bad_line;
+    EXPECT_NE(bad_line.find(garbage.string()), std::string::npos) << bad_line;
+    EXPECT_EQ(std::count(bad_line.begin(), bad_line.end(), '\n'), 1) << bad_line;
+
+    // A vf4 file that cannot be read: a folder in its place (the complete cache is not rebuilt).
+    fs::remove(cache / "TileSet/badlands.vf4");
+    fs::create_directories(cache / "TileSet/badlands.vf4");
+    const auto vf4 = run_program(dir, {args[0], args[1], args[2], args[3], "--chk", melee.string()});
+    EXPECT_EQ(vf4.status, 2);
+    ASSERT_TRUE(vf4.err.starts_with(before)) << vf4.err;
+    const std::string vf4_line = vf4.err.substr(before.size());
+    EXPECT_TRUE(vf4_line.starts_with("cannot read the tileset vf4: ")) << vf4_line;
+    EXPECT_NE(vf4_line.find("badlands.vf4"), std::string::npos) << vf4_line;
+    EXPECT_EQ(std::count(vf4_line.begin(), vf4_line.end(), '\n'), 1) << vf4_line;
+    EXPECT_EQ(vf4.out, "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fixtures/campaign.hpp"
 #include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
+#include "fixtures/media.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "retail.hpp"
@@ -708,11 +709,12 @@ TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
     EXPECT_EQ(install->read("FIXTURE\\packed.txt"), bytes_of(std::string(20000, 'q') + "packed in frames\n"));
     install->locale = "dede";
     EXPECT_EQ(install->read(install->localized_path("fixture/greeting.txt")), bytes_of("Hallo.\n"));
-    // The caller's readme replaced the fixture's; the game tables, the campaign files and the
-    // hotkey panel script come on top.
-    FakeInstall campaign_files;
-    EXPECT_EQ(report.storage.files.size(),
-              6u + fixtures::sample_game_table_files().size() + fixtures::add_campaign_files(campaign_files));
+    // The caller's readme replaced the fixture's; the game tables, the campaign files, the
+    // hotkey panel script and the media come on top.
+    FakeInstall campaign_files, media_files;
+    EXPECT_EQ(report.storage.files.size(), 6u + fixtures::sample_game_table_files().size() +
+                                               fixtures::add_campaign_files(campaign_files) +
+                                               fixtures::add_media_files(media_files));
 }
 
 }  // namespace

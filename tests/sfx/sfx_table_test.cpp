@@ -41,6 +41,21 @@ TEST(SfxTable, ParseCases) {
     auto big = SfxTable::parse(vornakel::fixtures::sfx_table(many));
     ASSERT_TRUE(big);
     EXPECT_EQ(big->entries.size(), 8192u);
+
+    // Every offset at one run of text: 8192 entries of 512 bytes are the most a table may hold.
+    for (const auto& [run, accepted] : {std::pair{512u, true}, std::pair{513u, false}}) {
+        Bytes shared = {0x00, 0x20};
+        for (std::size_t i = 0; i < 8192; ++i)
+            shared.insert(shared.end(), {0x02, 0x40});
+        shared.insert(shared.end(), run, 'a');
+        shared.push_back(0);
+        const auto t = SfxTable::parse(shared);
+        ASSERT_EQ(t.has_value(), accepted) << run;
+        if (t) {
+            EXPECT_EQ(t->entries.size(), 8192u);
+            EXPECT_EQ(t->entries.back().size(), run);
+        }
+    }
 }
 
 TEST(SfxTable, CachePath) {

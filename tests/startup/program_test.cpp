@@ -116,13 +116,10 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     EXPECT_TRUE(first.out.starts_with("loaded game data from ")) << first.out;
     ASSERT_TRUE(fs::exists(cache / ".complete"));
 
-    // A file taken out of a complete cache stays out: the second start builds nothing.
-    fs::path taken;
-    for (const auto& e : fs::recursive_directory_iterator(cache))
-        if (e.is_regular_file() && e.path().filename() != ".complete")
-            taken = e.path();
-    ASSERT_FALSE(taken.empty());
-    fs::remove(taken);
+    // A file taken out of a complete cache stays out: the second start builds nothing. (An
+    // interface sound: without the start map's tileset the start would end early.)
+    const fs::path taken = cache / "sound/ui_click.wav";
+    ASSERT_TRUE(fs::remove(taken));
     const auto second = s.run(args, env);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.err, assets_line);

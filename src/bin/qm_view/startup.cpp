@@ -21,11 +21,18 @@ std::expected<Startup, int> run_startup(const vornakel::LaunchOptions& options, 
 
     catalogue_melee(catalogue, retail->maps_dir, vornakel::render::asset_root());
 
+    auto start = load_start_map(options, catalogue, retail->tileset_dir, *tables.data, io.err);
+    if (!start)
+        return std::unexpected(start.error());
+
+    StartMedia media = load_media(retail->asset_dir, retail->install, start->console_race, env, cells.team_ramps);
+
     LateStart late = load_late(options, env, retail->asset_dir, &retail->install, panel_data(cells.hotkeys), io.err,
                                clock);
 
     return Startup{std::move(*retail),        std::move(catalogue),       std::move(*tables.data),
-                   std::move(tables.ui_text), std::move(tables.web_text), std::move(late)};
+                   std::move(tables.ui_text), std::move(tables.web_text), std::move(*start),
+                   std::move(media),          std::move(late)};
 }
 
 }  // namespace qm_view

@@ -4,7 +4,10 @@
 //   3. load_tables: game tables, command-button sets, hotkey panel data, JSON string tables;
 //      without game tables start-up ends here (end_without_tables, status 2);
 //   4. catalogue_melee: the melee maps (or the fallback map) behind the campaign entries;
-//   5. load_late: key bindings, profiles, UI fonts, help and tips, the HD light table, the seeds.
+//   5. load_start_map: the start map, its tileset and the first World;
+//   6. load_media: unit art, sounds, the audio thread, console and menu art, voice and music
+//      banks, player-colour ramps, pointer art;
+//   7. load_late: key bindings, profiles, UI fonts, help and tips, the HD light table, the seeds.
 // Later stages take the Startup value and add to it.
 #pragma once
 
@@ -17,6 +20,8 @@
 #include "retail_startup.hpp"
 #include "shell_text.hpp"
 #include "startup_late.hpp"
+#include "startup_map.hpp"
+#include "startup_media.hpp"
 #include "startup_tables.hpp"
 
 namespace qm_view {
@@ -24,10 +29,12 @@ namespace qm_view {
 // What the stages so far hand on.
 struct Startup {
     vornakel::RetailStartup retail;      // the open installation and the cache folders
-    MapCatalogue catalogue;              // complete; map_index 0
+    MapCatalogue catalogue;              // complete; map_index is the start map
     vornakel::SharedGameData data;       // never null
     vornakel::JsonStrings ui_text;       // "rc3.json"
     vornakel::JsonStrings web_text;      // "gluall.json"
+    StartMap start;
+    StartMedia media;
     LateStart late;                      // bindings, profiles, fonts, texts, lights, seeds
 };
 

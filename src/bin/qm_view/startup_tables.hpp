@@ -15,6 +15,7 @@
 #include "retail.hpp"
 #include "retail_startup.hpp"
 #include "shell_text.hpp"
+#include "team_colors.hpp"
 
 namespace qm_view {
 
@@ -22,6 +23,7 @@ namespace qm_view {
 struct StartupCells {
     vornakel::OnceCell<vornakel::button_sets::Sets>& button_sets = vornakel::button_sets::INSTALL_SETS;
     vornakel::OnceCell<vornakel::RawData>& hotkeys = vornakel::hotkey_data::INSTALL;
+    vornakel::OnceCell<vornakel::team_colors::Ramps>& team_ramps = vornakel::team_colors::TEAM_RAMPS;
 };
 
 struct LoadedTables {
