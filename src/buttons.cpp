@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data.hpp"
+#include "sim/requirements.hpp"
 #include "sim/world.hpp"
 #include "tech.hpp"
 
@@ -173,13 +174,19 @@ constexpr std::uint16_t HIGH_ADEPT = 67;
 
 constexpr State shown_if(bool on) { return on ? State::Enabled : State::Hidden; }
 
-// The facts every rule of one evaluation may read, looked up once.
+// The facts every rule for one unit may read, looked up once per card.
 struct Context {
+    Context(const sim::World& w, const sim::SimUnit& u, const button_sets::Sets* s)
+        : world(w), unit(u), owner(w.players[u.owner]), type(w.unit_type_record(u.unit_type)), sets(s),
+          census(w, u.owner) {}
+
     const sim::World& world;
     const sim::SimUnit& unit;
     const sim::Player& owner;
     const UnitType* type;  // null for a type outside the table
     const button_sets::Sets* sets;
+    // The build buttons of a card ask about many types: the owner's units are counted once.
+    sim::RequirementCensus census;
 
     bool researched(std::uint8_t tech) const {
         return owner.cheat_all_techs || (tech < sim::TECH_COUNT && owner.researched[tech] != 0);
@@ -202,7 +209,7 @@ State can_produce(const Context& c, std::uint16_t made) {
     const UnitType* made_type = c.world.unit_type_record(made);
     if (!made_type) return State::Hidden;
     if ((made_type->flags & unit_flags::ADDON) != 0 && c.unit.addon) return State::Hidden;
-    if (!c.world.has_requirements(c.unit.owner, made)) return State::Disabled;
+    if (!c.census.has_requirements(made)) return State::Disabled;
     const auto index = c.world.index_of(c.unit.id);
     if (index && !c.world.producer_can_make(*index, made)) return State::Disabled;
     return State::Enabled;
@@ -221,7 +228,7 @@ State set_buildable(const Context& c) {
     if (!c.sets || c.sets->size() <= BUILDABLE_SET) return State::Hidden;
     for (const Button& b : (*c.sets)[BUILDABLE_SET]) {
         if (Cond::of(b.cond) != Cond::CanProduce) continue;
-        if (c.world.has_requirements(c.unit.owner, b.cond_arg)) return State::Enabled;
+        if (c.census.has_requirements(b.cond_arg)) return State::Enabled;
     }
     return State::Hidden;
 }
@@ -251,6 +258,12 @@ State nuke_ready(const Context& c) {
         }
     }
     return State::Hidden;
+}
+
+// False for a unit whose every button is hidden: a foreign owner, or a detached add-on.
+bool offers_buttons(const sim::World& world, const sim::SimUnit& unit) {
+    if (unit.owner >= world.players.size()) return false;
+    return !(unit.completed && !unit.addon_attached && tech::is_addon(unit.unit_type));
 }
 
 State apply_rule(const Context& c, Cond cond, std::uint16_t cond_arg) {
@@ -305,20 +318,17 @@ std::ostream& operator<<(std::ostream& os, State s) {
 
 State state(const sim::World& world, const sim::SimUnit& unit, std::uint32_t cond,
             std::uint16_t cond_arg, const button_sets::Sets* sets) {
-    if (unit.owner >= world.players.size()) return State::Hidden;
-    // A detached add-on offers no button at all.
-    if (unit.completed && !unit.addon_attached && tech::is_addon(unit.unit_type)) return State::Hidden;
-    const Context c{world, unit, world.players[unit.owner], world.unit_type_record(unit.unit_type), sets};
-    return apply_rule(c, Cond::of(cond), cond_arg);
+    if (!offers_buttons(world, unit)) return State::Hidden;
+    return apply_rule(Context(world, unit, sets), Cond::of(cond), cond_arg);
 }
 
 Card card_of_set(const sim::World& world, const sim::SimUnit& unit, bool force, std::uint16_t set,
                  const button_sets::Sets* sets) {
     const std::uint16_t id = force && set != OWN_SET ? set : unit.unit_type;
-    if (!sets || id >= sets->size()) return Card{};
-    return fill_card((*sets)[id], [&](const Button& b) {
-        return state(world, unit, b.cond, b.cond_arg, sets);
-    });
+    // Every button of a unit that offers none is hidden: the card stays empty.
+    if (!sets || id >= sets->size() || !offers_buttons(world, unit)) return Card{};
+    const Context c(world, unit, sets);
+    return fill_card((*sets)[id], [&](const Button& b) { return apply_rule(c, Cond::of(b.cond), b.cond_arg); });
 }
 
 }  // namespace buttons

@@ -474,6 +474,26 @@ TEST(ButtonCard, TheFirstUnhiddenButtonOfAPositionTakesItsSlot) {
     }
 }
 
+TEST(ButtonCard, BuildButtonsOfOneCardEachGetTheirOwnAnswer) {
+    Scene s;
+    s.spawn(ACADEMY);
+    const sim::SimUnit barracks = s.spawn(BARRACKS);
+    (*s.sets)[BARRACKS] = {
+        at(1, CAN_PRODUCE, FIREBAT),  // the academy is owned
+        at(2, CAN_PRODUCE, GHOST),    // needs an attached add-on as well
+        at(3, CAN_PRODUCE, MARINE),
+        at(4, SET_BUILDABLE),
+    };
+    (*s.sets)[242] = {at(1, CAN_PRODUCE, GHOST)};
+    const buttons::Card card = buttons::card_of_set(s.world, barracks, false, 0, &*s.sets);
+    const State want[] = {State::Enabled, State::Disabled, State::Enabled, State::Hidden};
+    for (std::size_t k = 0; k < std::size(want); ++k) {
+        EXPECT_EQ(card[k].state, want[k]) << k;
+        const Button& b = (*s.sets)[BARRACKS][k];
+        EXPECT_EQ(s.state(barracks, b.cond, b.cond_arg), want[k]) << k;
+    }
+}
+
 TEST(ButtonCard, ALaterButtonForATakenSlotIsNeverEvaluated) {
     const std::vector<Button> set = {at(5, 1, 0, 1), at(5, 2, 0, 2), at(5, 3, 0, 3), at(2, 4, 0, 4),
                                      at(2, 5, 0, 5), at(0, 6, 0, 6), at(10, 7, 0, 7)};
