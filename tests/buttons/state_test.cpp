@@ -459,13 +459,19 @@ TEST(ButtonCard, TheFirstUnhiddenButtonOfAPositionTakesItsSlot) {
         at(9, ALWAYS, 0, 5),
         at(9, ALWAYS, 0, 6),
         at(3, GROUNDED, 0, 7),
+        at(7, LIFTED, 0, 8),                 // hidden and alone: slot 7 stays empty
     };
     const buttons::Card card = buttons::card_of_set(s.world, ghost, false, 0, &*s.sets);
     const std::vector<std::pair<std::size_t, std::pair<std::uint16_t, State>>> filled = {
         {0, {3, State::Disabled}}, {2, {7, State::Enabled}}, {4, {2, State::Enabled}}, {8, {5, State::Enabled}}};
     std::size_t shown = 0;
-    for (std::size_t k = 0; k < buttons::CARD_SLOTS; ++k)
-        if (card[k].state != State::Hidden) ++shown;
+    for (std::size_t k = 0; k < buttons::CARD_SLOTS; ++k) {
+        if (card[k].state != State::Hidden) {
+            ++shown;
+        } else {
+            EXPECT_EQ(card[k], buttons::Slot{}) << "an empty slot holds no button: " << k;
+        }
+    }
     EXPECT_EQ(shown, filled.size());
     for (const auto& [slot, want] : filled) {
         EXPECT_EQ(card[slot].button.icon, want.first) << slot;
