@@ -47,6 +47,7 @@ inline constexpr std::size_t SPRITE_FIRST_SELECTABLE = 130;
 // Special-ability flag bits of UnitType::flags.
 namespace unit_flags {
 inline constexpr std::uint32_t BUILDING = 1u << 0;
+inline constexpr std::uint32_t ADDON = 1u << 1;
 inline constexpr std::uint32_t FLYER = 1u << 2;
 inline constexpr std::uint32_t WORKER = 1u << 3;
 inline constexpr std::uint32_t HERO = 1u << 6;

@@ -1,8 +1,10 @@
 // The questions every spending command asks first: requirements, add-ons, power and supply.
 // Pure reads of the World; units are visited in list order so every peer gets the same answer.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "sim/requirements.hpp"
 #include "sim/world.hpp"
 #include "tech.hpp"
 
@@ -29,34 +31,51 @@ std::uint16_t needed_addon(std::uint16_t unit_type) {
 }  // namespace
 
 bool World::has_requirements(std::uint8_t player, std::uint16_t unit_type) const {
+    return RequirementCensus(*this, player).has_requirements(unit_type);
+}
+
+bool RequirementCensus::has_requirements(std::uint16_t unit_type) const {
     const auto info = tech::build_info(unit_type);
     if (!info) return false;
-    const Player* p = player < players.size() ? &players[player] : nullptr;
+    const Player* p = player_ < world_.players.size() ? &world_.players[player_] : nullptr;
     if (p && p->cheat_no_requirements) return true;
     if (info->required_tech && !(p && p->cheat_all_techs)) {
         const std::uint8_t t = *info->required_tech;
         if (!p || t >= TECH_COUNT || p->researched[t] == 0) return false;
     }
     if (info->requirements.empty()) return true;
-    // Dead or foreign parents still hold their add-ons attached.
-    std::vector<std::uint32_t> attached;
-    for (const SimUnit& u : units) {
-        if (u.addon) attached.push_back(*u.addon);
-    }
+    if (!counted_) count();
     for (const tech::Requirement& r : info->requirements) {
-        std::size_t count = 0;
-        for (const SimUnit& u : units) {
-            if (!u.alive || u.owner != player || !u.completed) continue;
-            if (!tech::satisfies_requirement(r.unit_type, u.unit_type)) continue;
-            if (tech::is_addon(u.unit_type) &&
-                std::find(attached.begin(), attached.end(), u.id) == attached.end()) {
-                continue;
+        std::uint32_t have = 0;
+        for (std::size_t t = 0; t < UNIT_TYPES; ++t) {
+            if (owned_[t] != 0 && tech::satisfies_requirement(r.unit_type, static_cast<std::uint16_t>(t))) {
+                have += owned_[t];
             }
-            if (++count >= r.count) break;
         }
-        if (count < r.count) return false;
+        if (have < r.count) return false;
     }
     return true;
+}
+
+void RequirementCensus::count() const {
+    counted_ = true;
+    // Dead or foreign parents still hold their add-ons attached.
+    std::vector<std::uint32_t> attached;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> addons;  // the player's, by id and type
+    for (const SimUnit& u : world_.units) {
+        if (u.addon) attached.push_back(*u.addon);
+        if (!u.alive || u.owner != player_ || !u.completed || u.unit_type >= UNIT_TYPES) continue;
+        if (tech::is_addon(u.unit_type)) {
+            addons.emplace_back(u.id, u.unit_type);
+        } else {
+            ++owned_[u.unit_type];
+        }
+    }
+    if (addons.empty()) return;
+    std::sort(attached.begin(), attached.end());
+    for (const auto& [id, type] : addons) {
+        if (std::binary_search(attached.begin(), attached.end(), id)) ++owned_[type];
+    }
 }
 
 bool World::producer_can_make(std::size_t producer, std::uint16_t unit_type) const {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "sim/production_data.hpp"
+#include "sim/requirements.hpp"
 #include "tech.hpp"
 
 namespace vornakel::sim {
@@ -103,6 +104,11 @@ TEST(Requirements, BuildingsTechsAndCheats) {
         World w = rich_world();
         c.setup(w);
         EXPECT_EQ(w.has_requirements(0, c.type), c.met) << c.name;
+        // A census answers the same, asked again after another type.
+        const RequirementCensus census(w, 0);
+        EXPECT_EQ(census.has_requirements(c.type), c.met) << c.name;
+        census.has_requirements(170);
+        EXPECT_EQ(census.has_requirements(c.type), c.met) << c.name;
     }
 }
 
