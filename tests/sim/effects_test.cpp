@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -72,9 +73,7 @@ World make_world() {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn_px(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
 }
 
 // --- medics ---
@@ -855,8 +854,7 @@ TEST(Larvae, AtMostThreeWithin256Px) {
         cmd.larva(c.dx, c.dy, c.other_parent);
         const auto r = cmd.w.spawn_larva(cmd.w.units[cmd.hatchery].id);
         if (c.counts) {
-            ASSERT_FALSE(r) << c.name;
-            EXPECT_EQ(r.error(), SimError::QueueFull) << c.name;
+            EXPECT_FAILS_WITH(r, SimError::QueueFull) << c.name;
             EXPECT_TRUE(cmd.w.act_log->empty()) << c.name;
         } else {
             EXPECT_TRUE(r) << c.name;
@@ -980,14 +978,14 @@ TEST(Larvae, LairsAndHivesOnlyWhenCompleted) {
 TEST(Larvae, SpawnLarvaErrorsAndRecording) {
     LarvaScene s;
     const auto soldier = add(s.w, 0, SOLDIER, 50, 50);
-    EXPECT_EQ(s.w.spawn_larva(999).error(), SimError::BadUnit);
-    EXPECT_EQ(s.w.spawn_larva(0).error(), SimError::BadUnit);
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[soldier].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(999), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(0), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[soldier].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].completed = false;
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[s.hatchery].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[s.hatchery].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].completed = true;
     s.w.units[s.hatchery].alive = false;
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[s.hatchery].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[s.hatchery].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].alive = true;
     EXPECT_TRUE(s.w.act_log->empty());
 
@@ -995,7 +993,7 @@ TEST(Larvae, SpawnLarvaErrorsAndRecording) {
     s.w.tick = 77;
     const std::uint32_t id = s.w.units[s.hatchery].id;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.w.spawn_larva(id)) << i;
-    EXPECT_EQ(s.w.spawn_larva(id).error(), SimError::QueueFull);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(id), SimError::QueueFull);
     EXPECT_EQ(s.larvae().size(), 3u);
     EXPECT_EQ(s.w.units[s.hatchery].larva_timer, 200);
     ASSERT_EQ(s.w.act_log->size(), 3u);

@@ -31,7 +31,7 @@ TEST(Rescue, RunsOnTicksOneSixteenThirtyOneUnderThirtySevenPixels) {
         w.tick = c.tick - 1;
         w.step();
         EXPECT_EQ(w.units[hostage].owner, c.rescued ? 1 : 2) << c.name;
-        EXPECT_EQ(w.rescues.size(), c.rescued ? 1u : 0u) << c.name;
+        ASSERT_EQ(w.rescues.size(), c.rescued ? 1u : 0u) << c.name;
         if (c.rescued) {
             EXPECT_EQ(w.rescues[0], (Rescue{w.units[hostage].id, 1})) << c.name;
         }

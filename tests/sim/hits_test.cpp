@@ -68,9 +68,7 @@ SharedGameData hits_data() {
 struct Scene {
     World w = WorldBuilder(hits_data()).players({Race::Veveda, Race::Vare, Race::Vedadod}).build();
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn_px(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
     }
     std::int32_t lost(std::size_t i) const { return HP - w.units[i].hp; }
     const WeaponType& weapon(std::uint8_t id) const { return w.game_data->weapons[id]; }

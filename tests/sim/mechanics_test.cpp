@@ -55,9 +55,7 @@ SharedGameData sample_data() {
 World make_world() { return WorldBuilder(sample_data()).players({Race::Veveda, Race::Vare, Race::Vedadod}).build(); }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 TEST(KillUnit, MarksTheCorpseAndCountsTheLossAndTheKill) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/transport.hpp"
 #include "sim/world.hpp"
@@ -438,8 +439,7 @@ TEST(UnloadUnit, LetsOneChosenPassengerOut) {
     };
     for (const Case& k : cases) {
         const auto r = w.unload_unit(k.transport, k.unit);
-        ASSERT_FALSE(r) << k.name;
-        EXPECT_EQ(r.error(), k.error) << k.name;
+        EXPECT_FAILS_WITH(r, k.error) << k.name;
     }
     EXPECT_EQ(w, before) << "a refusal changes nothing";
 
@@ -459,7 +459,7 @@ TEST(UnloadUnit, LetsOneChosenPassengerOut) {
 
     World empty = WorldBuilder(transport_data()).build();
     ASSERT_FALSE(empty.unload_unit(1, 2));
-    EXPECT_EQ(empty.unload_unit(1, 2).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(empty.unload_unit(1, 2), SimError::BadUnit);
 }
 
 TEST(Transport, CargoSpaceAndBunkerInfantry) {
