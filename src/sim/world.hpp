@@ -558,9 +558,11 @@ public:
     std::expected<void, SimError> issue(std::uint32_t unit, Order order);
     // As issue, recording nothing; for callers that record themselves or replay.
     std::expected<void, SimError> issue_unrecorded(std::uint32_t unit, Order order);
-    // Queues a queueable order behind a busy unit's current one, else replaces it. Never
-    // records; the caller appends RecAct::QueueOrder.
+    // Queues a queueable order behind a busy unit's current one, else replaces it. Checks as
+    // issue does. Never records; the caller appends RecAct::QueueOrder.
     [[nodiscard]] std::expected<void, SimError> queue_order(std::uint32_t unit, Order order);
+    // Removes the strikes the unit calls or fires that can still be called off.
+    void drop_strikes_of(std::uint32_t unit_id);
     // Sets a producer's rally point (whole pixels); other units and unknown ids are ignored.
     void set_rally(std::uint32_t building, std::int32_t x, std::int32_t y);
     // The one move of a player's capture-the-flag beacon (whole pixels).
@@ -831,6 +833,9 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // The unit's index and the order as it will be applied, or why the order is refused.
+    std::expected<std::pair<std::size_t, Order>, SimError> checked_entry(std::uint32_t unit_id,
+                                                                         Order order) const;
     // A building able to research or upgrade: alive, completed, landed, attached, powered.
     [[nodiscard]] std::expected<void, SimError> building_can_work(std::size_t index) const;
     // The pylons of the unit loop, listed once per step so that each building's power test

@@ -42,7 +42,8 @@ struct Scene {
     SimUnit& u(std::size_t i) { return w.units[i]; }
 };
 
-TEST(Issue, RefusalsChangeNothingAndRecordNothing) {
+// Both entries check an order the same way, and a refusal of either changes nothing.
+TEST(OrderEntries, RefusalsChangeNothingAndRecordNothing) {
     struct Case {
         const char* name;
         void (*setup)(Scene&);
@@ -88,20 +89,26 @@ TEST(Issue, RefusalsChangeNothingAndRecordNothing) {
         {"research", [](Scene&) {}, Order::Research{3}, SimError::Unsupported},
         {"upgrade", [](Scene&) {}, Order::Upgrade{4, 1}, SimError::Unsupported},
     };
-    for (const auto& c : cases) {
-        Scene s;
-        s.w.act_log.emplace();
-        // A pending strike, a running charge and queued orders must all survive a refusal.
-        s.w.nuke_strikes.push_back(NukeStrike{.ghost = s.id(s.marine)});
-        if (!s.u(s.marine).order.is<Order::Siege>()) s.u(s.marine).special_timer = 7;
-        s.u(s.marine).order_queue.push_back(Order::Stop{});
-        c.setup(s);
-        const World before = s.w;
-        const std::uint32_t target = std::string_view{c.name} == "unknown unit" ? 777 : s.id(s.marine);
-        const auto r = s.w.issue(target, c.order);
-        EXPECT_FAILS_WITH(r, c.error) << c.name;
-        EXPECT_TRUE(s.w == before) << c.name;
-        EXPECT_TRUE(s.w.act_log->empty()) << c.name;
+    using Entry = std::expected<void, SimError> (World::*)(std::uint32_t, Order);
+    const std::pair<const char*, Entry> entries[] = {{"issue", &World::issue},
+                                                     {"queue_order", &World::queue_order}};
+    for (const auto& [entry_name, entry] : entries) {
+        for (const auto& c : cases) {
+            Scene s;
+            s.w.act_log.emplace();
+            // A pending strike, a running charge and queued orders must all survive a refusal.
+            s.w.nuke_strikes.push_back(NukeStrike{.ghost = s.id(s.marine)});
+            if (!s.u(s.marine).order.is<Order::Siege>()) s.u(s.marine).special_timer = 7;
+            s.u(s.marine).order_queue.push_back(Order::Stop{});
+            c.setup(s);
+            const World before = s.w;
+            const std::uint32_t target =
+                std::string_view{c.name} == "unknown unit" ? 777 : s.id(s.marine);
+            const auto r = (s.w.*entry)(target, c.order);
+            EXPECT_FAILS_WITH(r, c.error) << entry_name << ": " << c.name;
+            EXPECT_TRUE(s.w == before) << entry_name << ": " << c.name;
+            EXPECT_TRUE(s.w.act_log->empty()) << entry_name << ": " << c.name;
+        }
     }
 }
 
@@ -239,6 +246,27 @@ TEST(QueueOrder, QueuesBehindBusyUnitsAndReplacesOtherwise) {
 
     s.w.kill_unit(s.marine);
     EXPECT_FAILS_WITH(s.w.queue_order(me, Order::Move{}), SimError::BadUnit);
+}
+
+// A replaced order takes its strike call and sub-step with it; a queued one leaves both.
+TEST(QueueOrder, ReplacingTheOrderDropsTheUnitsStrikes) {
+    Scene s;
+    const std::uint32_t me = s.id(s.marine);
+    SimUnit& u = s.u(s.marine);
+    s.w.nuke_strikes = {NukeStrike{.ghost = me, .timer = 10}, NukeStrike{.silo = me, .timer = -250},
+                        NukeStrike{.ghost = 999, .timer = 5}};
+    u.order = Order::Move{{3, 3}};
+    u.special_timer = 4;
+    ASSERT_TRUE(s.w.queue_order(me, Order::Patrol{{1, 1}, {2, 2}, true}));
+    EXPECT_EQ(s.w.nuke_strikes.size(), 3u);
+    EXPECT_EQ(u.special_timer, 4);
+
+    ASSERT_TRUE(s.w.queue_order(me, Order::Stop{}));
+    EXPECT_EQ(u.order, (Order{Order::Stop{}}));
+    EXPECT_EQ(u.special_timer, 0);
+    ASSERT_EQ(s.w.nuke_strikes.size(), 2u);
+    EXPECT_EQ(s.w.nuke_strikes[0].timer, -250);  // past calling off
+    EXPECT_EQ(s.w.nuke_strikes[1].ghost, 999u);
 }
 
 TEST(SetRally, OnlyProducersTakeARallyPoint) {

@@ -16,15 +16,15 @@ namespace vornakel::testing_support {
 template <class T, class E, class W>
 ::testing::AssertionResult fails_with(const char* expr_text, const char* want_text,
                                       const std::expected<T, E>& result, const W& want) {
+    std::ostringstream wanted;
+    wanted << want_text << " (" << want << ")";
     if (result.has_value()) {
         return ::testing::AssertionFailure()
-               << expr_text << " succeeded; it should have failed with " << want_text;
+               << expr_text << " succeeded; it should have failed with " << wanted.str();
     }
     if (result.error() == want) return ::testing::AssertionSuccess();
     std::ostringstream got;
     got << result.error();
-    std::ostringstream wanted;
-    wanted << want;
     return ::testing::AssertionFailure() << expr_text << " failed with " << got.str()
                                          << "; it should have failed with " << wanted.str();
 }

@@ -156,6 +156,28 @@ TEST_F(Lifting, LiftOffChecks) {
     EXPECT_FAILS_WITH(w.issue(id(barracks), Order::Stop{}), SimError::ProducerBusy);
 }
 
+// A queued order waits for the same transition an issued one waits for, so the lift ends.
+TEST_F(Lifting, NoOrderEntryCutsALiftShort) {
+    const std::size_t hall = add(0, HALL, 400, 400);
+    ASSERT_TRUE(w.issue(id(hall), Order::Lift{}));
+    for (int i = 0; i < 5; ++i) w.step();
+    ASSERT_TRUE(w.units[hall].lift_transition);
+    for (const Order& o : {Order{Order::Stop{}}, Order{Order::Move{{100, 100}}}}) {
+        EXPECT_FAILS_WITH(w.queue_order(id(hall), o), SimError::ProducerBusy) << o;
+        EXPECT_FAILS_WITH(w.issue(id(hall), o), SimError::ProducerBusy) << o;
+    }
+    int ticks = 0;
+    while (w.units[hall].lift_transition && ticks < 200) {
+        w.step();
+        ++ticks;
+    }
+    EXPECT_FALSE(w.units[hall].lift_transition);
+    EXPECT_TRUE(w.units[hall].lifted);
+    EXPECT_EQ(w.units[hall].y, (400 - 42) * 256);
+    EXPECT_TRUE(w.units[hall].order.is<Order::Idle>());
+    ASSERT_TRUE(w.queue_order(id(hall), Order::Stop{}));
+}
+
 TEST_F(Lifting, AddonsStayBehindAndAreTakenBackOnLanding) {
     const std::size_t factory = add(0, FACTORY, 400, 400);
     ASSERT_TRUE(w.build_addon(id(factory), SHOP));
