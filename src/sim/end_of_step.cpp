@@ -319,7 +319,11 @@ void World::retire_unit(std::size_t index) {
     }
     // Passengers leave play with what holds them, as they would die with it.
     for (std::uint32_t p : passengers) {
-        if (auto pi = index_of(p); pi && units[*pi].carried_by == id) retire_unit(*pi);
+        const auto pi = index_of(p);
+        if (!pi || units[*pi].carried_by != id) continue;
+        units[*pi].alive = true;  // carried units are out of play; back in, to leave as any unit
+        units[*pi].carried_by.reset();
+        retire_unit(*pi);
     }
     if (link) {
         if (auto other = index_of(*link); other && units[*other].link == id) units[*other].link.reset();
@@ -329,9 +333,7 @@ void World::retire_unit(std::size_t index) {
     }
     end_orders_aimed_at(id, index);
     if (is_creep_provider(type)) creep_dirty = true;
-    std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
-        return (s.ghost == id || s.silo == id) && s.timer > -250;
-    });
+    drop_strikes_of(id);
 }
 
 }  // namespace vornakel::sim

@@ -742,16 +742,32 @@ TEST(Nukes, ClimbSpeedStopsAt8533) {
 }
 
 TEST(Nukes, KilledCasterCancelsTheStrikeAndTheMissileIsCleanedUp) {
-    NukeScene s;
-    for (int i = 0; i < 10; ++i) s.tick();
-    const std::uint32_t missile_id = s.w.nuke_strikes[0].missile;
-    ASSERT_TRUE(s.w.unit(missile_id)->alive);
-    s.w.kill_unit(s.ghost);
-    EXPECT_TRUE(s.w.nuke_strikes.empty());
-    s.tick();
-    EXPECT_FALSE(s.w.unit(missile_id)->alive);
-    EXPECT_TRUE(s.w.unit(missile_id)->order.is<Order::Die>());
-    EXPECT_TRUE(s.w.projectiles.empty());
+    struct Case {
+        const char* name;
+        bool aboard;  // the ghost rides in a transport, which is what dies
+    } cases[] = {{"ghost killed", false}, {"ghost killed with its transport", true}};
+    for (const Case& c : cases) {
+        NukeScene s;
+        for (int i = 0; i < 10; ++i) s.tick();
+        const std::uint32_t missile_id = s.w.nuke_strikes[0].missile;
+        ASSERT_TRUE(s.w.unit(missile_id)->alive) << c.name;
+        std::size_t victim = s.ghost;
+        if (c.aboard) {
+            victim = add(s.w, 0, SOLDIER, NukeScene::TX, NukeScene::TY);
+            s.w.units[victim].passengers.push_back(s.w.units[s.ghost].id);
+            s.w.units[s.ghost].carried_by = s.w.units[victim].id;
+            s.w.units[s.ghost].alive = false;
+        }
+        s.w.kill_unit(victim);
+        EXPECT_TRUE(s.w.nuke_strikes.empty()) << c.name;
+        s.tick();
+        EXPECT_FALSE(s.w.unit(missile_id)->alive) << c.name;
+        EXPECT_TRUE(s.w.unit(missile_id)->order.is<Order::Die>()) << c.name;
+        for (int i = 0; i < 400; ++i) {
+            s.tick();
+            ASSERT_TRUE(s.w.projectiles.empty()) << c.name << ": no drop falls";
+        }
+    }
 }
 
 TEST(Nukes, BlindedGhostPausesTheCountdown) {

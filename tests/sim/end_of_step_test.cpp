@@ -305,14 +305,21 @@ TEST(RetireUnit, LeavesNothingPointingAtTheUnit) {
     const auto colony = add(w, 0, 143, 600, 600);
     w.units[transport].passengers.push_back(w.units[rider].id);
     w.units[rider].carried_by = w.units[transport].id;
+    w.units[rider].alive = false;  // carried units are out of play
+    const auto aiming = add(w, 1, MARINE, 100, 100);
+    w.units[aiming].order = Order::AttackUnit{w.units[rider].id};
     w.nuke_strikes.push_back(NukeStrike{.silo = w.units[silo].id});
     w.units[transport].addon = w.units[silo].id;
     w.retire_unit(silo);
     EXPECT_TRUE(w.nuke_strikes.empty());
     EXPECT_FALSE(w.units[transport].addon);
+    w.nuke_strikes.push_back(NukeStrike{.ghost = w.units[rider].id});
     w.retire_unit(transport);
     EXPECT_FALSE(w.units[rider].alive);
     EXPECT_FALSE(w.units[rider].carried_by);
+    EXPECT_EQ(w.units[rider].order, Order(Order::Die{}));
+    EXPECT_EQ(w.units[aiming].order, Order(Order::Idle{}));
+    EXPECT_TRUE(w.nuke_strikes.empty());
     EXPECT_TRUE(w.units[transport].passengers.empty());
     w.creep_dirty = false;
     w.retire_unit(colony);
