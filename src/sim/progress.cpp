@@ -86,7 +86,7 @@ void World::progress_unit(std::size_t index) {
             const auto* c = units[*b].order.get<Order::Construct>();
             if (!c || c->building != u.id) return;
             if (u.work_time_total > 0) {
-                const std::int32_t h = game_data->units[u.unit_type].hit_points;
+                const std::int32_t h = unit_stats(u.unit_type).hit_points;
                 std::int32_t gain = (h - h / 10) / u.work_time_total;
                 if (gain < 2) gain = 1;
                 u.hp = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{u.hp} + gain, h));
@@ -107,7 +107,7 @@ void World::complete_construction(std::size_t index) {
             psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(index));
         }
     }
-    const UnitType& type = game_data->units[u.unit_type];
+    const UnitType type = unit_stats(u.unit_type);
     u.hp = type.hit_points;
     u.completed = true;
     if (type.shields_enabled) u.shields = std::int32_t{type.shields} * 256;

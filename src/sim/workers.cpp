@@ -283,9 +283,9 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
 void World::order_repair(std::size_t index, std::uint32_t target) {
     const auto ti = index_of(target);
     const UnitType* tt = ti ? unit_type_record(units[*ti].unit_type) : nullptr;
+    const std::int32_t full = tt ? unit_stats(units[*ti].unit_type).hit_points : 0;  // the map's
     if (!ti || *ti == index || !tt || !units[*ti].alive ||
-        (tt->flags & (unit_flags::BUILDING | unit_flags::MECHANICAL)) == 0 ||
-        units[*ti].hp >= tt->hit_points) {
+        (tt->flags & (unit_flags::BUILDING | unit_flags::MECHANICAL)) == 0 || units[*ti].hp >= full) {
         order_done(index);
         return;
     }
@@ -296,7 +296,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
         move_towards(index, fixed_to_px(units[t].x), fixed_to_px(units[t].y), REPAIR_ARRIVAL);
         return;
     }
-    const std::int64_t max = std::max<std::int64_t>(tt->hit_points, 1);
+    const std::int64_t max = std::max<std::int64_t>(full, 1);
     const std::int64_t time = std::max<std::int64_t>(tt->build_time, 1);
     const std::int64_t cost = tt->mineral_cost;
     const std::int64_t gain =

@@ -406,7 +406,9 @@ void modify_units(TriggerSystem& s, sim::World& w, std::uint32_t p, const Trigge
     }
     for (const std::size_t i : s.collect_targets(w, owners, a.unit_type, a.modifier, a.location)) {
         sim::SimUnit& u = w.units[i];
-        const UnitType* type = w.unit_type_record(u.unit_type);
+        // The map's hit points and shields are what the percentages are of.
+        const std::optional<UnitType> type =
+            w.unit_type_record(u.unit_type) ? std::optional{w.unit_stats(u.unit_type)} : std::nullopt;
         switch (a.kind) {
             case kind::MODIFY_HP: {
                 const std::int64_t hp = type ? std::int64_t{type->hit_points} * q / 100 : 0;

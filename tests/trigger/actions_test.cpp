@@ -109,6 +109,19 @@ TriggerLeaderboard board(std::uint8_t kind, std::optional<std::uint32_t> goal,
     return {goal, location, 0, 77, unit_type, unit_type, kind};
 }
 
+// Map statistics for one type, set after its units were made.
+std::function<void(sim::World&, TriggerSystem&)> map_stats(std::uint16_t type, std::uint32_t hp,
+                                                            std::uint16_t shields) {
+    return [=](sim::World& w, TriggerSystem&) {
+        map::UnitSettings u;
+        u.use_defaults.fill(1);
+        u.use_defaults[type] = 0;
+        u.hit_points[type] = hp * 256;
+        u.shields[type] = shields;
+        w.rules.unit_settings = u;
+    };
+}
+
 TEST(TriggerActions, EveryKind) {
     using W = sim::World;
     using S = TriggerSystem;
@@ -307,10 +320,14 @@ TEST(TriggerActions, EveryKind) {
          [](W& w, S&) { w.units[M0].hp = w.units[M1].hp = 1; }},
         {"49 hit points at 50 percent", act(49, 13, MARINE, 1, 50), nullptr,
          [](W& w, S&) { w.units[M0].hp = 20 * 256; }},
+        {"49 hit points of the map's", act(49, 13, MARINE, 1, 50), map_stats(MARINE, 30, 0),
+         [](W& w, S&) { w.units[M0].hp = 15 * 256; }},
         {"50 energy", act(50, 13, GHOST, 0, 50), nullptr, [](W& w, S&) { w.units[G0].energy = 100; }},
         {"51 shields", act(51, 13, ZEALOT, 0, 150), [](W& w, S&) { w.units[Z0].shields = 0; },
          [](W& w, S&) { w.units[Z0].shields = 60 * 256; }},
         {"51 shields of a type without them", act(51, 13, MARINE, 0, 50), nullptr, nullptr},
+        {"51 shields of the map's", act(51, 13, ZEALOT, 0, 50), map_stats(ZEALOT, 100, 30),
+         [](W& w, S&) { w.units[Z0].shields = 15 * 256; }},
         {"52 resource amount", act(52, 11, 0, 0, 0x10005), nullptr,
          [](W& w, S&) { w.units[MIN0].resource_amount = 5; }},
         {"52 resource amount outside the location", act(52, 11, 0, 0, 5, 2), nullptr, nullptr},
