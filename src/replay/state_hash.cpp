@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/field_visit.hpp"
 #include "replay.hpp"
 #include "replay/wire.hpp"
 #include "sim/world.hpp"
@@ -13,6 +14,24 @@ namespace vornakel::replay {
 namespace {
 
 using sim::Order;
+
+// Every member of a hashed record is fed below (tests/replay/state_hash_test.cpp changes each one
+// in turn and sees the hash change). A record that gains or loses a member stops the build here
+// until the member is fed, or named among that test's exclusions, and the count is updated.
+template <class T, std::size_t N>
+constexpr bool members_are() {
+    static_assert(core::FIELD_COUNT<T> == N,
+                  "a hashed record gained or lost a member: feed it to the state hash and update "
+                  "the count");
+    return true;
+}
+static_assert(members_are<sim::SimUnit, 79>());
+static_assert(members_are<sim::Status, 22>());
+static_assert(members_are<sim::LiftTransition, 2>());
+static_assert(members_are<sim::Cost, 2>());
+static_assert(members_are<sim::Player, 38>());
+static_assert(members_are<sim::projectile::Projectile, 18>());
+static_assert(members_are<ScriptState, 17>());
 
 // Writes the stream in blocks straight into the hasher; keeps a copy only when asked to.
 class Stream {
@@ -267,6 +286,22 @@ void feed_projectile(Stream& s, const sim::projectile::Projectile& p) {
     s.u8(p.bounces_left);
 }
 
+// What decides the match beyond the players' items above: their kill and death tallies (map
+// triggers count them) and the controller flags. Fed after everything else, so the stream up to
+// the projectiles keeps its layout.
+void feed_player_tail(Stream& s, const sim::Player& p) {
+    s.i32(p.kills);
+    s.i32(p.losses);
+    s.i32(p.buildings_razed);
+    s.count(p.kills_by_type.size());
+    for (std::int32_t v : p.kills_by_type) s.i32(v);
+    s.count(p.lost_by_type.size());
+    for (std::int32_t v : p.lost_by_type) s.i32(v);
+    s.flag(p.is_computer);
+    s.flag(p.rescuable);
+    s.flag(p.neutral);
+}
+
 std::uint64_t feed_world(Stream& s, const sim::World& w) {
     s.u64(w.tick);
     s.u64(w.rng.state);
@@ -307,6 +342,8 @@ std::uint64_t feed_world(Stream& s, const sim::World& w) {
 
     s.count(w.projectiles.size());
     for (const auto& p : w.projectiles) feed_projectile(s, p);
+
+    for (const sim::Player& p : w.players) feed_player_tail(s, p);
     return s.finish();
 }
 
