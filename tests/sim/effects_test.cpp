@@ -26,6 +26,8 @@ constexpr std::uint16_t BUILDING = 106;
 constexpr std::uint8_t W_PLAIN = 0;     // damage 10, behaviour 0
 constexpr std::uint8_t W_FOLLOW = 1;    // damage 10, behaviour 2
 constexpr std::uint8_t W_GLAIVE = 2;    // damage 90, behaviour 7
+constexpr std::uint8_t W_SPLASH = 3;         // damage 10 within 8 px, behaviour 0
+constexpr std::uint8_t W_FOLLOW_SPLASH = 4;  // damage 10 within 8 px, behaviour 2
 constexpr std::int32_t HP = 1000 * 256;
 
 void set_box(UnitType& t, std::int16_t l, std::int16_t u, std::int16_t r, std::int16_t d) {
@@ -60,6 +62,12 @@ SharedGameData effects_data() {
         b.weapon(W_PLAIN, WeaponType{.damage_type = 3, .behaviour = 0, .explosion_type = 1, .damage_amount = 10});
         b.weapon(W_FOLLOW, WeaponType{.damage_type = 3, .behaviour = 2, .explosion_type = 1, .damage_amount = 10});
         b.weapon(W_GLAIVE, WeaponType{.damage_type = 3, .behaviour = 7, .remove_after = 50, .explosion_type = 1, .damage_amount = 90});
+        for (auto [id, behaviour] : {std::pair{W_SPLASH, 0}, std::pair{W_FOLLOW_SPLASH, 2}}) {
+            b.weapon(id, WeaponType{.target_flags = target_flags::GROUND, .damage_type = 3,
+                                    .behaviour = static_cast<std::uint8_t>(behaviour),
+                                    .explosion_type = 2, .inner_splash = 8, .medium_splash = 8,
+                                    .outer_splash = 8, .damage_amount = 10});
+        }
         // The blast reaches 5 px.
         b.weapon(31, WeaponType{.damage_type = 3, .explosion_type = 5, .inner_splash = 5,
                                 .medium_splash = 5, .outer_splash = 5, .damage_amount = 500});
@@ -263,6 +271,29 @@ TEST(DelayedHits, LandOnTheirTickInOrderAndAreRemoved) {
     w.step_delayed_hits();
     EXPECT_EQ(w.units[t].hp, HP - 20 * 256);
     EXPECT_TRUE(w.pending_hits.empty());
+}
+
+// A weapon of behaviour 2 lands where its target is when the hit falls due; any other lands
+// where it was fired at.
+TEST(DelayedHits, OnlyBehaviour2FollowsAMovedTarget) {
+    struct Case {
+        std::uint8_t weapon;
+        bool at_new_place;
+    } cases[] = {{W_FOLLOW_SPLASH, true}, {W_SPLASH, false}};
+    for (const auto& c : cases) {
+        World w = make_world();
+        const auto a = add(w, 0, SOLDIER, 10, 10);
+        const auto t = add(w, 1, SOLDIER, 500, 500);
+        const auto near_old = add(w, 2, SOLDIER, 100, 100);
+        const auto near_new = add(w, 2, SOLDIER, 500, 500);
+        w.pending_hits.push_back(
+            DelayedHit{w.units[t].id, 0, 100 * 256, 100 * 256, w.units[a].id, 0, c.weapon});
+        w.step_delayed_hits();
+        const std::int32_t hit = HP - 10 * 256;
+        EXPECT_EQ(w.units[near_new].hp, c.at_new_place ? hit : HP) << int{c.weapon};
+        EXPECT_EQ(w.units[t].hp, c.at_new_place ? hit : HP) << int{c.weapon};
+        EXPECT_EQ(w.units[near_old].hp, c.at_new_place ? HP : hit) << int{c.weapon};
+    }
 }
 
 TEST(DelayedHits, DueOnTickTLandsInTheStepThatReachesT) {
@@ -632,6 +663,8 @@ TEST(Nukes, LaunchClimbWarningDropAndEnd) {
     NukeScene s;
     const auto too_far = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     s.w.units[too_far].x -= 16 * 256;  // neither aimed at nor inside the blast
+    const auto just_out = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
+    s.w.units[just_out].y += 1024;  // listed first, but one 1/256 px beyond the reach
     const auto enemy = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     s.w.units[enemy].x += 1023;
     s.w.units[enemy].y -= 1023;

@@ -297,6 +297,24 @@ TEST(CaptureTheFlag, PickUpCarryDropReturnAndCapture) {
     EXPECT_EQ(k.units[runner].order, Order(Order::Idle{}));  // nothing aims at the removed unit
 }
 
+// A carrier captures within 63 px of its own flag's home on each axis.
+TEST(CaptureTheFlag, CaptureReach) {
+    struct Case {
+        std::int32_t dx, dy;
+        bool captures;
+    } cases[] = {{63, -63, true}, {-63, 63, true}, {64, 0, false}, {0, -64, false}};
+    for (const auto& c : cases) {
+        World k = ctf_world();
+        const auto runner = add(k, 1, WORKER, 264, 248);
+        run_ctf_to(k, 4321);
+        ASSERT_EQ(k.ctf->flag_list[0].carrier, k.units[runner].id);
+        k.units[runner].x = px_to_fixed(1264 + c.dx);
+        k.units[runner].y = px_to_fixed(248 + c.dy);
+        run_ctf_to(k, 4322);
+        EXPECT_EQ(k.players[0].defeated, c.captures) << c.dx << "," << c.dy;
+    }
+}
+
 TEST(RetireUnit, LeavesNothingPointingAtTheUnit) {
     World w = step_world();
     const auto transport = add(w, 0, MARINE, 100, 100);

@@ -109,6 +109,11 @@ TriggerLeaderboard board(std::uint8_t kind, std::optional<std::uint32_t> goal,
     return {goal, location, 0, 77, unit_type, unit_type, kind};
 }
 
+// A map with 64 locations; the 64th holds no unit.
+void sixty_four_locations(sim::World&, TriggerSystem& s) {
+    s.locations.resize(64, TriggerRect{1500, 1500, 1600, 1600});
+}
+
 // Map statistics for one type, set after its units were made.
 std::function<void(sim::World&, TriggerSystem&)> map_stats(std::uint16_t type, std::uint32_t hp,
                                                             std::uint16_t shields) {
@@ -236,6 +241,9 @@ TEST(TriggerActions, EveryKind) {
          [](W& w, S&) { killed(w, {MIN0}); }},
         {"23 kill units at location", act(23, 13, TRIGGER_ANY_UNIT, 0, 0, 1), nullptr,
          [](W& w, S&) { killed(w, {M0, Z0, G0, C0, D0}); }},
+        // Location 64 means anywhere even where the map defines a 64th rectangle.
+        {"23 kill units at location 64 of 64", act(23, 13, MARINE, 0, 0, 64), sixty_four_locations,
+         [](W& w, S&) { killed(w, {M0, M1}); }},
         {"24 remove units", act(24, 17, MARINE), nullptr, [](W& w, S&) { killed(w, {M0, M1, M_P1}); }},
         {"25 remove units at location, two of them", act(25, 13, TRIGGER_ANY_UNIT, 2, 0, 1), nullptr,
          [](W& w, S&) { killed(w, {M0, Z0}); }},
@@ -291,6 +299,8 @@ TEST(TriggerActions, EveryKind) {
              w.units[M0].waypoints.clear();
          }},
         {"39 move units to location 64", act(39, 13, MARINE, 0, 64, 1), nullptr, nullptr},
+        {"39 move units to location 64 of 64", act(39, 13, MARINE, 0, 64, 1), sixty_four_locations,
+         nullptr},
         {"40 leaderboard greed", lb(40, MARINE, 500, 2), nullptr,
          [](W&, S& s) { s.leaderboard = TriggerLeaderboard{500u, std::nullopt, 0, 77, 0, 0, 40}; }},
         {"41 next scenario", next, nullptr, [](W&, S& s) { s.next_scenario = 4u; }},
