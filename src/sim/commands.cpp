@@ -20,7 +20,7 @@ constexpr std::uint16_t NO_ICON = 0xFFFF;
 
 // Refineries, extractors, assimilators, mineral fields and the ventium geyser.
 bool is_gather_target(std::uint16_t t) {
-    return t == 110 || t == 149 || t == 157 || t == 176 || t == 177 || t == 178 || t == 188;
+    return is_gas_building(t) || is_resource_type(t);
 }
 
 // Command centre, barracks, factory, starport, infested command centre, hatchery, lair, hive,

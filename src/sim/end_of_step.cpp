@@ -20,9 +20,8 @@ constexpr std::int32_t CTF_CAPTURE_REACH = 63;
 constexpr std::int32_t CTF_TOUCH_REACH = 39;
 constexpr std::size_t CTF_PLAYERS = 8;
 
-bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 // Resources and start locations, which never rescue.
-bool is_scenery(std::uint16_t t) { return is_resource(t) || t == 214; }
+bool is_scenery(std::uint16_t t) { return is_resource_type(t) || t == 214; }
 
 std::int32_t sat_add(std::int32_t a, std::int64_t b) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
@@ -88,7 +87,7 @@ void World::step_score() {
     for (SimUnit& u : units) {
         if (!u.alive || !u.completed || u.scored) continue;
         u.scored = true;
-        if (is_resource(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
+        if (is_resource_type(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
         const UnitType& type = game_data->units[u.unit_type];
         Player& p = players[u.owner];
         if ((type.group_flags & UNIT_SCORE_GROUP) != 0) {
@@ -187,7 +186,7 @@ void World::step_ctf() {
             if (p >= players.size()) continue;
             players[p].defeated = true;
             for (std::size_t j = 0; j < units.size(); ++j) {
-                if (units[j].owner != p || is_resource(units[j].unit_type)) continue;
+                if (units[j].owner != p || is_resource_type(units[j].unit_type)) continue;
                 retire_unit(j);
             }
         }
@@ -235,7 +234,7 @@ void World::step_game_end() {
     }
     std::vector<bool> holds(players.size(), false);
     for (const SimUnit& u : units) {
-        if (u.owner < players.size() && !is_resource(u.unit_type) && (u.alive || u.carried_by)) {
+        if (u.owner < players.size() && !is_resource_type(u.unit_type) && (u.alive || u.carried_by)) {
             holds[u.owner] = true;
         }
     }

@@ -19,7 +19,6 @@ constexpr std::int64_t POWER_REACH = 192;
 constexpr std::int32_t SEARCH_RINGS = 20;
 
 bool gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
-bool blocking_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 bool creep_bound(std::uint16_t t) { return t >= 130 && t <= 150 && t != 131; }
 
 struct Rect {
@@ -52,7 +51,7 @@ Snap snap(const UnitType& t, std::int32_t x, std::int32_t y) {
 
 bool is_blocker(const SimUnit& u, const UnitType& t) {
     return u.alive && !u.lifted &&
-           ((t.flags & unit_flags::BUILDING) != 0 || blocking_resource(u.unit_type));
+           ((t.flags & unit_flags::BUILDING) != 0 || is_resource_type(u.unit_type));
 }
 
 bool cell_buildable(const map::Terrain& t, std::int64_t cx, std::int64_t cy) {

@@ -22,7 +22,6 @@ constexpr std::int32_t GATHER_ARRIVAL = 1024;
 constexpr std::int32_t REPAIR_ARRIVAL = 8192;
 constexpr std::uint16_t GEYSER_TYPE = 188;
 
-bool is_mineral(std::uint16_t t) { return t == 176 || t == 177 || t == 178; }
 bool is_gas_type(std::uint16_t t) { return is_gas_building(t) || t == GEYSER_TYPE; }
 
 void set_order(SimUnit& u, Order o) {
@@ -51,7 +50,7 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& c = units[i];
         if (excluded && i == *excluded) continue;
-        if (!c.alive || !is_mineral(c.unit_type) || c.resource_amount <= 0) continue;
+        if (!c.alive || !is_mineral_field(c.unit_type) || c.resource_amount <= 0) continue;
         const std::int64_t dx = std::int64_t{c.x} - w.x;
         const std::int64_t dy = std::int64_t{c.y} - w.y;
         if (dx < -MINERAL_SEARCH || dx > MINERAL_SEARCH || dy < -MINERAL_SEARCH ||

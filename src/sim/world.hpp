@@ -369,6 +369,12 @@ bool is_town_hall(std::uint16_t unit_type);
 bool is_creep_provider(std::uint16_t unit_type);
 // The gas buildings: unit types 110, 149 and 157.
 bool is_gas_building(std::uint16_t unit_type);
+// Mineral fields: unit types 176 to 178.
+bool is_mineral_field(std::uint16_t unit_type);
+// Resources: the mineral fields and the ventium geyser (unit type 188).
+bool is_resource_type(std::uint16_t unit_type);
+// The Veveda buildings that lift off: unit types 106, 111, 113, 114, 116, 122 and 130.
+bool is_liftable(std::uint16_t unit_type);
 // Whether a building at this offset in whole pixels from a pylon lies in its psi field.
 bool psi_field_covers(std::int32_t dx, std::int32_t dy);
 
@@ -548,10 +554,10 @@ public:
     // of its larvae are within 256 px. Its larva timer is not touched.
     [[nodiscard]] std::expected<void, SimError> spawn_larva(std::uint32_t hatchery);
     // The point below the hatchery, half its width right of centre, when it passes the spot test.
-    std::optional<Point> a38_larva_spot_bottom_right_half(std::uint32_t hatchery);
+    std::optional<Point> larva_spot_below_right(std::uint32_t hatchery);
     // Whether a larva may appear at (x, y): on the map and on creep, with (x + dx, y + dy) on the
     // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
-    bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
+    bool larva_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
 
     // --- player commands (sim/commands.cpp) ---
     // Replaces a unit's current order; records RecAct::Issue on success.

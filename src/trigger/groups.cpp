@@ -22,13 +22,7 @@ bool is_force(std::uint32_t group) { return group >= FIRST_FORCE && group <= LAS
 }  // namespace
 
 std::uint8_t trigger_owner(std::uint16_t unit_type, std::uint8_t owner) {
-    switch (unit_type) {
-        case 176:
-        case 177:
-        case 178:
-        case 188: return TRIGGER_RESOURCE_OWNER;
-        default: return owner;
-    }
+    return sim::is_resource_type(unit_type) ? TRIGGER_RESOURCE_OWNER : owner;
 }
 
 std::vector<std::uint32_t> TriggerSystem::force_members(std::uint32_t force) const {

@@ -971,9 +971,9 @@ TEST(Larvae, StepFurtherOutMustBeWalkableOrOnCreep) {
         EXPECT_EQ(s.larvae()[0], blocked ? (Point{270, 320}) : (Point{320, 350})) << blocked;
         // On creep, the blocked cell is accepted after all.
         if (blocked) {
-            EXPECT_FALSE(s.w.a38_spot_clear(320, 350, 0, 22));
+            EXPECT_FALSE(s.w.larva_spot_clear(320, 350, 0, 22));
             s.creep_at(320, 372, 1);
-            EXPECT_TRUE(s.w.a38_spot_clear(320, 350, 0, 22));
+            EXPECT_TRUE(s.w.larva_spot_clear(320, 350, 0, 22));
         }
     }
 }
@@ -983,8 +983,8 @@ TEST(Larvae, BottomRightHalfSpotForTheCommandOnly) {
     s.creep_at(362, 330, 1);  // x = 320 + (40 + 44 + 1) / 2; no other spot's tile
     ASSERT_TRUE(s.w.spawn_larva(s.w.units[s.hatchery].id));
     EXPECT_EQ(s.larvae()[0], (Point{362, 330}));
-    EXPECT_EQ(s.w.a38_larva_spot_bottom_right_half(s.w.units[s.hatchery].id), (Point{362, 330}));
-    EXPECT_FALSE(s.w.a38_larva_spot_bottom_right_half(999));
+    EXPECT_EQ(s.w.larva_spot_below_right(s.w.units[s.hatchery].id), (Point{362, 330}));
+    EXPECT_FALSE(s.w.larva_spot_below_right(999));
 
     LarvaScene t(320, 300, false);
     t.creep_at(362, 330, 1);
@@ -1058,9 +1058,9 @@ TEST(Larvae, SpotTestBoundsComeBeforeTheCreepRebuild) {
     LarvaScene s;
     s.w.creep_dirty = true;
     const std::int32_t width_px = 64 * 32;
-    EXPECT_FALSE(s.w.a38_spot_clear(-1, 100, 0, 22));
-    EXPECT_FALSE(s.w.a38_spot_clear(width_px - 22, 100, 22, 0));
-    EXPECT_FALSE(s.w.a38_spot_clear(100, 10, 0, -22));
+    EXPECT_FALSE(s.w.larva_spot_clear(-1, 100, 0, 22));
+    EXPECT_FALSE(s.w.larva_spot_clear(width_px - 22, 100, 22, 0));
+    EXPECT_FALSE(s.w.larva_spot_clear(100, 10, 0, -22));
     EXPECT_TRUE(s.w.creep_dirty);
 }
 
