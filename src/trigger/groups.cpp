@@ -1,5 +1,6 @@
 // Player groups and unit-type groups, the rules conditions and actions share.
-#include "sim/world.hpp"
+#include "sim/player.hpp"
+#include "sim/unit_kinds.hpp"
 #include "trigger.hpp"
 
 namespace vornakel {
