@@ -122,6 +122,20 @@ TEST_F(Builds, NeverBuiltTypesAndMissingPowerOrCreepEndAtOnce) {
     EXPECT_TRUE(w.units[probe].order.is<Order::Build>());
 }
 
+// A placed building starts at a tenth of the map's hit points, where the map sets them.
+TEST_F(Builds, APlacedBuildingStartsAtATenthOfTheMapsHitPoints) {
+    map::UnitSettings s;
+    s.use_defaults.fill(1);
+    s.use_defaults[DEPOT] = 0;
+    s.hit_points[DEPOT] = 300 * 256;  // the table has 500
+    w.rules.unit_settings = s;
+    const std::size_t scv = add(0, SCV, 800 + 64, 800);
+    const std::size_t before = w.units.size();
+    build(scv, DEPOT, 800, 800);
+    ASSERT_EQ(w.units.size(), before + 1);
+    EXPECT_EQ(w.units.back().hp, 30 * 256);
+}
+
 TEST_F(Builds, VevedaWorkerBuildsAt64PixelsAndStays) {
     const std::size_t scv = add(0, SCV, 800 + 65, 800);
     build(scv, DEPOT, 800, 800);

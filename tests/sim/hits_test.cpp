@@ -74,6 +74,15 @@ struct Scene {
     const WeaponType& weapon(std::uint8_t id) const { return w.game_data->weapons[id]; }
 };
 
+// Map unit settings that give soldiers these hit points.
+map::UnitSettings soldier_hit_points(std::uint32_t points) {
+    map::UnitSettings u;
+    u.use_defaults.fill(1);
+    u.use_defaults[SOLDIER] = 0;
+    u.hit_points[SOLDIER] = points * 256;
+    return u;
+}
+
 // --- the damage rule ---
 
 TEST(Damage, ArmourShieldsSizesTypesAndMatrix) {
@@ -319,6 +328,13 @@ TEST(Splash, NuclearBlastRingsAndFloor) {
     w.units[weak].hp = 2000 * 256;
     w.resolve_hit_type(0, std::nullopt, 99999, 31, blast, 1000 * 256, 1000 * 256, 1);
     EXPECT_EQ(2000 * 256 - w.units[weak].hp, 500 * 256);
+
+    // Two thirds of the map's hit points where it sets them.
+    Scene m;
+    m.w.rules.unit_settings = soldier_hit_points(1200);
+    const auto victim = m.add(1, SOLDIER, 1000, 1000);
+    m.w.resolve_hit_type(0, std::nullopt, 99999, 31, blast, 1000 * 256, 1000 * 256, 1);
+    EXPECT_EQ(1200 * 256 - m.w.units[victim].hp, 800 * 256);
 }
 
 // --- effects on a target or an area ---
@@ -386,6 +402,15 @@ TEST(Effects, RowsBeforeAndAfter) {
          [](Scene& s, std::size_t a, std::size_t t) {
              EXPECT_FALSE(s.w.units[t].alive);
              EXPECT_EQ(s.w.units[a].energy, 250);  // 2 x 1000 points, kept at the maximum
+         }},
+        {14,
+         [](Scene& s, std::size_t a, std::size_t) {
+             s.w.units[a].max_energy = 64000;
+             s.w.rules.unit_settings = soldier_hit_points(50);
+         },
+         [](Scene& s, std::size_t a, std::size_t t) {
+             EXPECT_FALSE(s.w.units[t].alive);
+             EXPECT_EQ(s.w.units[a].energy, 100);  // 2 x the map's 50 points
          }},
         {17, nothing, [](Scene& s, std::size_t, std::size_t) {
              ASSERT_EQ(s.w.units.size(), 4u);
