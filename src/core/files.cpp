@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "core/unique_fd.hpp"
+
 namespace vornakel {
 
 std::string FileError::message() const {
@@ -30,25 +32,7 @@ FileError errno_error(const std::filesystem::path& path, int err) {
                      std::strerror(err)};
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 }  // namespace
 
