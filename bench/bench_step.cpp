@@ -1,9 +1,14 @@
 // One World::step of a full match (256 x 256 tiles, 1,600 live units of mixed kinds), and each of
-// its phases on its own over the same World.
+// its phases on its own over the same World; then an armed match of the three races, stepped and
+// hashed.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "fixtures/game_data_builder.hpp"
 #include "fixtures/world_builder.hpp"
+#include "replay.hpp"
 #include "sim/world.hpp"
 
 namespace {
@@ -146,5 +151,187 @@ PHASE(BM_Phase_Rescue);
 PHASE(BM_Phase_Score);
 PHASE(BM_Phase_GameEnd);
 PHASE(BM_Phase_Triggers);
+
+// --- an armed match of the three races ---
+
+struct RaceKit {
+    sim::Race race;
+    std::uint16_t hall, worker, soldier;
+};
+constexpr RaceKit KITS[3] = {
+    {sim::Race::Veveda, 106, 7, 0},    // command centre, worker, rifleman (instant hits)
+    {sim::Race::Vare, 131, 41, 38},    // hatchery, drone, spine thrower (homing shots)
+    {sim::Race::Vedadod, 154, 64, 65}, // nexus, probe, blade warrior (melee, shields)
+};
+constexpr std::uint16_t MINERAL = 176;
+
+SharedGameData armed_data() {
+    fixtures::GameDataBuilder b;
+    const auto box = [&](std::uint16_t id, std::uint16_t half) -> UnitType& {
+        UnitType& t = b.unit(id);
+        t.extent_left = t.extent_right = t.extent_up = t.extent_down = half;
+        return t;
+    };
+    b.flingy(1, FlingyType{.top_speed = 1024, .acceleration = 256, .halt_distance = 0, .turn_radius = 40,
+                           .movement_control = 2});
+    b.flingy(2, FlingyType{.top_speed = 2560, .movement_control = 2});  // the homing shot
+    // Rifle, spines and blades; every worker carries a short cutter.
+    b.weapon(0, WeaponType{.target_flags = 0x3, .max_range = 128, .damage_type = 3, .behaviour = 2,
+                           .explosion_type = 1, .damage_amount = 6, .cooldown = 15});
+    b.weapon(22, WeaponType{.graphics = 2, .target_flags = 0x3, .max_range = 128, .damage_type = 3,
+                            .behaviour = 1, .remove_after = 40, .explosion_type = 1,
+                            .damage_amount = 10, .cooldown = 15});
+    b.weapon(64, WeaponType{.target_flags = 0x2, .max_range = 15, .damage_type = 3, .behaviour = 2,
+                            .explosion_type = 1, .damage_amount = 8, .cooldown = 22,
+                            .damage_factor = 2});
+    b.weapon(13, WeaponType{.target_flags = 0x2, .max_range = 10, .damage_type = 3, .behaviour = 2,
+                            .explosion_type = 1, .damage_amount = 5, .cooldown = 15});
+    const std::uint8_t soldier_weapon[3] = {0, 22, 64};
+    const std::int32_t soldier_hp[3] = {40, 80, 100};
+    for (int r = 0; r < 3; ++r) {
+        const RaceKit& k = KITS[r];
+        UnitType& hall = box(k.hall, 48);
+        hall.flags = unit_flags::BUILDING;
+        hall.hit_points = 1500 * 256;
+        hall.supply_provided = 255;
+        hall.sight_range = 10;
+        UnitType& worker = box(k.worker, 11);
+        worker.flags = unit_flags::WORKER | unit_flags::ORGANIC;
+        worker.hit_points = 40 * 256;
+        worker.flingy = 1;
+        worker.ground_weapon = 13;
+        worker.air_weapon = 130;
+        worker.sight_range = 7;
+        worker.supply_required = 1;
+        worker.build_time = 60;
+        UnitType& soldier = box(k.soldier, 10);
+        soldier.flags = unit_flags::ORGANIC;
+        soldier.hit_points = soldier_hp[r] * 256;
+        soldier.flingy = 1;
+        soldier.ground_weapon = soldier_weapon[r];
+        soldier.air_weapon = r == 2 ? 130 : soldier_weapon[r];
+        soldier.sight_range = 7;
+        soldier.target_acquisition_range = 4;
+        soldier.supply_required = 1;
+        soldier.build_time = 120;
+        soldier.size = 1;
+    }
+    b.unit(65).shields_enabled = true;
+    b.unit(65).shields = 60;
+    b.unit(154).shields_enabled = true;
+    b.unit(154).shields = 1000;
+    box(MINERAL, 16).flags = 0;
+    return b.build();
+}
+
+// Eight players, the three races in turn, two sides of four (teams 0 and 1). Each player mines
+// with 24 workers at its town hall, trains workers and soldiers there, and has 176 soldiers
+// marching on the other side's bases, so that the armies meet in the middle: 1,600 armed units.
+sim::World armed_match() {
+    std::vector<sim::Race> races;
+    for (int p = 0; p < 8; ++p) races.push_back(KITS[p % 3].race);
+    sim::World w = fixtures::WorldBuilder(armed_data()).size(256, 256).players(races).build();
+    w.vision.emplace(256, 256);
+    std::uint64_t seed = 4242;
+    const auto next = [&](std::int32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::int32_t>((seed >> 33) % static_cast<std::uint64_t>(n));
+    };
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        const RaceKit& k = KITS[p % 3];
+        const bool left = p < 4;
+        w.players[p].team = left ? 0 : 1;
+        w.players[p].minerals = 100000;
+        const std::int32_t hx = left ? 600 : 8192 - 600;
+        const std::int32_t hy = 700 + 1900 * (p % 4);
+        const std::size_t hall = w.spawn_px(p, k.hall, hx, hy).value();
+        for (int q = 0; q < 5; ++q) {
+            w.units[hall].production_queue.push_back(sim::Order::Train{q % 2 == 0 ? k.soldier : k.worker});
+        }
+        const std::int32_t fx = left ? hx - 250 : hx + 250;
+        std::vector<std::uint32_t> fields;
+        for (int f = 0; f < 8; ++f) {
+            const std::size_t i = w.spawn_px(p, MINERAL, fx, hy - 280 + f * 70).value();
+            w.units[i].resource_amount = 1500;
+            fields.push_back(w.units[i].id);
+        }
+        for (int k2 = 0; k2 < 24; ++k2) {
+            const std::int32_t x = (hx + fx) / 2 + next(60) - 30;
+            const std::size_t i = w.spawn_px(p, k.worker, x, hy - 200 + k2 * 16).value();
+            (void)w.issue(w.units[i].id, sim::Order::Gather{fields[static_cast<std::size_t>(k2 % 8)]});
+        }
+        // The army, a block short of the middle, marching through it.
+        const std::int32_t ax = left ? 3300 : 8192 - 3300;
+        const std::int32_t target_x = left ? 8192 - 600 : 600;
+        for (int s = 0; s < 176; ++s) {
+            const std::int32_t x = ax + (left ? -1 : 1) * (s % 8) * 28 + next(10);
+            const std::int32_t y = 1600 + (p % 4) * 1250 + (s / 8) * 24 + next(10);
+            const std::size_t i = w.spawn_px(p, k.soldier, x, y).value();
+            (void)w.issue(w.units[i].id, sim::Order::AttackMove{{target_x, y}});
+        }
+    }
+    for (int i = 0; i < 24; ++i) w.step();
+    return w;
+}
+
+constexpr int ARMED_TICKS = 240;  // ten seconds of the fight, then the same again from the start
+
+// Steps of the armed match, ten game seconds at a time from the same start, so that each
+// repetition sees the same fight.
+void BM_ArmedMatchStep(benchmark::State& state) {
+    const sim::World start = armed_match();
+    sim::World w = start;
+    int ticks = 0;
+    for (auto _ : state) {
+        if (ticks == ARMED_TICKS) {
+            state.PauseTiming();
+            w = start;
+            ticks = 0;
+            state.ResumeTiming();
+        }
+        w.step();
+        ++ticks;
+        benchmark::DoNotOptimize(w.tick);
+    }
+    // What the ten seconds hold: units at the start, and deaths, mining and training in them.
+    std::size_t armed = 0;
+    for (const auto& u : start.units) {
+        const UnitType& t = start.game_data->units[u.unit_type];
+        armed += u.alive && t.ground_weapon < start.game_data->weapons.size() ? 1 : 0;
+    }
+    sim::World after = start;
+    for (int i = 0; i < ARMED_TICKS; ++i) after.step();
+    std::int64_t deaths = 0, mined = 0;
+    for (std::size_t p = 0; p < after.players.size(); ++p) {
+        deaths += after.players[p].losses - start.players[p].losses;
+        mined += after.players[p].minerals_gathered - start.players[p].minerals_gathered;
+    }
+    const auto made = static_cast<std::int64_t>(after.units.size() - start.units.size());
+    state.counters["armed"] = static_cast<double>(armed);
+    state.counters["deaths"] = static_cast<double>(deaths);
+    state.counters["mined"] = static_cast<double>(mined);
+    state.counters["new_units"] = static_cast<double>(made);  // trained units and larvae
+}
+// The fastest repetition as well: on a shared machine it is the one least disturbed.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_ArmedMatchStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(ARMED_TICKS)
+    ->Repetitions(REPS)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
+
+// The state hash of the armed match once the fight is on.
+void BM_ArmedMatchStateHash(benchmark::State& state) {
+    sim::World w = armed_match();
+    for (int i = 0; i < 120; ++i) w.step();
+    for (auto _ : state) benchmark::DoNotOptimize(replay::state_hash(w));
+}
+BENCHMARK(BM_ArmedMatchStateHash)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -69,8 +69,7 @@ bool World::can_shield_battery_target(std::uint32_t battery, std::uint32_t targe
     const SimUnit& b = units[*bi];
     const SimUnit& t = units[*ti];
     if (!b.alive || !t.alive || b.owner != t.owner) return false;
-    const UnitType* tt = unit_type_record(t.unit_type);
-    return tt && tt->shields_enabled;
+    return unit_stats(t.unit_type).shields_enabled;
 }
 
 std::expected<std::uint32_t, SimError> World::shield_battery(std::uint32_t battery, std::uint32_t target) {

@@ -20,7 +20,7 @@ constexpr std::uint16_t NO_ICON = 0xFFFF;
 
 // Refineries, extractors, assimilators, mineral fields and the ventium geyser.
 bool is_gather_target(std::uint16_t t) {
-    return t == 110 || t == 149 || t == 157 || t == 176 || t == 177 || t == 178 || t == 188;
+    return is_gas_building(t) || is_resource_type(t);
 }
 
 // Command centre, barracks, factory, starport, infested command centre, hatchery, lair, hive,
@@ -102,10 +102,14 @@ std::expected<void, SimError> World::issue(std::uint32_t unit_id, Order order) {
     return {};
 }
 
-std::expected<void, SimError> World::issue_unrecorded(std::uint32_t unit_id, Order order) {
+// The checks both order entries make before they change anything: a live unit outside a siege
+// or lift transition (an order taken then would cut the transition short for good), and an order
+// whose ids and positions are sound.
+std::expected<std::pair<std::size_t, Order>, SimError> World::checked_entry(std::uint32_t unit_id,
+                                                                            Order order) const {
     const auto index = index_of(unit_id);
     if (!index || !units[*index].alive) return std::unexpected(SimError::BadUnit);
-    SimUnit& u = units[*index];
+    const SimUnit& u = units[*index];
     if ((u.order.is<Order::Siege>() || u.order.is<Order::Unsiege>()) && u.special_timer != 0) {
         return std::unexpected(SimError::ProducerBusy);
     }
@@ -115,12 +119,22 @@ std::expected<void, SimError> World::issue_unrecorded(std::uint32_t unit_id, Ord
         const SimUnit* r = unit(g->resource);
         if (!r || !is_gather_target(r->unit_type)) return std::unexpected(SimError::InvalidTarget);
     }
+    return std::pair{*index, std::move(next)};
+}
 
-    // Accepted: from here on nothing fails.
-    u.special_timer = 0;  // a running Ionlance charge is dropped, its energy not given back
+void World::drop_strikes_of(std::uint32_t unit_id) {
     std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
         return (s.ghost == unit_id || s.silo == unit_id) && s.timer >= STRIKE_COMMITTED;
     });
+}
+
+std::expected<void, SimError> World::issue_unrecorded(std::uint32_t unit_id, Order order) {
+    auto [index, next] = VK_TRY(checked_entry(unit_id, std::move(order)));
+
+    // Accepted: from here on nothing fails.
+    SimUnit& u = units[index];
+    u.special_timer = 0;  // a running Ionlance charge is dropped, its energy not given back
+    drop_strikes_of(unit_id);
     if (next.is<Order::AttackUnit>() && u.unit_type == CARRIER) {
         u.launch_delay = CARRIER_LAUNCH_DELAY;
     }
@@ -136,10 +150,8 @@ std::expected<void, SimError> World::issue_unrecorded(std::uint32_t unit_id, Ord
 }
 
 std::expected<void, SimError> World::queue_order(std::uint32_t unit_id, Order order) {
-    const auto index = index_of(unit_id);
-    if (!index || !units[*index].alive) return std::unexpected(SimError::BadUnit);
-    Order next = VK_TRY(checked_order(*this, std::move(order)));
-    SimUnit& u = units[*index];
+    auto [index, next] = VK_TRY(checked_entry(unit_id, std::move(order)));
+    SimUnit& u = units[index];
     const std::uint8_t rid = handlers::retail_order_id(next);
     const bool queueable = game_data && rid < game_data->orders.size() &&
                            game_data->orders[rid].queueable && game_data->orders[rid].icon != NO_ICON;
@@ -150,7 +162,10 @@ std::expected<void, SimError> World::queue_order(std::uint32_t unit_id, Order or
         u.order_queue.push_back(std::move(next));
         return {};
     }
-    // Replaces the current order only: target, path, saved order and strikes stay.
+    // Replaces the current order, and with it the order's sub-step and the unit's strike call;
+    // target, path and saved order stay.
+    u.special_timer = 0;
+    drop_strikes_of(unit_id);
     u.order = std::move(next);
     u.retail_order = rid;
     if (!queueable) u.order_queue.clear();

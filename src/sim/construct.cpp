@@ -30,15 +30,8 @@ constexpr std::size_t FORCE_COUNT = 4;
 constexpr std::size_t FORCE_SLOTS = 8;
 constexpr std::size_t RULE_PLAYERS = 12;
 
-bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == VENTIUM_GEYSER; }
-
 // A unit of a player that is neither a resource nor a start location.
-bool is_player_unit(std::uint16_t t) { return !is_resource(t) && t != map::START_LOCATION_TYPE; }
-
-// Buildings that may be placed lifted off.
-bool may_start_lifted(std::uint16_t t) {
-    return t == 106 || t == 111 || t == 113 || t == 114 || t == 116 || t == 122 || t == 130;
-}
+bool is_player_unit(std::uint16_t t) { return !is_resource_type(t) && t != map::START_LOCATION_TYPE; }
 
 template <typename T>
 T byte_at(const std::vector<T>& v, std::size_t i) {
@@ -169,7 +162,7 @@ void apply_map_values(World& w, SimUnit& u, const map::MapUnit& m) {
     if (m.valid_elements & (1u << 5)) {
         u.hangar_count = static_cast<std::uint8_t>(std::min<std::uint16_t>(m.hangar, u.hangar_capacity));
     }
-    if (is_resource(u.unit_type)) {
+    if (is_resource_type(u.unit_type)) {
         const bool given = (m.valid_elements & (1u << 4)) != 0 || m.resources != 0;
         u.resource_amount = given ? static_cast<std::int32_t>(m.resources & 0xFFFF)
                                   : (u.unit_type == VENTIUM_GEYSER ? 5000 : 1500);
@@ -177,7 +170,7 @@ void apply_map_values(World& w, SimUnit& u, const map::MapUnit& m) {
     const std::uint16_t state = m.valid_properties & m.state_flags;
     if (state & (1u << 0)) u.status.cloaked = true;
     if (state & (1u << 1)) u.status.burrowed = true;
-    if ((state & (1u << 2)) && may_start_lifted(u.unit_type)) u.lifted = true;
+    if ((state & (1u << 2)) && is_liftable(u.unit_type)) u.lifted = true;
     if (state & (1u << 3)) u.status.hallucination = true;
     if (state & (1u << 4)) u.invincible = true;
 }
@@ -190,7 +183,7 @@ std::unordered_map<std::uint32_t, std::size_t> place_map_units(World& w, const m
     for (const auto& m : s.units) {
         if (m.unit_type == map::START_LOCATION_TYPE) continue;
         // Resources belong to player 0, whatever the record says.
-        const std::uint8_t owner = is_resource(m.unit_type) ? 0 : m.owner;
+        const std::uint8_t owner = is_resource_type(m.unit_type) ? 0 : m.owner;
         if (owner >= n) continue;
         // Types outside the table cannot be created and are skipped with the rest.
         const auto index = w.spawn(owner, m.unit_type, saturate_i32(m.x), saturate_i32(m.y));

@@ -117,7 +117,7 @@ void World::order_build(std::size_t index, std::uint16_t unit_type, std::int32_t
     b.morph_reverted = false;
     b.work_timer = t->build_time;
     b.work_time_total = t->build_time;
-    b.hp = std::max(1, t->hit_points / 10);
+    b.hp = std::max(1, unit_stats(unit_type).hit_points / 10);
     b.work_charge = cost;  // what a cancel refunds from
     const std::uint32_t building_id = b.id;
 

@@ -17,7 +17,7 @@ constexpr std::int64_t REACH_Y = 200;
 constexpr std::int64_t ELLIPSE_LIMIT = 2'560'000;
 
 bool is_obstacle(const UnitType* t, std::uint16_t unit_type) {
-    if (unit_type == 176 || unit_type == 177 || unit_type == 178 || unit_type == 188) return true;
+    if (is_resource_type(unit_type)) return true;
     return t && (t->flags & unit_flags::BUILDING) != 0;
 }
 

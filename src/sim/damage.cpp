@@ -17,7 +17,6 @@ constexpr std::size_t KILL_SCORE = 4;
 constexpr std::size_t RAZING_SCORE = 5;
 
 constexpr std::uint16_t NUKE_SILO = 108;
-constexpr std::int32_t STRIKE_CANCEL_FROM = -249;  // a strike below this can no longer be stopped
 
 // Whether the order aims at the unit with this id.
 bool order_aims_at(const Order& o, std::uint32_t id) {
@@ -96,15 +95,10 @@ void World::kill_unit(std::size_t index) {
         }
         u.order = Order::Die{};
     }
-    const auto drop_strikes = [&] {
-        std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
-            return (s.ghost == id || s.silo == id) && s.timer >= STRIKE_CANCEL_FROM;
-        });
-    };
-    drop_strikes();
+    drop_strikes_of(id);
     end_orders_aimed_at(id, index);
     // Ending those orders may have started queued ones that call a strike again.
-    drop_strikes();
+    drop_strikes_of(id);
 
     SimUnit& u = units[index];
     if (carries_hangar(type)) u.hangar_count = 0;
@@ -152,26 +146,21 @@ void World::kill_unit(std::size_t index) {
         }
     }
 
-    // Passengers die on the spot: no remains and no kill credit, but the score screen counts
-    // them among their owner's losses.
+    // Passengers die with their transport, as units of their own: the transport's killer is
+    // credited and their strikes and the orders aimed at them end. They leave no remains.
     const std::vector<std::uint32_t> passengers = std::move(units[index].passengers);
     units[index].passengers.clear();
     for (std::uint32_t pid : passengers) {
         const auto pi = index_of(pid);
-        if (!pi) continue;
+        if (!pi || units[*pi].carried_by != id) continue;
         SimUnit& p = units[*pi];
-        const bool was_alive = p.alive;
-        p.hp = 0;
-        p.alive = false;
+        p.alive = true;  // carried units are out of play; back in, to die as any unit does
         p.carried_by.reset();
         p.in_bunker = false;
-        p.order = Order::Die{};
-        p.waypoints.clear();
         p.path_goal.reset();
-        if (was_alive) {
-            const UnitType* pr = unit_type_record(p.unit_type);
-            count_loss(p.owner, p.unit_type, pr && (pr->flags & unit_flags::BUILDING) != 0);
-        }
+        p.last_attacker = attacker_id;
+        kill_unit(*pi);
+        units[*pi].corpse_timer = 0;
     }
 }
 

@@ -22,9 +22,8 @@ constexpr std::int32_t CTF_CAPTURE_REACH = 63;
 constexpr std::int32_t CTF_TOUCH_REACH = 39;
 constexpr std::size_t CTF_PLAYERS = 8;
 
-bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 // Resources and start locations, which never rescue.
-bool is_scenery(std::uint16_t t) { return is_resource(t) || t == 214; }
+bool is_scenery(std::uint16_t t) { return is_resource_type(t) || t == 214; }
 
 using Px = std::pair<std::int32_t, std::int32_t>;
 
@@ -80,7 +79,7 @@ void World::step_score() {
     for (SimUnit& u : units) {
         if (!u.alive || !u.completed || u.scored) continue;
         u.scored = true;
-        if (is_resource(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
+        if (is_resource_type(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
         const UnitType& type = game_data->units[u.unit_type];
         Player& p = players[u.owner];
         if ((type.group_flags & UNIT_SCORE_GROUP) != 0) {
@@ -179,7 +178,7 @@ void World::step_ctf() {
             if (p >= players.size()) continue;
             players[p].defeated = true;
             for (std::size_t j = 0; j < units.size(); ++j) {
-                if (units[j].owner != p || is_resource(units[j].unit_type)) continue;
+                if (units[j].owner != p || is_resource_type(units[j].unit_type)) continue;
                 retire_unit(j);
             }
         }
@@ -227,7 +226,7 @@ void World::step_game_end() {
     }
     std::vector<bool> holds(players.size(), false);
     for (const SimUnit& u : units) {
-        if (u.owner < players.size() && !is_resource(u.unit_type) && (u.alive || u.carried_by)) {
+        if (u.owner < players.size() && !is_resource_type(u.unit_type) && (u.alive || u.carried_by)) {
             holds[u.owner] = true;
         }
     }
@@ -311,7 +310,11 @@ void World::retire_unit(std::size_t index) {
     }
     // Passengers leave play with what holds them, as they would die with it.
     for (std::uint32_t p : passengers) {
-        if (auto pi = index_of(p); pi && units[*pi].carried_by == id) retire_unit(*pi);
+        const auto pi = index_of(p);
+        if (!pi || units[*pi].carried_by != id) continue;
+        units[*pi].alive = true;  // carried units are out of play; back in, to leave as any unit
+        units[*pi].carried_by.reset();
+        retire_unit(*pi);
     }
     if (link) {
         if (auto other = index_of(*link); other && units[*other].link == id) units[*other].link.reset();
@@ -321,9 +324,7 @@ void World::retire_unit(std::size_t index) {
     }
     end_orders_aimed_at(id, index);
     if (is_creep_provider(type)) creep_dirty = true;
-    std::erase_if(nuke_strikes, [&](const NukeStrike& s) {
-        return (s.ghost == id || s.silo == id) && s.timer > -250;
-    });
+    drop_strikes_of(id);
 }
 
 }  // namespace vornakel::sim

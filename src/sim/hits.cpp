@@ -138,7 +138,9 @@ void World::apply_hit_from(std::uint8_t owner, std::size_t attacker, std::size_t
     if (owner >= players.size() || target >= units.size()) return;
     SimUnit& t = units[target];
     if (!t.alive || t.owner >= players.size()) return;
-    const UnitType* tt = unit_type_record(t.unit_type);
+    // The map's hit points, shields and armour where it sets them.
+    const UnitType stats = unit_stats(t.unit_type);
+    const UnitType* tt = unit_type_record(t.unit_type) ? &stats : nullptr;
     const auto& attacker_levels = players[owner].upgrade_levels;
     const auto& target_levels = players[t.owner].upgrade_levels;
     const auto level = [](const auto& levels, std::uint8_t id) -> std::int64_t {
@@ -344,9 +346,8 @@ void World::nuclear_blast(std::uint8_t owner, std::size_t attacker, std::int32_t
         }
     }
     for (const auto& [k, ring] : rings) {
-        const UnitType* t = unit_type_record(units[k].unit_type);
-        const std::int64_t s = (t ? t->hit_points : 0) +
-                               (t && t->shields_enabled ? std::int64_t{t->shields} * 256 : 0);
+        const UnitType t = unit_stats(units[k].unit_type);
+        const std::int64_t s = t.hit_points + (t.shields_enabled ? std::int64_t{t.shields} * 256 : 0);
         const std::int64_t v = std::max<std::int64_t>(2 * s / 3, 128000);
         WeaponType w = base;
         w.damage_amount = static_cast<std::uint16_t>(std::clamp<std::int64_t>(v / 256, 0, 0xFFFF));
@@ -471,8 +472,7 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             break;
         case 14:
             if (live && *ti != attacker && attacker < units.size()) {
-                const UnitType* t = unit_type_record(units[*ti].unit_type);
-                units[attacker].add_energy_points(2 * ((t ? t->hit_points : 0) / 256));
+                units[attacker].add_energy_points(2 * (unit_stats(units[*ti].unit_type).hit_points / 256));
                 kill_unit(*ti);
             }
             break;

@@ -46,7 +46,7 @@ std::size_t larvae_near(const std::vector<SimUnit>& units, const SimUnit& h) {
 
 }  // namespace
 
-bool World::a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+bool World::larva_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
     const std::int64_t w = std::int64_t{terrain.width} * 32;
     const std::int64_t h = std::int64_t{terrain.height} * 32;
     const std::int64_t qx = std::int64_t{x} + dx;
@@ -72,7 +72,7 @@ bool World::a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std:
     return has_creep(qx, qy);
 }
 
-std::optional<Point> World::a38_larva_spot_bottom_right_half(std::uint32_t hatchery) {
+std::optional<Point> World::larva_spot_below_right(std::uint32_t hatchery) {
     const auto index = index_of(hatchery);
     if (!index) return std::nullopt;
     const SimUnit& h = units[*index];
@@ -81,7 +81,7 @@ std::optional<Point> World::a38_larva_spot_bottom_right_half(std::uint32_t hatch
     const std::int32_t r = static_cast<std::int16_t>(t.extent_right);
     const std::int32_t d = static_cast<std::int16_t>(t.extent_down);
     const Point p{fixed_to_px(h.x) + (l + r + 1) / 2, fixed_to_px(h.y) + d + SPOT_GAP};
-    if (!a38_spot_clear(p.x, p.y, 0, SPOT_STEP)) return std::nullopt;
+    if (!larva_spot_clear(p.x, p.y, 0, SPOT_STEP)) return std::nullopt;
     return p;
 }
 
@@ -111,12 +111,12 @@ std::expected<void, SimError> World::spawn_larva(std::uint32_t hatchery) {
     const auto spots = candidates(h, *type);
     std::optional<Point> spot;
     for (const Candidate& c : spots) {
-        if (a38_spot_clear(c.spot.x, c.spot.y, c.step.x, c.step.y)) {
+        if (larva_spot_clear(c.spot.x, c.spot.y, c.step.x, c.step.y)) {
             spot = c.spot;
             break;
         }
     }
-    if (!spot) spot = a38_larva_spot_bottom_right_half(hatchery);
+    if (!spot) spot = larva_spot_below_right(hatchery);
     if (!spot) spot = spots[0].spot;
     const Point at = clamp_to_map(terrain, *spot);
     const auto larva = spawn_px(owner, LARVA, at.x, at.y);
@@ -148,7 +148,7 @@ void World::step_larvae() {
         const auto spots = candidates(h, *type);
         Point spot = spots[0].spot;
         for (const Candidate& c : spots) {
-            if (a38_spot_clear(c.spot.x, c.spot.y, c.step.x, c.step.y)) {
+            if (larva_spot_clear(c.spot.x, c.spot.y, c.step.x, c.step.y)) {
                 spot = c.spot;
                 break;
             }

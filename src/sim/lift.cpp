@@ -14,13 +14,6 @@ constexpr std::uint8_t LIFT_OFF_SLOT = 18;
 constexpr std::uint8_t LANDING_SLOT = 17;
 constexpr std::uint32_t SCRIPT_TICK_LIMIT = 400;
 
-bool liftable(std::uint16_t t) {
-    switch (t) {
-        case 106: case 111: case 113: case 114: case 116: case 122: case 130: return true;
-        default: return false;
-    }
-}
-
 std::int64_t floor_div32(std::int64_t v) { return v >= 0 ? v / 32 : -((-v + 31) / 32); }
 
 void clear_path(SimUnit& u) {
@@ -35,7 +28,7 @@ std::expected<void, SimError> World::lift_building(std::uint32_t id) {
     if (!index) return std::unexpected(SimError::BadUnit);
     const SimUnit& b = units[*index];
     if (!b.alive || !b.completed) return std::unexpected(SimError::MissingRequirements);
-    if (!liftable(b.unit_type)) return std::unexpected(SimError::InvalidTarget);
+    if (!is_liftable(b.unit_type)) return std::unexpected(SimError::InvalidTarget);
     if (b.lifted) return std::unexpected(SimError::ProducerBusy);
     if (b.addon) {
         const auto a = index_of(*b.addon);
@@ -97,9 +90,7 @@ std::expected<void, SimError> World::landing_blocked(std::size_t index, std::int
         if (o.id == b.id || !o.alive || !o.completed || o.lifted) continue;
         const UnitType* ot = unit_type_record(o.unit_type);
         if (!ot) continue;
-        const bool resource = o.unit_type == 176 || o.unit_type == 177 || o.unit_type == 178 ||
-                              o.unit_type == 188;
-        if (!resource && (ot->flags & unit_flags::BUILDING) == 0) continue;
+        if (!is_resource_type(o.unit_type) && (ot->flags & unit_flags::BUILDING) == 0) continue;
         const std::int64_t ow = std::max<std::int64_t>(ot->placement_width, 1);
         const std::int64_t oh = std::max<std::int64_t>(ot->placement_height, 1);
         const std::int64_t ol = fixed_to_px(o.x) - ow / 2, otop = fixed_to_px(o.y) - oh / 2;

@@ -172,9 +172,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
                 if ((b.blocker_flag & 1) == 0) continue;
             } else {
                 if (b.lifted) continue;
-                const bool resource = b.unit_type == 176 || b.unit_type == 177 ||
-                                      b.unit_type == 178 || b.unit_type == 188;
-                if (!resource && (bt->flags & unit_flags::BUILDING) == 0) continue;
+                if (!is_resource_type(b.unit_type) && (bt->flags & unit_flags::BUILDING) == 0) continue;
                 const std::int32_t l = extent(bt->extent_left), r = extent(bt->extent_right);
                 const std::int32_t t = extent(bt->extent_up), d = extent(bt->extent_down);
                 if (l + r <= 0 && t + d <= 0) continue;

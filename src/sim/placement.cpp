@@ -18,7 +18,6 @@ constexpr std::int32_t GAS_CURSOR_Y = 32;
 constexpr std::int64_t POWER_REACH = 192;
 constexpr std::int32_t SEARCH_RINGS = 20;
 
-bool blocking_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 bool creep_bound(std::uint16_t t) { return t >= 130 && t <= 150 && t != 131; }
 
 struct Rect {
@@ -51,7 +50,7 @@ Snap snap(const UnitType& t, std::int32_t x, std::int32_t y) {
 
 bool is_blocker(const SimUnit& u, const UnitType& t) {
     return u.alive && !u.lifted &&
-           ((t.flags & unit_flags::BUILDING) != 0 || blocking_resource(u.unit_type));
+           ((t.flags & unit_flags::BUILDING) != 0 || is_resource_type(u.unit_type));
 }
 
 bool cell_buildable(const map::Terrain& t, std::int64_t cx, std::int64_t cy) {

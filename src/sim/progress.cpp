@@ -1,7 +1,5 @@
 // Construction and production progress, right after a unit's upkeep in the step's first loop.
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 #include "sim/world.hpp"
 #include "tech.hpp"
@@ -18,22 +16,25 @@ constexpr std::int32_t GEYSER_REACH = 64 * 256;  // 1/256 px, exclusive
 constexpr std::int32_t EMPTY_GEYSER_AMOUNT = 5000;
 constexpr std::int32_t FAST_BUILD_STEP = 20;
 
-// Powered cells around a pylon: rows for dy cells -5 to 4, columns for dx cells -8 to 7.
-constexpr std::array<std::string_view, 10> PSI_FIELD = {
-    ".....######.....", "..############..", ".##############.", "################",
-    "################", "################", "################", ".##############.",
-    "..############..", ".....######.....",
-};
-
-
 }  // namespace
 
+// The psi field, in 32-pixel cells around its pylon (rows dy -5 to 4, columns dx -8 to 7):
+//   .....######.....
+//   ..############..
+//   .##############.
+//   ################  (four rows)
+//   .##############.
+//   ..############..
+//   .....######.....
+// Worked out rather than looked up, so that no offset can read outside the shape.
 bool psi_field_covers(std::int32_t dx, std::int32_t dy) {
-    if (dx < -287 || dx > 255 || dy < -191 || dy > 159) return false;
-    // Division toward zero, as the field's cells are counted.
+    // Division toward zero, as the field's cells are counted: the centre cells span 63 pixels.
     const std::int32_t cx = dx / 32;
-    const std::int32_t cy = dy / 32;
-    return PSI_FIELD[static_cast<std::size_t>(cy + 5)][static_cast<std::size_t>(cx + 8)] == '#';
+    const std::int32_t row = dy / 32 + 5;
+    if (row < 0 || row > 9) return false;
+    const std::int32_t from_edge = std::min(row, 9 - row);
+    const std::int32_t reach = from_edge == 0 ? 3 : from_edge == 1 ? 6 : from_edge == 2 ? 7 : 8;
+    return cx >= -reach && cx < reach;
 }
 
 bool World::psi_powered(std::size_t index) const {
@@ -86,7 +87,7 @@ void World::progress_unit(std::size_t index) {
             const auto* c = units[*b].order.get<Order::Construct>();
             if (!c || c->building != u.id) return;
             if (u.work_time_total > 0) {
-                const std::int32_t h = game_data->units[u.unit_type].hit_points;
+                const std::int32_t h = unit_stats(u.unit_type).hit_points;
                 std::int32_t gain = (h - h / 10) / u.work_time_total;
                 if (gain < 2) gain = 1;
                 u.hp = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{u.hp} + gain, h));
@@ -107,7 +108,7 @@ void World::complete_construction(std::size_t index) {
             psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(index));
         }
     }
-    const UnitType& type = game_data->units[u.unit_type];
+    const UnitType type = unit_stats(u.unit_type);
     u.hp = type.hit_points;
     u.completed = true;
     if (type.shields_enabled) u.shields = std::int32_t{type.shields} * 256;

@@ -74,7 +74,11 @@ bool World::projectile_room(std::size_t limit) const {
 bool World::spawn_projectile(std::size_t attacker, std::size_t target, std::uint8_t weapon,
                              const WeaponType& record) {
     if (!projectile_room(projectile::MAX_PROJECTILES)) return false;
-    if (weapon == 103 && !projectile_room(MAX_SHOTS_OF_WEAPON_103)) return false;
+    if (weapon == 103 &&
+        std::ranges::count(projectiles, std::uint8_t{103}, &projectile::Projectile::weapon) >=
+            static_cast<std::ptrdiff_t>(MAX_SHOTS_OF_WEAPON_103)) {
+        return false;
+    }
     if (attacker >= units.size() || target >= units.size()) return false;
     const float angle = static_cast<float>(units[attacker].facing) * 6.2831855f * 0.00390625f;
     const std::int64_t fx = round_to_i32(std::sin(angle) * 256.0f);

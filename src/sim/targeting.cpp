@@ -22,7 +22,7 @@ constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
 bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
 
 bool never_a_target(std::uint16_t t) {
-    return t == 176 || t == 177 || t == 178 || t == 188 || t == 214 || (t >= 205 && t <= 208);
+    return is_resource_type(t) || t == 214 || (t >= 205 && t <= 208);
 }
 
 bool is_detachable_addon(std::uint16_t t) {

@@ -128,7 +128,7 @@ std::expected<void, SimError> World::morph(std::uint32_t larva, std::uint16_t un
     u.morph_reverted = false;
     u.work_timer = stats.build_time;
     u.work_time_total = stats.build_time;
-    if (const UnitType* egg = unit_type_record(EGG)) u.hp = egg->hit_points;
+    if (unit_type_record(EGG)) u.hp = unit_stats(EGG).hit_points;
     u.order = Order::Idle{};
     u.work_charge = cost;
     record(RecAct::Morph{larva, unit_type});
@@ -181,8 +181,7 @@ std::expected<void, SimError> World::morph_building(std::uint32_t building, std:
     charge(owner, cost);
     SimUnit& u = units[*index];
     // The damage taken carries over as a share of the new maximum.
-    const UnitType* before = unit_type_record(u.unit_type);
-    const std::int64_t old_max = std::max<std::int64_t>(before ? before->hit_points : 0, 1);
+    const std::int64_t old_max = std::max<std::int64_t>(unit_stats(u.unit_type).hit_points, 1);
     const std::int64_t new_max = std::max<std::int64_t>(stats.hit_points, 1);
     const std::int64_t h = std::max<std::int64_t>(u.hp, 1);
     u.hp = h * new_max < old_max ? 1 : static_cast<std::int32_t>(std::min(h * new_max / old_max, new_max));

@@ -145,6 +145,7 @@ void World::order_enter_transport(std::size_t index, std::uint32_t transport) {
     }
 
     units[ti].passengers.push_back(units[index].id);
+    drop_strikes_of(units[index].id);  // from inside, a strike can no longer be called
     SimUnit& u = units[index];
     u.carried_by = units[ti].id;
     u.in_bunker = bunker;

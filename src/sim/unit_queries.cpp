@@ -42,8 +42,6 @@ constexpr std::array<TypeUpgrade, 11> ENERGY_UPGRADES = {{{1, 21},
 constexpr std::array<TypeUpgrade, 4> SIGHT_UPGRADES = {{{1, 20}, {42, 25}, {70, 41}, {84, 38}}};
 constexpr std::uint8_t UPGRADED_SIGHT = 11;
 
-bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
-
 template <typename T>
 bool has(const std::vector<T>& v, std::size_t i) {
     return i < v.size();
@@ -255,7 +253,7 @@ std::vector<MinimapEntry> World::minimap_units(std::uint8_t viewer, std::uint8_t
         e.y = fixed_to_px(u.y);
         e.colour = minimap_colour(u.owner);
         e.owner = u.owner;
-        e.resource = is_resource(u.unit_type);
+        e.resource = is_resource_type(u.unit_type);
         out.push_back(e);
     }
     return out;

@@ -45,7 +45,8 @@ void World::upkeep_unit(std::size_t index) {
         if (eighth) u.status.stasis_timer -= 1;
         return;
     }
-    const UnitType& type = game_data->units[u.unit_type];
+    // The map's hit points and shields, as the unit was created with.
+    const UnitType type = unit_stats(u.unit_type);
     const Player* owner = u.owner < players.size() ? &players[u.owner] : nullptr;
 
     u.upkeep_ticks += 1;

@@ -23,7 +23,6 @@ constexpr std::int32_t GATHER_ARRIVAL = 1024;
 constexpr std::int32_t REPAIR_ARRIVAL = 8192;
 constexpr std::uint16_t GEYSER_TYPE = 188;
 
-bool is_mineral(std::uint16_t t) { return t == 176 || t == 177 || t == 178; }
 bool is_gas_type(std::uint16_t t) { return is_gas_building(t) || t == GEYSER_TYPE; }
 
 void set_order(SimUnit& u, Order o) {
@@ -52,7 +51,7 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& c = units[i];
         if (excluded && i == *excluded) continue;
-        if (!c.alive || !is_mineral(c.unit_type) || c.resource_amount <= 0) continue;
+        if (!c.alive || !is_mineral_field(c.unit_type) || c.resource_amount <= 0) continue;
         const std::int64_t dx = std::int64_t{c.x} - w.x;
         const std::int64_t dy = std::int64_t{c.y} - w.y;
         if (dx < -MINERAL_SEARCH || dx > MINERAL_SEARCH || dy < -MINERAL_SEARCH ||
@@ -284,9 +283,9 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
 void World::order_repair(std::size_t index, std::uint32_t target) {
     const auto ti = index_of(target);
     const UnitType* tt = ti ? unit_type_record(units[*ti].unit_type) : nullptr;
+    const std::int32_t full = tt ? unit_stats(units[*ti].unit_type).hit_points : 0;  // the map's
     if (!ti || *ti == index || !tt || !units[*ti].alive ||
-        (tt->flags & (unit_flags::BUILDING | unit_flags::MECHANICAL)) == 0 ||
-        units[*ti].hp >= tt->hit_points) {
+        (tt->flags & (unit_flags::BUILDING | unit_flags::MECHANICAL)) == 0 || units[*ti].hp >= full) {
         order_done(index);
         return;
     }
@@ -297,7 +296,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
         move_towards(index, fixed_to_px(units[t].x), fixed_to_px(units[t].y), REPAIR_ARRIVAL);
         return;
     }
-    const std::int64_t max = std::max<std::int64_t>(tt->hit_points, 1);
+    const std::int64_t max = std::max<std::int64_t>(full, 1);
     const std::int64_t time = std::max<std::int64_t>(tt->build_time, 1);
     const std::int64_t cost = tt->mineral_cost;
     const std::int64_t gain =

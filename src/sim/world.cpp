@@ -33,6 +33,17 @@ bool is_town_hall(std::uint16_t t) {
 
 bool is_gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
 
+bool is_mineral_field(std::uint16_t t) { return t >= 176 && t <= 178; }
+
+bool is_resource_type(std::uint16_t t) { return is_mineral_field(t) || t == 188; }
+
+bool is_liftable(std::uint16_t t) {
+    switch (t) {
+        case 106: case 111: case 113: case 114: case 116: case 122: case 130: return true;
+        default: return false;
+    }
+}
+
 bool is_creep_provider(std::uint16_t t) {
     return t == 131 || t == 132 || t == 133 || t == 143 || t == 144 || t == 146;
 }

@@ -12,367 +12,36 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
-#include <limits>
 #include <optional>
-#include <ostream>
 #include <span>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "sim/race.hpp"
 #include "core/rng.hpp"
 #include "data.hpp"
 #include "iscript.hpp"
 #include "map.hpp"
 #include "path.hpp"
 #include "sim/order.hpp"
+#include "sim/player.hpp"
 #include "sim/projectiles.hpp"
+#include "sim/query_types.hpp"
+#include "sim/race.hpp"
 #include "sim/rec_act.hpp"
+#include "sim/scratch.hpp"
+#include "sim/sim_error.hpp"
 #include "sim/spells.hpp"
+#include "sim/unit.hpp"
+#include "sim/unit_kinds.hpp"
 #include "sim/world_parts.hpp"
 #include "vision.hpp"
 
 namespace vornakel::sim {
 
-inline constexpr std::size_t TECH_COUNT = 44;
-inline constexpr std::size_t UPGRADE_COUNT = 61;
-inline constexpr std::size_t UNIT_TYPES = 228;
 inline constexpr std::size_t HANDLER_ROWS = 137;
 inline constexpr std::size_t SPELL_CUE_CAP = 64;
-// Bound of a coordinate in whole pixels that still fits in 1/256 px.
-inline constexpr std::int32_t FIXED_ONE = 256;
-// Maximum energy in 1/256 points: 200 points, or 250 with an energy upgrade or for heroes.
-inline constexpr std::int32_t ENERGY_MAX_DEFAULT = 51200;
-inline constexpr std::int32_t ENERGY_MAX_RAISED = 64000;
 // The fixed start of the random state; every peer begins from it.
 inline constexpr std::uint64_t RANDOM_START = 0x5DEECE66D1CE4E5Bull;
-
-// Whole pixels to 1/256 px, saturating at the i32 limits.
-constexpr std::int32_t px_to_fixed(std::int32_t px) {
-    const std::int64_t v = std::int64_t{px} * FIXED_ONE;
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-// 1/256 px to whole pixels, rounding toward zero.
-constexpr std::int32_t fixed_to_px(std::int32_t v) { return v / FIXED_ONE; }
-
-std::string_view race_name(Race r);
-std::ostream& operator<<(std::ostream& os, Race r);
-
-// The one error of every World command; its display text is the variant name.
-enum class SimError : std::uint8_t {
-    BadUnit = 0,
-    BadOwner,
-    NotEnoughMinerals,
-    NotEnoughGas,
-    NotEnoughSupply,
-    MissingRequirements,
-    MissingTech,
-    ProducerBusy,
-    QueueFull,
-    InvalidTarget,
-    OutOfRange,
-    NotEnoughEnergy,
-    Unpowered,
-    Unsupported,
-};
-std::string_view to_string(SimError e);
-std::ostream& operator<<(std::ostream& os, SimError e);
-
-// The status effects of one unit. Timers marked "8" count down only on every 8th tick.
-struct Status {
-    std::int32_t matrix_hp = 0;        // 1/256 points the defensive matrix still absorbs
-    std::int32_t stim_timer = 0;
-    std::int32_t lockdown_timer = 0;   // 8
-    std::int32_t stasis_timer = 0;     // 8; frozen and untargetable while above 0
-    std::int32_t irradiate_timer = 0;  // 8
-    std::int32_t plague_timer = 0;     // 8
-    std::int32_t ensnare_timer = 0;    // 8
-    std::int32_t maelstrom_timer = 0;  // 8
-    std::int32_t web_timer = 0;        // cannot fire while above 0
-    std::int32_t blind_timer = 0;      // never counts down
-    std::int32_t revealed_timer = 0;   // every player sees the unit while above 0
-    std::uint8_t matrix_timer = 0;     // 8
-    std::uint8_t stack_count = 0;      // running stack timers
-    std::array<std::uint8_t, 9> stack_timers{};  // 8
-    std::uint8_t effect_a = 0;  // merged by OR
-    std::uint8_t effect_b = 0;  // merged by OR
-    std::uint8_t storm_guard = 0;  // a hit of weapon 84 landed this tick
-    bool hallucination = false;
-    bool parasite = false;
-    bool cloaked = false;
-    bool burrowed = false;
-    bool sieged = false;
-
-    // Folds another unit's effects into this one (two units becoming one).
-    void merge_from(const Status& other);
-    // Whether something a restoration would clear is active.
-    bool has_removable_effect() const;
-
-    bool operator==(const Status&) const = default;
-};
-
-struct NukeStrike {
-    std::int32_t x = 0;  // target, 1/256 px
-    std::int32_t y = 0;
-    std::uint32_t ghost = 0;    // unit id
-    std::uint32_t silo = 0;     // unit id
-    std::int32_t timer = 90;
-    std::uint32_t missile = 0;  // unit id, 0 until launched
-    std::uint8_t owner = 0;
-    std::uint8_t launch = 1;
-    std::uint8_t warned = 0;
-    bool operator==(const NukeStrike&) const = default;
-};
-
-// One player slot of a match; never removed, the defeated flag takes it out of play.
-struct Player {
-    std::array<std::uint8_t, TECH_COUNT> researched{};  // 1 = researched
-    std::int32_t minerals = 50;
-    std::int32_t gas = 0;
-    std::int32_t minerals_gathered = 0;
-    std::int32_t gas_gathered = 0;
-    std::int32_t kills = 0;
-    std::int32_t losses = 0;  // units of the player that died
-    std::int32_t buildings_razed = 0;
-    std::array<std::int32_t, UNIT_TYPES> lost_by_type{};
-    std::array<std::int32_t, UNIT_TYPES> kills_by_type{};
-    // 1 units, 2 buildings, 4 kills, 5 razings, 7 custom; 0, 3 and 6 stay 0.
-    std::array<std::int32_t, 8> score_values{};
-    std::int32_t units_lost = 0;
-    std::int32_t buildings_lost = 0;
-    std::int32_t minerals_spent = 0;
-    std::int32_t gas_spent = 0;
-    std::int32_t starting_minerals = 50;
-    std::int32_t starting_gas = 0;
-    std::int32_t units_built = 0;
-    std::int32_t buildings_built = 0;
-    std::optional<std::uint8_t> colour;  // chosen in the game setup; absent = colour by slot
-    std::uint16_t shared_vision = 0;     // bit k: receives player k's sight
-    bool allied_victory = false;
-    bool defeated = false;
-    bool is_computer = false;
-    bool rescuable = false;
-    bool neutral = false;
-    // Cheat flags, by cheat code: 3, 8, 4, 5, 6 and 7, 10, 10, 11, 14.
-    bool cheat_invulnerable = false;
-    bool cheat_fast_build = false;
-    bool cheat_free_energy = false;
-    bool cheat_unlimited_supply = false;
-    bool cheat_map_revealed = false;
-    bool cheat_all_techs = false;
-    bool cheat_instant_upgrade = false;  // all upgrades
-    bool cheat_no_requirements = false;
-    bool cheat_never_lose = false;
-    Race race = Race::Veveda;
-    std::uint8_t team = 0;  // equal team bytes are allies
-    std::array<std::uint8_t, UPGRADE_COUNT> upgrade_levels{};
-
-    bool operator==(const Player&) const = default;
-};
-
-// A Veveda building lifting off (landing = false) or landing, with its progress.
-struct LiftTransition {
-    bool landing = false;
-    std::uint16_t progress = 0;
-    bool operator==(const LiftTransition&) const = default;
-};
-
-// Minerals and gas paid for a piece of work; a cancel gives back exactly this.
-struct Cost {
-    std::int32_t minerals = 0;
-    std::int32_t gas = 0;
-    bool operator==(const Cost&) const = default;
-};
-
-// One unit, building, resource or unit-like effect. Plain data: copying it copies everything,
-// queues and script state included.
-struct SimUnit {
-    Status status;
-    std::deque<Order> order_queue;       // at most 8
-    std::deque<Point> waypoints;         // 1/256 px
-    std::deque<Order> production_queue;  // Train, Research and Upgrade items
-    std::deque<Cost> production_charges;  // what each queued item was charged, same order
-    std::vector<std::uint32_t> passengers;  // ids, in loading order
-    std::optional<ScriptState> anim;
-    std::optional<std::uint32_t> target;         // id the current order aims at
-    std::optional<std::uint32_t> last_resource;  // id of the resource last gathered from
-    std::optional<std::uint32_t> addon;          // id of the attached add-on
-    std::optional<std::uint32_t> carried_by;     // id of the carrying transport or bunker
-    std::optional<std::uint32_t> link;           // id of the linked wormway canal
-    std::optional<std::uint32_t> spawner;        // a larva's hatchery, a nuclear missile's ghost
-    std::uint64_t last_damage_tick = 0;
-    std::int64_t expire_tick = 0;  // 0 = no timed life; dies on the first tick at or past it
-    std::uint64_t mine_armed_tick = 0;
-    std::optional<Point> path_goal;  // 1/256 px
-    std::optional<Point> rally;      // whole pixels
-    std::optional<std::uint16_t> morph_target;
-    std::optional<LiftTransition> lift_transition;
-    Order order;
-    std::optional<Order> saved_order;
-    std::uint32_t id = 0;
-    std::int32_t hp = 0;       // 1/256 points
-    std::int32_t shields = 0;  // 1/256 points
-    std::int32_t energy = 0;   // whole points
-    std::int32_t energy_fraction = 0;  // 0 to 255
-    std::int32_t max_energy = 0;       // 1/256 points
-    std::int32_t x = 0;  // 1/256 px
-    std::int32_t y = 0;
-    std::int32_t work_timer = 0;
-    std::int32_t work_time_total = 0;
-    Cost work_charge;  // paid for the running training, research, upgrade, morph or construction
-    std::int32_t cooldown = 0;
-    std::int32_t anim_word = 0;
-    std::int32_t current_speed = 0;
-    std::int32_t last_waypoint_distance = 0;  // to the front waypoint; i32 maximum = unknown
-    std::uint64_t move_tick = 0;  // tick at which current_speed was last set
-    std::uint8_t stuck_ticks = 0;  // steps without getting closer to the front waypoint
-    std::uint8_t blocker_flag = 2;  // bit 0: a unit of types 205 to 208 blocks path planning
-    std::int32_t carried_amount = 0;
-    std::int32_t repair_cost_acc = 0;  // repair cost owed, not yet charged; 1/256 mineral
-    std::int32_t larva_timer = 0;
-    std::int32_t resource_amount = 0;
-    std::uint32_t last_attacker = 0;  // id, 0 = none
-    std::uint32_t builder = 0;        // id, 0 = none
-    std::uint32_t kills = 0;
-    std::uint32_t attacks = 0;  // attack events carried out; picks the first or a later attack slot
-    std::int32_t launch_delay = 0;
-    std::uint32_t upkeep_ticks = 0;  // age; indexes the walk cycle
-    std::uint32_t seen_by = 0xFFFFFFFFu;
-    std::uint16_t unit_type = 0;
-    std::uint16_t gather_timer = 0;
-    std::uint16_t corpse_timer = 0;  // after death, ticks until the remains are gone
-    bool alive = true;
-    bool completed = true;
-    bool scored = false;
-    bool lifted = false;
-    bool addon_attached = false;
-    bool invincible = false;
-    bool has_nuke = false;
-    bool morph_reverted = false;  // a cancelled morph gave the unit back its former type
-    bool recharged = false;
-    bool in_bunker = false;
-    std::uint8_t carried_kind = 0;
-    std::optional<bool> doodad_enabled;
-    std::uint8_t owner = 0;
-    std::uint8_t facing = 0;
-    std::uint8_t scatter_index = 0;
-    std::uint8_t move_direction = 0;
-    std::uint8_t repulse_direction = 0;
-    std::uint8_t repulse_byte = 0;
-    std::uint8_t turret_facing = 0;
-    std::uint8_t hangar_count = 0;
-    std::uint8_t hangar_capacity = 0;
-    std::uint8_t order_throttle = 0;  // 8, 7, ..., 0
-    std::uint8_t kill_tally = 0;      // stays at 255
-    std::uint8_t special_timer = 0;   // order sub-steps; reset by a new order
-    std::uint8_t retail_order = 0;
-
-    // Adds whole energy points, kept between 0 and the maximum.
-    void add_energy_points(std::int32_t points);
-    // Energy as whole x 256 + fraction.
-    std::int32_t energy_fixed() const { return energy * 256 + energy_fraction; }
-    // Sets energy from 1/256 points, kept between 0 and the maximum.
-    void set_energy_fixed(std::int64_t e);
-    // Sets the doodad state; a door (types 205 to 208) blocks path planning while it is enabled.
-    void set_doodad_enabled(bool enabled);
-
-    bool operator==(const SimUnit&) const = default;
-};
-
-// One event of the per-tick effect list.
-struct EffectEvent {
-    std::uint32_t unit = 0;
-    std::int32_t x = 0;  // whole pixels
-    std::int32_t y = 0;
-    std::int32_t amount = 0;  // 1/256 points
-    std::uint8_t ended = 0;
-    bool operator==(const EffectEvent&) const = default;
-};
-
-struct Rescue {
-    std::uint32_t unit = 0;
-    std::uint8_t new_owner = 0;
-    bool operator==(const Rescue&) const = default;
-};
-
-// One dot of the minimap.
-struct MinimapEntry {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t x = 0;  // pixels
-    std::int32_t y = 0;
-    std::uint32_t colour = 0;  // 0x00RRGGBB
-    std::uint8_t owner = 0;
-    bool building = false;
-    bool resource = false;
-    bool operator==(const MinimapEntry&) const = default;
-};
-
-// The path planner's reused arrays and result. Working memory only: copies start empty and any
-// two compare equal.
-struct PathWork {
-    path::Scratch scratch;
-    path::Path plan;
-    PathWork() = default;
-    PathWork(const PathWork&) {}
-    PathWork& operator=(const PathWork&) { return *this; }
-    PathWork(PathWork&&) noexcept = default;
-    PathWork& operator=(PathWork&&) noexcept = default;
-    bool operator==(const PathWork&) const { return true; }
-};
-
-// Units bucketed by position, for target acquisition by many units while none moves or changes
-// owner (sim/targeting.cpp).
-struct TargetGrid {
-    struct Member {
-        std::int32_t x = 0, y = 0;  // pixels when built
-        std::uint32_t index = 0;
-        std::uint8_t owner = 0;
-    };
-    std::int64_t origin_x = 0, origin_y = 0;  // pixels
-    std::int64_t bucket_px = 128;
-    std::int64_t cols = 0, rows = 0;
-    std::vector<std::uint32_t> first;  // per bucket, its start in `members`; one more at the end
-    std::vector<Member> members;       // ascending unit index within a bucket
-    std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
-    std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
-};
-
-// The placement ghost: the centre to draw at and whether the spot is accepted.
-struct PlacementPreview {
-    std::int32_t x = 0;  // pixels
-    std::int32_t y = 0;
-    std::uint32_t width = 32;  // placement box, at least 32
-    std::uint32_t height = 32;
-    bool ok = false;
-    bool operator==(const PlacementPreview&) const = default;
-};
-
-// A unit's weapon against one target.
-struct WeaponChoice {
-    std::uint8_t id = 0;
-    WeaponType record;
-    bool operator==(const WeaponChoice&) const = default;
-};
-
-// Maximum energy of a unit type for an owner with these upgrade levels, in 1/256 points.
-std::int32_t unit_max_energy_fixed(std::span<const UnitType> units, std::uint16_t unit_type,
-                                   std::span<const std::uint8_t> upgrade_levels);
-// Whether a producer of type `building` may do work listed for `listed`.
-bool producer_type_matches(std::uint16_t building, std::uint16_t listed);
-// Whether a weapon with these target flags may aim at a unit type with these ability flags.
-bool weapon_can_target(std::uint16_t target_flags, std::uint32_t unit_flags);
-// Unit types 106, 131, 132, 133 and 154.
-bool is_town_hall(std::uint16_t unit_type);
-// Unit types 131, 132, 133, 143, 144 and 146.
-bool is_creep_provider(std::uint16_t unit_type);
-// The gas buildings: unit types 110, 149 and 157.
-bool is_gas_building(std::uint16_t unit_type);
-// Whether a building at this offset in whole pixels from a pylon lies in its psi field.
-bool psi_field_covers(std::int32_t dx, std::int32_t dy);
 
 class World {
 public:
@@ -550,19 +219,21 @@ public:
     // of its larvae are within 256 px. Its larva timer is not touched.
     [[nodiscard]] std::expected<void, SimError> spawn_larva(std::uint32_t hatchery);
     // The point below the hatchery, half its width right of centre, when it passes the spot test.
-    std::optional<Point> a38_larva_spot_bottom_right_half(std::uint32_t hatchery);
+    std::optional<Point> larva_spot_below_right(std::uint32_t hatchery);
     // Whether a larva may appear at (x, y): on the map and on creep, with (x + dx, y + dy) on the
     // map and walkable or on creep. Whole pixels; may rebuild the creep grids.
-    bool a38_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
+    bool larva_spot_clear(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
 
     // --- player commands (sim/commands.cpp) ---
     // Replaces a unit's current order; records RecAct::Issue on success.
     std::expected<void, SimError> issue(std::uint32_t unit, Order order);
     // As issue, recording nothing; for callers that record themselves or replay.
     std::expected<void, SimError> issue_unrecorded(std::uint32_t unit, Order order);
-    // Queues a queueable order behind a busy unit's current one, else replaces it. Never
-    // records; the caller appends RecAct::QueueOrder.
+    // Queues a queueable order behind a busy unit's current one, else replaces it. Checks as
+    // issue does. Never records; the caller appends RecAct::QueueOrder.
     [[nodiscard]] std::expected<void, SimError> queue_order(std::uint32_t unit, Order order);
+    // Removes the strikes the unit calls or fires that can still be called off.
+    void drop_strikes_of(std::uint32_t unit_id);
     // Sets a producer's rally point (whole pixels); other units and unknown ids are ignored.
     void set_rally(std::uint32_t building, std::int32_t x, std::int32_t y);
     // The one move of a player's capture-the-flag beacon (whole pixels).
@@ -833,6 +504,9 @@ private:
                       std::int32_t max_energy) const;
     std::size_t append_unit(SimUnit u);
     void end_orders_aimed_at(std::uint32_t id, std::size_t dying);
+    // The unit's index and the order as it will be applied, or why the order is refused.
+    std::expected<std::pair<std::size_t, Order>, SimError> checked_entry(std::uint32_t unit_id,
+                                                                         Order order) const;
     // A building able to research or upgrade: alive, completed, landed, attached, powered.
     [[nodiscard]] std::expected<void, SimError> building_can_work(std::size_t index) const;
     // The pylons of the unit loop, listed once per step so that each building's power test

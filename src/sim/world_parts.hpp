@@ -44,4 +44,33 @@ struct CtfState {
     bool operator==(const CtfState&) const = default;
 };
 
+struct NukeStrike {
+    std::int32_t x = 0;  // target, 1/256 px
+    std::int32_t y = 0;
+    std::uint32_t ghost = 0;    // unit id
+    std::uint32_t silo = 0;     // unit id
+    std::int32_t timer = 90;
+    std::uint32_t missile = 0;  // unit id, 0 until launched
+    std::uint8_t owner = 0;
+    std::uint8_t launch = 1;
+    std::uint8_t warned = 0;
+    bool operator==(const NukeStrike&) const = default;
+};
+
+// One event of the per-tick effect list.
+struct EffectEvent {
+    std::uint32_t unit = 0;
+    std::int32_t x = 0;  // whole pixels
+    std::int32_t y = 0;
+    std::int32_t amount = 0;  // 1/256 points
+    std::uint8_t ended = 0;
+    bool operator==(const EffectEvent&) const = default;
+};
+
+struct Rescue {
+    std::uint32_t unit = 0;
+    std::uint8_t new_owner = 0;
+    bool operator==(const Rescue&) const = default;
+};
+
 }  // namespace vornakel::sim

@@ -42,23 +42,6 @@ constexpr std::uint16_t ELEMENT_HP = 1u << 1, ELEMENT_SHIELDS = 1u << 2, ELEMENT
 constexpr std::uint16_t STATE_CLOAKED = 1u << 0, STATE_BURROWED = 1u << 1, STATE_LIFTED = 1u << 2,
                         STATE_HALLUCINATION = 1u << 3, STATE_INVULNERABLE = 1u << 4;
 
-bool is_resource(std::uint16_t unit_type) {
-    return unit_type == 176 || unit_type == 177 || unit_type == 178 || unit_type == 188;
-}
-
-bool can_lift(std::uint16_t unit_type) {
-    switch (unit_type) {
-        case 106:
-        case 111:
-        case 113:
-        case 114:
-        case 116:
-        case 122:
-        case 130: return true;
-        default: return false;
-    }
-}
-
 std::int32_t clamp_i32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -286,7 +269,7 @@ void create_units(TriggerSystem& s, sim::World& w, std::uint32_t p, const Trigge
             const std::uint16_t state = r.state_flags & r.valid_properties;
             if (state & STATE_CLOAKED) u.status.cloaked = true;
             if (state & STATE_BURROWED) u.status.burrowed = true;
-            if ((state & STATE_LIFTED) && can_lift(a.unit_type)) u.lifted = true;
+            if ((state & STATE_LIFTED) && sim::is_liftable(a.unit_type)) u.lifted = true;
             if (state & STATE_HALLUCINATION) u.status.hallucination = true;
             if (state & STATE_INVULNERABLE) u.invincible = true;
         }
@@ -396,7 +379,7 @@ void modify_units(TriggerSystem& s, sim::World& w, std::uint32_t p, const Trigge
             rect = &s.locations[a.location - 1];
         }
         for (sim::SimUnit& u : w.units) {
-            if (!u.alive || !is_resource(u.unit_type)) continue;
+            if (!u.alive || !sim::is_resource_type(u.unit_type)) continue;
             const std::uint32_t o = trigger_owner(u.unit_type, u.owner);
             if (std::find(owners.begin(), owners.end(), o) == owners.end()) continue;
             if (rect && !inside(*rect, sim::fixed_to_px(u.x), sim::fixed_to_px(u.y))) continue;
@@ -406,7 +389,9 @@ void modify_units(TriggerSystem& s, sim::World& w, std::uint32_t p, const Trigge
     }
     for (const std::size_t i : s.collect_targets(w, owners, a.unit_type, a.modifier, a.location)) {
         sim::SimUnit& u = w.units[i];
-        const UnitType* type = w.unit_type_record(u.unit_type);
+        // The map's hit points and shields are what the percentages are of.
+        const std::optional<UnitType> type =
+            w.unit_type_record(u.unit_type) ? std::optional{w.unit_stats(u.unit_type)} : std::nullopt;
         switch (a.kind) {
             case kind::MODIFY_HP: {
                 const std::int64_t hp = type ? std::int64_t{type->hit_points} * q / 100 : 0;
@@ -470,7 +455,7 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
             w.players[p].defeated = true;
             for (std::size_t i = 0; i < w.units.size(); ++i) {
                 const sim::SimUnit& u = w.units[i];
-                if (u.alive && u.owner == p && !is_resource(u.unit_type)) kill(w, i);
+                if (u.alive && u.owner == p && !sim::is_resource_type(u.unit_type)) kill(w, i);
             }
             break;
         case kind::PAUSE_GAME:

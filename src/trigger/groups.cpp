@@ -1,5 +1,6 @@
 // Player groups and unit-type groups, the rules conditions and actions share.
-#include "sim/world.hpp"
+#include "sim/player.hpp"
+#include "sim/unit_kinds.hpp"
 #include "trigger.hpp"
 
 namespace vornakel {
@@ -22,13 +23,7 @@ bool is_force(std::uint32_t group) { return group >= FIRST_FORCE && group <= LAS
 }  // namespace
 
 std::uint8_t trigger_owner(std::uint16_t unit_type, std::uint8_t owner) {
-    switch (unit_type) {
-        case 176:
-        case 177:
-        case 178:
-        case 188: return TRIGGER_RESOURCE_OWNER;
-        default: return owner;
-    }
+    return sim::is_resource_type(unit_type) ? TRIGGER_RESOURCE_OWNER : owner;
 }
 
 std::vector<std::uint32_t> TriggerSystem::force_members(std::uint32_t force) const {

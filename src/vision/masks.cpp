@@ -1,5 +1,6 @@
 // The twelve sight masks, built once per process.
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -78,7 +79,7 @@ SightMask build_mask(std::uint8_t range) {
 }
 
 // Whether every entry past the centre links exactly to the offsets one step closer.
-bool stepwise(const SightMask& m) {
+[[maybe_unused]] bool stepwise(const SightMask& m) {
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> index;
     for (std::size_t i = 0; i < m.entries.size(); ++i)
         index[{m.entries[i].dx, m.entries[i].dy}] = static_cast<std::uint16_t>(i);
@@ -122,15 +123,11 @@ struct Masks {
             c.radius = m.radius;
             c.row_half_width.assign(2 * static_cast<std::size_t>(m.radius) + 1, -1);
             for (const SightEntry& e : m.entries) {
-                const std::uint16_t first = e.first_link.value_or(0);
-                c.link1.push_back(first);
-                c.link2.push_back(e.second_link.value_or(first));
-                c.dx.push_back(e.dx);
-                c.dy.push_back(e.dy);
                 auto& hw = c.row_half_width[static_cast<std::size_t>(e.dy + m.radius)];
                 hw = std::max(hw, std::abs(e.dx));
             }
-            c.stepwise = stepwise(m);
+            // The row-by-row reveal relies on it; build_mask makes every mask so.
+            assert(stepwise(m));
         }
     }
 };

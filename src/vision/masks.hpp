@@ -9,17 +9,12 @@
 
 namespace vornakel::sim::detail {
 
-// A mask in the form the reveal loop reads: parallel arrays, and a second link equal to the
-// first where there is none, so "seen unless both links block" covers both kinds of entry.
+// A mask in the form the reveal reads: the disc's rows. Every link of a mask is the plain step
+// toward the centre that its offset names, so the disc is revealed row by row on bit rows.
 struct CompiledMask {
-    std::vector<std::uint16_t> link1, link2;
-    std::vector<std::int32_t> dx, dy;
     // Half-width of the disc's row at dy = -radius ... radius (index dy + radius).
     std::vector<std::int32_t> row_half_width;
     std::int32_t radius = 0;
-    // Every link is the plain step toward the centre that its offset names, so the disc can be
-    // revealed row by row on bit rows.
-    bool stepwise = false;
 };
 
 const CompiledMask& compiled_mask(std::uint8_t range);

@@ -13,7 +13,6 @@ namespace {
 // Flag bits that block sight from each viewer level: from low ground, middle and high tiles and
 // sight blockers; from middle ground, high tiles and blockers; from high ground, blockers only.
 constexpr std::array<std::uint8_t, 3> BLOCKING = {0x7, 0x6, 0x4};
-constexpr std::size_t ALWAYS_SEEN = 9;  // the 3 x 3 square around the viewer
 
 std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y) {
     const std::uint64_t cx = static_cast<std::uint64_t>(x) / 8;
@@ -176,33 +175,9 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
             return;
         }
     }
-    if (m.stepwise && cache.bit_stride != 0) {
-        reveal_rows<EXPLORE>(v, cache, m, level, tx, ty, bit);
-        return;
-    }
-    const std::uint8_t block = BLOCKING[level];
-    const std::uint8_t* flags = cache.flags.data();
-    const std::size_t n = m.dx.size();
-    const std::uint16_t* l1 = m.link1.data();
-    const std::uint16_t* l2 = m.link2.data();
-    // Per entry: whether sight stops there (set for unseen and off-map entries).
-    std::array<std::uint8_t, 512> mark;
-    for (std::size_t e = 0; e < n; ++e) {
-        const std::int64_t cx = tx + m.dx[e], cy = ty + m.dy[e];
-        if (cx < 0 || cy < 0 || cx >= w || cy >= h) {
-            mark[e] = 1;
-            continue;
-        }
-        const bool seen = e < ALWAYS_SEEN || !(mark[l1[e]] & mark[l2[e]]);
-        if (seen) {
-            const std::size_t i = static_cast<std::size_t>(cy * w + cx);
-            vis[i] |= bit;
-            if constexpr (EXPLORE) exp[i] |= bit;
-            mark[e] = (flags[i] & block) != 0;
-        } else {
-            mark[e] = 1;
-        }
-    }
+    // Every mask links each entry to the steps toward the centre (vision/masks.cpp checks
+    // it when the masks are built), so the disc is always revealed row by row.
+    reveal_rows<EXPLORE>(v, cache, m, level, tx, ty, bit);
 }
 
 }  // namespace

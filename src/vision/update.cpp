@@ -13,9 +13,6 @@ constexpr std::int32_t BLIND_SIGHT = 2;
 constexpr std::int32_t DETECTOR_BUILDING_RANGE_PX = 224;
 constexpr std::int32_t SCAN_RANGE = 8;
 
-// Mineral fields and ventium geysers give no sight, whoever owns them.
-bool gives_no_sight(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
-
 bool shows_status_effect(const Status& s) {
     return s.matrix_timer != 0 || s.lockdown_timer > 0 || s.maelstrom_timer > 0 ||
            s.irradiate_timer > 0 || s.ensnare_timer > 0 || s.stasis_timer > 0 ||
@@ -136,7 +133,8 @@ void World::update_vision() {
         return std::min<std::size_t>(static_cast<std::size_t>(s.y / 32), rows - 1);
     };
     for (const SimUnit& u : units) {
-        if (!u.alive || u.carried_by || gives_no_sight(u.unit_type)) continue;
+        // Resources give no sight, whoever owns them.
+        if (!u.alive || u.carried_by || is_resource_type(u.unit_type)) continue;
         const std::uint32_t range =
             u.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(u.owner, u.unit_type);
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);

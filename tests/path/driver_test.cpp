@@ -77,6 +77,9 @@ TEST(FindPath, ShortPathsAndTheFinalPoint) {
             {"goal too far outside the map", ground(4, 4, 200, 4), {}, std::nullopt},
             {"goal moved back onto the map: cell 11, thinned to cell 10", ground(4, 4, 100, 4), {},
              Path{{{84, 4}}, 110}},
+            {"goal 12 rings off the map (cell 23) is moved to cell 11", ground(4, 4, 188, 4), {},
+             Path{{{84, 4}}, 110}},
+            {"goal 13 rings off the map (cell 24): no path", ground(4, 4, 196, 4), {}, std::nullopt},
             {"too big for the corridor", ground(4, 4, 92, 4, 5), {}, std::nullopt},
         });
 }
@@ -154,6 +157,22 @@ TEST(FindPath, RegionCorridor) {
     // Short trips and one- or two-region paths search directly.
     EXPECT_EQ(find_path_with_regions(t, {}, ground(12, 212, 300, 212), &regions),
               (Path{{{300, 212}}, 360}));
+}
+
+TEST(FindPath, CorridorOnlyForTripsCostingMoreThan200) {
+    // Three regions of 2 x 6 tiles side by side (low, middle, low ground); the middle one's
+    // centre cell is (10, 10). Trips from cell (0, 0) to column 20 cross all three.
+    const map::Terrain t = tile_art(std::vector<std::string>(6, "..mm.."));
+    const RegionMap regions = RegionMap::from_terrain(t);
+    ASSERT_EQ(regions.regions.size(), 3u);
+    run_cases(t, &regions,
+              {
+                  {"cost 200: the direct search", ground(4, 4, 164, 4), {}, Path{{{164, 4}}, 200}},
+                  // 140 down to the centre cell and 136 back up, instead of 204.
+                  {"cost 204: through the middle region's centre", ground(4, 4, 164, 12), {},
+                   Path{{{164, 12}}, 276}},
+              });
+    run_cases(t, nullptr, {{"no region map: direct", ground(4, 4, 164, 12), {}, Path{{{164, 12}}, 204}}});
 }
 
 // Reused scratch arrays give the same answers as fresh ones, across maps of different sizes.

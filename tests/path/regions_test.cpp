@@ -88,6 +88,22 @@ TEST(RegionMapFromTerrain, GoldenMaps) {
          {"AAAA##", "AAAA##", "AAAA##", "AAAA##", "######", "#####B"},
          {{{0, 0, 3, 3}, 16, {}}, {{5, 5, 5, 5}, 1, {}}}},
         {"no walkable tile", {"###", "###"}, {"###", "###"}, {}},
+        // The first rectangle of 6 tiles or fewer (the 3 x 2 middle-ground block, taken before
+        // the tail's 3 x 1 pieces) widens the earlier regions' boxes by a tile once: the high
+        // ground takes the tail's second tile as well as its first.
+        {"a rectangle of 6 tiles widens the earlier regions",
+         {"hhhhhhhhhhhhh###", "hhh#############", "hhh#############", "hhh#############",
+          "hhh#######mmm###", "hhh#######mmm###", "hhh#############"},
+         {"AAAAACCCCCCCC###", "AAA#############", "AAA#############", "AAA#############",
+          "AAA#######BBB###", "AAA#######BBB###", "AAA#############"},
+         {{{0, 0, 4, 6}, 23, {2}}, {{10, 4, 12, 5}, 6, {}}, {{5, 0, 12, 0}, 8, {0}}}},
+        // A block of 8 does not; the tail's first piece comes before the widening.
+        {"a rectangle of 8 tiles does not",
+         {"hhhhhhhhhhhhh###", "hhh#############", "hhh#############", "hhh#############",
+          "hhh#######mmmm##", "hhh#######mmmm##", "hhh#############"},
+         {"AAAACCCCCCCCC###", "AAA#############", "AAA#############", "AAA#############",
+          "AAA#######BBBB##", "AAA#######BBBB##", "AAA#############"},
+         {{{0, 0, 3, 6}, 22, {2}}, {{10, 4, 13, 5}, 8, {}}, {{4, 0, 12, 0}, 9, {0}}}},
     };
     for (const auto& c : cases) {
         const RegionMap m = RegionMap::from_terrain(tile_art(c.terrain));
@@ -101,6 +117,55 @@ TEST(RegionMapFromTerrain, GoldenMaps) {
             EXPECT_EQ(r.tile_count, e.tiles) << c.name << " region " << i;
             EXPECT_EQ(r.neighbours, e.neighbours) << c.name << " region " << i;
         }
+    }
+}
+
+// A 100-tile-wide map: a middle-ground block at the top left beside an 8 x 8 low-ground
+// region, and below them single-tile islands, which have no neighbours and never merge.
+map::Terrain block_and_islands(std::int32_t block_w, std::int32_t block_h, int islands) {
+    constexpr std::int32_t W = 100;
+    std::vector<std::string> art;
+    for (std::int32_t y = 0; y < 8; ++y) {
+        std::string row(W, '#');
+        for (std::int32_t x = 0; x < block_w + 8; ++x) {
+            if (x < block_w && y < block_h) row[static_cast<std::size_t>(x)] = 'm';
+            if (x >= block_w) row[static_cast<std::size_t>(x)] = '.';
+        }
+        art.push_back(row);
+    }
+    art.emplace_back(W, '#');
+    for (int made = 0; made < islands;) {
+        std::string row(W, '#');
+        for (std::int32_t x = 0; x < W && made < islands; x += 2, ++made) row[static_cast<std::size_t>(x)] = '.';
+        art.push_back(row);
+        art.emplace_back(W, '#');
+    }
+    return tile_art(art);
+}
+
+// While 2500 regions or more remain, merge passes go on, the threshold rising by 2 after each
+// pass without a merge; the last pass is the one at 64, which takes regions below 64 tiles.
+TEST(RegionMapFromTerrain, MergePassesEndAfterTheThresholdPasses63) {
+    struct Case {
+        const char* name;
+        std::int32_t block_w, block_h;  // 9 x 7 makes 63 tiles, 8 x 8 makes 64
+        int islands;
+        bool merged;
+    } cases[] = {
+        {"63 tiles merge in the pass at 64", 9, 7, 2500, true},
+        {"64 tiles never merge", 8, 8, 2500, false},
+        {"exactly 2500 regions go on", 9, 7, 2498, true},
+        {"fewer than 2500 regions end the passes at once", 9, 7, 2497, false},
+    };
+    for (const auto& c : cases) {
+        const RegionMap m = RegionMap::from_terrain(block_and_islands(c.block_w, c.block_h, c.islands));
+        const std::uint32_t block = m.labels[0];
+        const std::uint32_t beside = m.labels[static_cast<std::size_t>(c.block_w)];
+        EXPECT_EQ(block == beside, c.merged) << c.name;
+        EXPECT_EQ(m.regions.size(), static_cast<std::size_t>(c.islands) + (c.merged ? 1 : 2)) << c.name;
+        ASSERT_LT(block, m.regions.size()) << c.name;
+        EXPECT_EQ(m.regions[block].tile_count, c.merged ? 127u : static_cast<std::uint32_t>(c.block_w * c.block_h))
+            << c.name;
     }
 }
 

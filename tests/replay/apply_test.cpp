@@ -233,5 +233,5 @@ TEST(ApplyAct, ScriptedMatchHashAfterFiveThousandTicks) {
         if (t % 1000 == 9) replay::apply_act(w, ra::SpawnLarva{3});
         w.step();
     }
-    EXPECT_EQ(replay::state_hash(w), 0x664883bf50e70e18ull) << std::hex << replay::state_hash(w);
+    EXPECT_EQ(replay::state_hash(w), 0x56f10d36bf7edb09ull) << std::hex << replay::state_hash(w);
 }

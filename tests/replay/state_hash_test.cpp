@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <deque>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
+#include "core/field_visit.hpp"
 #include "fixtures/world_builder.hpp"
 #include "replay.hpp"
 
@@ -39,6 +45,10 @@ TEST(StateHash, CountersAndPlayersFollowTheFixedStream) {
     p.upgrade_levels[60] = 3;
     p.cheat_never_lose = true;
     p.colour = 9;
+    p.kills = 4;
+    p.kills_by_type[0] = 5;
+    p.lost_by_type[227] = 6;
+    p.neutral = true;
 
     // Written out by hand from the stream's definition, field by field.
     ByteWriter e;
@@ -84,10 +94,24 @@ TEST(StateHash, CountersAndPlayersFollowTheFixedStream) {
     ASSERT_GE(stream.size(), expected.size());
     EXPECT_EQ(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               expected);
-    // The stream ends with the unit count and the projectile count (none of either here).
-    ASSERT_GE(stream.size(), expected.size() + 16);
-    const Bytes tail(stream.end() - 16, stream.end());
-    EXPECT_EQ(tail, Bytes(16, 0));
+    // Then the unit count and the projectile count (none of either here), and last the tallies
+    // and controller flags of each player.
+    ByteWriter t;
+    t.u64le(0);
+    t.u64le(0);
+    t.i32le(4);  // kills
+    t.i32le(0);  // deaths
+    t.i32le(0);  // razings
+    t.u64le(228);
+    for (int i = 0; i < 228; ++i) t.i32le(i == 0 ? 5 : 0);
+    t.u64le(228);
+    for (int i = 0; i < 228; ++i) t.i32le(i == 227 ? 6 : 0);
+    t.u8(0);  // computer
+    t.u8(0);  // rescuable
+    t.u8(1);  // neutral
+    const Bytes tail = t.take();
+    ASSERT_EQ(stream.size(), expected.size() + tail.size());
+    EXPECT_EQ(Bytes(stream.end() - static_cast<std::ptrdiff_t>(tail.size()), stream.end()), tail);
     EXPECT_EQ(replay::state_hash(w), replay::siphash13(stream));
 }
 
@@ -148,6 +172,142 @@ TEST(StateHash, AnyFieldThatDecidesTheMatchChangesIt) {
         c.change(w);
         EXPECT_NE(replay::state_hash(w), h0) << c.name;
     }
+}
+
+// --- every member of a hashed record is hashed ---
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_list : std::false_type {};
+template <class T>
+struct is_list<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_list<std::deque<T>> : std::true_type {};
+
+// Walks a record's members down to single values in declaration order and changes the one
+// numbered `target`: a number by one, a flag, an order to another, an optional's presence, a
+// list's length; arrays at both ends; nested records and present optionals member by member.
+struct ChangeOne {
+    std::size_t target;
+    std::size_t seen = 0;
+    const void* changed = nullptr;  // the member that was changed, once it was
+
+    bool take(const void* member) {
+        if (seen++ != target) return false;
+        changed = member;
+        return true;
+    }
+    template <class T>
+    void operator()(T& v) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (take(&v)) v = !v;
+        } else if constexpr (std::is_enum_v<T>) {
+            if (take(&v)) v = static_cast<T>(static_cast<std::underlying_type_t<T>>(v) + 1);
+        } else if constexpr (std::is_integral_v<T>) {
+            if (take(&v)) v = static_cast<T>(v + 1);
+        } else if constexpr (std::is_same_v<T, Order>) {
+            if (take(&v)) v = v.template is<Order::Stop>() ? Order{Order::Idle{}} : Order{Order::Stop{}};
+        } else if constexpr (is_optional<T>::value) {
+            if (take(&v)) {
+                if (v) {
+                    v.reset();
+                } else {
+                    v.emplace();
+                }
+            } else if (v) {
+                (*this)(*v);
+            }
+        } else if constexpr (is_array<T>::value) {
+            (*this)(v.front());
+            if (v.size() > 1) (*this)(v.back());
+        } else if constexpr (is_list<T>::value) {
+            if (take(&v)) v.emplace_back();
+        } else {
+            static_assert(std::is_aggregate_v<T>, "a member type this walk cannot change");
+            core::visit_fields(v, *this);
+        }
+    }
+};
+
+// Byte ranges of members that the hash leaves out on purpose, as (offset, size) in the record.
+using Exclusions = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Changes every member of the record `pick` finds in `base` in turn and expects the hash to
+// change, or to stay for an excluded member. Returns how many members were changed.
+template <class T>
+std::size_t expect_every_member_hashed(const World& base, T& (*pick)(World&), const Exclusions& excluded,
+                                       const char* record) {
+    const std::uint64_t h0 = replay::state_hash(base);
+    for (std::size_t k = 0;; ++k) {
+        World w = base;
+        T& r = pick(w);
+        ChangeOne change{k};
+        change(r);
+        if (!change.changed) return k;  // every member was changed once
+        const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(change.changed) -
+                                                            reinterpret_cast<const char*>(&r));
+        const bool left_out = std::ranges::any_of(excluded, [&](const auto& e) {
+            return offset >= e.first && offset < e.first + e.second;
+        });
+        if (left_out) {
+            EXPECT_EQ(replay::state_hash(w), h0) << record << " member " << k << " at byte " << offset;
+        } else {
+            EXPECT_NE(replay::state_hash(w), h0)
+                << record << " member " << k << " at byte " << offset << " is not hashed";
+        }
+    }
+}
+
+// A unit with every optional present, so that their contents are changed one by one too.
+World full_world() {
+    World w = small_world();
+    sim::SimUnit& u = w.units[0];
+    u.anim.emplace();
+    u.anim->call_stack = {3};
+    u.target = 2;
+    u.last_resource = 2;
+    u.addon = 2;
+    u.carried_by = 2;
+    u.link = 2;
+    u.spawner = 2;
+    u.path_goal = sim::Point{1, 2};
+    u.rally = sim::Point{3, 4};
+    u.morph_target = 5;
+    u.lift_transition = sim::LiftTransition{false, 6};
+    u.saved_order = Order::Idle{};
+    u.doodad_enabled = true;
+    w.players[0].colour = 3;
+    sim::projectile::Projectile p;
+    p.target = 1;
+    p.previous_target = 2;
+    w.projectiles.push_back(p);
+    return w;
+}
+
+TEST(StateHash, EveryMemberOfAUnitAPlayerAProjectileAndAnAnimationStateIsHashed) {
+    const World base = full_world();
+    const Exclusions none;  // every member of these records decides the match
+    const std::size_t unit_members = expect_every_member_hashed<sim::SimUnit>(
+        base, [](World& w) -> sim::SimUnit& { return w.units[0]; }, none, "SimUnit");
+    const std::size_t player_members = expect_every_member_hashed<sim::Player>(
+        base, [](World& w) -> sim::Player& { return w.players[0]; }, none, "Player");
+    const std::size_t projectile_members = expect_every_member_hashed<sim::projectile::Projectile>(
+        base, [](World& w) -> sim::projectile::Projectile& { return w.projectiles[0]; }, none,
+        "Projectile");
+    const std::size_t anim_members = expect_every_member_hashed<ScriptState>(
+        base, [](World& w) -> ScriptState& { return *w.units[0].anim; }, none, "ScriptState");
+    // The walk reached nested records: more changes than the records have top-level members.
+    EXPECT_GT(unit_members, core::FIELD_COUNT<sim::SimUnit> + core::FIELD_COUNT<sim::Status>);
+    EXPECT_GT(player_members, core::FIELD_COUNT<sim::Player>);
+    EXPECT_GT(projectile_members, core::FIELD_COUNT<sim::projectile::Projectile>);
+    EXPECT_EQ(anim_members, core::FIELD_COUNT<ScriptState>);
 }
 
 TEST(StateHash, QueueOrderMatters) {

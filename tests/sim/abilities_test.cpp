@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -76,12 +77,12 @@ TEST(Cloak, EachTypeNeedsItsTechAndPaysOnce) {
     for (std::size_t u : {ghost, wraith}) set_energy(w.units[u], 100);
     const std::uint32_t g = w.units[ghost].id, r = w.units[wraith].id;
 
-    EXPECT_EQ(w.set_cloak(w.units[trooper].id, true).error(), SimError::Unsupported);
-    EXPECT_EQ(w.set_cloak(w.units[trooper].id, false).error(), SimError::Unsupported);
-    EXPECT_EQ(w.set_cloak(999, false).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.set_cloak(w.units[trooper].id, true), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.set_cloak(w.units[trooper].id, false), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.set_cloak(999, false), SimError::BadUnit);
 
     w.players[0].researched[9] = 1;  // the wraith's tech, not the ghost's
-    EXPECT_EQ(w.set_cloak(g, true).error(), SimError::MissingTech);
+    EXPECT_FAILS_WITH(w.set_cloak(g, true), SimError::MissingTech);
     EXPECT_FALSE(w.units[ghost].status.cloaked);
     ASSERT_TRUE(w.set_cloak(r, true));
     EXPECT_TRUE(w.units[wraith].status.cloaked);
@@ -108,7 +109,7 @@ TEST(Cloak, EnergyHeroesAndCheats) {
     w.players[0].researched[10] = 1;
     set_energy(w.units[ghost], 24, 255);
     w.act_log.emplace();
-    EXPECT_EQ(w.set_cloak(w.units[ghost].id, true).error(), SimError::NotEnoughEnergy);
+    EXPECT_FAILS_WITH(w.set_cloak(w.units[ghost].id, true), SimError::NotEnoughEnergy);
     EXPECT_TRUE(w.act_log->empty());
     w.units[ghost].energy = 25;
     ASSERT_TRUE(w.set_cloak(w.units[ghost].id, true));
@@ -203,8 +204,7 @@ TEST(ShieldBattery, Refusals) {
     const World before = w;
     for (const Case& c : cases) {
         const auto r = w.shield_battery(c.battery, c.target);
-        ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(r.error(), c.error) << c.name;
+        EXPECT_FAILS_WITH(r, c.error) << c.name;
     }
     EXPECT_EQ(w, before);
     EXPECT_TRUE(w.can_shield_battery_target(b, z));

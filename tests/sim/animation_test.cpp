@@ -129,9 +129,7 @@ SharedGameData anim_data() {
 struct Scene {
     World w = WorldBuilder(anim_data()).players({Race::Veveda, Race::Vare}).build();
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, y).value();  // a refusal fails the test
     }
     std::uint8_t slot(std::size_t i) const { return w.units[i].anim ? w.units[i].anim->slot : 255; }
 };

@@ -84,9 +84,7 @@ SharedGameData attack_data() {
 struct Scene {
     World w = WorldBuilder(attack_data()).players({Race::Veveda, Race::Vare}).build();
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn_px(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
     }
     const WeaponType& weapon(std::uint8_t id) const { return w.game_data->weapons[id]; }
     void fire(std::size_t a, std::size_t t, std::uint8_t id) { w.fire(a, t, id, weapon(id)); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "handlers.hpp"
 #include "sim/world.hpp"
@@ -35,15 +36,14 @@ struct Scene {
     std::size_t minerals = add(0, MINERALS, 300, 300);
 
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn_px(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
     }
     std::uint32_t id(std::size_t i) const { return w.units[i].id; }
     SimUnit& u(std::size_t i) { return w.units[i]; }
 };
 
-TEST(Issue, RefusalsChangeNothingAndRecordNothing) {
+// Both entries check an order the same way, and a refusal of either changes nothing.
+TEST(OrderEntries, RefusalsChangeNothingAndRecordNothing) {
     struct Case {
         const char* name;
         void (*setup)(Scene&);
@@ -89,21 +89,26 @@ TEST(Issue, RefusalsChangeNothingAndRecordNothing) {
         {"research", [](Scene&) {}, Order::Research{3}, SimError::Unsupported},
         {"upgrade", [](Scene&) {}, Order::Upgrade{4, 1}, SimError::Unsupported},
     };
-    for (const auto& c : cases) {
-        Scene s;
-        s.w.act_log.emplace();
-        // A pending strike, a running charge and queued orders must all survive a refusal.
-        s.w.nuke_strikes.push_back(NukeStrike{.ghost = s.id(s.marine)});
-        if (!s.u(s.marine).order.is<Order::Siege>()) s.u(s.marine).special_timer = 7;
-        s.u(s.marine).order_queue.push_back(Order::Stop{});
-        c.setup(s);
-        const World before = s.w;
-        const std::uint32_t target = std::string_view{c.name} == "unknown unit" ? 777 : s.id(s.marine);
-        const auto r = s.w.issue(target, c.order);
-        ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(r.error(), c.error) << c.name;
-        EXPECT_TRUE(s.w == before) << c.name;
-        EXPECT_TRUE(s.w.act_log->empty()) << c.name;
+    using Entry = std::expected<void, SimError> (World::*)(std::uint32_t, Order);
+    const std::pair<const char*, Entry> entries[] = {{"issue", &World::issue},
+                                                     {"queue_order", &World::queue_order}};
+    for (const auto& [entry_name, entry] : entries) {
+        for (const auto& c : cases) {
+            Scene s;
+            s.w.act_log.emplace();
+            // A pending strike, a running charge and queued orders must all survive a refusal.
+            s.w.nuke_strikes.push_back(NukeStrike{.ghost = s.id(s.marine)});
+            if (!s.u(s.marine).order.is<Order::Siege>()) s.u(s.marine).special_timer = 7;
+            s.u(s.marine).order_queue.push_back(Order::Stop{});
+            c.setup(s);
+            const World before = s.w;
+            const std::uint32_t target =
+                std::string_view{c.name} == "unknown unit" ? 777 : s.id(s.marine);
+            const auto r = (s.w.*entry)(target, c.order);
+            EXPECT_FAILS_WITH(r, c.error) << entry_name << ": " << c.name;
+            EXPECT_TRUE(s.w == before) << entry_name << ": " << c.name;
+            EXPECT_TRUE(s.w.act_log->empty()) << entry_name << ": " << c.name;
+        }
     }
 }
 
@@ -200,9 +205,9 @@ TEST(QueueOrder, QueuesBehindBusyUnitsAndReplacesOtherwise) {
     const std::uint32_t me = s.id(s.marine);
     SimUnit& u = s.u(s.marine);
 
-    EXPECT_EQ(s.w.queue_order(777, Order::Move{}).error(), SimError::BadUnit);
-    EXPECT_EQ(s.w.queue_order(me, Order::Train{MARINE}).error(), SimError::Unsupported);
-    EXPECT_EQ(s.w.queue_order(me, Order::AttackUnit{999}).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(s.w.queue_order(777, Order::Move{}), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.queue_order(me, Order::Train{MARINE}), SimError::Unsupported);
+    EXPECT_FAILS_WITH(s.w.queue_order(me, Order::AttackUnit{999}), SimError::InvalidTarget);
 
     // Queueable to an idle unit with a short queue: becomes the order, the queue stays.
     u.order_queue = {Order::Stop{}};
@@ -219,14 +224,14 @@ TEST(QueueOrder, QueuesBehindBusyUnitsAndReplacesOtherwise) {
 
     // Queueable to a busy unit: appended, up to eight.
     for (int k = 1; k < 8; ++k) ASSERT_TRUE(s.w.queue_order(me, Order::Patrol{{k, k}, {0, 0}, true}));
-    EXPECT_EQ(u.order_queue.size(), 8u);
+    ASSERT_EQ(u.order_queue.size(), 8u);
     EXPECT_EQ(u.order_queue.back(), (Order{Order::Patrol{{7, 7}, {0, 0}, true}}));
     const World full = s.w;
-    EXPECT_EQ(s.w.queue_order(me, Order::Move{}).error(), SimError::QueueFull);
+    EXPECT_FAILS_WITH(s.w.queue_order(me, Order::Move{}), SimError::QueueFull);
     EXPECT_TRUE(s.w == full);
     // Idle with a full queue is refused as well.
     u.order = Order::Idle{};
-    EXPECT_EQ(s.w.queue_order(me, Order::Move{}).error(), SimError::QueueFull);
+    EXPECT_FAILS_WITH(s.w.queue_order(me, Order::Move{}), SimError::QueueFull);
 
     // Not queueable (no queue flag, or no icon): replaces the order and empties the queue.
     u.order = Order::Move{{3, 3}};
@@ -240,7 +245,28 @@ TEST(QueueOrder, QueuesBehindBusyUnitsAndReplacesOtherwise) {
     EXPECT_TRUE(s.w.act_log->empty());  // the caller records
 
     s.w.kill_unit(s.marine);
-    EXPECT_EQ(s.w.queue_order(me, Order::Move{}).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.queue_order(me, Order::Move{}), SimError::BadUnit);
+}
+
+// A replaced order takes its strike call and sub-step with it; a queued one leaves both.
+TEST(QueueOrder, ReplacingTheOrderDropsTheUnitsStrikes) {
+    Scene s;
+    const std::uint32_t me = s.id(s.marine);
+    SimUnit& u = s.u(s.marine);
+    s.w.nuke_strikes = {NukeStrike{.ghost = me, .timer = 10}, NukeStrike{.silo = me, .timer = -250},
+                        NukeStrike{.ghost = 999, .timer = 5}};
+    u.order = Order::Move{{3, 3}};
+    u.special_timer = 4;
+    ASSERT_TRUE(s.w.queue_order(me, Order::Patrol{{1, 1}, {2, 2}, true}));
+    EXPECT_EQ(s.w.nuke_strikes.size(), 3u);
+    EXPECT_EQ(u.special_timer, 4);
+
+    ASSERT_TRUE(s.w.queue_order(me, Order::Stop{}));
+    EXPECT_EQ(u.order, (Order{Order::Stop{}}));
+    EXPECT_EQ(u.special_timer, 0);
+    ASSERT_EQ(s.w.nuke_strikes.size(), 2u);
+    EXPECT_EQ(s.w.nuke_strikes[0].timer, -250);  // past calling off
+    EXPECT_EQ(s.w.nuke_strikes[1].ghost, 999u);
 }
 
 TEST(SetRally, OnlyProducersTakeARallyPoint) {
@@ -268,7 +294,7 @@ TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
     s.w.act_log.emplace();
     const auto beacon = s.add(0, MARINE, 50, 50);
     s.w.tick = 100;
-    EXPECT_EQ(s.w.move_beacon(0, 10, 10).error(), SimError::Unsupported);  // no capture the flag
+    EXPECT_FAILS_WITH(s.w.move_beacon(0, 10, 10), SimError::Unsupported);  // no capture the flag
     CtfState ctf;
     ctf.beacons[0] = s.id(beacon);
     ctf.beacons[1] = 999;  // not a unit
@@ -281,9 +307,9 @@ TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
     };
     ctf.flag_list = {flag(1, 1), flag(2, 0), flag(3, 0)};
     s.w.ctf = ctf;
-    EXPECT_EQ(s.w.move_beacon(8, 10, 10).error(), SimError::Unsupported);
-    EXPECT_EQ(s.w.move_beacon(2, 10, 10).error(), SimError::Unsupported);  // no beacon
-    EXPECT_EQ(s.w.move_beacon(1, 10, 10).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.move_beacon(8, 10, 10), SimError::Unsupported);
+    EXPECT_FAILS_WITH(s.w.move_beacon(2, 10, 10), SimError::Unsupported);  // no beacon
+    EXPECT_FAILS_WITH(s.w.move_beacon(1, 10, 10), SimError::BadUnit);
     EXPECT_TRUE(s.w.act_log->empty());
 
     ASSERT_TRUE(s.w.move_beacon(0, 300, 5000));  // the deadline tick itself is allowed
@@ -298,7 +324,7 @@ TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
     EXPECT_EQ(s.w.act_log->back(), (ActEntry{100, RecAct::Beacon{0, 300, 1023}}));
 
     const World once = s.w;
-    EXPECT_EQ(s.w.move_beacon(0, 20, 20).error(), SimError::Unsupported);  // second move
+    EXPECT_FAILS_WITH(s.w.move_beacon(0, 20, 20), SimError::Unsupported);  // second move
     EXPECT_TRUE(s.w == once);
 
     // One tick late; a carried flag keeps its position and only moves home.
@@ -308,7 +334,7 @@ TEST(MoveBeacon, OncePerPlayerUntilTheDeadline) {
     ctf.flag_list[1].carrier = 7;
     late.w.ctf = ctf;
     late.w.tick = 101;
-    EXPECT_EQ(late.w.move_beacon(0, 20, 20).error(), SimError::Unsupported);
+    EXPECT_FAILS_WITH(late.w.move_beacon(0, 20, 20), SimError::Unsupported);
     late.w.tick = 99;
     ASSERT_TRUE(late.w.move_beacon(0, 20, 20));
     EXPECT_EQ(late.w.ctf->flag_list[1].home, (std::pair<std::int32_t, std::int32_t>{20, 20}));

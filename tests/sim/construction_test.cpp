@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -84,9 +85,7 @@ struct Builds : ::testing::Test {
         return world;
     }
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, y).value();  // a refusal fails the test
     }
     std::uint32_t id(std::size_t i) const { return w.units[i].id; }
     void build(std::size_t worker, std::uint16_t type, std::int32_t x, std::int32_t y) {
@@ -125,6 +124,20 @@ TEST_F(Builds, NeverBuiltTypesAndMissingPowerOrCreepEndAtOnce) {
     add(2, PYLON, 1500 + 128, 1500);
     build(probe, GATEWAY, 1500, 1500);
     EXPECT_TRUE(w.units[probe].order.is<Order::Build>());
+}
+
+// A placed building starts at a tenth of the map's hit points, where the map sets them.
+TEST_F(Builds, APlacedBuildingStartsAtATenthOfTheMapsHitPoints) {
+    map::UnitSettings s;
+    s.use_defaults.fill(1);
+    s.use_defaults[DEPOT] = 0;
+    s.hit_points[DEPOT] = 300 * 256;  // the table has 500
+    w.rules.unit_settings = s;
+    const std::size_t scv = add(0, SCV, 800 + 64, 800);
+    const std::size_t before = w.units.size();
+    build(scv, DEPOT, 800, 800);
+    ASSERT_EQ(w.units.size(), before + 1);
+    EXPECT_EQ(w.units.back().hp, 30 * 256);
 }
 
 TEST_F(Builds, VevedaWorkerBuildsAt64PixelsAndStays) {
@@ -258,8 +271,8 @@ TEST_F(Builds, CancellingRefundsThreeQuarters) {
     EXPECT_EQ((std::pair{back.x, back.y}), (std::pair{600 * 256, 600 * 256}));
     ASSERT_EQ(w.act_log->size(), 1u);
     EXPECT_EQ(w.act_log->back().act, RecAct{RecAct::CancelBuild{id(hatch)}});
-    EXPECT_EQ(w.cancel_construction(id(hatch)).error(), SimError::Unsupported);
-    EXPECT_EQ(w.cancel_construction(9999).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.cancel_construction(id(hatch)), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.cancel_construction(9999), SimError::BadUnit);
     EXPECT_EQ(w.act_log->size(), 1u);
 
     // A veveda building: its constructor goes idle; a completed one cannot be cancelled.
@@ -271,8 +284,8 @@ TEST_F(Builds, CancellingRefundsThreeQuarters) {
     EXPECT_EQ(w.units[scv].retail_order, 0);
     EXPECT_EQ(w.players[0].minerals, 900 + 75);
     const std::size_t done = add(0, DEPOT, 1400, 1400);
-    EXPECT_EQ(w.cancel_construction_unrecorded(id(done)).error(), SimError::Unsupported);
-    EXPECT_EQ(w.cancel_construction_unrecorded(id(scv)).error(), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.cancel_construction_unrecorded(id(done)), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.cancel_construction_unrecorded(id(scv)), SimError::Unsupported);
 }
 
 TEST_F(Builds, AddonsBesideTheirParent) {
@@ -294,16 +307,16 @@ TEST_F(Builds, AddonsBesideTheirParent) {
     ASSERT_EQ(w.act_log->size(), 1u);
     EXPECT_EQ(w.act_log->back().act, RecAct{(RecAct::Addon{id(hall), SCANNER})});
 
-    EXPECT_EQ(w.build_addon(id(hall), SCANNER).error(), SimError::ProducerBusy);
-    EXPECT_EQ(w.build_addon(id(hall), SHOP).error(), SimError::InvalidTarget);
-    EXPECT_EQ(w.build_addon(id(hall), DEPOT).error(), SimError::InvalidTarget);
-    EXPECT_EQ(w.build_addon(9999, SCANNER).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.build_addon(id(hall), SCANNER), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.build_addon(id(hall), SHOP), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.build_addon(id(hall), DEPOT), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.build_addon(9999, SCANNER), SimError::BadUnit);
     const std::size_t building = add(0, HALL, 400, 1000);
     w.units[building].completed = false;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::MissingRequirements);
     w.units[building].completed = true;
     w.units[building].lifted = true;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::MissingRequirements);
 
     // Off the map's right edge, or over an unbuildable cell: refused, nothing charged.
     const std::size_t edge = add(0, HALL, 2048 - 64, 1400);
@@ -312,21 +325,21 @@ TEST_F(Builds, AddonsBesideTheirParent) {
     w.terrain.buildable.at(static_cast<std::size_t>((r.top + 40) / 8) * w.terrain.cell_width +
                            static_cast<std::size_t>((r.left + 60) / 8)) = 0;
     const Player before = w.players[0];
-    EXPECT_EQ(w.build_addon(id(edge), SCANNER).error(), SimError::InvalidTarget);
-    EXPECT_EQ(w.build_addon(id(rough), SCANNER).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.build_addon(id(edge), SCANNER), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.build_addon(id(rough), SCANNER), SimError::InvalidTarget);
     w.players[0].minerals = 49;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::MissingRequirements);
     w.units[building].lifted = false;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::NotEnoughMinerals);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::NotEnoughMinerals);
     w.players[0].minerals = before.minerals;
     w.players[0].gas = 49;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::NotEnoughGas);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::NotEnoughGas);
     w.players[0].gas = before.gas;
     EXPECT_EQ(w.players[0], before);
     EXPECT_EQ(w.act_log->size(), 1u);
     // Without the cheat the tech tree's requirements hold.
     w.players[0].cheat_no_requirements = false;
-    EXPECT_EQ(w.build_addon(id(building), SCANNER).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.build_addon(id(building), SCANNER), SimError::MissingRequirements);
 }
 
 TEST_F(Builds, CancellingAnAddonFreesTheParent) {
@@ -335,18 +348,18 @@ TEST_F(Builds, CancellingAnAddonFreesTheParent) {
     const std::size_t shop = w.units.size() - 1;
     ASSERT_EQ(w.players[0].minerals, 950);
     w.act_log.emplace();
-    EXPECT_EQ(w.cancel_addon(9999).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.cancel_addon(9999), SimError::BadUnit);
     ASSERT_TRUE(w.cancel_addon(id(factory)));
     EXPECT_EQ(w.players[0].minerals, 950 + 37);
     EXPECT_EQ(w.players[0].gas, 450 + 37);
     EXPECT_FALSE(w.units[shop].alive);
     EXPECT_EQ(w.units[factory].addon, std::nullopt);
     EXPECT_EQ(w.act_log->back().act, RecAct{RecAct::CancelAddon{id(factory)}});
-    EXPECT_EQ(w.cancel_addon(id(factory)).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.cancel_addon(id(factory)), SimError::InvalidTarget);
 
     ASSERT_TRUE(w.build_addon(id(factory), SHOP));
     w.units.back().completed = true;
-    EXPECT_EQ(w.cancel_addon_unrecorded(id(factory)).error(), SimError::Unsupported);
+    EXPECT_FAILS_WITH(w.cancel_addon_unrecorded(id(factory)), SimError::Unsupported);
     EXPECT_TRUE(w.units[factory].addon.has_value());
 }
 

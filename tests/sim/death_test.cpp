@@ -32,9 +32,7 @@ World make_world() {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type) {
-    auto i = w.spawn(owner, type, 100, 100);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, 100, 100).value();  // a refusal fails the test
 }
 
 TEST(UnitDeath, ClearsTheDebuffsHitPointsAndTheNukeButKeepsOtherStatus) {
@@ -175,50 +173,68 @@ TEST(UnitDeath, UpgradeInProgressRefundsThreeQuartersOfTheCurrentLevel) {
     EXPECT_FALSE(w.units[*b].alive);
 }
 
-TEST(UnitDeath, PassengersDieWithoutRemainsOrCreditButCountAsLosses) {
+// Passengers die with their transport as units of their own: statistics, kill credit for the
+// transport's killer, strikes, orders aimed at them; only no remains, as they died inside.
+TEST(UnitDeath, PassengersDieWithTheirTransport) {
     World w = make_world();
     const auto killer = add(w, 1, 0);
     const auto transport = add(w, 0, 72);
     const auto rider = add(w, 0, 0);
-    const auto inner = add(w, 0, 0);  // carried by the rider: not touched
+    const auto inner = add(w, 0, 0);  // carried by the rider
     const auto rider2 = add(w, 2, 0);
-    const std::uint32_t tid = w.units[transport].id;
-    w.units[transport].passengers = {w.units[rider].id, 999, w.units[rider2].id};
+    const auto elsewhere = add(w, 0, 0);  // listed, but carried by nothing
+    const auto aiming = add(w, 2, 0);
+    const auto carry = [&](std::size_t holder, std::size_t p) {
+        w.units[holder].passengers.push_back(w.units[p].id);
+        w.units[p].carried_by = w.units[holder].id;
+        w.units[p].alive = false;  // carried units are out of play
+    };
+    carry(transport, rider);
+    w.units[transport].passengers.push_back(999);
+    carry(transport, rider2);
+    w.units[transport].passengers.push_back(w.units[elsewhere].id);
+    carry(rider, inner);
     w.units[transport].last_attacker = w.units[killer].id;
     w.units[transport].hangar_count = 4;
-    w.units[rider].carried_by = tid;
     w.units[rider].in_bunker = true;
     w.units[rider].waypoints.push_back({1, 1});
     w.units[rider].path_goal = Point{1, 1};
     w.units[rider].order = Order::Move{{5, 5}};
-    w.units[rider].passengers = {w.units[inner].id};
-    w.units[rider].last_attacker = w.units[killer].id;
-    w.units[inner].carried_by = w.units[rider].id;
-    w.units[rider2].carried_by = tid;
+    w.units[rider].order_queue.push_back(Order::Stop{});
+    w.units[rider].last_attacker = w.units[aiming].id;  // an old attacker gets no credit
+    w.units[aiming].order = Order::AttackUnit{w.units[rider2].id};
+    w.nuke_strikes = {NukeStrike{.ghost = w.units[rider].id, .timer = 40},
+                      NukeStrike{.ghost = w.units[inner].id, .timer = 40}};
     w.kill_unit(transport);
 
     EXPECT_TRUE(w.units[transport].passengers.empty());
     EXPECT_EQ(w.units[transport].hangar_count, 0);
-    const SimUnit& r = w.units[rider];
-    EXPECT_FALSE(r.alive);
-    EXPECT_EQ(r.hp, 0);
-    EXPECT_FALSE(r.carried_by);
-    EXPECT_FALSE(r.in_bunker);
-    EXPECT_EQ(r.order, Order{Order::Die{}});
-    EXPECT_TRUE(r.waypoints.empty());
-    EXPECT_FALSE(r.path_goal);
-    EXPECT_EQ(r.corpse_timer, 0);
-    EXPECT_EQ(r.last_attacker, w.units[killer].id);  // no credit was taken from it
-    EXPECT_TRUE(w.units[inner].alive);
-    EXPECT_EQ(w.units[inner].carried_by, w.units[rider].id);
-    EXPECT_FALSE(w.units[rider2].alive);
+    for (const auto p : {rider, inner, rider2}) {
+        const SimUnit& r = w.units[p];
+        EXPECT_FALSE(r.alive) << p;
+        EXPECT_EQ(r.hp, 0) << p;
+        EXPECT_FALSE(r.carried_by) << p;
+        EXPECT_FALSE(r.in_bunker) << p;
+        EXPECT_EQ(r.order, Order{Order::Die{}}) << p;
+        EXPECT_TRUE(r.order_queue.empty()) << p;
+        EXPECT_TRUE(r.waypoints.empty()) << p;
+        EXPECT_FALSE(r.path_goal) << p;
+        EXPECT_EQ(r.corpse_timer, 0) << p;
+        EXPECT_EQ(r.last_attacker, 0u) << p;
+    }
+    EXPECT_TRUE(w.units[elsewhere].alive);
+    EXPECT_TRUE(w.nuke_strikes.empty());
+    EXPECT_EQ(w.units[aiming].order, Order{Order::Idle{}});
 
-    EXPECT_EQ(w.players[0].losses, 2);  // transport and rider
-    EXPECT_EQ(w.players[0].units_lost, 2);
-    EXPECT_EQ(w.players[0].lost_by_type[0], 1);
+    EXPECT_EQ(w.players[0].losses, 3);  // transport, rider and the rider's passenger
+    EXPECT_EQ(w.players[0].units_lost, 3);
+    EXPECT_EQ(w.players[0].lost_by_type[0], 2);
     EXPECT_EQ(w.players[2].losses, 1);
-    EXPECT_EQ(w.players[1].kills, 1);  // the transport only
-    EXPECT_EQ(w.units[killer].kills, 1u);
+    EXPECT_EQ(w.players[1].kills, 4);
+    EXPECT_EQ(w.players[1].kills_by_type[0], 3);
+    EXPECT_EQ(w.players[1].score_values[4], 3 * 50);
+    EXPECT_EQ(w.units[killer].kills, 4u);
+    EXPECT_EQ(w.players[2].kills, 0);
 }
 
 TEST(UnitDeath, OthersLetGoOfTheDeadAndTheirOrdersEnd) {

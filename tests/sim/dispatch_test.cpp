@@ -39,11 +39,10 @@ struct Scene {
 
     std::size_t add(std::uint16_t type, std::int32_t x, std::int32_t y, Order order = Order::Idle{},
                     std::uint8_t owner = 0) {
-        auto i = w.spawn_px(owner, type, x, y);
-        EXPECT_TRUE(i);
-        w.units[*i].order = order;
-        w.units[*i].retail_order = handlers::retail_order_id(order);
-        return *i;
+        const std::size_t i = w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
+        w.units[i].order = order;
+        w.units[i].retail_order = handlers::retail_order_id(order);
+        return i;
     }
     SimUnit& u(std::size_t i) { return w.units[i]; }
     void tick(int n = 1) {

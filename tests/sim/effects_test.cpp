@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -25,6 +26,8 @@ constexpr std::uint16_t BUILDING = 106;
 constexpr std::uint8_t W_PLAIN = 0;     // damage 10, behaviour 0
 constexpr std::uint8_t W_FOLLOW = 1;    // damage 10, behaviour 2
 constexpr std::uint8_t W_GLAIVE = 2;    // damage 90, behaviour 7
+constexpr std::uint8_t W_SPLASH = 3;         // damage 10 within 8 px, behaviour 0
+constexpr std::uint8_t W_FOLLOW_SPLASH = 4;  // damage 10 within 8 px, behaviour 2
 constexpr std::int32_t HP = 1000 * 256;
 
 void set_box(UnitType& t, std::int16_t l, std::int16_t u, std::int16_t r, std::int16_t d) {
@@ -59,6 +62,12 @@ SharedGameData effects_data() {
         b.weapon(W_PLAIN, WeaponType{.damage_type = 3, .behaviour = 0, .explosion_type = 1, .damage_amount = 10});
         b.weapon(W_FOLLOW, WeaponType{.damage_type = 3, .behaviour = 2, .explosion_type = 1, .damage_amount = 10});
         b.weapon(W_GLAIVE, WeaponType{.damage_type = 3, .behaviour = 7, .remove_after = 50, .explosion_type = 1, .damage_amount = 90});
+        for (auto [id, behaviour] : {std::pair{W_SPLASH, 0}, std::pair{W_FOLLOW_SPLASH, 2}}) {
+            b.weapon(id, WeaponType{.target_flags = target_flags::GROUND, .damage_type = 3,
+                                    .behaviour = static_cast<std::uint8_t>(behaviour),
+                                    .explosion_type = 2, .inner_splash = 8, .medium_splash = 8,
+                                    .outer_splash = 8, .damage_amount = 10});
+        }
         // The blast reaches 5 px.
         b.weapon(31, WeaponType{.damage_type = 3, .explosion_type = 5, .inner_splash = 5,
                                 .medium_splash = 5, .outer_splash = 5, .damage_amount = 500});
@@ -72,9 +81,7 @@ World make_world() {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn_px(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
 }
 
 // --- medics ---
@@ -264,6 +271,29 @@ TEST(DelayedHits, LandOnTheirTickInOrderAndAreRemoved) {
     w.step_delayed_hits();
     EXPECT_EQ(w.units[t].hp, HP - 20 * 256);
     EXPECT_TRUE(w.pending_hits.empty());
+}
+
+// A weapon of behaviour 2 lands where its target is when the hit falls due; any other lands
+// where it was fired at.
+TEST(DelayedHits, OnlyBehaviour2FollowsAMovedTarget) {
+    struct Case {
+        std::uint8_t weapon;
+        bool at_new_place;
+    } cases[] = {{W_FOLLOW_SPLASH, true}, {W_SPLASH, false}};
+    for (const auto& c : cases) {
+        World w = make_world();
+        const auto a = add(w, 0, SOLDIER, 10, 10);
+        const auto t = add(w, 1, SOLDIER, 500, 500);
+        const auto near_old = add(w, 2, SOLDIER, 100, 100);
+        const auto near_new = add(w, 2, SOLDIER, 500, 500);
+        w.pending_hits.push_back(
+            DelayedHit{w.units[t].id, 0, 100 * 256, 100 * 256, w.units[a].id, 0, c.weapon});
+        w.step_delayed_hits();
+        const std::int32_t hit = HP - 10 * 256;
+        EXPECT_EQ(w.units[near_new].hp, c.at_new_place ? hit : HP) << int{c.weapon};
+        EXPECT_EQ(w.units[t].hp, c.at_new_place ? hit : HP) << int{c.weapon};
+        EXPECT_EQ(w.units[near_old].hp, c.at_new_place ? HP : hit) << int{c.weapon};
+    }
 }
 
 TEST(DelayedHits, DueOnTickTLandsInTheStepThatReachesT) {
@@ -633,6 +663,8 @@ TEST(Nukes, LaunchClimbWarningDropAndEnd) {
     NukeScene s;
     const auto too_far = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     s.w.units[too_far].x -= 16 * 256;  // neither aimed at nor inside the blast
+    const auto just_out = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
+    s.w.units[just_out].y += 1024;  // listed first, but one 1/256 px beyond the reach
     const auto enemy = add(s.w, 1, SOLDIER, NukeScene::TX, NukeScene::TY);
     s.w.units[enemy].x += 1023;
     s.w.units[enemy].y -= 1023;
@@ -743,16 +775,32 @@ TEST(Nukes, ClimbSpeedStopsAt8533) {
 }
 
 TEST(Nukes, KilledCasterCancelsTheStrikeAndTheMissileIsCleanedUp) {
-    NukeScene s;
-    for (int i = 0; i < 10; ++i) s.tick();
-    const std::uint32_t missile_id = s.w.nuke_strikes[0].missile;
-    ASSERT_TRUE(s.w.unit(missile_id)->alive);
-    s.w.kill_unit(s.ghost);
-    EXPECT_TRUE(s.w.nuke_strikes.empty());
-    s.tick();
-    EXPECT_FALSE(s.w.unit(missile_id)->alive);
-    EXPECT_TRUE(s.w.unit(missile_id)->order.is<Order::Die>());
-    EXPECT_TRUE(s.w.projectiles.empty());
+    struct Case {
+        const char* name;
+        bool aboard;  // the ghost rides in a transport, which is what dies
+    } cases[] = {{"ghost killed", false}, {"ghost killed with its transport", true}};
+    for (const Case& c : cases) {
+        NukeScene s;
+        for (int i = 0; i < 10; ++i) s.tick();
+        const std::uint32_t missile_id = s.w.nuke_strikes[0].missile;
+        ASSERT_TRUE(s.w.unit(missile_id)->alive) << c.name;
+        std::size_t victim = s.ghost;
+        if (c.aboard) {
+            victim = add(s.w, 0, SOLDIER, NukeScene::TX, NukeScene::TY);
+            s.w.units[victim].passengers.push_back(s.w.units[s.ghost].id);
+            s.w.units[s.ghost].carried_by = s.w.units[victim].id;
+            s.w.units[s.ghost].alive = false;
+        }
+        s.w.kill_unit(victim);
+        EXPECT_TRUE(s.w.nuke_strikes.empty()) << c.name;
+        s.tick();
+        EXPECT_FALSE(s.w.unit(missile_id)->alive) << c.name;
+        EXPECT_TRUE(s.w.unit(missile_id)->order.is<Order::Die>()) << c.name;
+        for (int i = 0; i < 400; ++i) {
+            s.tick();
+            ASSERT_TRUE(s.w.projectiles.empty()) << c.name << ": no drop falls";
+        }
+    }
 }
 
 TEST(Nukes, BlindedGhostPausesTheCountdown) {
@@ -855,8 +903,7 @@ TEST(Larvae, AtMostThreeWithin256Px) {
         cmd.larva(c.dx, c.dy, c.other_parent);
         const auto r = cmd.w.spawn_larva(cmd.w.units[cmd.hatchery].id);
         if (c.counts) {
-            ASSERT_FALSE(r) << c.name;
-            EXPECT_EQ(r.error(), SimError::QueueFull) << c.name;
+            EXPECT_FAILS_WITH(r, SimError::QueueFull) << c.name;
             EXPECT_TRUE(cmd.w.act_log->empty()) << c.name;
         } else {
             EXPECT_TRUE(r) << c.name;
@@ -924,9 +971,9 @@ TEST(Larvae, StepFurtherOutMustBeWalkableOrOnCreep) {
         EXPECT_EQ(s.larvae()[0], blocked ? (Point{270, 320}) : (Point{320, 350})) << blocked;
         // On creep, the blocked cell is accepted after all.
         if (blocked) {
-            EXPECT_FALSE(s.w.a38_spot_clear(320, 350, 0, 22));
+            EXPECT_FALSE(s.w.larva_spot_clear(320, 350, 0, 22));
             s.creep_at(320, 372, 1);
-            EXPECT_TRUE(s.w.a38_spot_clear(320, 350, 0, 22));
+            EXPECT_TRUE(s.w.larva_spot_clear(320, 350, 0, 22));
         }
     }
 }
@@ -936,8 +983,8 @@ TEST(Larvae, BottomRightHalfSpotForTheCommandOnly) {
     s.creep_at(362, 330, 1);  // x = 320 + (40 + 44 + 1) / 2; no other spot's tile
     ASSERT_TRUE(s.w.spawn_larva(s.w.units[s.hatchery].id));
     EXPECT_EQ(s.larvae()[0], (Point{362, 330}));
-    EXPECT_EQ(s.w.a38_larva_spot_bottom_right_half(s.w.units[s.hatchery].id), (Point{362, 330}));
-    EXPECT_FALSE(s.w.a38_larva_spot_bottom_right_half(999));
+    EXPECT_EQ(s.w.larva_spot_below_right(s.w.units[s.hatchery].id), (Point{362, 330}));
+    EXPECT_FALSE(s.w.larva_spot_below_right(999));
 
     LarvaScene t(320, 300, false);
     t.creep_at(362, 330, 1);
@@ -980,14 +1027,14 @@ TEST(Larvae, LairsAndHivesOnlyWhenCompleted) {
 TEST(Larvae, SpawnLarvaErrorsAndRecording) {
     LarvaScene s;
     const auto soldier = add(s.w, 0, SOLDIER, 50, 50);
-    EXPECT_EQ(s.w.spawn_larva(999).error(), SimError::BadUnit);
-    EXPECT_EQ(s.w.spawn_larva(0).error(), SimError::BadUnit);
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[soldier].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(999), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(0), SimError::BadUnit);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[soldier].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].completed = false;
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[s.hatchery].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[s.hatchery].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].completed = true;
     s.w.units[s.hatchery].alive = false;
-    EXPECT_EQ(s.w.spawn_larva(s.w.units[s.hatchery].id).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(s.w.units[s.hatchery].id), SimError::MissingRequirements);
     s.w.units[s.hatchery].alive = true;
     EXPECT_TRUE(s.w.act_log->empty());
 
@@ -995,7 +1042,7 @@ TEST(Larvae, SpawnLarvaErrorsAndRecording) {
     s.w.tick = 77;
     const std::uint32_t id = s.w.units[s.hatchery].id;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.w.spawn_larva(id)) << i;
-    EXPECT_EQ(s.w.spawn_larva(id).error(), SimError::QueueFull);
+    EXPECT_FAILS_WITH(s.w.spawn_larva(id), SimError::QueueFull);
     EXPECT_EQ(s.larvae().size(), 3u);
     EXPECT_EQ(s.w.units[s.hatchery].larva_timer, 200);
     ASSERT_EQ(s.w.act_log->size(), 3u);
@@ -1011,9 +1058,9 @@ TEST(Larvae, SpotTestBoundsComeBeforeTheCreepRebuild) {
     LarvaScene s;
     s.w.creep_dirty = true;
     const std::int32_t width_px = 64 * 32;
-    EXPECT_FALSE(s.w.a38_spot_clear(-1, 100, 0, 22));
-    EXPECT_FALSE(s.w.a38_spot_clear(width_px - 22, 100, 22, 0));
-    EXPECT_FALSE(s.w.a38_spot_clear(100, 10, 0, -22));
+    EXPECT_FALSE(s.w.larva_spot_clear(-1, 100, 0, 22));
+    EXPECT_FALSE(s.w.larva_spot_clear(width_px - 22, 100, 22, 0));
+    EXPECT_FALSE(s.w.larva_spot_clear(100, 10, 0, -22));
     EXPECT_TRUE(s.w.creep_dirty);
 }
 

@@ -31,7 +31,7 @@ TEST(Rescue, RunsOnTicksOneSixteenThirtyOneUnderThirtySevenPixels) {
         w.tick = c.tick - 1;
         w.step();
         EXPECT_EQ(w.units[hostage].owner, c.rescued ? 1 : 2) << c.name;
-        EXPECT_EQ(w.rescues.size(), c.rescued ? 1u : 0u) << c.name;
+        ASSERT_EQ(w.rescues.size(), c.rescued ? 1u : 0u) << c.name;
         if (c.rescued) {
             EXPECT_EQ(w.rescues[0], (Rescue{w.units[hostage].id, 1})) << c.name;
         }
@@ -297,6 +297,24 @@ TEST(CaptureTheFlag, PickUpCarryDropReturnAndCapture) {
     EXPECT_EQ(k.units[runner].order, Order(Order::Idle{}));  // nothing aims at the removed unit
 }
 
+// A carrier captures within 63 px of its own flag's home on each axis.
+TEST(CaptureTheFlag, CaptureReach) {
+    struct Case {
+        std::int32_t dx, dy;
+        bool captures;
+    } cases[] = {{63, -63, true}, {-63, 63, true}, {64, 0, false}, {0, -64, false}};
+    for (const auto& c : cases) {
+        World k = ctf_world();
+        const auto runner = add(k, 1, WORKER, 264, 248);
+        run_ctf_to(k, 4321);
+        ASSERT_EQ(k.ctf->flag_list[0].carrier, k.units[runner].id);
+        k.units[runner].x = px_to_fixed(1264 + c.dx);
+        k.units[runner].y = px_to_fixed(248 + c.dy);
+        run_ctf_to(k, 4322);
+        EXPECT_EQ(k.players[0].defeated, c.captures) << c.dx << "," << c.dy;
+    }
+}
+
 TEST(RetireUnit, LeavesNothingPointingAtTheUnit) {
     World w = step_world();
     const auto transport = add(w, 0, MARINE, 100, 100);
@@ -305,14 +323,21 @@ TEST(RetireUnit, LeavesNothingPointingAtTheUnit) {
     const auto colony = add(w, 0, 143, 600, 600);
     w.units[transport].passengers.push_back(w.units[rider].id);
     w.units[rider].carried_by = w.units[transport].id;
+    w.units[rider].alive = false;  // carried units are out of play
+    const auto aiming = add(w, 1, MARINE, 100, 100);
+    w.units[aiming].order = Order::AttackUnit{w.units[rider].id};
     w.nuke_strikes.push_back(NukeStrike{.silo = w.units[silo].id});
     w.units[transport].addon = w.units[silo].id;
     w.retire_unit(silo);
     EXPECT_TRUE(w.nuke_strikes.empty());
     EXPECT_FALSE(w.units[transport].addon);
+    w.nuke_strikes.push_back(NukeStrike{.ghost = w.units[rider].id});
     w.retire_unit(transport);
     EXPECT_FALSE(w.units[rider].alive);
     EXPECT_FALSE(w.units[rider].carried_by);
+    EXPECT_EQ(w.units[rider].order, Order(Order::Die{}));
+    EXPECT_EQ(w.units[aiming].order, Order(Order::Idle{}));
+    EXPECT_TRUE(w.nuke_strikes.empty());
     EXPECT_TRUE(w.units[transport].passengers.empty());
     w.creep_dirty = false;
     w.retire_unit(colony);

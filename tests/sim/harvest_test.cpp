@@ -72,9 +72,7 @@ struct Harvest : ::testing::Test {
     World w = harvest_world();
 
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, y).value();  // a refusal fails the test
     }
     std::size_t field(std::int32_t x, std::int32_t y, std::int32_t amount) {
         const std::size_t i = add(0, MINERAL, x, y);

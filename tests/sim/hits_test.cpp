@@ -68,13 +68,20 @@ SharedGameData hits_data() {
 struct Scene {
     World w = WorldBuilder(hits_data()).players({Race::Veveda, Race::Vare, Race::Vedadod}).build();
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn_px(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
     }
     std::int32_t lost(std::size_t i) const { return HP - w.units[i].hp; }
     const WeaponType& weapon(std::uint8_t id) const { return w.game_data->weapons[id]; }
 };
+
+// Map unit settings that give soldiers these hit points.
+map::UnitSettings soldier_hit_points(std::uint32_t points) {
+    map::UnitSettings u;
+    u.use_defaults.fill(1);
+    u.use_defaults[SOLDIER] = 0;
+    u.hit_points[SOLDIER] = points * 256;
+    return u;
+}
 
 // --- the damage rule ---
 
@@ -343,6 +350,13 @@ TEST(Splash, NuclearBlastRingsAndFloor) {
     w.units[weak].hp = 2000 * 256;
     w.resolve_hit_type(0, std::nullopt, 99999, 31, blast, 1000 * 256, 1000 * 256, 1);
     EXPECT_EQ(2000 * 256 - w.units[weak].hp, 500 * 256);
+
+    // Two thirds of the map's hit points where it sets them.
+    Scene m;
+    m.w.rules.unit_settings = soldier_hit_points(1200);
+    const auto victim = m.add(1, SOLDIER, 1000, 1000);
+    m.w.resolve_hit_type(0, std::nullopt, 99999, 31, blast, 1000 * 256, 1000 * 256, 1);
+    EXPECT_EQ(1200 * 256 - m.w.units[victim].hp, 800 * 256);
 }
 
 // --- effects on a target or an area ---
@@ -416,6 +430,15 @@ TEST(Effects, RowsBeforeAndAfter) {
          [](Scene& s, std::size_t a, std::size_t t) {
              EXPECT_FALSE(s.w.units[t].alive);
              EXPECT_EQ(s.w.units[a].energy, 250);  // 2 x 1000 points, kept at the maximum
+         }},
+        {14,
+         [](Scene& s, std::size_t a, std::size_t) {
+             s.w.units[a].max_energy = 64000;
+             s.w.rules.unit_settings = soldier_hit_points(50);
+         },
+         [](Scene& s, std::size_t a, std::size_t t) {
+             EXPECT_FALSE(s.w.units[t].alive);
+             EXPECT_EQ(s.w.units[a].energy, 100);  // 2 x the map's 50 points
          }},
         {16, [](Scene& s, std::size_t, std::size_t t) {
              s.w.units[t].status.lockdown_timer = 40;

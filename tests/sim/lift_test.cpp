@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expect_fail.hpp"
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
@@ -98,9 +99,7 @@ struct Lifting : ::testing::Test {
         return world;
     }
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, y).value();  // a refusal fails the test
     }
     std::uint32_t id(std::size_t i) const { return w.units[i].id; }
     // Runs the transition to its end; the ticks it took.
@@ -142,19 +141,41 @@ TEST_F(Lifting, LiftOffChecks) {
     const std::size_t academy = add(0, ACADEMY, 800, 400);
     const std::size_t building = add(0, FACTORY, 400, 800);
     w.units[building].completed = false;
-    EXPECT_EQ(w.lift_building(9999).error(), SimError::BadUnit);
-    EXPECT_EQ(w.lift_building(id(building)).error(), SimError::MissingRequirements);
-    EXPECT_EQ(w.lift_building(id(academy)).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.lift_building(9999), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.lift_building(id(building)), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.lift_building(id(academy)), SimError::InvalidTarget);
     w.units[barracks].order = Order::Stop{};
     w.units[barracks].waypoints.push_back(Point{1, 1});
     ASSERT_TRUE(w.lift_building(id(barracks)));
     EXPECT_TRUE(w.units[barracks].lifted);
     EXPECT_TRUE(w.units[barracks].order.is<Order::Idle>());
     EXPECT_TRUE(w.units[barracks].waypoints.empty());
-    EXPECT_EQ(w.lift_building(id(barracks)).error(), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.lift_building(id(barracks)), SimError::ProducerBusy);
     // While a transition runs, no order is taken.
     w.units[barracks].lift_transition = LiftTransition{false, 3};
-    EXPECT_EQ(w.issue(id(barracks), Order::Stop{}).error(), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.issue(id(barracks), Order::Stop{}), SimError::ProducerBusy);
+}
+
+// A queued order waits for the same transition an issued one waits for, so the lift ends.
+TEST_F(Lifting, NoOrderEntryCutsALiftShort) {
+    const std::size_t hall = add(0, HALL, 400, 400);
+    ASSERT_TRUE(w.issue(id(hall), Order::Lift{}));
+    for (int i = 0; i < 5; ++i) w.step();
+    ASSERT_TRUE(w.units[hall].lift_transition);
+    for (const Order& o : {Order{Order::Stop{}}, Order{Order::Move{{100, 100}}}}) {
+        EXPECT_FAILS_WITH(w.queue_order(id(hall), o), SimError::ProducerBusy) << o;
+        EXPECT_FAILS_WITH(w.issue(id(hall), o), SimError::ProducerBusy) << o;
+    }
+    int ticks = 0;
+    while (w.units[hall].lift_transition && ticks < 200) {
+        w.step();
+        ++ticks;
+    }
+    EXPECT_FALSE(w.units[hall].lift_transition);
+    EXPECT_TRUE(w.units[hall].lifted);
+    EXPECT_EQ(w.units[hall].y, (400 - 42) * 256);
+    EXPECT_TRUE(w.units[hall].order.is<Order::Idle>());
+    ASSERT_TRUE(w.queue_order(id(hall), Order::Stop{}));
 }
 
 TEST_F(Lifting, AddonsStayBehindAndAreTakenBackOnLanding) {
@@ -209,7 +230,7 @@ TEST_F(Lifting, LandingTakesOverAnotherPlayersAddon) {
 TEST_F(Lifting, WhatBlocksALanding) {
     const std::size_t hall = add(0, HALL, 1000, 1000);
     ASSERT_TRUE(w.lift_building(id(hall)));
-    EXPECT_EQ(w.land_building(id(hall) + 100, 400, 400).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.land_building(id(hall) + 100, 400, 400), SimError::BadUnit);
     // A soldier and a building under construction do not block; a finished one, or a mineral
     // field, does. The landing building never blocks itself.
     add(0, 0, 400, 400);
@@ -217,18 +238,18 @@ TEST_F(Lifting, WhatBlocksALanding) {
     w.units[depot].completed = false;
     EXPECT_TRUE(w.landing_blocked(hall, 400, 400));
     w.units[depot].completed = true;
-    EXPECT_EQ(w.landing_blocked(hall, 400, 400).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.landing_blocked(hall, 400, 400), SimError::InvalidTarget);
     w.units[depot].x += 256;  // edge to edge
     EXPECT_TRUE(w.landing_blocked(hall, 400, 400));
     EXPECT_TRUE(w.landing_blocked(hall, 1000, 1000));
     add(1, MINERAL, 400, 400 + 48 + 15);
-    EXPECT_EQ(w.landing_blocked(hall, 400, 400).error(), SimError::InvalidTarget);
-    EXPECT_EQ(w.landing_blocked(hall, 63, 800).error(), SimError::InvalidTarget);  // left edge -1
+    EXPECT_FAILS_WITH(w.landing_blocked(hall, 400, 400), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.landing_blocked(hall, 63, 800), SimError::InvalidTarget);  // left edge -1
     EXPECT_TRUE(w.landing_blocked(hall, 64, 800));
-    EXPECT_EQ(w.landing_blocked(hall, 2048 - 63, 800).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.landing_blocked(hall, 2048 - 63, 800), SimError::InvalidTarget);
     // Not lifted: refused.
     const std::size_t settled = add(0, HALL, 1400, 1400);
-    EXPECT_EQ(w.land_building(id(settled), 1400, 1400).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.land_building(id(settled), 1400, 1400), SimError::InvalidTarget);
 }
 
 TEST_F(Lifting, BuildingFinishedUnderALanderSendsItBackUp) {
@@ -242,7 +263,7 @@ TEST_F(Lifting, BuildingFinishedUnderALanderSendsItBackUp) {
     ASSERT_TRUE(w.units[hall].lift_transition);
     EXPECT_TRUE(w.units[hall].lift_transition->landing);
     // Orders wait for the transition.
-    EXPECT_EQ(w.issue(id(hall), Order::Stop{}).error(), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.issue(id(hall), Order::Stop{}), SimError::ProducerBusy);
     w.units[depot].completed = true;
     int ticks = 0;
     while (w.units[hall].order.is<Order::Land>() && ticks < 200) {

@@ -55,9 +55,7 @@ SharedGameData sample_data() {
 World make_world() { return WorldBuilder(sample_data()).players({Race::Veveda, Race::Vare, Race::Vedadod}).build(); }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 TEST(KillUnit, MarksTheCorpseAndCountsTheLossAndTheKill) {
@@ -339,13 +337,36 @@ TEST(Projectiles, SpawnRulesAndCaps) {
     EXPECT_EQ(w.projectiles.back().lifetime, 300);
     EXPECT_FALSE(w.projectiles.back().target);
 
-    while (w.projectiles.size() < 80) w.projectiles.push_back({});
-    EXPECT_FALSE(w.spawn_projectile(a, t, 103, w.game_data->weapons[40]));
-    EXPECT_TRUE(w.spawn_projectile(a, t, 40, w.game_data->weapons[40]));
     while (w.projectiles.size() < 100) w.projectiles.push_back({});
     EXPECT_FALSE(w.spawn_projectile(a, t, 40, w.game_data->weapons[40]));
     EXPECT_FALSE(w.spawn_point_bullet(a, 40, 0, 0));
     EXPECT_FALSE(w.spawn_persistent_field(a, w.game_data->weapons[40], 0, 0));
+}
+
+// Weapon 103 stops at 80 shots of its own in flight; the list as a whole at 100, one slot held
+// back for each nuclear blast still to come.
+TEST(Projectiles, Weapon103CountsOnlyItsOwnShots) {
+    struct Case {
+        std::size_t others, own;
+        std::size_t strikes;  // pending, each holding a slot
+        bool spawns;
+    } cases[] = {
+        {80, 0, 0, true},  {0, 79, 0, true},  {0, 80, 0, false}, {20, 79, 0, true},
+        {21, 79, 0, false}, {0, 79, 1, true}, {20, 79, 1, false},
+    };
+    for (const auto& c : cases) {
+        World w = make_world();
+        const auto a = add(w, 0, 0, 10, 20);
+        const auto t = add(w, 1, 0, 50, 60);
+        projectile::Projectile shot;
+        shot.weapon = 103;
+        w.projectiles.insert(w.projectiles.end(), c.own, shot);
+        shot.weapon = 40;
+        w.projectiles.insert(w.projectiles.end(), c.others, shot);
+        for (std::size_t k = 0; k < c.strikes; ++k) w.nuke_strikes.push_back({});
+        EXPECT_EQ(w.spawn_projectile(a, t, 103, w.game_data->weapons[40]), c.spawns)
+            << c.others << " others, " << c.own << " own, " << c.strikes << " strikes";
+    }
 }
 
 TEST(Hits, ResolveHitKillsAtZeroAndCreditsTheAttacker) {

@@ -56,9 +56,7 @@ World mine_world(SharedGameData data = mine_data()) {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    const auto i = w.spawn(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 void chase(World& w, std::size_t mine, std::size_t target) {

@@ -65,9 +65,7 @@ World open_world(std::uint32_t tiles = 64) {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 // Calls move_towards once per tick, as the order phase does.

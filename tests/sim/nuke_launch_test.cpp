@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -27,9 +28,7 @@ SharedGameData nuke_data() {
 struct Scene {
     World w = WorldBuilder(nuke_data()).size(64, 64).build();  // 2048 x 2048 px
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, y).value();  // a refusal fails the test
     }
     std::size_t silo(std::uint8_t owner, bool loaded, bool attached = true) {
         const auto s = add(owner, SILO, 300, 300);
@@ -94,8 +93,7 @@ TEST(LaunchNuke, RefusalsInOrderChangeNothingAndRecordNothing) {
         const std::uint32_t ghost = c.setup(s);
         const World before = s.w;
         const auto r = s.w.launch_nuke(ghost, 500, 500);
-        ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(r.error(), c.expected) << c.name;
+        EXPECT_FAILS_WITH(r, c.expected) << c.name;
         EXPECT_EQ(s.w, before) << c.name;
     }
 }
@@ -106,7 +104,7 @@ TEST(LaunchNuke, TargetsOffTheMapAreRefused) {
         s.silo(0, true);
         const auto g = s.add(0, GHOST, 100, 100);
         const World before = s.w;
-        EXPECT_EQ(s.w.launch_nuke(s.id(g), x, y).error(), SimError::InvalidTarget) << x << "," << y;
+        EXPECT_FAILS_WITH(s.w.launch_nuke(s.id(g), x, y), SimError::InvalidTarget) << x << "," << y;
         EXPECT_EQ(s.w, before);
     }
 }
@@ -121,7 +119,7 @@ TEST(LaunchNuke, ComputerRestocksAnEmptySiloAndTheLogShowsIt) {
     s.w.players[0].cheat_no_requirements = true;
     const auto silo = s.silo(0, false);
     const auto g = s.add(0, GHOST, 100, 100);
-    EXPECT_EQ(s.w.launch_nuke(s.id(g), 500, 500).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(s.w.launch_nuke(s.id(g), 500, 500), SimError::MissingRequirements);
     EXPECT_TRUE(s.w.nuke_strikes.empty());
     // The silo took the training order, and the log shows it (and no Nuke entry).
     EXPECT_TRUE(!s.w.units[silo].production_queue.empty() || s.w.units[silo].order.is<Order::Train>());
@@ -132,7 +130,7 @@ TEST(LaunchNuke, ComputerRestocksAnEmptySiloAndTheLogShowsIt) {
     h.w.act_log.emplace();
     const auto hs = h.silo(0, false);
     const auto hg = h.add(0, GHOST, 100, 100);
-    EXPECT_EQ(h.w.launch_nuke(h.id(hg), 500, 500).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(h.w.launch_nuke(h.id(hg), 500, 500), SimError::MissingRequirements);
     EXPECT_TRUE(h.w.act_log->empty());
     EXPECT_TRUE(h.w.units[hs].production_queue.empty());
 }
@@ -156,7 +154,7 @@ TEST(LaunchNuke, SuccessTakesTheFirstLoadedSiloAndRecords) {
     ASSERT_EQ(s.w.act_log->size(), 1u);
     EXPECT_EQ(s.w.act_log->front(), (ActEntry{7, RecAct{RecAct::Nuke{s.id(g), 500, 600}}}));
     // The same caster again: busy, even with a second nuke ready.
-    EXPECT_EQ(s.w.launch_nuke(s.id(g), 500, 600).error(), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(s.w.launch_nuke(s.id(g), 500, 600), SimError::ProducerBusy);
     EXPECT_TRUE(s.w.units[second].has_nuke);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -143,8 +144,7 @@ template <typename Command>
 void expect_refused(World& w, Command command, SimError want, const char* name) {
     const World before = w;
     const auto r = command(w);
-    ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error(), want) << name;
+    EXPECT_FAILS_WITH(r, want) << name;
     EXPECT_EQ(w.players[0].minerals, before.players[0].minerals) << name;
     EXPECT_EQ(w.players[0].gas, before.players[0].gas) << name;
     EXPECT_EQ(w.act_log->size(), before.act_log->size()) << name;

@@ -507,6 +507,27 @@ TEST(BuildingMorph, RefusalsInCheckOrder) {
     }
 }
 
+// The egg's hit points and the share a morphing building keeps come from the map's numbers.
+TEST(Morph, HitPointsFollowTheMapsNumbers) {
+    map::UnitSettings s;
+    s.use_defaults.fill(1);
+    for (const auto& [type, hp] : {std::pair{36, 150}, std::pair{131, 1000}}) {
+        s.use_defaults[type] = 0;
+        s.hit_points[type] = static_cast<std::uint32_t>(hp) * 256;
+    }
+    World w = rich_world();
+    w.rules.unit_settings = s;
+    give_supply(w, 0, 1);
+    add(w, 0, 142);
+    const auto l = add(w, 0, 35);
+    ASSERT_TRUE(w.morph(id_of(w, l), 37));
+    EXPECT_EQ(w.units[l].hp, 150 * 256);  // the table's egg has 200
+    const auto b = add(w, 0, 131);
+    w.units[b].hp = 500 * 256;  // half of the map's 1000, two fifths of the table's 1250
+    ASSERT_TRUE(w.morph_building(id_of(w, b), 132));
+    EXPECT_EQ(w.units[b].hp, 900 * 256);  // half of the lair's 1800
+}
+
 TEST(BuildingMorph, ScalesHitPointsAndACancelRestoresTheFormerBuilding) {
     struct Case {
         std::int32_t hp;

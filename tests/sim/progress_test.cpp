@@ -130,6 +130,24 @@ TEST(Production, PsiFieldShape) {
     }
 }
 
+// Every offset from a pylon, against the field drawn as 32-pixel cells; cells are counted with
+// division toward zero, so the centre row and column span 63 pixels.
+TEST(Production, PsiFieldMatchesItsDrawingEverywhere) {
+    const char* const rows[] = {
+        ".....######.....", "..############..", ".##############.", "################",
+        "################", "################", "################", ".##############.",
+        "..############..", ".....######.....",
+    };
+    for (std::int32_t dy = -260; dy <= 230; ++dy) {
+        for (std::int32_t dx = -330; dx <= 300; ++dx) {
+            const std::int32_t row = dy / 32 + 5, col = dx / 32 + 8;
+            const bool inside = dy > -192 && dy < 160 && dx > -288 && dx < 256;
+            const bool want = inside && rows[row][col] == '#';
+            ASSERT_EQ(psi_field_covers(dx, dy), want) << dx << "," << dy;
+        }
+    }
+}
+
 TEST(Production, UnpoweredBuildingsWait) {
     for (std::int32_t dy : {159, 160}) {
         World w = step_world();

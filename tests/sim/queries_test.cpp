@@ -259,9 +259,7 @@ TEST(EnemyTownHall, PreferredEnemyThenTheScan) {
     World w = make_world();
     w.players[1].team = 0;
     auto hall = [&](std::uint8_t owner, std::uint16_t type, std::int32_t x) {
-        auto i = w.spawn(owner, type, x, 7);
-        EXPECT_TRUE(i);
-        return *i;
+        return w.spawn(owner, type, x, 7).value();  // a refusal fails the test
     };
     hall(1, 131, 100);
     hall(2, 130, 150);  // an infested command center is no town hall

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -37,9 +38,7 @@ SharedGameData sample_data() {
 World make_world() { return WorldBuilder(sample_data()).size(32, 32).build(); }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 TEST(BunkerFire, RangeIsMeasuredFromTheBunkerWithSixtyFourPixelsMore) {
@@ -94,9 +93,9 @@ TEST(Casting, IonlanceCostAndTheComputerSpellSwitch) {
     w.players[1].is_computer = true;
     const auto c = add(w, 1, 9, 0, 0);
     w.computer_spells_blocked = true;
-    EXPECT_EQ(w.cast_unrecorded(w.units[c].id, Spell::Irradiate, SpellTarget::none()).error(),
-              SimError::MissingTech);
-    EXPECT_EQ(w.cast_unrecorded(999, Spell::Irradiate, SpellTarget::none()).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.cast_unrecorded(w.units[c].id, Spell::Irradiate, SpellTarget::none()),
+                      SimError::MissingTech);
+    EXPECT_FAILS_WITH(w.cast_unrecorded(999, Spell::Irradiate, SpellTarget::none()), SimError::BadUnit);
     EXPECT_EQ(World::spell_range_px(*w.game_data, Spell::SpiderMines), 5120);
 }
 
@@ -124,8 +123,8 @@ TEST(Lift, TransitionMovesAPixelPerTickForFortyTwoTicks) {
     const auto b = add(w, 0, 106, 320, 320);
     ASSERT_TRUE(w.lift_building(w.units[b].id));
     EXPECT_TRUE(w.units[b].lifted);
-    EXPECT_EQ(w.lift_building(w.units[b].id).error(), SimError::ProducerBusy);
-    EXPECT_EQ(w.lift_building(777).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.lift_building(w.units[b].id), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.lift_building(777), SimError::BadUnit);
     EXPECT_TRUE(w.advance_lift_phase(b));  // no transition running
     w.units[b].lift_transition = LiftTransition{false, 0};
     int ticks = 1;
@@ -134,7 +133,7 @@ TEST(Lift, TransitionMovesAPixelPerTickForFortyTwoTicks) {
     EXPECT_EQ(w.units[b].y, (320 - 42) * 256);
     EXPECT_FALSE(w.units[b].lift_transition);
 
-    EXPECT_EQ(w.land_building(w.units[b].id, 5000, 5000).error(), SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(w.land_building(w.units[b].id, 5000, 5000), SimError::InvalidTarget);
     ASSERT_TRUE(w.land_building(w.units[b].id, 200, 200));
     EXPECT_FALSE(w.units[b].lifted);
     EXPECT_EQ(w.units[b].x, 200 * 256);
@@ -160,7 +159,7 @@ TEST(Nuke, LaunchTakesTheSilosNukeAndAppendsAStrike) {
     World w = make_world();
     const auto ghost = add(w, 0, 1, 10, 10);
     const std::uint32_t gid = w.units[ghost].id;
-    EXPECT_EQ(w.launch_nuke(gid, 50, 60).error(), SimError::MissingRequirements);
+    EXPECT_FAILS_WITH(w.launch_nuke(gid, 50, 60), SimError::MissingRequirements);
     const auto silo = add(w, 0, 108, 0, 0);
     w.units[silo].has_nuke = true;
     w.units[silo].addon_attached = true;
@@ -168,8 +167,8 @@ TEST(Nuke, LaunchTakesTheSilosNukeAndAppendsAStrike) {
     ASSERT_EQ(w.nuke_strikes.size(), 1u);
     EXPECT_EQ(w.nuke_strikes[0], (NukeStrike{50 * 256, 60 * 256, gid, w.units[silo].id, 90, 0, 0, 1, 0}));
     EXPECT_FALSE(w.units[silo].has_nuke);
-    EXPECT_EQ(w.launch_nuke(gid, 50, 60).error(), SimError::ProducerBusy);
-    EXPECT_EQ(w.launch_nuke(4444, 50, 60).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(w.launch_nuke(gid, 50, 60), SimError::ProducerBusy);
+    EXPECT_FAILS_WITH(w.launch_nuke(4444, 50, 60), SimError::BadUnit);
 }
 
 }  // namespace

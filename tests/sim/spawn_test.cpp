@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expect_fail.hpp"
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
@@ -116,8 +117,7 @@ TEST(Spawn, BadOwnerUsesNoId) {
     ASSERT_EQ(w.players.size(), 2u);
     auto first = w.spawn(0, 0, 0, 0);
     auto refused = w.spawn(2, 0, 0, 0);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), SimError::BadOwner);
+    EXPECT_FAILS_WITH(refused, SimError::BadOwner);
     EXPECT_EQ(w.units.size(), 1u);
     auto next = w.spawn(1, 0, 0, 0);
     ASSERT_TRUE(first && next);
@@ -125,8 +125,7 @@ TEST(Spawn, BadOwnerUsesNoId) {
     // A unit type outside the tables is refused the same way, without touching the World.
     const World before = w;
     auto bad_type = w.spawn_px(0, 228, 0, 0);
-    ASSERT_FALSE(bad_type);
-    EXPECT_EQ(bad_type.error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(bad_type, SimError::BadUnit);
     EXPECT_EQ(w, before);
     EXPECT_FALSE(w.spawn(0, 0xFFFF, 0, 0));
     EXPECT_FALSE(w.spawn_temporary(0, 500, 0, 0, 10));

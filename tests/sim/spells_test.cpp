@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "expect_fail.hpp"
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "replay.hpp"
@@ -60,8 +61,7 @@ SharedGameData make_data(bool with_scripts) {
     if (with_scripts) {
         auto file = fixtures::assemble_iscript(SCRIPTS);
         auto scripts = Iscript::parse(file.bytes);
-        EXPECT_TRUE(scripts);
-        b.iscript(std::move(*scripts));
+        b.iscript(std::move(scripts).value());  // a parse error fails the test
         b.flingy(3, FlingyType{.sprite = 5});
         b.sprite(5, SpriteType{.image = 7});
         b.image(7, ImageType{.iscript = 400});
@@ -83,12 +83,11 @@ struct Scene {
     }
     // A unit with 200 energy of 250.
     std::size_t add(std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-        auto i = w.spawn(owner, type, x, y);
-        EXPECT_TRUE(i);
-        w.units[*i].energy = 200;
-        w.units[*i].energy_fraction = 0;
-        w.units[*i].max_energy = 250 * 256;
-        return *i;
+        const std::size_t i = w.spawn(owner, type, x, y).value();  // a refusal fails the test
+        w.units[i].energy = 200;
+        w.units[i].energy_fraction = 0;
+        w.units[i].max_energy = 250 * 256;
+        return i;
     }
     SimUnit& u(std::size_t i) { return w.units[i]; }
     std::uint32_t id(std::size_t i) { return w.units[i].id; }
@@ -282,8 +281,7 @@ TEST(CastChecks, RefusalsComeInOrderAndChangeNothing) {
         const World before = s.w;
         const auto result = s.w.cast(call.caster, call.spell, call.target);
         if (c.expected) {
-            ASSERT_FALSE(result) << c.name;
-            EXPECT_EQ(result.error(), *c.expected) << c.name;
+            EXPECT_FAILS_WITH(result, *c.expected) << c.name;
             EXPECT_EQ(s.w, before) << c.name;  // not even energy is spent
         } else {
             EXPECT_TRUE(result) << c.name << ": " << (result ? SimError{} : result.error());
@@ -296,8 +294,8 @@ TEST(CastChecks, RefusalLeavesEnergyAndWorldUntouched) {
     Scene s;
     const auto c = s.add(0, DEFILER, 100, 100);
     const World before = s.w;
-    EXPECT_EQ(s.cast(c, Spell::DarkSwarm, SpellTarget::point(100 + SPELL_RANGE_PX + 1, 100)).error(),
-              SimError::InvalidTarget);
+    EXPECT_FAILS_WITH(s.cast(c, Spell::DarkSwarm, SpellTarget::point(100 + SPELL_RANGE_PX + 1, 100)),
+                      SimError::InvalidTarget);
     EXPECT_EQ(s.w, before);
 }
 

@@ -25,9 +25,7 @@ World make_world() {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type) {
-    auto i = w.spawn(owner, type, 100, 100);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn(owner, type, 100, 100).value();  // a refusal fails the test
 }
 
 Status with_every_effect() {

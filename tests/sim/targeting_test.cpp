@@ -93,9 +93,7 @@ World make_world() {
 }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    auto i = w.spawn_px(owner, type, x, y);
-    EXPECT_TRUE(i);
-    return *i;
+    return w.spawn_px(owner, type, x, y).value();  // a refusal fails the test
 }
 
 std::optional<std::uint32_t> id_of(const World& w, std::size_t i) { return w.units[i].id; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_fail.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/transport.hpp"
 #include "sim/world.hpp"
@@ -60,7 +61,7 @@ SharedGameData transport_data() {
 World open_world() { return WorldBuilder(transport_data()).players({Race::Veveda, Race::Vare}).build(); }
 
 std::size_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t x, std::int32_t y) {
-    return *w.spawn(owner, type, x, y);
+    return w.spawn(owner, type, x, y).value();  // a refusal fails the test
 }
 
 // Puts a unit inside a transport directly, as boarding would leave it.
@@ -125,6 +126,21 @@ TEST(Boarding, SpaceProvidedLimitsWhatBoards) {
     EXPECT_FALSE(w.units[bike].in_bunker);
     EXPECT_EQ(w.a33_cargo_used_space(w.units[ship].id), 8u);
     EXPECT_EQ(w.units[ship].passengers.back(), w.units[bike].id) << "boarding order is kept";
+}
+
+// A unit inside cannot call a strike: boarding calls off what it called, unless it is past that.
+TEST(Boarding, AUnitThatBoardsCallsOffItsStrike) {
+    World w = open_world();
+    const std::size_t ship = add(w, 0, DROPSHIP, 500, 500);  // box 488..512
+    const std::size_t ghost = add(w, 0, TROOPER, 521, 500);  // box 513..529, gap 1
+    const std::uint32_t gid = w.units[ghost].id;
+    w.nuke_strikes = {NukeStrike{.ghost = gid, .timer = 30}, NukeStrike{.ghost = gid, .timer = -250},
+                      NukeStrike{.ghost = 999, .timer = 30}};
+    enter(w, ghost, ship);
+    ASSERT_TRUE(aboard(w, ghost, ship));
+    ASSERT_EQ(w.nuke_strikes.size(), 2u);
+    EXPECT_EQ(w.nuke_strikes[0].timer, -250);
+    EXPECT_EQ(w.nuke_strikes[1].ghost, 999u);
 }
 
 TEST(Boarding, OrderEndsForBadTransports) {
@@ -438,8 +454,7 @@ TEST(UnloadUnit, LetsOneChosenPassengerOut) {
     };
     for (const Case& k : cases) {
         const auto r = w.unload_unit(k.transport, k.unit);
-        ASSERT_FALSE(r) << k.name;
-        EXPECT_EQ(r.error(), k.error) << k.name;
+        EXPECT_FAILS_WITH(r, k.error) << k.name;
     }
     EXPECT_EQ(w, before) << "a refusal changes nothing";
 
@@ -459,7 +474,7 @@ TEST(UnloadUnit, LetsOneChosenPassengerOut) {
 
     World empty = WorldBuilder(transport_data()).build();
     ASSERT_FALSE(empty.unload_unit(1, 2));
-    EXPECT_EQ(empty.unload_unit(1, 2).error(), SimError::BadUnit);
+    EXPECT_FAILS_WITH(empty.unload_unit(1, 2), SimError::BadUnit);
 }
 
 TEST(Transport, CargoSpaceAndBunkerInfantry) {

@@ -121,6 +121,24 @@ TriggerLeaderboard board(std::uint8_t kind, std::optional<std::uint32_t> goal,
     return {goal, location, 0, 77, unit_type, unit_type, kind};
 }
 
+// A map with 64 locations; the 64th holds no unit.
+void sixty_four_locations(sim::World&, TriggerSystem& s) {
+    s.locations.resize(64, TriggerRect{1500, 1500, 1600, 1600});
+}
+
+// Map statistics for one type, set after its units were made.
+std::function<void(sim::World&, TriggerSystem&)> map_stats(std::uint16_t type, std::uint32_t hp,
+                                                            std::uint16_t shields) {
+    return [=](sim::World& w, TriggerSystem&) {
+        map::UnitSettings u;
+        u.use_defaults.fill(1);
+        u.use_defaults[type] = 0;
+        u.hit_points[type] = hp * 256;
+        u.shields[type] = shields;
+        w.rules.unit_settings = u;
+    };
+}
+
 TEST(TriggerActions, EveryKind) {
     using W = sim::World;
     using S = TriggerSystem;
@@ -235,6 +253,9 @@ TEST(TriggerActions, EveryKind) {
          [](W& w, S&) { killed(w, {MIN0}); }},
         {"23 kill units at location", act(23, 13, TRIGGER_ANY_UNIT, 0, 0, 1), nullptr,
          [](W& w, S&) { killed(w, {M0, Z0, G0, C0, D0}); }},
+        // Location 64 means anywhere even where the map defines a 64th rectangle.
+        {"23 kill units at location 64 of 64", act(23, 13, MARINE, 0, 0, 64), sixty_four_locations,
+         [](W& w, S&) { killed(w, {M0, M1}); }},
         {"24 remove units", act(24, 17, MARINE), nullptr, [](W& w, S&) { killed(w, {M0, M1, M_P1}); }},
         {"25 remove units at location, two of them", act(25, 13, TRIGGER_ANY_UNIT, 2, 0, 1), nullptr,
          [](W& w, S&) { killed(w, {M0, Z0}); }},
@@ -290,6 +311,8 @@ TEST(TriggerActions, EveryKind) {
              w.units[M0].waypoints.clear();
          }},
         {"39 move units to location 64", act(39, 13, MARINE, 0, 64, 1), nullptr, nullptr},
+        {"39 move units to location 64 of 64", act(39, 13, MARINE, 0, 64, 1), sixty_four_locations,
+         nullptr},
         {"40 leaderboard greed", lb(40, MARINE, 500, 2), nullptr,
          [](W&, S& s) { s.leaderboard = TriggerLeaderboard{500u, std::nullopt, 0, 77, 0, 0, 40}; }},
         {"41 next scenario", next, nullptr, [](W&, S& s) { s.next_scenario = 4u; }},
@@ -329,10 +352,14 @@ TEST(TriggerActions, EveryKind) {
          [](W& w, S&) { w.units[M0].hp = w.units[M1].hp = 1; }},
         {"49 hit points at 50 percent", act(49, 13, MARINE, 1, 50), nullptr,
          [](W& w, S&) { w.units[M0].hp = 20 * 256; }},
+        {"49 hit points of the map's", act(49, 13, MARINE, 1, 50), map_stats(MARINE, 30, 0),
+         [](W& w, S&) { w.units[M0].hp = 15 * 256; }},
         {"50 energy", act(50, 13, GHOST, 0, 50), nullptr, [](W& w, S&) { w.units[G0].energy = 100; }},
         {"51 shields", act(51, 13, ZEALOT, 0, 150), [](W& w, S&) { w.units[Z0].shields = 0; },
          [](W& w, S&) { w.units[Z0].shields = 60 * 256; }},
         {"51 shields of a type without them", act(51, 13, MARINE, 0, 50), nullptr, nullptr},
+        {"51 shields of the map's", act(51, 13, ZEALOT, 0, 50), map_stats(ZEALOT, 100, 30),
+         [](W& w, S&) { w.units[Z0].shields = 15 * 256; }},
         {"52 resource amount", act(52, 11, 0, 0, 0x10005), nullptr,
          [](W& w, S&) { w.units[MIN0].resource_amount = 5; }},
         {"52 resource amount outside the location", act(52, 11, 0, 0, 5, 2), nullptr, nullptr},

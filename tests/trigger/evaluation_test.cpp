@@ -380,35 +380,49 @@ TEST(TriggerConditions, CountsSeeUnitsMadeEarlierInTheSameScan) {
     EXPECT_TRUE(w.triggers->switches[2]);
 }
 
-TEST(TriggerConditions, BringCountsSeeMovedUnitsAndLocations) {
-    sim::World w = trigger_world(2);
-    (void)w.spawn_px(0, GHOST, 100, 100);
-    w.triggers = TriggerSystem{};
-    w.triggers->locations = {{0, 0, 200, 200}, {1000, 1000, 1200, 1200}, {2000, 2000, 2100, 2100}};
-    TriggerCondition at2 = condition(3, 10, 1);
-    at2.group = 13;
-    at2.unit_type = GHOST;
-    at2.location = 2;
-    TriggerCondition at3 = at2;
-    at3.location = 3;
-    TriggerAction move_units = action(39);
+// A count read before an action that moves units, hands them over or moves a location, and
+// read again after it in the same scan, sees the change.
+TEST(TriggerConditions, BringCountsSeeMovedGivenUnitsAndMovedLocations) {
+    TriggerAction move_units = action(39);  // player 0's ghosts at location 1 to location 2
     move_units.group = 13;
     move_units.unit_type = GHOST;
     move_units.location = 1;
     move_units.number = 2;
-    TriggerAction move_location = action(38);
+    TriggerAction give_units = action(48);  // player 0's ghosts at location 1 to player 1
+    give_units.group = 13;
+    give_units.unit_type = GHOST;
+    give_units.location = 1;
+    give_units.number = 1;
+    TriggerAction move_location = action(38);  // location 3 onto the ghost
     move_location.unit_type = GHOST;
     move_location.location = 3;
     move_location.number = 3;
-    w.triggers->triggers.push_back(for_players({0}, {at3}, {set_switch(1)}));  // reads location 3 first
-    w.triggers->triggers.push_back(for_players({0}, {}, {move_units}));
-    w.triggers->triggers.push_back(for_players({0}, {at2}, {set_switch(2)}));
-    w.triggers->triggers.push_back(for_players({0}, {}, {move_location}));
-    w.triggers->triggers.push_back(for_players({0}, {at3}, {set_switch(3)}));
-    run_ticks(w, 1, 1);
-    EXPECT_FALSE(w.triggers->switches[1]);
-    EXPECT_TRUE(w.triggers->switches[2]);
-    EXPECT_TRUE(w.triggers->switches[3]);
+    struct Case {
+        const char* name;
+        TriggerAction act;
+        std::uint32_t group;  // whose ghosts are counted
+        std::uint32_t location;
+    } cases[] = {
+        {"move units", move_units, 13, 2},
+        {"give units", give_units, 1, 1},
+        {"move location", move_location, 13, 3},
+    };
+    for (const auto& c : cases) {
+        sim::World w = trigger_world(2);
+        (void)w.spawn_px(0, GHOST, 100, 100);
+        w.triggers = TriggerSystem{};
+        w.triggers->locations = {{0, 0, 200, 200}, {1000, 1000, 1200, 1200}, {2000, 2000, 2100, 2100}};
+        TriggerCondition there = condition(3, 10, 1);  // at least one
+        there.group = c.group;
+        there.unit_type = GHOST;
+        there.location = c.location;
+        w.triggers->triggers.push_back(for_players({0}, {there}, {set_switch(1)}));
+        w.triggers->triggers.push_back(for_players({0}, {}, {c.act}));
+        w.triggers->triggers.push_back(for_players({0}, {there}, {set_switch(2)}));
+        run_ticks(w, 1, 1);
+        EXPECT_FALSE(w.triggers->switches[1]) << c.name;
+        EXPECT_TRUE(w.triggers->switches[2]) << c.name;
+    }
 }
 
 TEST(TriggerConditions, FoesFollowAlliancesMadeInTheSameScan) {
