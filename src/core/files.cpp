@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fmt/format.h>
+
+#include "core/result.hpp"
 
 namespace vornakel {
 
@@ -39,6 +42,15 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = o.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() {
         int f = fd_;
@@ -50,10 +62,10 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std::uint64_t cap) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens `path` for reading without ever blocking (a FIFO would wait for a writer) and makes sure
+// it is a regular file; gives its size.
+std::expected<std::uint64_t, FileError> open_regular(const std::filesystem::path& path, Fd& fd) {
+    fd = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return std::unexpected(errno_error(path, errno));
     struct stat st {};
@@ -61,35 +73,59 @@ std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std
         return std::unexpected(errno_error(path, errno));
     if (S_ISDIR(st.st_mode))
         return std::unexpected(FileError{FileError::Kind::Io, path.string(), "is a folder"});
-    if (static_cast<std::uint64_t>(st.st_size) > cap)
-        return std::unexpected(FileError{FileError::Kind::TooLarge, path.string(), std::to_string(cap)});
-    Bytes out(static_cast<std::size_t>(st.st_size));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "not a regular file"});
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// Reads up to `n` bytes from the start; fewer when the file is shorter.
+std::expected<Bytes, FileError> read_up_to(const std::filesystem::path& path, const Fd& fd,
+                                           std::uint64_t n) {
+    Bytes out(static_cast<std::size_t>(n));
     std::size_t got = 0;
     while (got < out.size()) {
-        ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
-        if (n < 0) {
+        ssize_t r = ::read(fd.get(), out.data() + got, out.size() - got);
+        if (r < 0) {
             if (errno == EINTR)
                 continue;
             return std::unexpected(errno_error(path, errno));
         }
-        if (n == 0)
+        if (r == 0)
             break;
-        got += static_cast<std::size_t>(n);
+        got += static_cast<std::size_t>(r);
     }
     out.resize(got);
     return out;
 }
 
+}  // namespace
+
+std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std::uint64_t cap) {
+    Fd fd(-1);
+    std::uint64_t size = VK_TRY(open_regular(path, fd));
+    if (size > cap)
+        return std::unexpected(FileError{FileError::Kind::TooLarge, path.string(), std::to_string(cap)});
+    return read_up_to(path, fd, size);
+}
+
+std::expected<Bytes, FileError> read_file_head(const std::filesystem::path& path,
+                                               std::uint64_t limit) {
+    Fd fd(-1);
+    std::uint64_t size = VK_TRY(open_regular(path, fd));
+    return read_up_to(path, fd, std::min(size, limit));
+}
+
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data,
-                                                 unsigned mode) {
+                                                 unsigned mode, FileSync sync) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     // A temporary left by an earlier run would keep its old permissions: remove it and create the
     // file afresh, so an owner-only file is never readable by others, and the umask still applies.
+    // Errors name the file the caller asked for, not the temporary.
     ::unlink(tmp.c_str());
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777)));
     if (fd.get() < 0)
-        return std::unexpected(errno_error(tmp, errno));
+        return std::unexpected(errno_error(path, errno));
     std::size_t put = 0;
     while (put < data.size()) {
         ssize_t n = ::write(fd.get(), data.data() + put, data.size() - put);
@@ -98,14 +134,14 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
                 continue;
             int err = errno;
             ::unlink(tmp.c_str());
-            return std::unexpected(errno_error(tmp, err));
+            return std::unexpected(errno_error(path, err));
         }
         put += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    if ((sync == FileSync::Now && ::fsync(fd.get()) != 0) || ::close(fd.release()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        return std::unexpected(errno_error(tmp, err));
+        return std::unexpected(errno_error(path, err));
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
