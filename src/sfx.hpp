@@ -16,9 +16,10 @@ struct SfxTable {
     // Paths relative to the retail "sound" folder, as the table writes them; index = sound id.
     std::vector<std::string> entries;
 
-    // A u16 count (1..8192), a u16 offset per entry, NUL-ended strings; any bad offset or a
-    // short offset table refuses the whole table.
-    static std::optional<SfxTable> parse(ByteSpan bytes);
+    // A u16 count (1..8192), a u16 offset per entry, NUL-ended strings; any bad offset, a short
+    // offset table or entries taking more than TEXT_TABLE_BYTE_CAP bytes of text refuse the whole
+    // table, and `why` (when given) gets the reason.
+    static std::optional<SfxTable> parse(ByteSpan bytes, std::string* why = nullptr);
     // Sound `id` below the cache's voices folder: '\' becomes '/', ASCII capitals are lowered.
     std::optional<std::string> cache_path(std::uint16_t id) const;
 };
