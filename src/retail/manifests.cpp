@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -108,15 +110,21 @@ constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
 // a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
 RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
     // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
-        return std::unexpected(detail::io_errno(errno));
+        return std::unexpected(detail::io_errno(path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(detail::io_errno(errno));
+        return std::unexpected(detail::io_errno(path, errno));
+    if (S_ISDIR(st.st_mode))
+        return std::unexpected(detail::io_errno(path, EISDIR));
     if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
-    Bytes buf(ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK);
+        return std::unexpected(RetailError::io(fmt::format("{}: not a regular file", path.string())));
+    // Only the bytes read are ever looked at: the window is not cleared first, so scanning a
+    // small archive costs what it reads, not 12 MiB of zeros.
+    constexpr std::size_t WINDOW = ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK;
+    auto window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW);
+    std::span<std::uint8_t> buf(window.get(), WINDOW);
     std::size_t len = 0;         // valid bytes at the start of buf
     std::uint64_t file_pos = 0;  // file offset just past buf's last valid byte
     bool eof = false;
@@ -129,7 +137,7 @@ RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& pat
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return std::unexpected(detail::io_errno(errno));
+                return std::unexpected(detail::io_errno(path, errno));
             }
             if (n == 0) {
                 eof = true;
@@ -185,7 +193,7 @@ RetailResult<Bytes> RetailInstall::find_encoding_manifest(const std::filesystem:
     std::error_code ec;
     std::filesystem::directory_iterator it(data_dir, ec);
     if (ec)
-        return std::unexpected(io_error(ec));
+        return std::unexpected(io_error(data_dir, ec));
     std::vector<std::string> names;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec)
