@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -109,6 +110,17 @@ TEST(CacheFaults, AReadFaultOrADamagedFileStopsTheBuildNamingIt) {
          },
          [](const Installed&) {
              return "I/O error: " + fx::mission_storage_path("veveda", "veveda01") + ": corrupt deflate stream";
+         }},
+        // The mission has a title of its own: the catalogue never reads this script, the
+        // briefing step does.
+        {"briefing script damaged", fx::BlteForm::SingleZlib, true,
+         [](Installed& in) {
+             const auto& f = stored(in, fx::briefing_storage_path("estt01"));
+             fx::flip_byte(archive_of(in, f), f.offset + f.size - 1);
+             return nullptr;
+         },
+         [](const Installed&) {
+             return "I/O error: " + fx::briefing_storage_path("estt01") + ": corrupt deflate stream";
          }},
     };
     for (const Case& c : cases) {
@@ -321,6 +333,88 @@ TEST(CacheFaults, ASecondStartWaitsForTheFirst) {
             EXPECT_TRUE(retail::cache_is_complete(in.cache, in.install->locale, in.install->build_key));
         }
     }
+}
+
+namespace {
+
+// A progress stream that holds its writer at the first write until opened: a start writing
+// its progress stays in the middle of its build, holding the folder's lock.
+class HeldText : public std::streambuf {
+public:
+    // Whether a writer is held here, waiting up to `limit`.
+    bool wait_for_writer(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return held_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    int overflow(int c) override {
+        hold();
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        hold();
+        return n;
+    }
+
+private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool open_ = false;
+};
+
+}  // namespace
+
+// Two real starts: the one that builds keeps the other out until its stamp is written, and the
+// other then takes what it built.
+TEST(CacheFaults, TwoStartsBuildingTakeTurns) {
+    Installed in;
+    ASSERT_TRUE(in.install);
+    HeldText held;
+    std::ostream first_err(&held);
+    std::optional<std::expected<fs::path, int>> first_result;
+    std::thread first([&] {
+        first_result = retail::setup_asset_cache(*in.install, in.cache.string(), Env::from({}), first_err, false);
+    });
+    // Its first line of progress comes once it holds the lock.
+    if (!held.wait_for_writer(std::chrono::seconds(60))) {
+        held.open();
+        first.join();
+        FAIL() << "the first start wrote no progress";
+    }
+
+    SharedText text;
+    std::ostream second_err(&text);
+    std::optional<std::expected<fs::path, int>> second_result;
+    std::thread second([&] {
+        second_result = retail::setup_asset_cache(*in.install, in.cache.string(), Env::from({}), second_err, false);
+    });
+    const std::string waiting =
+        "retail assets: another start is building " + in.cache.string() + "; waiting for it\n";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text.text().find(waiting) == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(text.text(), waiting);
+    held.open();
+    first.join();
+    second.join();
+    ASSERT_TRUE(first_result && *first_result);
+    ASSERT_TRUE(second_result && *second_result) << text.text();
+    EXPECT_EQ(text.text(), waiting + "retail assets: " + in.cache.string() + "\n");
+    EXPECT_TRUE(retail::cache_is_complete(in.cache, in.install->locale, in.install->build_key));
 }
 
 // A sound table refused as too large says so; the build goes on without voices.

@@ -232,6 +232,17 @@ TEST(RetailIndex, SparseIndexFilesAreNotTakenAtTheirLength) {
         EXPECT_EQ(index->find(k9(0)), (retail::StorageLocation{0, 0, 0}));
         EXPECT_LT(fixtures::peak_rss_bytes(), before + (128ull << 20));
     }
+    {
+        // A block past 1 GiB is damaged however long the file: refused before any of it is read.
+        TempDir dir;
+        IdxHeader h;
+        h.block_length = (1u << 30) + 18;
+        auto path = dir.write("Data/data/" + fixtures::idx_name(0, 1), fixtures::idx_file({}, h));
+        std::filesystem::resize_file(path, 40 + (1ull << 30) + 18);
+        auto index = retail::read_local_indexes(dir.path());
+        ASSERT_FALSE(index);
+        EXPECT_EQ(index.error().message(), "bad retail format: " + path.string() + ": bad entry block");
+    }
 }
 
 TEST(RetailIndex, ManyEntriesStayFindable) {
