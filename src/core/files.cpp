@@ -33,53 +33,8 @@ FileError errno_error(const std::filesystem::path& path, int err) {
                      std::strerror(err)};
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = o.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-
-private:
-    int fd_;
-};
-
-// Opens `path` for reading without ever blocking (a FIFO would wait for a writer) and makes sure
-// it is a regular file; gives its size.
-std::expected<std::uint64_t, FileError> open_regular(const std::filesystem::path& path, Fd& fd) {
-    fd = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return std::unexpected(errno_error(path, errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(errno_error(path, errno));
-    if (S_ISDIR(st.st_mode))
-        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "is a folder"});
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "not a regular file"});
-    return static_cast<std::uint64_t>(st.st_size);
-}
-
 // Reads up to `n` bytes from the start; fewer when the file is shorter.
-std::expected<Bytes, FileError> read_up_to(const std::filesystem::path& path, const Fd& fd,
+std::expected<Bytes, FileError> read_up_to(const std::filesystem::path& path, const UniqueFd& fd,
                                            std::uint64_t n) {
     Bytes out(static_cast<std::size_t>(n));
     std::size_t got = 0;
@@ -100,21 +55,34 @@ std::expected<Bytes, FileError> read_up_to(const std::filesystem::path& path, co
 
 }  // namespace
 
+std::expected<RegularFile, FileError> open_regular_file(const std::filesystem::path& path) {
+    // Non-blocking: a FIFO would wait for a writer. O_NOCTTY: a terminal never becomes ours.
+    RegularFile f{UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), 0};
+    if (f.fd.get() < 0)
+        return std::unexpected(errno_error(path, errno));
+    struct stat st {};
+    if (::fstat(f.fd.get(), &st) != 0)
+        return std::unexpected(errno_error(path, errno));
+    if (S_ISDIR(st.st_mode))
+        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "is a folder"});
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "not a regular file"});
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+}
+
 std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std::uint64_t cap) {
-    Fd fd(-1);
-    std::uint64_t size = VK_TRY(open_regular(path, fd));
-    if (size > cap)
+    RegularFile f = VK_TRY(open_regular_file(path));
+    if (f.size > cap)
         return std::unexpected(FileError{FileError::Kind::TooLarge, path.string(), std::to_string(cap)});
-    return read_up_to(path, fd, size);
+    return read_up_to(path, f.fd, f.size);
 }
 
 std::expected<Bytes, FileError> read_file_head(const std::filesystem::path& path,
                                                std::uint64_t limit) {
-    Fd fd(-1);
-    std::uint64_t size = VK_TRY(open_regular(path, fd));
-    return read_up_to(path, fd, std::min(size, limit));
+    RegularFile f = VK_TRY(open_regular_file(path));
+    return read_up_to(path, f.fd, std::min(f.size, limit));
 }
-
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, ByteSpan data,
                                                  unsigned mode, FileSync sync) {
     std::filesystem::path tmp = path;
@@ -123,7 +91,7 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
     // file afresh, so an owner-only file is never readable by others, and the umask still applies.
     // Errors name the file the caller asked for, not the temporary.
     ::unlink(tmp.c_str());
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777)));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777)));
     if (fd.get() < 0)
         return std::unexpected(errno_error(path, errno));
     std::size_t put = 0;

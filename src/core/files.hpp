@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/bytes.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel {
 
@@ -14,13 +15,23 @@ struct FileError {
     enum class Kind { NotFound, Io, TooLarge };
     Kind kind = Kind::Io;
     std::string path;
-    std::string detail;  // strerror text, "not a regular file", or the size limit
+    std::string detail;  // strerror text, "not a regular file", "is a folder", or the size limit
     std::string message() const;
 };
 
-// Reads a whole regular file, refusing one larger than `cap` bytes before allocating. The file
-// is opened non-blocking and anything but a regular file (a FIFO, a device, a folder) is refused,
-// so an outside path can never stall the reader.
+// An outside file open for reading, and its size.
+struct RegularFile {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+};
+
+// Opens `path` for reading without ever blocking (a FIFO would wait for a writer for ever) and
+// refuses anything but a regular file: "is a folder", "not a regular file" (a FIFO, a device).
+// Every read of an outside file starts here.
+std::expected<RegularFile, FileError> open_regular_file(const std::filesystem::path& path);
+
+// Reads a whole regular file (opened as open_regular_file does), refusing one larger than `cap`
+// bytes before allocating.
 std::expected<Bytes, FileError> read_file(const std::filesystem::path& path,
                                           std::uint64_t cap = std::uint64_t{1} << 30);
 

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 const std::string NOT_FOUND =
     "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark folder>\nor "
     "set QM_INSTALL to that folder.\n";
+// The map list's line, which follows the cache's on the fixture installation.
+const std::string CATALOGUE_LINE = "campaign: 3 missions, 0 melee maps\n";
 
 // A temporary home with an empty working folder; output files lie apart from both.
 struct Sandbox {
@@ -107,7 +109,7 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     const fs::path cache = s.dir.path() / "cache";
     const std::vector<std::string> env = {"VORNAKEL_CACHE=" + cache.string(),
                                           "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string()};
-    const std::string assets_line = "retail assets: " + cache.string() + "\n";
+    const std::string assets_line = "retail assets: " + cache.string() + "\n" + CATALOGUE_LINE;
 
     const auto first = s.run(args, env);
     EXPECT_EQ(first.status, 0) << first.err;
@@ -208,7 +210,7 @@ TEST(QmView, ARelativeCacheFolderLiesInTheWorkingFolder) {
         s.run({"--cache", "rel/cache"}, {"VORNAKEL_INSTALL=" + (s.dir.path() / "install").string(),
                                          "VORNAKEL_CACHE=" + (s.dir.path() / "unused").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n" + CATALOGUE_LINE)) << r.err;
     EXPECT_TRUE(fs::exists(s.work / "rel/cache/.complete"));
     EXPECT_FALSE(fs::exists(s.dir.path() / "unused"));
 }
@@ -223,19 +225,38 @@ TEST(QmView, TheLocaleFileNamesTheDefaultCacheFolder) {
     const std::string prefix = "retail assets: " + (s.home / ".cache/vornakel/retail-").string();
     const std::size_t at = r.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("-frfr\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("-frfr\n" + CATALOGUE_LINE)) << r.err;
 }
 
 TEST(QmView, TheGamepadProbeReplacesTheWholeStartUp) {
     Sandbox s;
     const auto probe = s.run({"--gamepad-probe", "2", "--install", "/nowhere"});
     EXPECT_EQ(probe.status, 3);
-    EXPECT_EQ(probe.err.find("/nowhere"), std::string::npos) << probe.err;
+    EXPECT_EQ(probe.err, "");
+    // SDL2 starts without a display; nothing was pressed in the two seconds.
+    EXPECT_TRUE(probe.out.starts_with("gamepad: ")) << probe.out;
+    EXPECT_NE(probe.out.find("; SDL2: "), std::string::npos) << probe.out;
+    EXPECT_TRUE(probe.out.ends_with("\ngamepad: 0 active frames, 0 edge presses, cursor moved (0, 0)\n"))
+        << probe.out;
+    EXPECT_EQ(s.home_files(), std::vector<std::string>{"work"});
 
     // A value that is no number leaves the probe off: start-up goes on to the installation.
     const auto normal = s.run({"--gamepad-probe", "abc", "--install", "/nowhere"});
     EXPECT_EQ(normal.status, 2);
     EXPECT_TRUE(normal.err.starts_with("cannot open retail install /nowhere: ")) << normal.err;
+    EXPECT_EQ(normal.out.find("gamepad"), std::string::npos) << normal.out;
+}
+
+TEST(QmView, TheGamepadProbeWithGamepadsOffOrNoTimeLeftSeesNothing) {
+    Sandbox s;
+    for (const char* seconds : {"0", "nan", "-1", "-inf"}) {
+        const auto r = s.run({"--gamepad-probe", seconds, "--install", "/nowhere"}, {"QM_GAMEPAD=0"});
+        EXPECT_EQ(r.status, 3) << seconds;
+        EXPECT_EQ(r.err, "") << seconds;
+        EXPECT_EQ(r.out, "gamepad: SDL2 backend unavailable; js unavailable\n"
+                         "gamepad: 0 active frames, 0 edge presses, cursor moved (0, 0)\n")
+            << seconds;
+    }
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
-// qm_view: the Vornakel program. Start-up so far: the command line, the locale, the retail
-// installation, the asset cache and the game data.
+// qm_view: the Vornakel program. The start-up stages run in startup.cpp; the program ends once
+// they are done. "--gamepad-probe" runs the probe instead.
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "data.hpp"
+#include "gamepad_probe.hpp"
 #include "launch_options.hpp"
 #include "message_window.hpp"
-#include "retail_startup.hpp"
+#include "startup.hpp"
 
 int main(int argc, char** argv) {
     using namespace vornakel;
@@ -27,28 +26,20 @@ int main(int argc, char** argv) {
     }
     const LaunchOptions& options = *parsed;
 
-    if (options.gamepad_probe) {
-        // The probe replaces the whole start-up; the gamepad layer it reads is not built yet, so
-        // it can see no input.
-        fmt::print(stderr, "gamepad probe: no gamepad support in this build\n");
-        return 3;
-    }
+    // The probe replaces the whole start-up: it needs no locale, installation or cache.
+    if (options.gamepad_probe)
+        return qm_view::gamepad_probe(*options.gamepad_probe, env, std::cout);
 
-    const auto started = start_retail(
+    const auto started = qm_view::run_startup(
         options, env, StartupIo{std::cerr, ::isatty(STDERR_FILENO) != 0, show_message_window});
     if (!started)
         return started.error();
 
-    const auto data = started->install.game_data();
-    if (!data) {
-        fmt::print(stderr, "cannot load game data: {}\n", data.error());
-        return 2;
-    }
-    const GameData& d = **data;
+    const GameData& d = *started->data;
     fmt::print("loaded game data from {} (locale {}): {} unit types, {} weapons, {} flingy, {} "
                "orders, {} techs, {} upgrades, {} sprites, {} images, {} strings, {} animation "
                "scripts, AI scripts {} + {} bytes\n",
-               started->install.root.string(), started->locale, d.units.size(),
+               started->retail.install.root.string(), started->retail.locale, d.units.size(),
                d.weapons.size(), d.flingy.size(), d.orders.size(), d.techs.size(),
                d.upgrades.size(), d.sprites.size(), d.images.size(), d.strings.size(),
                d.iscript.animations.size(), d.aiscript.bytes.size(), d.dvscript.bytes.size());
