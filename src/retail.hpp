@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel {
 
@@ -186,12 +187,8 @@ inline constexpr std::size_t ENCODING_SCAN_SLICE = 4 * 1024 * 1024;
 class ArchiveFile {
 public:
     ArchiveFile() = default;
+    // Regular files only, opened without blocking: a FIFO named like an archive must not hang.
     static RetailResult<ArchiveFile> open(const std::filesystem::path& path);
-    ~ArchiveFile();
-    ArchiveFile(ArchiveFile&& o) noexcept;
-    ArchiveFile& operator=(ArchiveFile&& o) noexcept;
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
 
     std::uint64_t size() const { return size_; }
     // Reads exactly `size` bytes at `offset`. A record past the end of the file ("<path>: failed
@@ -200,7 +197,7 @@ public:
     RetailResult<Bytes> read_at(std::uint64_t offset, std::uint32_t size) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint64_t size_ = 0;
     std::string path_;  // named in errors
 };

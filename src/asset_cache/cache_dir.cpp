@@ -11,6 +11,7 @@
 
 #include "asset_cache/internal.hpp"
 #include "core/files.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel::retail {
 
@@ -90,31 +91,25 @@ public:
         if (ec)
             return std::unexpected(RetailError::io(fmt::format("{}: {}", folder.string(), ec.message())));
         CacheLock lock;
-        lock.fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lock.fd_ < 0)
+        lock.fd_ = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (lock.fd_.get() < 0)
             return std::unexpected(lock.error(folder, errno));
-        if (::flock(lock.fd_, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(lock.fd_.get(), LOCK_EX | LOCK_NB) == 0)
             return lock;
         if (errno != EWOULDBLOCK)
             return std::unexpected(lock.error(folder, errno));
         err << fmt::format("retail assets: another start is building {}; waiting for it\n", folder.string())
             << std::flush;
-        while (::flock(lock.fd_, LOCK_EX) != 0)
+        while (::flock(lock.fd_.get(), LOCK_EX) != 0)
             if (errno != EINTR)
                 return std::unexpected(lock.error(folder, errno));
         return lock;
     }
 
-    CacheLock(CacheLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    CacheLock& operator=(CacheLock&&) = delete;
-    ~CacheLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
 
     // Makes every file written so far durable, folders included, before the stamp says so.
     RetailResult<void> flush(const std::filesystem::path& folder) const {
-        if (::syncfs(fd_) != 0)
+        if (::syncfs(fd_.get()) != 0)
             return std::unexpected(error(folder, errno));
         return {};
     }
@@ -125,7 +120,7 @@ private:
         return RetailError::io(fmt::format("{}: {}", folder.string(), std::strerror(err)));
     }
 
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // Rebuilds the folder under the lock: the old stamp goes first, so a build cut short never

@@ -10,6 +10,7 @@
 
 #include "asset_cache/internal.hpp"
 #include "core/files.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel::retail {
 
@@ -72,14 +73,9 @@ RetailResult<void> write_cache_stamp(const std::filesystem::path& folder, std::s
     if (!written)
         return std::unexpected(RetailError::io(fmt::format("{}: {}", stamp.string(), written.error().detail)));
     // The rename of the stamp is durable only once its folder is.
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
         return std::unexpected(os_error(folder, errno));
-    int synced = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    if (synced != 0)
-        return std::unexpected(os_error(folder, err));
     return {};
 }
 

@@ -1,6 +1,4 @@
 // The local index files "Data/data/BBVVVVVVVV.idx" and the table they fill.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -184,25 +182,8 @@ constexpr std::uint64_t RESERVE_CAP = 1u << 20;
 // Entries read per system call.
 constexpr std::size_t READ_ENTRIES = 64 * 1024;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Reads up to `n` bytes at `offset`; fewer only at the end of the file.
-RetailResult<std::size_t> read_some(const Fd& fd, const std::filesystem::path& path, std::uint8_t* out,
+RetailResult<std::size_t> read_some(const UniqueFd& fd, const std::filesystem::path& path, std::uint8_t* out,
                                     std::size_t n, std::uint64_t offset) {
     std::size_t got = 0;
     while (got < n) {
@@ -222,26 +203,17 @@ RetailResult<std::size_t> read_some(const Fd& fd, const std::filesystem::path& p
 // One chosen index file, open, its header checked.
 struct OpenIndex {
     std::filesystem::path path;
-    Fd fd;
+    UniqueFd fd;
     IndexHeader header;
 };
 
 RetailResult<OpenIndex> open_index(const std::filesystem::path& path) {
-    // Non-blocking open, then regular files only: a FIFO named like an index must not hang.
-    OpenIndex f{path, Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), {}};
-    if (f.fd.get() < 0)
-        return std::unexpected(detail::io_errno(path, errno));
-    struct stat st {};
-    if (::fstat(f.fd.get(), &st) != 0)
-        return std::unexpected(detail::io_errno(path, errno));
-    if (S_ISDIR(st.st_mode))
-        return std::unexpected(detail::io_errno(path, EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(fmt::format("{}: not a regular file", path.string())));
+    // Regular files only, opened without blocking: a FIFO named like an index must not hang.
+    RegularFile file = VK_TRY(detail::open_regular(path));
+    OpenIndex f{path, std::move(file.fd), {}};
     std::array<std::uint8_t, IDX_HEADER> head{};
     std::size_t got = VK_TRY(read_some(f.fd, path, head.data(), head.size(), 0));
-    f.header = VK_TRY(check_header(ByteSpan(head.data(), got), static_cast<std::uint64_t>(st.st_size),
-                                   path.string()));
+    f.header = VK_TRY(check_header(ByteSpan(head.data(), got), file.size, path.string()));
     return f;
 }
 

@@ -1,7 +1,5 @@
 // The opened installation: the open sequence, reads by key and by logical path, and the
 // archive files it keeps open.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,43 +17,12 @@ namespace vornakel {
 namespace retail {
 
 RetailResult<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
-    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return std::unexpected(detail::io_errno(path, errno));
+    RegularFile file = VK_TRY(detail::open_regular(path));
     ArchiveFile f;
-    f.fd_ = fd;
+    f.fd_ = std::move(file.fd);
+    f.size_ = file.size;
     f.path_ = path.string();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::unexpected(detail::io_errno(path, errno));
-    if (S_ISDIR(st.st_mode))
-        return std::unexpected(detail::io_errno(path, EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(fmt::format("{}: not a regular file", f.path_)));
-    f.size_ = static_cast<std::uint64_t>(st.st_size);
     return f;
-}
-
-ArchiveFile::~ArchiveFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-ArchiveFile::ArchiveFile(ArchiveFile&& o) noexcept : fd_(o.fd_), size_(o.size_), path_(std::move(o.path_)) {
-    o.fd_ = -1;
-}
-
-ArchiveFile& ArchiveFile::operator=(ArchiveFile&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = o.fd_;
-        size_ = o.size_;
-        path_ = std::move(o.path_);
-        o.fd_ = -1;
-    }
-    return *this;
 }
 
 RetailResult<Bytes> ArchiveFile::read_at(std::uint64_t offset, std::uint32_t size) const {
@@ -69,7 +36,7 @@ RetailResult<Bytes> ArchiveFile::read_at(std::uint64_t offset, std::uint32_t siz
     Bytes out(size);
     std::size_t got = 0;
     while (got < out.size()) {
-        ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        ssize_t n = ::pread(fd_.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/files.hpp"
+
 #include "core/bytes.hpp"
 #include "retail.hpp"
 
@@ -25,6 +27,8 @@ void prefer_huge_pages(const void* data, std::size_t bytes);
 // Io errors that name the file or folder they are about: "<path>: <system text>".
 RetailError io_error(const std::filesystem::path& path, const std::error_code& ec);
 RetailError io_errno(const std::filesystem::path& path, int err);
+// open_regular_file, its failure as Io "<path>: <what went wrong>".
+RetailResult<RegularFile> open_regular(const std::filesystem::path& path);
 // Reads a whole regular file as bytes; failures become Io with the path and the system's text.
 RetailResult<Bytes> read_bytes(const std::filesystem::path& path, std::uint64_t cap);
 // Reads a whole file that must be valid UTF-8.

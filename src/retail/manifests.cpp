@@ -1,7 +1,5 @@
 // The ENCODING and ROOT manifests, and the last-resort search for the ENCODING manifest in the
 // archives themselves.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,37 +87,14 @@ RetailResult<void> parse_root_manifest(ByteSpan data, PathMap& out) {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
 
 // Searches one archive in windows: the buffer holds at most one decode slice plus two chunks, so
 // a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
 RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
-    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return std::unexpected(detail::io_errno(path, errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(detail::io_errno(path, errno));
-    if (S_ISDIR(st.st_mode))
-        return std::unexpected(detail::io_errno(path, EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(fmt::format("{}: not a regular file", path.string())));
+    // Regular files only, opened without blocking: a FIFO named like an archive must not hang.
+    const RegularFile file = VK_TRY(detail::open_regular(path));
+    const int fd = file.fd.get();
     // Only the bytes read are ever looked at: the window is not cleared first, so scanning a
     // small archive costs what it reads, not 12 MiB of zeros.
     constexpr std::size_t WINDOW = ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK;
@@ -133,7 +108,7 @@ RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& pat
         std::size_t want = std::min(SCAN_CHUNK, buf.size() - len);
         std::size_t got = 0;
         while (got < want) {
-            ssize_t n = ::pread(fd.get(), buf.data() + len, want - got, static_cast<off_t>(file_pos));
+            ssize_t n = ::pread(fd, buf.data() + len, want - got, static_cast<off_t>(file_pos));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

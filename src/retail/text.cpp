@@ -141,6 +141,13 @@ RetailError io_errno(const std::filesystem::path& path, int err) {
     return RetailError::io(fmt::format("{}: {}", path.string(), std::strerror(err)));
 }
 
+RetailResult<RegularFile> open_regular(const std::filesystem::path& path) {
+    auto file = open_regular_file(path);
+    if (!file)
+        return std::unexpected(RetailError::io(fmt::format("{}: {}", path.string(), file.error().detail)));
+    return std::move(*file);
+}
+
 RetailResult<Bytes> read_bytes(const std::filesystem::path& path, std::uint64_t cap) {
     // read_file opens without blocking and takes regular files only: a FIFO or a device found in
     // a storage folder must not stall the open.

@@ -3,12 +3,10 @@
 // rewritten in place; a cache of another build is not taken.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -185,15 +183,10 @@ TEST(CacheFaults, AFileWriteFailingMidwayStopsTheBuild) {
     o.size = [](std::string_view path) -> std::size_t { return path == "music/title.ogg" ? 2u << 20 : 0; };
     Installed in(o);
     ASSERT_TRUE(in.install);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1u << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto r = run_setup(in);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
+    auto r = [&] {
+        const fx::FileSizeLimit limit(1u << 20);
+        return run_setup(in);
+    }();
     ASSERT_FALSE(r.result);
     EXPECT_TRUE(r.err.ends_with("cannot materialise retail assets into " + in.cache.string() + ": I/O error: " +
                                 (in.cache / "music/title.ogg").string() + ": File too large\n"))

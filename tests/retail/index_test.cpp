@@ -181,7 +181,7 @@ TEST(RetailIndex, AnIndexThatIsNoRegularFileIsNamedAndNeverWaitedOn) {
         std::string expected;
     } cases[] = {
         {fifo.path(), "I/O error: " + fifo.path().string() + ": not a regular file"},
-        {data / fixtures::idx_name(5, 1), "I/O error: " + (data / fixtures::idx_name(5, 1)).string() + ": Is a directory"},
+        {data / fixtures::idx_name(5, 1), "I/O error: " + (data / fixtures::idx_name(5, 1)).string() + ": is a folder"},
     };
     for (const Case& c : cases) {
         auto index = retail::read_local_indexes(dir.path());

@@ -613,7 +613,7 @@ TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
          },
          nullptr,
          [](const std::filesystem::path& root, const fixtures::StorageReport&) {
-             return "I/O error: " + (root / "Data/data" / archive_file(20)).string() + ": Is a directory";
+             return "I/O error: " + (root / "Data/data" / archive_file(20)).string() + ": is a folder";
          }},
         {"encoded key not indexed",
          [&](FakeInstall& f) {
