@@ -89,11 +89,10 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
     tmp += ".tmp";
     // A temporary left by an earlier run would keep its old permissions: remove it and create the
     // file afresh, so an owner-only file is never readable by others, and the umask still applies.
-    // Errors name the file the caller asked for, not the temporary.
     ::unlink(tmp.c_str());
     UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777)));
     if (fd.get() < 0)
-        return std::unexpected(errno_error(path, errno));
+        return std::unexpected(errno_error(tmp, errno));
     std::size_t put = 0;
     while (put < data.size()) {
         ssize_t n = ::write(fd.get(), data.data() + put, data.size() - put);
@@ -102,14 +101,14 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
                 continue;
             int err = errno;
             ::unlink(tmp.c_str());
-            return std::unexpected(errno_error(path, err));
+            return std::unexpected(errno_error(tmp, err));
         }
         put += static_cast<std::size_t>(n);
     }
     if ((sync == FileSync::Now && ::fsync(fd.get()) != 0) || ::close(fd.release()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        return std::unexpected(errno_error(path, err));
+        return std::unexpected(errno_error(tmp, err));
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
