@@ -129,7 +129,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 // Start-up over a complete cache: folder choice, stamp read and compare, the one line.
 void BM_CompleteCacheCheck(benchmark::State& state) {
     BigInstall& b = big();
-    if (!retail::write_cache_stamp(b.reference, b.install->locale)) {
+    if (!retail::write_cache_stamp(b.reference, b.install->locale, b.install->build_key)) {
         state.SkipWithError("stamp");
         return;
     }

@@ -58,6 +58,8 @@ public:
     void begin(const std::filesystem::path& folder);
     void stage(std::string_view name);
     void wrote(std::uint64_t bytes);
+    // A line of its own: something the user should know about the build.
+    void note(std::string_view text);
     void end(const AssetReport& report);
 
 private:
@@ -76,8 +78,9 @@ inline constexpr std::string_view CACHE_STAMP_FILE = ".complete";
 // Stamps longer than this are not read: they cannot equal the stamp text.
 inline constexpr std::uint64_t CACHE_STAMP_CAP = 64 * 1024;
 
-// The stamp text of a complete cache for the normalised locale code.
-std::string cache_stamp_text(std::string_view locale);
+// The stamp text of a complete cache for the normalised locale code and the installation's build
+// key: a cache built from another build of the game is stale, whichever folder holds it.
+std::string cache_stamp_text(std::string_view locale, std::string_view build_key);
 
 // "retail-" + the build key's first 8 characters (all when shorter), then "-" + locale unless the
 // locale is "enus". A name that would not be one plain folder name is refused.
@@ -89,22 +92,30 @@ RetailResult<std::filesystem::path> choose_cache_dir(const std::optional<std::st
                                                      const Env& env, std::string_view build_key,
                                                      std::string_view locale);
 
-// Whether ".complete" in `folder` holds exactly the stamp text of `locale`.
-bool cache_is_complete(const std::filesystem::path& folder, std::string_view locale);
+// Whether ".complete" in `folder` holds exactly the stamp text of `locale` and `build_key`.
+bool cache_is_complete(const std::filesystem::path& folder, std::string_view locale,
+                       std::string_view build_key);
 
-// Writes the stamp: create or truncate, never a folder.
-RetailResult<void> write_cache_stamp(const std::filesystem::path& folder, std::string_view locale);
+// Writes the stamp through a temporary name, flushed with its folder; never creates a folder.
+RetailResult<void> write_cache_stamp(const std::filesystem::path& folder, std::string_view locale,
+                                     std::string_view build_key);
 
 // The whole start-up step: choose the folder, rebuild it when stale and stamp it, then print
 // "retail assets: DIR". On failure prints "cannot materialise retail assets into DIR: ERROR" and
 // gives the exit status 2. Progress goes to `err` too.
+// A rebuild holds a lock on the folder: a second start on the same folder says that it waits,
+// waits, and then uses the cache the first one finished (or rebuilds it when that one failed).
+// The old stamp is removed before the rebuild and the new one written only after every file is
+// flushed to disk.
 std::expected<std::filesystem::path, int> setup_asset_cache(
     const RetailInstall& install, const std::optional<std::string>& cache_option,
     const Env& env, std::ostream& err, bool err_is_terminal);
 
 // --- writing ---
-// Creates the parent folders (0777 less the process mask), then creates or truncates the file
-// and writes all of `data`. Errors are Io with the system's text.
+// Creates the parent folders (0777 less the process mask), then writes all of `data` to a
+// temporary name beside the file and renames it over the file, so a reader never sees a
+// truncated file. The data is not flushed: the cache set-up flushes the file system before it
+// stamps. Errors are Io with the path and the system's text.
 RetailResult<void> write_file(const std::filesystem::path& path, ByteSpan data);
 
 // `rel` ("a/b/c.ext") below `root`, or nothing when it is absolute or has an empty, ".", ".."

@@ -5,7 +5,7 @@
 //         for (const campaign::CampaignMission& m : c.missions)
 //             if (auto script = campaign::load_briefing(install, m.briefing)) show(script->pages);
 //
-// Nothing here fails: whatever cannot be read is left out.
+// Nothing here fails: whatever cannot be read is left out (the read faults can be collected).
 #pragma once
 
 #include <array>
@@ -49,8 +49,10 @@ std::optional<std::string> locale_or_enus(const RetailInstall& install, std::str
 // The script "rez/<name>.txt" with each page's background and font-colour file resolved to a
 // storage path the storage holds (none when it holds no candidate). None without a name or a
 // readable script.
+// A script that cannot be read for a fault rather than its absence is noted in `fault`.
 std::optional<BriefingScript> load_briefing(const RetailInstall& install,
-                                            const std::optional<std::string>& name);
+                                            const std::optional<std::string>& name,
+                                            std::optional<RetailError>* fault = nullptr);
 
 // Pages the briefing screen shows: those with text or a video.
 void keep_shown_pages(std::vector<BriefingPage>& pages);
@@ -90,8 +92,10 @@ inline constexpr std::array<EpisodeKey, 6> EPISODE_KEYS = {{
     {"expvedadod", "Duskvane: Vedadod"},
 }};
 
-// Every campaign of EPISODE_KEYS with at least one usable mission, in catalogue order.
-std::vector<Campaign> episodes(const RetailInstall& install);
+// Every campaign of EPISODE_KEYS with at least one usable mission, in catalogue order. A mission
+// whose files cannot be read for a fault (a read error, damaged data) is left out like one the
+// storage lacks, and the first such fault is noted in `fault`.
+std::vector<Campaign> episodes(const RetailInstall& install, std::optional<RetailError>* fault = nullptr);
 
 // (number, suffix, key): "tutorial" first, "bonus" after every numbered key.
 using MissionSortKey = std::tuple<std::uint32_t, std::uint32_t, std::string>;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "core/utf8.hpp"
 
 namespace vornakel::map {
 
@@ -237,7 +238,7 @@ struct MapBriefing {
 
 // Caps the decoded string table: offsets may point many entries into one long run of text, and
 // a small map must not be able to demand gigabytes. Strings past the cap read as empty.
-constexpr std::size_t STRING_TABLE_BYTE_CAP = 32u << 20;
+constexpr std::size_t STRING_TABLE_BYTE_CAP = TEXT_TABLE_BYTE_CAP;
 
 // One parsed scenario map; it owns all its data.
 struct Scenario {

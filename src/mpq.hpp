@@ -113,15 +113,22 @@ namespace vornakel::retail {
 // Every ".qmm" and ".qmx" archive (extension in any case) below `install_root`/"Maps", sorted by
 // `rel_path` component by component. Folders and entries that cannot be read are left out.
 std::vector<RetailMap> list_maps(const std::filesystem::path& install_root);
-// The archive's "queledit\scenario.chk"; open errors pass through, a missing or unreadable file
-// is Missing "<archive>: scenario.chk".
+// The archive's "queledit\scenario.chk"; open errors pass through (Io for a file that cannot be
+// read, naming it), a missing or unreadable scenario is Missing "<archive>: scenario.chk".
 [[nodiscard]] RetailResult<Bytes> read_map(const std::filesystem::path& archive);
+// The same from an archive already open; `path` names it in the error.
+[[nodiscard]] RetailResult<Bytes> scenario_of(const MpqArchive& archive,
+                                              const std::filesystem::path& path);
 // The WAV files the strings name, in first-mention order, one per lower-case file name; names
 // the archive lacks (or an archive that does not open) just give fewer sounds.
 std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,
                                              const std::vector<std::string>& strings);
+// The same from an archive already open: a string that trimmed ends in ".wav" (any case) names
+// the archive file of that name, cached as its lower-case stem + ".wav".
+std::vector<MapSound> sounds_named_in(const MpqArchive& archive, const std::vector<std::string>& strings);
 // The sounds the strings of `scenario` (the bytes read_map returned) name; a scenario that does
 // not parse gives none.
 std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario);
+std::vector<MapSound> map_sounds_in(const MpqArchive& archive, ByteSpan scenario);
 
 }  // namespace vornakel::retail

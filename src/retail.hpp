@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel {
 
@@ -116,6 +117,18 @@ using PathMap = std::unordered_map<std::string, Key16>;  // normalised logical p
 // can reach; stated sizes beyond either are refused before anything is allocated.
 inline constexpr std::uint64_t MAX_DECODED_SIZE = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+// Largest stored record: the largest decoded file with room for its framing. An index entry
+// naming a longer one is damaged and refused before anything is allocated.
+inline constexpr std::uint64_t MAX_RECORD_SIZE = MAX_DECODED_SIZE + (MAX_DECODED_SIZE >> 4);
+
+// Whether an error only says the storage does not hold the file in a usable form (absent from a
+// manifest or the local index, or in a frame form this reader cannot decode), as opposed to a
+// read fault or damaged data.
+bool is_absent(const RetailError& e);
+// For readers that leave out what they cannot read: keeps in `*fault` (when `fault` is given and
+// holds nothing yet) an error that is not `is_absent`, as "<path>: <text>", so a caller that
+// must not ignore read faults (the cache builder) can stop.
+void note_fault(std::optional<RetailError>* fault, std::string_view path, const RetailError& e);
 
 // --- text helpers ---
 // 32 lower-case hexadecimal digits.
@@ -174,21 +187,19 @@ inline constexpr std::size_t ENCODING_SCAN_SLICE = 4 * 1024 * 1024;
 class ArchiveFile {
 public:
     ArchiveFile() = default;
+    // Regular files only, opened without blocking: a FIFO named like an archive must not hang.
     static RetailResult<ArchiveFile> open(const std::filesystem::path& path);
-    ~ArchiveFile();
-    ArchiveFile(ArchiveFile&& o) noexcept;
-    ArchiveFile& operator=(ArchiveFile&& o) noexcept;
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
 
     std::uint64_t size() const { return size_; }
-    // Reads exactly `size` bytes at `offset`; a record past the end of the file is an error
-    // ("failed to fill whole buffer") found before anything is allocated.
+    // Reads exactly `size` bytes at `offset`. A record past the end of the file ("<path>: failed
+    // to fill whole buffer") or longer than MAX_RECORD_SIZE is refused before anything is
+    // allocated.
     RetailResult<Bytes> read_at(std::uint64_t offset, std::uint32_t size) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint64_t size_ = 0;
+    std::string path_;  // named in errors
 };
 
 // "data." plus the archive number, at least three digits.
@@ -216,6 +227,10 @@ public:
     RetailResult<Bytes> read_by_path(std::string_view path) const;
     // read_by_path with every error dropped.
     std::optional<Bytes> read(std::string_view path) const;
+    // read_by_path whose bytes must also hash (MD5) to the content key the ROOT manifest lists,
+    // trying the next encoded key on a mismatch. A fault (read error, damaged data, mismatch) is
+    // reported as "<path>: <what went wrong>"; an absent file as read_by_path reports it.
+    RetailResult<Bytes> read_verified(std::string_view path) const;
     // Whether the ROOT manifest lists the path; touches no file.
     bool contains(std::string_view path) const;
     // Every listed path beginning with the normalised prefix and ending with the lower-cased
@@ -271,6 +286,7 @@ public:
 
 private:
     RetailInstall() = default;
+    RetailResult<Bytes> read_ckey(const retail::Key16& ckey, bool verify) const;
     // Archive number -> open file, filled on first use; closed with the record.
     mutable std::unordered_map<std::uint16_t, retail::ArchiveFile> archives_;
 };

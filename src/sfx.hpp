@@ -20,8 +20,9 @@ struct SfxTable {
     std::vector<std::string> entries;
 
     // A u16 count (1..8192), a u16 offset per entry, NUL-ended strings; any bad offset, a short
-    // offset table or entries longer than SFX_TABLE_TEXT_CAP together refuse the whole table.
-    static std::optional<SfxTable> parse(ByteSpan bytes);
+    // offset table or entries taking more than SFX_TABLE_TEXT_CAP bytes of text refuse the whole
+    // table, and `why` (when given) gets the reason.
+    static std::optional<SfxTable> parse(ByteSpan bytes, std::string* why = nullptr);
     // The table used when the asset cache has no usable one: empty, so every sound id has no
     // path and unit voices stay silent.
     static SfxTable bundled() { return {}; }

@@ -248,6 +248,21 @@ std::expected<StringTable, DataError> StringTable::parse(ByteSpan data) {
 
     StringTable table;
     table.strings.reserve(count);
+    // Overlapping spans may each reach the same long run of text: the total is capped, checked
+    // before each string is decoded.
+    std::size_t total = 0;
+    const auto take = [&](std::size_t n) {
+        if (n > TEXT_TABLE_BYTE_CAP - total)
+            return false;
+        total += n;
+        return true;
+    };
+    const auto refused = [&] {
+        return DataError::parse(
+            fmt::format("its strings take more than {} bytes of text; the table is refused",
+                        TEXT_TABLE_BYTE_CAP),
+            TBL_FILE);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t start = offsets[i];
         const std::size_t end = i + 1 < count ? offsets[i + 1] : data.size();
@@ -262,11 +277,16 @@ std::expected<StringTable, DataError> StringTable::parse(ByteSpan data) {
             // A hotkey character, its NUL, then the label: kept as hotkey, 0x01, label.
             const ByteSpan rest = span.subspan(2);
             const auto rest_nul = std::find(rest.begin(), rest.end(), std::uint8_t{0});
+            const ByteSpan label = rest.first(static_cast<std::size_t>(rest_nul - rest.begin()));
+            if (!take(1 + label.size()))
+                return std::unexpected(refused());
             std::string s = decode_utf8_lossy(span.first(1));
             s.push_back(HOTKEY_SEPARATOR);
-            s += decode_utf8_lossy(rest.first(static_cast<std::size_t>(rest_nul - rest.begin())));
+            s += decode_utf8_lossy(label);
             table.strings.push_back(std::move(s));
         } else {
+            if (!take(text_len))
+                return std::unexpected(refused());
             table.strings.push_back(decode_utf8_lossy(span.first(text_len)));
         }
     }

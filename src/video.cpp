@@ -1,13 +1,10 @@
 #include "video.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 
+#include "core/files.hpp"
 #include "tables.hpp"
 
 namespace vornakel::video {
@@ -62,8 +59,11 @@ std::expected<Head, HeadFail> read_head(ByteSpan bytes, std::size_t pos) {
     return Head{id, size->value, pos + len + size->length};
 }
 
-// Where a child of known or unknown size ends inside a list ending at `end`.
+// Where a child of known or unknown size ends inside a list ending at `end`: at the earlier of
+// its own end and the list's. A child whose header already runs past the list is empty there.
 std::size_t child_end(const Head& h, std::size_t end) {
+    if (h.data >= end)
+        return end;
     if (!h.size || *h.size > end - h.data)
         return end;
     return h.data + static_cast<std::size_t>(*h.size);
@@ -262,29 +262,11 @@ std::expected<VideoInfo, std::string> parse_webm(ByteSpan bytes) {
 }
 
 std::optional<VideoInfo> probe_info(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Regular files only, opened without blocking: a FIFO named like a video must not hang.
+    auto buf = read_file_head(path, PROBE_LIMIT);
+    if (!buf)
         return std::nullopt;
-    Bytes buf(PROBE_LIMIT);
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < buf.size()) {
-        ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            break;
-        }
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    ::close(fd);
-    if (failed)
-        return std::nullopt;
-    buf.resize(got);
-    auto info = parse_webm(buf);
+    auto info = parse_webm(*buf);
     if (!info)
         return std::nullopt;
     return *info;

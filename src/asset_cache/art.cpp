@@ -1,6 +1,6 @@
 // Stages 1 to 4 of the rebuild: tilesets with their HD files, unit sprites, the unit palette and
-// the named interface sounds. Sources that cannot be read are skipped; only an interface sound
-// without any source is recorded.
+// the named interface sounds. Sources the storage does not hold are skipped; only an interface
+// sound without any source is recorded.
 #include <fmt/format.h>
 
 #include "asset_cache/internal.hpp"
@@ -9,10 +9,9 @@ namespace vornakel::retail::detail {
 
 namespace {
 
-// Writes the file when its source reads.
+// Writes the file when the storage holds its source.
 RetailResult<void> take_if_present(CacheBuild& b, std::string_view source, std::string_view target) {
-    auto data = b.install.read_by_path(source);
-    if (data)
+    if (auto data = VK_TRY(b.fetch(source)))
         VK_TRY(b.write(target, *data));
     return {};
 }
@@ -56,10 +55,10 @@ RetailResult<void> copy_unit_palette(CacheBuild& b) {
     b.stage("unit palette");
     std::optional<Bytes> palette;
     for (std::string_view candidate : PALETTE_CANDIDATES)
-        if ((palette = b.install.read(candidate)))
+        if ((palette = VK_TRY(b.fetch(candidate))))
             break;
     if (!palette)
-        if (auto pcx = b.install.read(PALETTE_PCX))
+        if (auto pcx = VK_TRY(b.fetch(PALETTE_PCX)))
             palette = pcx_palette(*pcx);
     if (palette)
         VK_TRY(b.write("unit.pal", *palette));
@@ -72,7 +71,7 @@ RetailResult<void> copy_interface_sounds(CacheBuild& b) {
     for (const InterfaceSound& sound : INTERFACE_SOUNDS) {
         std::optional<Bytes> data;
         for (std::string_view source : sound.sources)
-            if (!source.empty() && (data = b.install.read(source)))
+            if (!source.empty() && (data = VK_TRY(b.fetch(source))))
                 break;
         if (data)
             VK_TRY(b.write(fmt::format("sound/{}.wav", sound.name), *data));

@@ -35,7 +35,7 @@ RetailResult<void> copy_mission_sounds(CacheBuild& b, const campaign::CampaignMi
     for (auto& path : b.install.list(local, ".ogg"))
         listed.push_back(std::move(path));
     for (const std::string& path : listed) {
-        auto data = b.install.read_by_path(path);
+        auto data = VK_TRY(b.fetch(path));
         if (!data)
             continue;
         VK_TRY(b.write(fmt::format("{}{}", sound_dir, file_name_of(path)), *data));
@@ -51,7 +51,10 @@ struct BriefingColumns {
 RetailResult<BriefingColumns> copy_briefing(CacheBuild& b, const campaign::CampaignMission& m,
                                             std::uint64_t& images) {
     BriefingColumns out;
-    auto script = campaign::load_briefing(b.install, m.briefing);
+    std::optional<RetailError> fault;
+    auto script = campaign::load_briefing(b.install, m.briefing, &fault);
+    if (fault)
+        return std::unexpected(std::move(*fault));
     if (!script)
         return out;
     std::string target = fmt::format("briefing/{}.txt", *m.briefing);
@@ -59,7 +62,7 @@ RetailResult<BriefingColumns> copy_briefing(CacheBuild& b, const campaign::Campa
         // Never name a file outside the cache in the manifest.
         b.report.missing.push_back(target);
     } else {
-        if (auto text = b.install.read(b.install.localized_path(fmt::format("rez/{}.txt", *m.briefing)))) {
+        if (auto text = VK_TRY(b.fetch(b.install.localized_path(fmt::format("rez/{}.txt", *m.briefing))))) {
             VK_TRY(b.write(target, *text, false));
             ++b.report.briefing_texts;
         }
@@ -78,7 +81,7 @@ RetailResult<BriefingColumns> copy_briefing(CacheBuild& b, const campaign::Campa
                 out.background = path;
             if (b.exists(path))
                 continue;
-            auto data = b.install.read_by_path(path);
+            auto data = VK_TRY(b.fetch(path));
             if (!data)
                 continue;
             VK_TRY(b.write(path, *data, false));
@@ -104,7 +107,7 @@ RetailResult<void> copy_campaign_missions(CacheBuild& b, const std::vector<campa
     std::uint64_t maps = 0, texts_before = b.report.briefing_texts, images = 0;
     for (const campaign::Campaign& c : catalogue) {
         for (const campaign::CampaignMission& m : c.missions) {
-            auto chk = b.install.read_by_path(m.chk);
+            auto chk = VK_TRY(b.fetch(m.chk));
             if (!chk)
                 continue;
             std::string stem = fmt::format("campaign/{}/{}", m.episode, m.key);
@@ -126,7 +129,11 @@ RetailResult<void> copy_campaign_missions(CacheBuild& b, const std::vector<campa
 
 RetailResult<void> copy_campaign(CacheBuild& b) {
     b.stage("campaigns");
-    return copy_campaign_missions(b, campaign::episodes(b.install));
+    std::optional<RetailError> fault;
+    auto catalogue = campaign::episodes(b.install, &fault);
+    if (fault)
+        return std::unexpected(std::move(*fault));
+    return copy_campaign_missions(b, catalogue);
 }
 
 }  // namespace vornakel::retail::detail

@@ -13,14 +13,14 @@ RetailResult<void> copy_fonts(CacheBuild& b) {
     for (std::string_view font : FONT_PATHS) {
         if (b.exists(font))
             continue;
-        if (auto data = b.install.read(font))
+        if (auto data = VK_TRY(b.fetch(font)))
             VK_TRY(b.write(font, *data));
     }
     return {};
 }
 
 RetailResult<void> copy_flc(CacheBuild& b) {
-    if (auto data = b.install.read(FLC_SOURCE))
+    if (auto data = VK_TRY(b.fetch(FLC_SOURCE)))
         VK_TRY(b.write(FLC_TARGET, *data));
     return {};
 }
@@ -29,7 +29,7 @@ RetailResult<void> copy_tables(CacheBuild& b) {
     b.stage("game tables");
     for (std::string_view path : TABLE_PATHS) {
         std::string_view file = path.substr(path.rfind('/') + 1);
-        if (auto data = b.install.read(path))
+        if (auto data = VK_TRY(b.fetch(path)))
             VK_TRY(b.write(fmt::format("tables/{}", file), *data));
     }
     return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,12 +25,19 @@ public:
     // that is not a safe cache path is recorded in `missing` and nothing is written.
     // Answers whether the file was written; a write failure is fatal.
     RetailResult<bool> write(std::string_view rel, ByteSpan data, bool count_file = true);
-    // The copy step: a source that cannot be read is recorded in `missing` (false); a write
-    // failure is fatal, so no stamp can follow a cache with a hole in it.
+    // Every read from the storage goes through here: the source's bytes, checked against its
+    // content key, or nothing when the storage does not hold it (absent, or in a frame form this
+    // reader cannot decode). A read fault, damaged data or a mismatch is an error naming the
+    // source: the build stops rather than stamp a cache with a wrong or missing file.
+    RetailResult<std::optional<Bytes>> fetch(std::string_view source);
+    // The copy step: a source the storage does not hold is recorded in `missing` (false); a
+    // fault reading it or writing the target is fatal, so no stamp can follow a cache with a
+    // hole in it.
     RetailResult<bool> copy(std::string_view source, std::string_view target);
     // Whether a file (or anything) is at `rel` already.
     bool exists(std::string_view rel) const;
     void stage(std::string_view name);
+    void note(std::string_view text);
 
     const RetailInstall& install;
     const std::filesystem::path root;

@@ -23,8 +23,13 @@ RetailResult<void> extract_maps(CacheBuild& b) {
                 fmt::format("{}: same cache name as {}", map.path.string(), it->second));
             continue;
         }
-        // A damaged archive costs only its own map.
-        auto chk = b.install.read_map(map.path);
+        // A damaged archive costs only its own map; one that cannot be read at all (a read
+        // error, a FIFO, a file that vanished since the listing) stops the build, or the cache
+        // would be stamped without it and never rebuilt once it reads again.
+        auto archive = MpqArchive::open(map.path);
+        if (!archive && archive.error().kind == RetailError::Io)
+            return std::unexpected(std::move(archive.error()));
+        auto chk = archive ? scenario_of(*archive, map.path) : RetailResult<Bytes>(std::unexpected(archive.error()));
         if (!chk) {
             b.report.skipped_maps.push_back(
                 fmt::format("{}: {}", map.path.string(), chk.error().message()));
@@ -37,7 +42,7 @@ RetailResult<void> extract_maps(CacheBuild& b) {
 
         rel.replace_extension();
         std::string wav_dir = "maps/" + rel.generic_string() + "/wav/";
-        for (const MapSound& sound : b.install.map_sounds(map.path, *chk))
+        for (const MapSound& sound : map_sounds_in(*archive, *chk))
             VK_TRY(b.write(wav_dir + sound.name, sound.data));
     }
     return {};

@@ -68,7 +68,7 @@ RetailResult<void> copy_videos(CacheBuild& b) {
     for (const auto& path : b.install.list("hd2/glue/mainmenu/", ".webm")) {
         std::string rel = "hd2/mainmenu/" + file_name(path);
         std::string target = "videos/" + rel;
-        auto data = b.install.read(path);
+        auto data = VK_TRY(b.fetch(path));
         if (!data || !cache_path(b.root, target) || !VK_TRY(b.write(target, *data)))
             continue;
         ++b.report.videos;
@@ -78,7 +78,7 @@ RetailResult<void> copy_videos(CacheBuild& b) {
 
     for (const auto& path : b.install.list(b.install.localized_dir("smk/"), ".srt")) {
         std::string target = "videos/smk/" + ascii_lower_copy(file_name(path));
-        auto data = b.install.read(path);
+        auto data = VK_TRY(b.fetch(path));
         if (data && cache_path(b.root, target))
             VK_TRY(b.write(target, *data));
     }
@@ -87,7 +87,7 @@ RetailResult<void> copy_videos(CacheBuild& b) {
     std::ranges::sort(list);
     for (const auto& path : list) {
         std::string target = "videos/" + path;
-        auto data = b.install.read(path);
+        auto data = VK_TRY(b.fetch(path));
         if (!data || !cache_path(b.root, target)) {
             b.report.missing_videos.push_back(path);
             continue;

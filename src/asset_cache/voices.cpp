@@ -17,16 +17,19 @@ constexpr std::array<std::string_view, 5> ANNOUNCER_PACKS = {"tovrin", "pallek",
 
 RetailResult<void> copy_voices(CacheBuild& b) {
     b.stage("voices");
-    auto tbl = b.install.read("arr/sfxdata.tbl");
+    auto tbl = VK_TRY(b.fetch("arr/sfxdata.tbl"));
     if (tbl)
         VK_TRY(b.write("tables/sfxdata.tbl", *tbl));
-    if (auto dat = b.install.read("arr/sfxdata.dat"))
+    if (auto dat = VK_TRY(b.fetch("arr/sfxdata.dat")))
         VK_TRY(b.write("tables/sfxdata.dat", *dat));
     if (!tbl)
         return {};
-    auto table = SfxTable::parse(*tbl);
-    if (!table)
+    std::string why;
+    auto table = SfxTable::parse(*tbl, &why);
+    if (!table) {
+        b.note(fmt::format("arr/sfxdata.tbl refused ({}): no voices copied", why));
         return {};
+    }
     VK_TRY(b.make_dir("voices"));
 
     std::string index = "id\tpath\n";

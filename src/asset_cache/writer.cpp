@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "asset_cache/internal.hpp"
+#include "core/files.hpp"
+#include "core/unique_fd.hpp"
 
 namespace vornakel::retail {
 
@@ -26,25 +28,13 @@ RetailResult<void> make_dirs(const std::filesystem::path& dir) {
     return {};
 }
 
-// The file alone; its folder must exist.
+// The file alone; its folder must exist. Written under a temporary name and renamed over the
+// old file, so a start reading the cache meanwhile sees the old bytes or the new ones, never a
+// truncated file. Not flushed here: the set-up flushes the file system once before the stamp.
 RetailResult<void> write_plain(const std::filesystem::path& path, ByteSpan data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::unexpected(os_error(path, errno));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(os_error(path, err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && errno != EINTR)
-        return std::unexpected(os_error(path, errno));
+    auto written = write_file_atomic(path, data, 0666, FileSync::Later);
+    if (!written)
+        return std::unexpected(RetailError::io(fmt::format("{}: {}", path.string(), written.error().detail)));
     return {};
 }
 
@@ -75,10 +65,18 @@ std::optional<std::filesystem::path> cache_path(const std::filesystem::path& roo
     }
 }
 
-RetailResult<void> write_cache_stamp(const std::filesystem::path& folder, std::string_view locale) {
-    std::string text = cache_stamp_text(locale);
-    return write_plain(folder / std::string(CACHE_STAMP_FILE),
-                       ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+RetailResult<void> write_cache_stamp(const std::filesystem::path& folder, std::string_view locale,
+                                     std::string_view build_key) {
+    std::string text = cache_stamp_text(locale, build_key);
+    std::filesystem::path stamp = folder / std::string(CACHE_STAMP_FILE);
+    auto written = write_file_atomic(stamp, detail::text_bytes(text), 0666, FileSync::Now);
+    if (!written)
+        return std::unexpected(RetailError::io(fmt::format("{}: {}", stamp.string(), written.error().detail)));
+    // The rename of the stamp is durable only once its folder is.
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        return std::unexpected(os_error(folder, errno));
+    return {};
 }
 
 // --- progress ---
@@ -101,6 +99,14 @@ void AssetProgress::wrote(std::uint64_t bytes) {
     ++files_;
     bytes_ += bytes;
     show(false);
+}
+
+void AssetProgress::note(std::string_view text) {
+    if (terminal_)
+        out_ << "\r\033[K";
+    out_ << "retail assets: " << text << '\n' << std::flush;
+    if (terminal_)
+        show(true);
 }
 
 void AssetProgress::show(bool force) {
@@ -164,17 +170,24 @@ RetailResult<bool> CacheBuild::write(std::string_view rel, ByteSpan data, bool c
     return true;
 }
 
+RetailResult<std::optional<Bytes>> CacheBuild::fetch(std::string_view source) {
+    auto data = install.read_verified(source);
+    if (data)
+        return std::optional<Bytes>(std::move(*data));
+    if (is_absent(data.error()))
+        return std::optional<Bytes>();
+    return std::unexpected(std::move(data.error()));
+}
+
 RetailResult<bool> CacheBuild::copy(std::string_view source, std::string_view target) {
-    auto data = install.read_by_path(source);
-    if (!data) {
+    auto data = fetch(source);
+    if (!data)
+        return std::unexpected(std::move(data.error()));
+    if (!*data || !cache_path(root, target)) {
         report.missing.emplace_back(source);
         return false;
     }
-    if (!cache_path(root, target)) {
-        report.missing.emplace_back(source);
-        return false;
-    }
-    return write(target, *data);
+    return write(target, **data);
 }
 
 bool CacheBuild::exists(std::string_view rel) const {
@@ -186,6 +199,11 @@ bool CacheBuild::exists(std::string_view rel) const {
 void CacheBuild::stage(std::string_view name) {
     if (progress_)
         progress_->stage(name);
+}
+
+void CacheBuild::note(std::string_view text) {
+    if (progress_)
+        progress_->note(text);
 }
 
 }  // namespace vornakel::retail::detail

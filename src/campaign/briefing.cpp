@@ -175,15 +175,18 @@ std::optional<std::string> locale_or_enus(const RetailInstall& install, std::str
 }
 
 std::optional<BriefingScript> load_briefing(const RetailInstall& install,
-                                            const std::optional<std::string>& name) {
+                                            const std::optional<std::string>& name,
+                                            std::optional<RetailError>* fault) {
     if (!name)
         return std::nullopt;
     auto path = locale_or_enus(install, fmt::format("rez/{}.txt", *name));
     if (!path)
         return std::nullopt;
     auto bytes = install.read_by_path(*path);
-    if (!bytes)
+    if (!bytes) {
+        retail::note_fault(fault, *path, bytes.error());
         return std::nullopt;
+    }
     BriefingScript script = parse_script(decode_utf8_lossy(*bytes));
     for (BriefingPage& page : script.pages) {
         if (page.background)

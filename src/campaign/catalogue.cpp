@@ -91,13 +91,16 @@ std::optional<std::string> table_title(std::string_view campaign_key, std::strin
 }
 
 // The first quoted line of the briefing's pages, in title case.
-std::optional<std::string> briefing_title(const RetailInstall& install, std::string_view briefing) {
+std::optional<std::string> briefing_title(const RetailInstall& install, std::string_view briefing,
+                                          std::optional<RetailError>* fault) {
     auto path = locale_or_enus(install, fmt::format("rez/{}.txt", briefing));
     if (!path)
         return std::nullopt;
     auto bytes = install.read_by_path(*path);
-    if (!bytes)
+    if (!bytes) {
+        retail::note_fault(fault, *path, bytes.error());
         return std::nullopt;
+    }
     BriefingScript script = parse_script(decode_utf8_lossy(*bytes));
     for (const BriefingPage& page : script.pages) {
         for (std::string_view line : split(page.text, '\n')) {
@@ -214,7 +217,7 @@ std::string scenario_title(const std::vector<std::string>& strings) {
     return std::string(s);
 }
 
-std::vector<Campaign> episodes(const RetailInstall& install) {
+std::vector<Campaign> episodes(const RetailInstall& install, std::optional<RetailError>* fault) {
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> groups;
     for (const std::string& path : install.list("sd/campaign/", "scenario.chk")) {
         auto parts = split(path, '/');
@@ -246,6 +249,8 @@ std::vector<Campaign> episodes(const RetailInstall& install) {
                     chk = std::move(local);
             }
             auto bytes = install.read_by_path(chk);
+            if (!bytes)
+                retail::note_fault(fault, chk, bytes.error());
             if (!bytes || bytes->empty())
                 continue;
             auto scenario = map::Scenario::parse(*bytes);
@@ -261,7 +266,7 @@ std::vector<Campaign> episodes(const RetailInstall& install) {
                 }
             }
             if (briefing && (title.empty() || equals_ascii_nocase(title, "untitled scenario")))
-                if (auto from_briefing = briefing_title(install, *briefing))
+                if (auto from_briefing = briefing_title(install, *briefing, fault))
                     title = std::move(*from_briefing);
 
             campaign.missions.push_back(CampaignMission{

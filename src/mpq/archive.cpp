@@ -32,7 +32,11 @@ Bytes read_table(const Bytes& data, std::size_t pos, std::size_t count, std::uin
 }  // namespace
 
 RetailResult<MpqArchive> MpqArchive::open(const std::filesystem::path& path) {
+    // The size is checked before anything is allocated; an archive too large to be a map is
+    // damaged, not unreadable.
     auto data = vornakel::read_file(path, MPQ_MAX_ARCHIVE_SIZE);
+    if (!data && data.error().kind == FileError::Kind::TooLarge)
+        return std::unexpected(RetailError::bad(data.error().message()));
     if (!data)
         return std::unexpected(RetailError::io(data.error().message()));
     return from_bytes(std::move(*data), path.string());

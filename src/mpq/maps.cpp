@@ -141,22 +141,22 @@ std::vector<RetailMap> list_maps(const std::filesystem::path& install_root) {
     return out;
 }
 
+RetailResult<Bytes> scenario_of(const MpqArchive& archive, const std::filesystem::path& path) {
+    auto chk = archive.read_file("queledit\\scenario.chk");
+    if (!chk)
+        return std::unexpected(RetailError::missing(fmt::format("{}: scenario.chk", path.string())));
+    return std::move(*chk);
+}
+
 RetailResult<Bytes> read_map(const std::filesystem::path& archive) {
     auto a = MpqArchive::open(archive);
     if (!a)
         return std::unexpected(a.error());
-    auto chk = a->read_file("queledit\\scenario.chk");
-    if (!chk)
-        return std::unexpected(RetailError::missing(fmt::format("{}: scenario.chk", archive.string())));
-    return std::move(*chk);
+    return scenario_of(*a, archive);
 }
 
-std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,
-                                             const std::vector<std::string>& strings) {
+std::vector<MapSound> sounds_named_in(const MpqArchive& archive, const std::vector<std::string>& strings) {
     std::vector<MapSound> out;
-    auto a = MpqArchive::open(archive);
-    if (!a)
-        return out;
     for (const std::string& s : strings) {
         std::string_view trimmed = transmission::trim_white_space(s);
         if (trimmed.size() < 4 || !lower_ascii(trimmed).ends_with(".wav"))
@@ -167,11 +167,26 @@ std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archiv
         std::string name = *stem + ".wav";
         if (std::any_of(out.begin(), out.end(), [&](const MapSound& m) { return m.name == name; }))
             continue;
-        auto data = a->read_file(trimmed);
+        auto data = archive.read_file(trimmed);
         if (data)
             out.push_back({std::move(name), std::move(*data)});
     }
     return out;
+}
+
+std::vector<MapSound> map_sounds_for_strings(const std::filesystem::path& archive,
+                                             const std::vector<std::string>& strings) {
+    auto a = MpqArchive::open(archive);
+    if (!a)
+        return {};
+    return sounds_named_in(*a, strings);
+}
+
+std::vector<MapSound> map_sounds_in(const MpqArchive& archive, ByteSpan scenario) {
+    auto parsed = map::Scenario::parse(scenario);
+    if (!parsed)
+        return {};
+    return sounds_named_in(archive, parsed->strings);
 }
 
 std::vector<MapSound> map_sounds(const std::filesystem::path& archive, ByteSpan scenario) {

@@ -1,6 +1,11 @@
 // The local index files "Data/data/BBVVVVVVVV.idx" and the table they fill.
+#include <unistd.h>
+
+#include <array>
 #include <bit>
+#include <cerrno>
 #include <map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -81,12 +86,24 @@ void LocalIndex::insert_or_assign(const Key9& key, const StorageLocation& loc) {
     s.size = loc.size;
 }
 
-RetailResult<void> parse_local_index(ByteSpan file, std::string_view name, LocalIndex& out) {
-    constexpr std::size_t HEADER = 40;
-    constexpr std::size_t ENTRY = 18;
-    if (file.size() < HEADER)
+namespace {
+
+constexpr std::size_t IDX_HEADER = 40;
+constexpr std::size_t IDX_ENTRY = 18;
+// Index files are a few MiB; an entry block beyond this is damaged, not large.
+constexpr std::uint64_t IDX_BLOCK_CAP = 1ull << 30;
+
+struct IndexHeader {
+    std::uint32_t block = 0;  // entry block length L
+    unsigned bits = 0;        // offset bit count
+};
+
+// Checks the 40-byte header (fewer bytes when the file is shorter) of an index file of
+// `file_size` bytes, in the order the errors are reported.
+RetailResult<IndexHeader> check_header(ByteSpan header, std::uint64_t file_size, std::string_view name) {
+    if (header.size() < IDX_HEADER)
         return std::unexpected(RetailError::bad(fmt::format("{}: short idx", name)));
-    ByteReader r(file);
+    ByteReader r(header);
     auto field = [&](std::size_t pos, auto read) {
         (void)r.seek(pos);
         return *(r.*read)();  // inside the checked 40-byte header
@@ -103,18 +120,20 @@ RetailResult<void> parse_local_index(ByteSpan file, std::string_view name, Local
     std::uint8_t key_len = field(14, &ByteReader::u8);
     if (size_len != 4 || loc_len != 5 || key_len != 9)
         return std::unexpected(RetailError::bad(fmt::format("{}: unexpected index field sizes", name)));
-    unsigned bits = field(15, &ByteReader::u8) & 0x3F;
-    std::uint32_t block = field(32, &ByteReader::u32le);
-    if (file.size() - HEADER < block)
+    IndexHeader h;
+    h.bits = field(15, &ByteReader::u8) & 0x3F;
+    h.block = field(32, &ByteReader::u32le);
+    if (file_size - IDX_HEADER < h.block || h.block > IDX_BLOCK_CAP)
         return std::unexpected(RetailError::bad(fmt::format("{}: bad entry block", name)));
+    return h;
+}
 
-    std::size_t count = block / ENTRY;
-    out.reserve(out.size() + count);
-    const std::uint8_t* p = file.data() + HEADER;
+// Inserts whole 18-byte entries; `entries` holds a multiple of 18 bytes.
+void insert_entries(ByteSpan entries, unsigned bits, LocalIndex& out) {
     // offset bits beyond 40 keep the whole location as the offset and leave archive 0
     std::uint64_t offset_mask = bits >= 40 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    for (std::size_t i = 0; i < count; ++i, p += ENTRY) {
-        ByteReader e(p, ENTRY);  // every entry lies inside the block checked above
+    for (std::size_t pos = 0; pos + IDX_ENTRY <= entries.size(); pos += IDX_ENTRY) {
+        ByteReader e(entries.subspan(pos, IDX_ENTRY));
         Key9 key;
         auto kb = *e.bytes(9);
         std::copy(kb.begin(), kb.end(), key.begin());
@@ -126,6 +145,15 @@ RetailResult<void> parse_local_index(ByteSpan file, std::string_view name, Local
         loc.size = size;
         out.insert_or_assign(key, loc);
     }
+}
+
+}  // namespace
+
+RetailResult<void> parse_local_index(ByteSpan file, std::string_view name, LocalIndex& out) {
+    IndexHeader h = VK_TRY(check_header(file.first(std::min(file.size(), IDX_HEADER)), file.size(), name));
+    std::size_t count = h.block / IDX_ENTRY;
+    out.reserve(out.size() + count);
+    insert_entries(file.subspan(IDX_HEADER, count * IDX_ENTRY), h.bits, out);
     return {};
 }
 
@@ -148,8 +176,46 @@ std::size_t utf8_length(std::string_view s) {
     return n;
 }
 
-// Index files are a few MiB at most; a cap keeps a stray huge file from being read whole.
-constexpr std::uint64_t IDX_CAP = 1ull << 30;
+// The table is sized up front for at most this many entries (a few times a real storage); one
+// holding more grows as its keys arrive, so a file full of one repeated entry costs no memory.
+constexpr std::uint64_t RESERVE_CAP = 1u << 20;
+// Entries read per system call.
+constexpr std::size_t READ_ENTRIES = 64 * 1024;
+
+// Reads up to `n` bytes at `offset`; fewer only at the end of the file.
+RetailResult<std::size_t> read_some(const UniqueFd& fd, const std::filesystem::path& path, std::uint8_t* out,
+                                    std::size_t n, std::uint64_t offset) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd.get(), out + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(detail::io_errno(path, errno));
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// One chosen index file, open, its header checked.
+struct OpenIndex {
+    std::filesystem::path path;
+    UniqueFd fd;
+    IndexHeader header;
+};
+
+RetailResult<OpenIndex> open_index(const std::filesystem::path& path) {
+    // Regular files only, opened without blocking: a FIFO named like an index must not hang.
+    RegularFile file = VK_TRY(detail::open_regular(path));
+    OpenIndex f{path, std::move(file.fd), {}};
+    std::array<std::uint8_t, IDX_HEADER> head{};
+    std::size_t got = VK_TRY(read_some(f.fd, path, head.data(), head.size(), 0));
+    f.header = VK_TRY(check_header(ByteSpan(head.data(), got), file.size, path.string()));
+    return f;
+}
 
 }  // namespace
 
@@ -158,7 +224,7 @@ RetailResult<LocalIndex> read_local_indexes(const std::filesystem::path& install
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
     if (ec)
-        return std::unexpected(detail::io_error(ec));
+        return std::unexpected(detail::io_error(dir, ec));
 
     struct Chosen {
         std::uint32_t version;
@@ -191,20 +257,31 @@ RetailResult<LocalIndex> read_local_indexes(const std::filesystem::path& install
             pos->second = Chosen{version, name};
     }
 
-    // Size the table once from the file lengths, so it is not rehashed file after file.
-    LocalIndex index;
-    std::uint64_t expected = 0;
+    // Every header is checked before the table is sized from it: the file lengths say nothing
+    // (a sparse file is large and empty), the checked entry blocks say how much there is.
+    std::vector<OpenIndex> files;
+    std::uint64_t entries = 0;
     for (const auto& [bucket, chosen] : buckets) {
-        std::error_code size_ec;
-        std::uint64_t n = std::filesystem::file_size(dir / chosen.name, size_ec);
-        if (!size_ec && n > 40)
-            expected += std::min<std::uint64_t>(n, IDX_CAP) / 18;
+        files.push_back(VK_TRY(open_index(dir / chosen.name)));
+        entries += files.back().header.block / IDX_ENTRY;
     }
-    index.reserve(static_cast<std::size_t>(expected));
-    for (const auto& [bucket, chosen] : buckets) {
-        std::filesystem::path path = dir / chosen.name;
-        Bytes file = VK_TRY(detail::read_bytes(path, IDX_CAP));
-        VK_TRY(parse_local_index(file, path.string(), index));
+    LocalIndex index;
+    index.reserve(static_cast<std::size_t>(std::min(entries, RESERVE_CAP)));
+    Bytes chunk;
+    for (const OpenIndex& f : files) {
+        std::uint64_t left = f.header.block / IDX_ENTRY * IDX_ENTRY;
+        std::uint64_t at = IDX_HEADER;
+        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, READ_ENTRIES * IDX_ENTRY)));
+        while (left > 0) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+            std::size_t got = VK_TRY(read_some(f.fd, f.path, chunk.data(), want, at));
+            // The file was long enough when its header was checked.
+            if (got < want)
+                return std::unexpected(RetailError::bad(fmt::format("{}: bad entry block", f.path.string())));
+            insert_entries(ByteSpan(chunk.data(), got), f.header.bits, index);
+            left -= got;
+            at += got;
+        }
     }
     return index;
 }

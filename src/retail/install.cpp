@@ -1,7 +1,5 @@
 // The opened installation: the open sequence, reads by key and by logical path, and the
 // archive files it keeps open.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/md5.hpp"
 #include "core/result.hpp"
 #include "retail.hpp"
 #include "retail/internal.hpp"
@@ -18,62 +17,56 @@ namespace vornakel {
 namespace retail {
 
 RetailResult<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
-    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(detail::io_errno(errno));
+    RegularFile file = VK_TRY(detail::open_regular(path));
     ArchiveFile f;
-    f.fd_ = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::unexpected(detail::io_errno(errno));
-    if (S_ISDIR(st.st_mode))
-        return std::unexpected(detail::io_errno(EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io("not a regular file"));
-    f.size_ = static_cast<std::uint64_t>(st.st_size);
+    f.fd_ = std::move(file.fd);
+    f.size_ = file.size;
+    f.path_ = path.string();
     return f;
 }
 
-ArchiveFile::~ArchiveFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-ArchiveFile::ArchiveFile(ArchiveFile&& o) noexcept : fd_(o.fd_), size_(o.size_) {
-    o.fd_ = -1;
-}
-
-ArchiveFile& ArchiveFile::operator=(ArchiveFile&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = o.fd_;
-        size_ = o.size_;
-        o.fd_ = -1;
-    }
-    return *this;
-}
-
 RetailResult<Bytes> ArchiveFile::read_at(std::uint64_t offset, std::uint32_t size) const {
-    // The record must lie inside the file before its buffer is allocated.
+    // The record must be one a file can need and lie inside the archive before its buffer is
+    // allocated: a damaged index entry must not ask for gigabytes.
+    if (size > MAX_RECORD_SIZE)
+        return std::unexpected(RetailError::bad(fmt::format(
+            "{}: record of {} bytes at offset {} is larger than any stored file", path_, size, offset)));
     if (offset > size_ || size > size_ - offset)
-        return std::unexpected(RetailError::io("failed to fill whole buffer"));
+        return std::unexpected(RetailError::io(fmt::format("{}: failed to fill whole buffer", path_)));
     Bytes out(size);
     std::size_t got = 0;
     while (got < out.size()) {
-        ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        ssize_t n = ::pread(fd_.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(detail::io_errno(errno));
+            return std::unexpected(detail::io_errno(path_, errno));
         }
         if (n == 0)
-            return std::unexpected(RetailError::io("failed to fill whole buffer"));
+            return std::unexpected(RetailError::io(fmt::format("{}: failed to fill whole buffer", path_)));
         got += static_cast<std::size_t>(n);
     }
     return out;
 }
+
+bool is_absent(const RetailError& e) {
+    return e.kind == RetailError::Missing || e.kind == RetailError::Unsupported;
+}
+
+void note_fault(std::optional<RetailError>* fault, std::string_view path, const RetailError& e) {
+    if (fault && !*fault && !is_absent(e))
+        *fault = RetailError{e.kind, fmt::format("{}: {}", path, e.text)};
+}
+
+namespace {
+
+// Keeps `next` unless it only says "missing" and a fault is already kept.
+void keep_worse(std::optional<RetailError>& kept, RetailError next) {
+    if (!kept || kept->kind == RetailError::Missing || next.kind != RetailError::Missing)
+        kept = std::move(next);
+}
+
+}  // namespace
 
 }  // namespace retail
 
@@ -102,17 +95,26 @@ RetailResult<Bytes> RetailInstall::read_encoded(std::string_view ekey_hex) const
 }
 
 RetailResult<Bytes> RetailInstall::read_by_ckey_bytes(const Key16& ckey) const {
+    return read_ckey(ckey, false);
+}
+
+RetailResult<Bytes> RetailInstall::read_ckey(const Key16& ckey, bool verify) const {
     auto it = encoding.find(ckey);
     if (it == encoding.end())
         return std::unexpected(RetailError::missing(fmt::format("CKey {}", retail::hex(ckey))));
-    RetailError last = RetailError::missing("no encoded key");
+    // The last error wins, except that a key missing from the index never hides a read fault
+    // of an earlier key: the fault is what the user must learn about.
+    std::optional<RetailError> kept;
     for (const auto& ekey : it->second.ekeys) {
         auto bytes = read_encoded_bytes(ekey);
+        if (bytes && verify && md5(*bytes) != ckey)
+            bytes = std::unexpected(RetailError::bad(fmt::format(
+                "content of EKey {} does not match its content key {}", retail::hex(ekey), retail::hex(ckey))));
         if (bytes)
             return bytes;
-        last = std::move(bytes.error());
+        retail::keep_worse(kept, std::move(bytes.error()));
     }
-    return std::unexpected(std::move(last));
+    return std::unexpected(kept.value_or(RetailError::missing("no encoded key")));
 }
 
 RetailResult<Bytes> RetailInstall::read_by_ckey(std::string_view ckey_hex) const {
@@ -127,6 +129,16 @@ RetailResult<Bytes> RetailInstall::read_by_path(std::string_view path) const {
     if (it == paths.end())
         return std::unexpected(RetailError::missing(std::string(path)));
     return read_by_ckey_bytes(it->second);
+}
+
+RetailResult<Bytes> RetailInstall::read_verified(std::string_view path) const {
+    auto it = paths.find(retail::normalise(path));
+    if (it == paths.end())
+        return std::unexpected(RetailError::missing(std::string(path)));
+    auto bytes = read_ckey(it->second, true);
+    if (!bytes && !retail::is_absent(bytes.error()))
+        return std::unexpected(RetailError{bytes.error().kind, fmt::format("{}: {}", path, bytes.error().text)});
+    return bytes;
 }
 
 std::optional<Bytes> RetailInstall::read(std::string_view path) const {
@@ -202,23 +214,40 @@ RetailResult<RetailInstall> RetailInstall::open(const std::filesystem::path& fol
     install.encoding_key = std::move(*config.encoding);
     install.root_key = std::move(*config.root);
 
-    // Each fallback only when the one before failed; the earlier error is dropped.
+    // Each fallback only when the one before failed. When none finds the manifest, a fault
+    // reading its own record (an unreadable archive, a damaged container) is what went wrong,
+    // not that the manifest is missing.
     auto encoding = install.read_encoded(install.encoding_key);
+    std::optional<RetailError> record_fault;
+    if (!encoding && !retail::is_absent(encoding.error()))
+        record_fault = encoding.error();
     if (!encoding)
         encoding = install.read_encoded(install.root_key);
     if (!encoding)
         encoding = find_encoding_manifest(data_dir);
-    if (!encoding)
+    if (!encoding) {
+        if (record_fault && encoding.error().kind == RetailError::Missing)
+            return std::unexpected(RetailError{
+                record_fault->kind,
+                fmt::format("ENCODING manifest (EKey {}): {}", install.encoding_key, record_fault->text)});
         return std::unexpected(std::move(encoding.error()));
+    }
     VK_TRY(install.parse_encoding(*encoding));
     encoding->clear();
     encoding->shrink_to_fit();
 
     auto root = install.read_by_ckey(install.root_key);
-    if (!root)
+    if (!root) {
+        RetailError first = std::move(root.error());
         root = install.read_encoded(install.root_key);
-    if (!root)
-        return std::unexpected(std::move(root.error()));
+        if (!root) {
+            std::optional<RetailError> kept = std::move(first);
+            retail::keep_worse(kept, std::move(root.error()));
+            if (retail::is_absent(*kept))
+                return std::unexpected(std::move(*kept));
+            return std::unexpected(RetailError{kept->kind, fmt::format("ROOT manifest: {}", kept->text)});
+        }
+    }
     VK_TRY(install.parse_root(*root));
     return install;
 }

@@ -1,9 +1,12 @@
 // Helpers shared by the retail readers; not part of the module's interface.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "core/files.hpp"
 
 #include "core/bytes.hpp"
 #include "retail.hpp"
@@ -21,9 +24,12 @@ std::string_view as_text(ByteSpan b);
 std::size_t find_magic(ByteSpan b, std::size_t from = 0);
 // Asks the kernel for huge pages over a large, not yet touched allocation (a hint only).
 void prefer_huge_pages(const void* data, std::size_t bytes);
-RetailError io_error(const std::error_code& ec);
-RetailError io_errno(int err);
-// Reads a whole file as bytes; failures become Io with the system's text.
+// Io errors that name the file or folder they are about: "<path>: <system text>".
+RetailError io_error(const std::filesystem::path& path, const std::error_code& ec);
+RetailError io_errno(const std::filesystem::path& path, int err);
+// open_regular_file, its failure as Io "<path>: <what went wrong>".
+RetailResult<RegularFile> open_regular(const std::filesystem::path& path);
+// Reads a whole regular file as bytes; failures become Io with the path and the system's text.
 RetailResult<Bytes> read_bytes(const std::filesystem::path& path, std::uint64_t cap);
 // Reads a whole file that must be valid UTF-8.
 RetailResult<std::string> read_text(const std::filesystem::path& path, std::uint64_t cap);

@@ -1,12 +1,12 @@
 // The ENCODING and ROOT manifests, and the last-resort search for the ENCODING manifest in the
 // archives themselves.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -87,36 +87,19 @@ RetailResult<void> parse_root_manifest(ByteSpan data, PathMap& out) {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 constexpr std::size_t SCAN_CHUNK = 4 * 1024 * 1024;
 
 // Searches one archive in windows: the buffer holds at most one decode slice plus two chunks, so
 // a multi-GiB archive is never held in memory. Finds what a search over the whole file finds.
 RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& path) {
-    // Non-blocking open, then regular files only: a FIFO named like an archive must not hang.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        return std::unexpected(detail::io_errno(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(detail::io_errno(errno));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
-    Bytes buf(ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK);
+    // Regular files only, opened without blocking: a FIFO named like an archive must not hang.
+    const RegularFile file = VK_TRY(detail::open_regular(path));
+    const int fd = file.fd.get();
+    // Only the bytes read are ever looked at: the window is not cleared first, so scanning a
+    // small archive costs what it reads, not 12 MiB of zeros.
+    constexpr std::size_t WINDOW = ENCODING_SCAN_SLICE + 2 * SCAN_CHUNK;
+    auto window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW);
+    std::span<std::uint8_t> buf(window.get(), WINDOW);
     std::size_t len = 0;         // valid bytes at the start of buf
     std::uint64_t file_pos = 0;  // file offset just past buf's last valid byte
     bool eof = false;
@@ -125,11 +108,11 @@ RetailResult<std::optional<Bytes>> scan_archive(const std::filesystem::path& pat
         std::size_t want = std::min(SCAN_CHUNK, buf.size() - len);
         std::size_t got = 0;
         while (got < want) {
-            ssize_t n = ::pread(fd.get(), buf.data() + len, want - got, static_cast<off_t>(file_pos));
+            ssize_t n = ::pread(fd, buf.data() + len, want - got, static_cast<off_t>(file_pos));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return std::unexpected(detail::io_errno(errno));
+                return std::unexpected(detail::io_errno(path, errno));
             }
             if (n == 0) {
                 eof = true;
@@ -185,7 +168,7 @@ RetailResult<Bytes> RetailInstall::find_encoding_manifest(const std::filesystem:
     std::error_code ec;
     std::filesystem::directory_iterator it(data_dir, ec);
     if (ec)
-        return std::unexpected(io_error(ec));
+        return std::unexpected(io_error(data_dir, ec));
     std::vector<std::string> names;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec)

@@ -1,6 +1,5 @@
 // Display texts, keys in text form, path normalisation and the small text rules of the storage.
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -134,27 +133,30 @@ void prefer_huge_pages(const void* data, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-RetailError io_error(const std::error_code& ec) {
-    return RetailError::io(ec.message());
+RetailError io_error(const std::filesystem::path& path, const std::error_code& ec) {
+    return RetailError::io(fmt::format("{}: {}", path.string(), ec.message()));
 }
 
-RetailError io_errno(int err) {
-    return RetailError::io(std::strerror(err));
+RetailError io_errno(const std::filesystem::path& path, int err) {
+    return RetailError::io(fmt::format("{}: {}", path.string(), std::strerror(err)));
+}
+
+RetailResult<RegularFile> open_regular(const std::filesystem::path& path) {
+    auto file = open_regular_file(path);
+    if (!file)
+        return std::unexpected(RetailError::io(fmt::format("{}: {}", path.string(), file.error().detail)));
+    return std::move(*file);
 }
 
 RetailResult<Bytes> read_bytes(const std::filesystem::path& path, std::uint64_t cap) {
-    // Only regular files: opening a FIFO or a device found in a storage folder could block for ever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return std::unexpected(RetailError::io(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+    // read_file opens without blocking and takes regular files only: a FIFO or a device found in
+    // a storage folder must not stall the open.
     auto file = read_file(path, cap);
     if (!file) {
-        if (file.error().kind == FileError::Kind::NotFound)
-            return std::unexpected(io_errno(ENOENT));
         if (file.error().kind == FileError::Kind::TooLarge)
             return std::unexpected(
                 RetailError::io(fmt::format("{} is larger than {} bytes", path.string(), cap)));
-        return std::unexpected(RetailError::io(file.error().detail));
+        return std::unexpected(RetailError::io(fmt::format("{}: {}", path.string(), file.error().detail)));
     }
     return std::move(*file);
 }
@@ -163,7 +165,8 @@ RetailResult<std::string> read_text(const std::filesystem::path& path, std::uint
     Bytes bytes = VK_TRY(read_bytes(path, cap));
     std::string text(as_text(bytes));
     if (!valid_utf8(text))
-        return std::unexpected(RetailError::io("stream did not contain valid UTF-8"));
+        return std::unexpected(
+            RetailError::io(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
     return text;
 }
 

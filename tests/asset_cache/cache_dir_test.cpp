@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "fixtures/fifo.hpp"
 #include "helpers.hpp"
 
 using namespace asset_test;
@@ -11,8 +12,9 @@ using vornakel::Env;
 
 namespace {
 
+const std::string BUILD = "00112233445566778899aabbccddeeff";
 const std::string STAMP_ENUS =
-    "vornakel retail cache v28 (locale enus) (cinematic subtitles, help / save / load dialogs + "
+    "vornakel retail cache v28 (locale enus) (build 00112233445566778899aabbccddeeff) (cinematic subtitles, help / save / load dialogs + "
     "help text, startup tips text, end mission menu + prompts, map trigger sounds, creep edges, "
     "objectives/tips dialogs, hd console dlg, hd hud art, minimap layout, hd terrain, consoles + "
     "krc skins, pimbrook hud, announcers, classic sd voices, menus, cinematics, fonts, ui layouts, "
@@ -28,11 +30,16 @@ struct timespec mtime_of(const fs::path& p) {
 
 }  // namespace
 
-TEST(CacheStamp, TextIsExactAndNamesTheLocale) {
-    EXPECT_EQ(retail::cache_stamp_text("enus"), STAMP_ENUS);
+TEST(CacheStamp, TextIsExactAndNamesTheLocaleAndTheBuild) {
+    EXPECT_EQ(retail::cache_stamp_text("enus", BUILD), STAMP_ENUS);
     std::string dede = STAMP_ENUS;
     dede.replace(dede.find("enus"), 4, "dede");
-    EXPECT_EQ(retail::cache_stamp_text("dede"), dede);
+    EXPECT_EQ(retail::cache_stamp_text("dede", BUILD), dede);
+}
+
+// The stamp text of a fixture installation's cache.
+std::string stamp_of(const Installed& in) {
+    return retail::cache_stamp_text(in.install->locale, in.install->build_key);
 }
 
 TEST(CacheStamp, OnlyTheExactBytesMakeACacheComplete) {
@@ -46,7 +53,9 @@ TEST(CacheStamp, OnlyTheExactBytesMakeACacheComplete) {
         {"no final line feed", STAMP_ENUS.substr(0, STAMP_ENUS.size() - 1), false},
         {"extra line", STAMP_ENUS + "\n", false},
         {"older version", std::string(STAMP_ENUS).replace(STAMP_ENUS.find("v28"), 3, "v27"), false},
-        {"other locale", retail::cache_stamp_text("frfr"), false},
+        {"other locale", retail::cache_stamp_text("frfr", BUILD), false},
+        {"other build", retail::cache_stamp_text("enus", "ffeeddccbbaa99887766554433221100"), false},
+        {"upper-case build key", retail::cache_stamp_text("enus", "00112233445566778899AABBCCDDEEFF"), false},
         {"empty", std::string(), false},
         {"absent", std::nullopt, false},
     };
@@ -55,11 +64,15 @@ TEST(CacheStamp, OnlyTheExactBytesMakeACacheComplete) {
         fs::create_directories(folder);
         if (c.stamp)
             dir.write(std::string(c.name) + "/.complete", *c.stamp);
-        EXPECT_EQ(retail::cache_is_complete(folder, "enus"), c.complete) << c.name;
+        EXPECT_EQ(retail::cache_is_complete(folder, "enus", BUILD), c.complete) << c.name;
     }
     // A folder in place of the stamp file is unreadable: stale.
     fs::create_directories(dir.path() / "dir/.complete");
-    EXPECT_FALSE(retail::cache_is_complete(dir.path() / "dir", "enus"));
+    EXPECT_FALSE(retail::cache_is_complete(dir.path() / "dir", "enus", BUILD));
+    // So is a pipe, which is never waited on.
+    fx::Fifo pipe(dir.path() / "pipe/.complete");
+    EXPECT_FALSE(retail::cache_is_complete(dir.path() / "pipe", "enus", BUILD));
+    EXPECT_FALSE(pipe.reader_blocked());
 }
 
 TEST(CacheFolder, NameTakesEightCharactersOfTheKeyAndTheLocaleUnlessEnglish) {
@@ -159,7 +172,7 @@ TEST(CacheSetup, BuildsStampsAndThenLeavesAnUnchangedCacheAlone) {
                                             false);
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, in.cache);
-    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), STAMP_ENUS);
+    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), stamp_of(in));
     std::string out = first.str();
     EXPECT_TRUE(out.starts_with("building retail assets into " + in.cache.string() + "\n")) << out;
     EXPECT_NE(out.find("retail assets built: "), std::string::npos) << out;
@@ -199,12 +212,12 @@ TEST(CacheSetup, AStampWithoutItsLineFeedRebuildsEverything) {
     // Damage the tree and cut the stamp's last byte.
     fs::remove(in.cache / "unit.pal");
     fx::write_file(in.cache / "music/title.ogg", Bytes{0});
-    fx::write_file(in.cache / ".complete",
-                   Bytes(STAMP_ENUS.begin(), STAMP_ENUS.end() - 1));
+    const std::string stamp = stamp_of(in);
+    fx::write_file(in.cache / ".complete", Bytes(stamp.begin(), stamp.end() - 1));
     std::ostringstream again;
     ASSERT_TRUE(retail::setup_asset_cache(*in.install, in.cache.string(), Env::from({}), again, false));
     EXPECT_NE(again.str().find("retail assets built: "), std::string::npos);
-    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), STAMP_ENUS);
+    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), stamp_of(in));
     for (const auto& f : in.assets.expected) {
         if (f.path == "unit.pal" || f.path == "music/title.ogg") {
             EXPECT_EQ(file_bytes(in.cache / f.path), f.data) << f.path;
@@ -226,7 +239,7 @@ TEST(CacheSetup, ALocaleChangeRebuildsASharedFolder) {
                                           Env::from({{"VORNAKEL_CACHE", in.cache.string()}}),
                                           again, false));
     EXPECT_NE(again.str().find("retail assets built: "), std::string::npos);
-    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), retail::cache_stamp_text("dede"));
+    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), stamp_of(in));
     EXPECT_EQ(as_text(*file_bytes(in.cache / "ui/help_txt.json")),
               as_text(fx::asset_bytes("locales/dede/assets/rez/help_txt.json")));
 }
@@ -250,6 +263,18 @@ TEST(CacheSetup, AFileWhereTheFolderShouldBeFailsWithStatusTwo) {
         EXPECT_EQ(out.find("retail assets: " + in.cache.string() + "\n"), std::string::npos) << out;
         EXPECT_EQ(file_bytes(in.cache), (Bytes{'x'}));
     }
+}
+
+TEST(CacheSetup, APipeInPlaceOfTheStampIsReplacedByARebuild) {
+    Installed in;
+    ASSERT_TRUE(in.install);
+    fx::Fifo pipe(in.cache / ".complete");
+    std::ostringstream err;
+    ASSERT_TRUE(retail::setup_asset_cache(*in.install, in.cache.string(), Env::from({}), err, false)) << err.str();
+    EXPECT_NE(err.str().find("retail assets built: "), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::is_regular_file(in.cache / ".complete"));
+    EXPECT_EQ(as_text(*file_bytes(in.cache / ".complete")), stamp_of(in));
+    EXPECT_FALSE(pipe.reader_blocked());
 }
 
 TEST(CacheSetup, AWriteFailureMidwayLeavesNoStamp) {

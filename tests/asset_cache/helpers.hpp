@@ -46,6 +46,7 @@ struct Installed {
     fs::path root = dir.path() / "install";
     fs::path cache = dir.path() / "cache";
     fx::AssetFixture assets;
+    fx::StorageReport storage_report;
     std::optional<vornakel::RetailInstall> install;
 
     // Writes the storage (with the asset files unless `with_assets` is false) and opens it.
@@ -55,7 +56,7 @@ struct Installed {
             assets = fx::add_asset_files(storage, options);
         else
             storage.add("rez/placeholder.txt", "x");
-        storage.write(root);
+        storage_report = storage.write(root);
         auto opened = vornakel::RetailInstall::open(root);
         if (!opened)
             ADD_FAILURE() << opened.error().message();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fifo.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "retail_discovery.hpp"
 #include "user_folders.hpp"
@@ -94,6 +95,16 @@ TEST(StartupLocale, SavedFileThatIsNotUtf8GivesEnglish) {
     EXPECT_EQ(retail::startup_locale(std::nullopt,
                                      Env::from({{"VORNAKEL_SAVES", saves.path().string()}})),
               "enus");
+}
+
+// A locale file that is no regular file (here a pipe no one writes) must not stall start-up.
+TEST(StartupLocale, SavedFileThatIsAPipeGivesEnglishAtOnce) {
+    fixtures::TempDir saves;
+    fixtures::Fifo fifo(saves.path() / "locale.txt");
+    EXPECT_EQ(retail::startup_locale(std::nullopt,
+                                     Env::from({{"VORNAKEL_SAVES", saves.path().string()}})),
+              "enus");
+    EXPECT_FALSE(fifo.reader_blocked());
 }
 
 TEST(UserFolders, CacheRootAndSavedLocalePath) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/rng.hpp"
+#include "fixtures/fifo.hpp"
+#include "fixtures/memory.hpp"
 #include "fixtures/mpq.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "mpq.hpp"
@@ -269,6 +271,27 @@ TEST(MpqArchive, OpensFromDiskAndReportsAnUnreadableFile) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, vornakel::RetailError::Io);
     EXPECT_TRUE(missing.error().message().starts_with("I/O error: ")) << missing.error().message();
+}
+
+// The size cap is checked before anything is allocated: a sparse file past it is refused as
+// damaged without its gigabyte ever being read.
+TEST(MpqArchive, AnArchivePastTheSizeCapIsRefusedBeforeAnyAllocation) {
+    fx::TempDir dir;
+    auto path = dir.write("Maps/huge.qmm", fx::write_mpq({file("x", sample(100, 3), fx::MpqPacking::Plain)}));
+    std::filesystem::resize_file(path, vornakel::retail::MPQ_MAX_ARCHIVE_SIZE + 1);
+    const std::uint64_t before = fx::peak_rss_bytes();
+    auto a = MpqArchive::open(path);
+    ASSERT_FALSE(a.has_value());
+    EXPECT_EQ(a.error().kind, vornakel::RetailError::Bad);
+    EXPECT_EQ(a.error().message(), fmt::format("bad retail format: {}: larger than {} bytes", path.string(),
+                                               vornakel::retail::MPQ_MAX_ARCHIVE_SIZE));
+    EXPECT_LT(fx::peak_rss_bytes(), before + (64u << 20));
+    // A pipe named like a map is refused without waiting on it.
+    fx::Fifo fifo(dir.path() / "Maps/pipe.qmm");
+    auto piped = MpqArchive::open(fifo.path());
+    ASSERT_FALSE(piped.has_value());
+    EXPECT_EQ(piped.error().message(), "I/O error: " + fifo.path().string() + ": not a regular file");
+    EXPECT_FALSE(fifo.reader_blocked());
 }
 
 namespace {

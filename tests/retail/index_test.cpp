@@ -1,6 +1,8 @@
 // Local index files: the header checks, the entries, and which files of "Data/data" are read.
 #include <gtest/gtest.h>
 
+#include "fixtures/fifo.hpp"
+#include "fixtures/memory.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "retail.hpp"
@@ -154,7 +156,8 @@ TEST(RetailIndex, FolderErrors) {
     TempDir dir;
     auto none = retail::read_local_indexes(dir.path());
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().kind, RetailError::Io);
+    EXPECT_EQ(none.error().message(),
+              "I/O error: " + (dir.path() / "Data/data").string() + ": No such file or directory");
     std::filesystem::create_directories(dir.path() / "Data/data");
     auto empty = retail::read_local_indexes(dir.path());
     ASSERT_TRUE(empty.has_value());
@@ -164,6 +167,82 @@ TEST(RetailIndex, FolderErrors) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(),
               "bad retail format: " + (dir.path() / "Data/data/0300000001.idx").string() + ": short idx");
+}
+
+TEST(RetailIndex, AnIndexThatIsNoRegularFileIsNamedAndNeverWaitedOn) {
+    TempDir dir;
+    const auto data = dir.path() / "Data/data";
+    fixtures::Fifo fifo(data / fixtures::idx_name(3, 1));
+    std::filesystem::create_directories(data / fixtures::idx_name(5, 1));
+    dir.write("Data/data/" + fixtures::idx_name(1, 1), fixtures::idx_file({{k9(1), 0, 0, 1}}));
+    // Reported in bucket order; each removed once reported.
+    struct Case {
+        std::filesystem::path path;
+        std::string expected;
+    } cases[] = {
+        {fifo.path(), "I/O error: " + fifo.path().string() + ": not a regular file"},
+        {data / fixtures::idx_name(5, 1), "I/O error: " + (data / fixtures::idx_name(5, 1)).string() + ": is a folder"},
+    };
+    for (const Case& c : cases) {
+        auto index = retail::read_local_indexes(dir.path());
+        ASSERT_FALSE(index) << c.path;
+        EXPECT_EQ(index.error().message(), c.expected);
+        std::filesystem::remove(c.path);
+    }
+    EXPECT_FALSE(fifo.reader_blocked());
+    auto index = retail::read_local_indexes(dir.path());
+    ASSERT_TRUE(index) << index.error().message();
+    EXPECT_EQ(index->size(), 1u);
+
+    // A data folder that is no folder is named too.
+    TempDir other;
+    other.write("Data/data", "a file");
+    auto file = retail::read_local_indexes(other.path());
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().message(), "I/O error: " + (other.path() / "Data/data").string() + ": Not a directory");
+}
+
+// The file lengths say nothing: a sparse index of 1 GiB is empty. Nothing is sized before its
+// header is checked, and a checked block of one repeated entry costs what its one entry costs.
+TEST(RetailIndex, SparseIndexFilesAreNotTakenAtTheirLength) {
+    const std::uint64_t gib = 1ull << 30;
+    {
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "Data/data");
+        for (int b = 0; b < 16; ++b)
+            std::filesystem::resize_file(dir.write("Data/data/" + fixtures::idx_name(b, 1), ""), gib);
+        const std::uint64_t before = fixtures::peak_rss_bytes();
+        auto index = retail::read_local_indexes(dir.path());
+        ASSERT_FALSE(index);
+        EXPECT_EQ(index.error().message(), "unsupported retail format: " +
+                                               (dir.path() / "Data/data" / fixtures::idx_name(0, 1)).string() +
+                                               ": index header v1");
+        EXPECT_LT(fixtures::peak_rss_bytes(), before + (64ull << 20));
+    }
+    {
+        TempDir dir;
+        IdxHeader h;
+        h.block_length = 512u << 20;
+        auto path = dir.write("Data/data/" + fixtures::idx_name(0, 1), fixtures::idx_file({}, h));
+        std::filesystem::resize_file(path, 40 + (512ull << 20));
+        const std::uint64_t before = fixtures::peak_rss_bytes();
+        auto index = retail::read_local_indexes(dir.path());
+        ASSERT_TRUE(index) << index.error().message();
+        EXPECT_EQ(index->size(), 1u);  // every entry is the zero key
+        EXPECT_EQ(index->find(k9(0)), (retail::StorageLocation{0, 0, 0}));
+        EXPECT_LT(fixtures::peak_rss_bytes(), before + (128ull << 20));
+    }
+    {
+        // A block past 1 GiB is damaged however long the file: refused before any of it is read.
+        TempDir dir;
+        IdxHeader h;
+        h.block_length = (1u << 30) + 18;
+        auto path = dir.write("Data/data/" + fixtures::idx_name(0, 1), fixtures::idx_file({}, h));
+        std::filesystem::resize_file(path, 40 + (1ull << 30) + 18);
+        auto index = retail::read_local_indexes(dir.path());
+        ASSERT_FALSE(index);
+        EXPECT_EQ(index.error().message(), "bad retail format: " + path.string() + ": bad entry block");
+    }
 }
 
 TEST(RetailIndex, ManyEntriesStayFindable) {

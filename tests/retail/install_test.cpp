@@ -1,5 +1,4 @@
 // The open sequence and the reads by path, on storages written by the fixture kit.
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/campaign.hpp"
+#include "fixtures/fifo.hpp"
 #include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
 #include "fixtures/media.hpp"
+#include "fixtures/memory.hpp"
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "retail.hpp"
@@ -310,6 +311,8 @@ TEST(RetailRead, ContentKeyFallsBackToItsSecondEncodedKey) {
     EXPECT_EQ(r.error().message(), "missing retail file: EKey " + fixtures::key_text(missing2));
 }
 
+std::string archive_file(std::uint16_t archive) { return retail::archive_name(archive); }
+
 // Every display text, each from a storage broken in one way.
 TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
     struct Case {
@@ -414,9 +417,23 @@ TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
          [](const std::filesystem::path& root, const fixtures::StorageReport&) {
              std::filesystem::remove(root / ".build.info");
          },
-         nullptr, text("I/O error: No such file or directory")},
+         nullptr,
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / ".build.info").string() + ": No such file or directory";
+         }},
         {".build.info not UTF-8", nullptr, overwrite(".build.info", "Build Key\n\xff\xfe\n"), nullptr,
-         text("I/O error: stream did not contain valid UTF-8")},
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / ".build.info").string() + ": stream did not contain valid UTF-8";
+         }},
+        {".build.info a folder", nullptr,
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             std::filesystem::remove(root / ".build.info");
+             std::filesystem::create_directories(root / ".build.info");
+         },
+         nullptr,
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / ".build.info").string() + ": is a folder";
+         }},
         {"no Build Key column", nullptr, overwrite(".build.info", "Branch|build key\neu|" + std::string(32, 'a') + "\n"),
          nullptr, text("bad retail format: .build.info has no Build Key column")},
         {"empty .build.info", nullptr, overwrite(".build.info", ""), nullptr,
@@ -542,14 +559,63 @@ TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
              f.extra_encoding.push_back({ghost_ckey, 1, {ghost}});
              f.extra_root.push_back({"ghost.bin", ghost_ckey});
          },
-         nullptr, read_path("ghost.bin"), text("I/O error: failed to fill whole buffer")},
+         nullptr, read_path("ghost.bin"),
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / "Data/data/data.000").string() + ": failed to fill whole buffer";
+         }},
+        {"record too large for any file",
+         [&](FakeInstall& f) {
+             f.extra_index_entries.push_back({fixtures::key_prefix(ghost), 0, 0, 0xFFFFFFFFu});
+             f.extra_encoding.push_back({ghost_ckey, 1, {ghost}});
+             f.extra_root.push_back({"ghost.bin", ghost_ckey});
+         },
+         nullptr, read_path("ghost.bin"),
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "bad retail format: " + (root / "Data/data/data.000").string() +
+                    ": record of 4294967295 bytes at offset 0 is larger than any stored file";
+         }},
         {"archive missing",
          [&](FakeInstall& f) {
              f.extra_index_entries.push_back({fixtures::key_prefix(ghost), 42, 0, 100});
              f.extra_encoding.push_back({ghost_ckey, 1, {ghost}});
              f.extra_root.push_back({"ghost.bin", ghost_ckey});
          },
-         nullptr, read_path("ghost.bin"), text("I/O error: No such file or directory")},
+         nullptr, read_path("ghost.bin"),
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / "Data/data/data.042").string() + ": No such file or directory";
+         }},
+        // A fault reading a manifest's record is what went wrong, not a key that a fallback
+        // then cannot find.
+        {"ROOT record cut short", [](FakeInstall& f) { f.encoding_archive = 20; },
+         [](const std::filesystem::path& root, const fixtures::StorageReport& r) {
+             std::filesystem::resize_file(root / "Data/data" / archive_file(r.root_record.archive),
+                                          r.root_record.offset + r.root_record.size - 1);
+         },
+         nullptr,
+         [](const std::filesystem::path& root, const fixtures::StorageReport& r) {
+             return "I/O error: ROOT manifest: " +
+                    (root / "Data/data" / archive_file(r.root_record.archive)).string() +
+                    ": failed to fill whole buffer";
+         }},
+        {"ENCODING record damaged", [](FakeInstall& f) { f.encoding_archive = 20; },
+         [](const std::filesystem::path& root, const fixtures::StorageReport& r) {
+             // The last byte of its zlib stream: the stream's checksum.
+             fixtures::flip_byte(root / "Data/data" / archive_file(20), r.encoding_record.offset + r.encoding_record.size - 1);
+         },
+         nullptr,
+         [](const std::filesystem::path&, const fixtures::StorageReport& r) {
+             return "I/O error: ENCODING manifest (EKey " + fixtures::key_text(r.encoding_ekey) +
+                    "): corrupt deflate stream";
+         }},
+        {"ENCODING archive a folder", [](FakeInstall& f) { f.encoding_archive = 20; },
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             std::filesystem::remove(root / "Data/data" / archive_file(20));
+             std::filesystem::create_directories(root / "Data/data" / archive_file(20));
+         },
+         nullptr,
+         [](const std::filesystem::path& root, const fixtures::StorageReport&) {
+             return "I/O error: " + (root / "Data/data" / archive_file(20)).string() + ": is a folder";
+         }},
         {"encoded key not indexed",
          [&](FakeInstall& f) {
              f.extra_encoding.push_back({ghost_ckey, 1, {ghost}});
@@ -612,12 +678,7 @@ TEST(RetailErrors, EveryDisplayTextFromAMalformedStorage) {
     }
 }
 
-// Peak resident memory of this process in bytes.
-std::uint64_t peak_rss() {
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<std::uint64_t>(ru.ru_maxrss) * 1024;
-}
+std::uint64_t peak_rss() { return fixtures::peak_rss_bytes(); }
 
 Bytes read_all(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -647,7 +708,11 @@ void move_encoding_into_sparse_archive(const std::filesystem::path& root, std::u
 
 TEST(RetailScan, FindsTheManifestAcrossWindowBoundaries) {
     const std::uint64_t mib = 1024 * 1024;
-    const std::uint64_t offsets[] = {0, 1, 4 * mib - 3, 4 * mib - 2, 4 * mib - 1, 4 * mib, 8 * mib - 2, 12 * mib + 7};
+    // Record offsets; the magic sits RECORD_HEADER_SIZE bytes further. The last three put the
+    // magic itself across the first 4 MiB window, one to three of its bytes before the edge.
+    const std::uint64_t magic = fixtures::RECORD_HEADER_SIZE;
+    const std::uint64_t offsets[] = {0, 1, 4 * mib - 3, 4 * mib - 2, 4 * mib - 1, 4 * mib, 8 * mib - 2, 12 * mib + 7,
+                                     4 * mib - magic - 3, 4 * mib - magic - 2, 4 * mib - magic - 1};
     for (auto offset : offsets) {
         TempDir dir;
         FakeInstall f = sample_storage();
@@ -689,11 +754,84 @@ TEST(RetailScan, ArchiveThatIsNoRegularFileEndsTheSearch) {
     dir.write("data/data.002", fixtures::blte_single('N', bytes_of("ENcoding after the pipe")));
     auto r = RetailInstall::find_encoding_manifest(dir.path() / "data");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "I/O error: not a regular file");
+    EXPECT_EQ(r.error().message(), "I/O error: " + (dir.path() / "data/data.001").string() + ": not a regular file");
     std::filesystem::remove(dir.path() / "data/data.001");
     auto found = RetailInstall::find_encoding_manifest(dir.path() / "data");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, bytes_of("ENcoding after the pipe"));
+}
+
+// A pipe where the storage has a file must not stall the open: each is refused and named.
+TEST(RetailOpen, PipesInTheStorageAreRefusedAndNamed) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path(const std::filesystem::path&, const fixtures::StorageReport&)> where;
+        std::function<std::string(const std::filesystem::path&)> expected;
+    };
+    const Case cases[] = {
+        {".build.info", [](auto& root, auto&) { return root / ".build.info"; },
+         [](const std::filesystem::path& p) { return "I/O error: " + p.string() + ": not a regular file"; }},
+        {"index file", [](auto& root, auto& r) { return root / "Data/data" / r.index_files[0]; },
+         [](const std::filesystem::path& p) { return "I/O error: " + p.string() + ": not a regular file"; }},
+        // The walk for a configuration stored elsewhere passes over it.
+        {"build configuration", [](auto& root, auto& r) { return root / r.config_file; },
+         [](const std::filesystem::path&) { return std::string("missing retail file: build configuration"); }},
+        {"archive", [](auto& root, auto& r) { return root / "Data/data" / archive_file(r.encoding_record.archive); },
+         [](const std::filesystem::path& p) { return "I/O error: " + p.string() + ": not a regular file"; }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto report = sample_storage().write(dir.path());
+        const auto path = c.where(dir.path(), report);
+        std::filesystem::remove(path);
+        fixtures::Fifo fifo(path);
+        auto install = RetailInstall::open(dir.path());
+        ASSERT_FALSE(install) << c.name;
+        EXPECT_EQ(install.error().message(), c.expected(path)) << c.name;
+        EXPECT_FALSE(fifo.reader_blocked()) << c.name;
+    }
+}
+
+// A verified read hashes the decoded bytes against the content key: flipped bytes in a raw
+// record are an error naming the path, and another encoded key of the same content is tried.
+TEST(RetailRead, VerifiedReadsCatchDamagedRecords) {
+    TempDir dir;
+    FakeInstall f;
+    const Bytes content = pattern(3000, 9);
+    f.add("raw.bin", content, BlteForm::SingleRaw);    // first encoded key of the content
+    f.add("zlib.bin", content, BlteForm::SingleZlib);  // second
+    f.add("other.bin", pattern(500, 10), BlteForm::SingleRaw);
+    auto report = f.write(dir.path());
+    ASSERT_EQ(report.files[0].ckey, report.files[1].ckey);
+    auto payload_byte = [&](const fixtures::StoredFile& file, std::uint64_t k) {
+        // Record header, BLTE header of 8 bytes, the mode byte, then the payload.
+        return file.offset + fixtures::RECORD_HEADER_SIZE + 8 + 1 + k;
+    };
+    fixtures::flip_byte(dir.path() / "Data/data" / archive_file(report.files[0].archive), payload_byte(report.files[0], 100));
+    fixtures::flip_byte(dir.path() / "Data/data" / archive_file(report.files[2].archive), payload_byte(report.files[2], 7));
+    auto install = RetailInstall::open(dir.path());
+    ASSERT_TRUE(install) << install.error().message();
+
+    // Unverified, the damaged raw record reads as wrong bytes.
+    auto plain = install->read_by_path("other.bin");
+    ASSERT_TRUE(plain);
+    EXPECT_NE(*plain, pattern(500, 10));
+    auto checked = install->read_verified("OTHER.bin");
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().message(), "bad retail format: OTHER.bin: content of EKey " +
+                                             fixtures::key_text(report.files[2].ekey) +
+                                             " does not match its content key " +
+                                             fixtures::key_text(report.files[2].ckey));
+    // The first encoded key's record is damaged, the second is whole.
+    auto fallback = install->read_verified("raw.bin");
+    ASSERT_TRUE(fallback) << fallback.error().message();
+    EXPECT_EQ(*fallback, content);
+    // Absent files are reported as by read_by_path.
+    auto absent = install->read_verified("nothing.bin");
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().message(), "missing retail file: nothing.bin");
+    EXPECT_TRUE(retail::is_absent(absent.error()));
+    EXPECT_FALSE(retail::is_absent(checked.error()));
 }
 
 TEST(RetailFixtureInstall, WritesAStorageThatOpens) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/bytes.hpp"
 #include "fixtures/sfx.hpp"
 #include "sfx.hpp"
 
@@ -42,20 +45,45 @@ TEST(SfxTable, ParseCases) {
     ASSERT_TRUE(big);
     EXPECT_EQ(big->entries.size(), 8192u);
 
-    // Every offset at one run of text: 8192 entries of 512 bytes are the most a table may hold.
-    for (const auto& [run, accepted] : {std::pair{512u, true}, std::pair{513u, false}}) {
-        Bytes shared = {0x00, 0x20};
-        for (std::size_t i = 0; i < 8192; ++i)
-            shared.insert(shared.end(), {0x02, 0x40});
-        shared.insert(shared.end(), run, 'a');
-        shared.push_back(0);
-        const auto t = SfxTable::parse(shared);
-        ASSERT_EQ(t.has_value(), accepted) << run;
-        if (t) {
-            EXPECT_EQ(t->entries.size(), 8192u);
-            EXPECT_EQ(t->entries.back().size(), run);
+}
+
+// 8,192 entries may all point at one string: their decoded total is capped, so a small file
+// cannot demand gigabytes, and the reason of a refusal is given.
+TEST(SfxTable, EntriesSharingOneLongStringAreCapped) {
+    // Every entry at the one string of `len` bytes.
+    auto shared = [](std::size_t len) {
+        vornakel::ByteWriter w;
+        w.u16le(8192);
+        for (int i = 0; i < 8192; ++i)
+            w.u16le(2 + 2 * 8192);
+        w.bytes(std::string(len, 'x'));
+        w.u8(0);
+        return w.take();
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool refused;
+    } cases[] = {
+        {"8,192 x 512 bytes is the cap", shared(512), false},
+        {"8,192 x 513 bytes", shared(513), true},
+        {"116 KB naming 800 MB", shared(100000), true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto t = SfxTable::parse(c.file, &why);
+        if (!c.refused) {
+            ASSERT_TRUE(t) << c.name << ": " << why;
+            EXPECT_EQ(t->entries.back(), std::string(512, 'x')) << c.name;
+            continue;
         }
+        ASSERT_FALSE(t) << c.name;
+        EXPECT_EQ(why, "its entries take more than 4194304 bytes of text") << c.name;
     }
+    // Other refusals say why too.
+    std::string why;
+    ASSERT_FALSE(SfxTable::parse(Bytes{2, 0, 4, 0, 0}, &why));
+    EXPECT_EQ(why, "offset table ends after 1 of 2 entries");
 }
 
 TEST(SfxTable, CachePath) {

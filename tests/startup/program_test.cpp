@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files.hpp"
+#include "fixtures/fifo.hpp"
 #include "fixtures/install.hpp"
 #include "fixtures/program_run.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -125,6 +128,76 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     EXPECT_EQ(second.err, assets_line);
     EXPECT_EQ(second.out, first.out);
     EXPECT_FALSE(fs::exists(taken));
+}
+
+// Every regular file below `root` by relative path, the stamp included.
+std::map<std::string, std::string> files_below(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) {
+            auto bytes = read_file(e.path());
+            out[fs::relative(e.path(), root).string()] = bytes ? std::string(bytes->begin(), bytes->end()) : "?";
+        }
+    return out;
+}
+
+// Two starts at once on one fresh cache folder: both succeed, and the cache is what one start
+// alone builds, no file of it empty or half written.
+TEST(QmView, TwoStartsOnOneCacheFolderLeaveItWhole) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const std::vector<std::string> args = {"--install", (s.dir.path() / "install").string()};
+    const fs::path shared = s.dir.path() / "shared";
+    const fs::path alone = s.dir.path() / "alone";
+    auto env_for = [&](const fs::path& cache) {
+        return std::vector<std::string>{"VORNAKEL_CACHE=" + cache.string(),
+                                        "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string(),
+                                        "HOME=" + s.home.string()};
+    };
+    const auto reference = s.run(args, env_for(alone));
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    fixtures::TempDir scratch_a, scratch_b;
+    fixtures::ProgramRun a, b;
+    auto start = [&](fixtures::ProgramRun& r, const fixtures::TempDir& scratch) {
+        return std::thread([&] {
+            r = fixtures::run_program(fs::path(VK_BINARY_DIR) / "qm_view", args, env_for(shared), s.work,
+                                      scratch.path());
+        });
+    };
+    std::thread ta = start(a, scratch_a), tb = start(b, scratch_b);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(files_below(shared), files_below(alone));
+}
+
+// Pipes where start-up reads files: the saved locale file is passed over at once, a map archive
+// stops the cache build with its name, and neither stalls the program.
+TEST(QmView, PipesWhereFilesShouldBeNeverStallStartUp) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const std::vector<std::string> args = {"--install", (s.dir.path() / "install").string()};
+    const std::vector<std::string> env = {"VORNAKEL_CACHE=" + (s.dir.path() / "cache").string(),
+                                          "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string()};
+    {
+        fixtures::Fifo locale(s.dir.path() / "saves/locale.txt");
+        const auto r = s.run(args, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("(locale enus)"), std::string::npos) << r.out;
+        EXPECT_FALSE(locale.reader_blocked());
+    }
+    {
+        fixtures::Fifo map(s.dir.path() / "install/Maps/pipe.qmm");
+        fs::remove(s.dir.path() / "cache/.complete");
+        const auto r = s.run(args, env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.ends_with("cannot materialise retail assets into " + (s.dir.path() / "cache").string() +
+                                    ": I/O error: " + map.path().string() + ": not a regular file\n"))
+            << r.err;
+        EXPECT_FALSE(map.reader_blocked());
+    }
 }
 
 TEST(QmView, ARelativeCacheFolderLiesInTheWorkingFolder) {

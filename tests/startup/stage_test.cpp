@@ -51,7 +51,7 @@ TEST(StartRetail, GivesTheCacheAndTheFoldersDerivedFromIt) {
     EXPECT_EQ(r->asset_dir, cache);
     EXPECT_EQ(r->maps_dir, cache / "maps");
     EXPECT_EQ(r->tileset_dir, cache / "TileSet");
-    EXPECT_TRUE(retail::cache_is_complete(cache, "enus"));
+    EXPECT_TRUE(retail::cache_is_complete(cache, "enus", r->install.build_key));
     EXPECT_TRUE(s.err.str().ends_with("retail assets: " + cache.string() + "\n")) << s.err.str();
 }
 
@@ -99,7 +99,7 @@ TEST(StartRetail, LocalePrecedence) {
             EXPECT_EQ(name.find('-', 7), std::string::npos) << c.name << ": " << name;
         else
             EXPECT_TRUE(name.ends_with("-" + c.locale)) << c.name << ": " << name;
-        EXPECT_TRUE(retail::cache_is_complete(r->cache_dir, c.locale)) << c.name;
+        EXPECT_TRUE(retail::cache_is_complete(r->cache_dir, c.locale, r->install.build_key)) << c.name;
     }
 }
 

@@ -64,6 +64,12 @@ TEST(StringTableTbl, SpansFromOffsets) {
         {"hotkey label ends at span end", {4}, std::string("A\0ttack", 7), {"A\x01ttack"}},
         {"another string starts at the label", {6, 8}, std::string("A\0ttack\0", 8),
          {"A", "ttack"}},
+        // The span itself holds the label; only another entry's offset at its third byte
+        // keeps it apart, wherever that entry stands in the table.
+        {"a later entry starts at the label", {8, 16, 10}, std::string("A\0ttack\0", 8),
+         {"A", "", "ttack"}},
+        {"a later entry starts inside the label", {8, 16, 11}, std::string("A\0ttack\0", 8),
+         {"A\x01ttack", "", "tack"}},
         {"span of two bytes is not joined", {6, 8}, std::string("A\0B\0", 4), {"A", "B"}},
         {"third byte NUL is not joined", {4}, std::string("A\0\0x", 4), {"A"}},
         {"NUL later than the second byte", {4}, std::string("AB\0C", 4), {"AB"}},
@@ -76,6 +82,57 @@ TEST(StringTableTbl, SpansFromOffsets) {
         auto t = StringTable::parse(fixtures::write_tbl_raw(c.offsets, c.body));
         ASSERT_TRUE(t) << c.name;
         EXPECT_EQ(t->strings, c.want) << c.name;
+    }
+}
+
+// Offsets that point many entries into one long run of text: the decoded total is capped and a
+// table past the cap is refused with a message that says so.
+TEST(StringTableTbl, OverlappingSpansPastTheTextCapAreRefused) {
+    // `pairs` entries spanning the whole body of `len` bytes, every other entry empty (it ends
+    // before it starts), then one entry of the body's last `extra` bytes.
+    auto overlapping = [](std::size_t pairs, std::size_t len, std::size_t extra) {
+        const std::size_t count = 2 * pairs + (extra ? 1 : 0) + 1;
+        const auto base = static_cast<std::uint16_t>(2 + 2 * count);
+        const auto end = static_cast<std::uint16_t>(base + len);
+        std::vector<std::uint16_t> offsets;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            offsets.push_back(base);
+            offsets.push_back(end);
+        }
+        if (extra)
+            offsets.push_back(static_cast<std::uint16_t>(end - extra));
+        offsets.push_back(end);  // the file's end: empty
+        return fixtures::write_tbl_raw(offsets, std::string(len, 'x'));
+    };
+    // The 128 KiB file of the report: 8,192 spans of 32 KiB and one of 64 KiB into one body.
+    std::vector<std::uint16_t> offsets;
+    for (int i = 0; i < 8192; ++i) {
+        offsets.push_back(32770);
+        offsets.push_back(65535);
+    }
+    const Bytes report = fixtures::write_tbl_raw(offsets, std::string(131072 - 32770, 'x'));
+    ASSERT_EQ(report.size(), 131072u);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool refused;
+    } cases[] = {
+        {"128 KiB decoding to 256 MiB", report, true},
+        {"exactly the cap", overlapping(1024, 32768, 0), false},
+        {"one byte past the cap", overlapping(1024, 32768, 1), true},
+    };
+    for (const Case& c : cases) {
+        auto t = StringTable::parse(c.file);
+        if (!c.refused) {
+            ASSERT_TRUE(t) << c.name << ": " << t.error().display();
+            EXPECT_EQ(t->strings[0].size(), 32768u) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(t) << c.name;
+        EXPECT_EQ(t.error().display(),
+                  "stat_txt.tbl: its strings take more than 33554432 bytes of text; the table is "
+                  "refused")
+            << c.name;
     }
 }
 

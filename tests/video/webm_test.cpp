@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/fifo.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/webm.hpp"
 #include "video.hpp"
@@ -191,6 +192,33 @@ TEST(WebmProbe, SegmentBoundsAndDamage) {
     EXPECT_EQ(bad->video_tracks, 0u);
 }
 
+// A child whose header already runs past its Segment's end is empty there: nothing after the
+// Segment, nor after the bytes handed in, is read as its data.
+TEST(WebmProbe, AChildHeaderPastItsSegmentReadsNothingBeyond) {
+    const Bytes segment_of_one = {0x1A, 0x45, 0xDF, 0xA3, 0x80, 0x18, 0x53, 0x80, 0x67, 0x81};
+    // The Segment holds one byte; an Info header of five bytes starts in it.
+    Bytes issue = cat({segment_of_one, Bytes{0x15, 0x49, 0xA9, 0x66, 0x85, 0x80}});
+    // The same with a Duration right behind the bytes handed in: an Info read past the Segment
+    // would find it there.
+    Bytes behind = cat({segment_of_one, Bytes{0x15, 0x49, 0xA9, 0x66, 0x88},
+                        Bytes{0x44, 0x89, 0x84, 0x43, 0xFA, 0x00, 0x00, 0x00}});
+    struct Case {
+        const char* name;
+        Bytes buffer;       // exactly the bytes allocated
+        std::size_t given;  // how many of them the reader sees
+    } cases[] = {
+        {"16 bytes", issue, issue.size()},
+        {"duration behind the input", behind, 15},
+    };
+    for (const Case& c : cases) {
+        auto r = parse_webm(vornakel::ByteSpan(c.buffer).first(c.given));
+        ASSERT_TRUE(r) << c.name << ": " << r.error();
+        EXPECT_EQ(r->duration_ms, std::nullopt) << c.name;
+        EXPECT_EQ(r->codec, "unknown") << c.name;
+        EXPECT_EQ(r->size, c.given) << c.name;
+    }
+}
+
 TEST(WebmProbe, ProbeInfoOnFiles) {
     vornakel::fixtures::TempDir dir;
     auto good = dir.write("a.webm", file({.duration = 1000.0, .tracks = {{.width = 8, .height = 8}}}));
@@ -200,6 +228,11 @@ TEST(WebmProbe, ProbeInfoOnFiles) {
     EXPECT_EQ(info->size, std::filesystem::file_size(good));
     EXPECT_FALSE(vornakel::video::probe_info(dir.path() / "missing.webm"));
     EXPECT_FALSE(vornakel::video::probe_info(dir.path()));
+    {
+        vornakel::fixtures::Fifo fifo(dir.path() / "pipe.webm");
+        EXPECT_FALSE(vornakel::video::probe_info(fifo.path()));
+        EXPECT_FALSE(fifo.reader_blocked());
+    }
     EXPECT_FALSE(vornakel::video::probe_info(dir.write("b.webm", "plain text")));
 
     // Only the first 2 MiB are read.
