@@ -25,7 +25,6 @@ constexpr std::array<std::string_view, Msg::KIND_COUNT> MSG_NAMES = {
     "Join",      "Setup",          "Turn",   "Bundle", "Sum",    "LobbyState", "LobbyRace",
     "LobbyColor", "LobbyCountdown", "Desync", "Chat",   "Resync", "Rejoin",     "Bye"};
 
-constexpr std::uint8_t MAX_WIRE_TAG = 14;
 constexpr std::uint8_t MAX_RACE_BYTE = 3;
 
 // ---- encoding ----
@@ -433,8 +432,8 @@ std::expected<Msg, IoError> Msg::decode(ByteSpan body) {
     ByteReader in(body);
     const std::uint16_t version = VK_TRY(need(in.u16le()));
     VK_TRY(check(version == PROTOCOL_VERSION));
+    // An unknown tag (0, above 14) is refused by take_fields.
     const std::uint8_t tag = VK_TRY(need(in.u8()));
-    VK_TRY(check(tag >= 1 && tag <= MAX_WIRE_TAG));
     Msg m = VK_TRY(take_fields(tag, in));
     VK_TRY(check(in.at_end()));
     return m;

@@ -52,5 +52,26 @@ TEST(TcpTransportAlloc, AClaimedFrameAboveTheLimitTakesNothing) {
     EXPECT_LT(largest, 1024u);
 }
 
+TEST(MsgDecodeAlloc, ActCountsAreBoundedByTheBytesLeftBeforeAnythingIsReserved) {
+    // 4,096 acts claimed by a Turn and by each of 8 Bundle peers, with room for three.
+    ByteWriter turn;
+    turn.u32le(1);
+    turn.u32le(4096);
+    for (int i = 0; i < 3; ++i) turn.bytes(Bytes{20, 1, 2});
+    ByteWriter bundle;
+    bundle.u32le(1);
+    bundle.u32le(8);
+    bundle.u32le(4096);
+    for (int i = 0; i < 3; ++i) bundle.bytes(Bytes{20, 1, 2});
+    for (const Bytes& body : {fixtures::net_body(3, turn.data()), fixtures::net_body(4, bundle.data())}) {
+        largest_request = 0;
+        const auto m = Msg::decode(body);
+        const std::size_t largest = largest_request;
+        ASSERT_FALSE(m);
+        // Reserving for the claim would take 4,096 actions, over 100 KiB.
+        EXPECT_LT(largest, 1024u);
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::net
