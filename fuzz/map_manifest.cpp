@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "fixtures/campaign.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "map_catalogue.hpp"

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace vornakel {
 
 // Environment variables as the process sees them, or a given set of them.

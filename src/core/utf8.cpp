@@ -104,3 +104,48 @@ std::string decode_utf8_lossy(ByteSpan bytes) {
 }
 
 }  // namespace vornakel
+
+namespace vornakel {
+
+std::optional<Utf8Char> utf8_at(std::string_view text, std::size_t pos) {
+    if (pos >= text.size())
+        return std::nullopt;
+    const ByteSpan b(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::size_t bad = 0;
+    const std::size_t n = sequence_length(b, pos, bad);
+    if (n == 0)
+        return std::nullopt;
+    char32_t c = n == 1 ? b[pos] : b[pos] & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+        c = (c << 6) | (b[pos + k] & 0x3F);
+    return Utf8Char{c, n};
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+bool append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return false;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return true;
+}
+
+}  // namespace vornakel

@@ -1,6 +1,7 @@
 // The ".anim" reader and the skin paths.
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "hd_sprites.hpp"
 #include "render/utf8.hpp"
 
@@ -27,24 +28,6 @@ std::optional<std::uint32_t> u32_at(ByteSpan b, std::size_t pos) {
         return std::nullopt;
     const auto v = r.u32le();
     return v ? std::optional(*v) : std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // The slot's bytes up to the first NUL (or all of them), as UTF-8 with bad sequences replaced.

@@ -117,6 +117,17 @@ TEST(Files, ReadFileCapsBeforeReading) {
     EXPECT_EQ(read_file(dir.path()).error().kind, FileError::Kind::Io);
 }
 
+// A FIFO with no writer would block a plain open for ever.
+TEST(Files, ReadFileRefusesAFifoWithoutBlocking) {
+    fixtures::TempDir dir;
+    const auto fifo = dir.path() / "profiles.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto r = read_file(fifo, 1 << 20);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, FileError::Kind::Io);
+    EXPECT_EQ(r.error().detail, "not a regular file");
+}
+
 TEST(Files, WriteIntoMissingFolderFailsAndLeavesNothing) {
     fixtures::TempDir dir;
     auto r = write_file_atomic(dir.path() / "no" / "such" / "file", Bytes{1});

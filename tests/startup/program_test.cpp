@@ -159,12 +159,31 @@ TEST(QmView, TheGamepadProbeReplacesTheWholeStartUp) {
     Sandbox s;
     const auto probe = s.run({"--gamepad-probe", "2", "--install", "/nowhere"});
     EXPECT_EQ(probe.status, 3);
-    EXPECT_EQ(probe.err.find("/nowhere"), std::string::npos) << probe.err;
+    EXPECT_EQ(probe.err, "");
+    // SDL2 starts without a display; nothing was pressed in the two seconds.
+    EXPECT_TRUE(probe.out.starts_with("gamepad: ")) << probe.out;
+    EXPECT_NE(probe.out.find("; SDL2: "), std::string::npos) << probe.out;
+    EXPECT_TRUE(probe.out.ends_with("\ngamepad: 0 active frames, 0 edge presses, cursor moved (0, 0)\n"))
+        << probe.out;
+    EXPECT_EQ(s.home_files(), std::vector<std::string>{"work"});
 
     // A value that is no number leaves the probe off: start-up goes on to the installation.
     const auto normal = s.run({"--gamepad-probe", "abc", "--install", "/nowhere"});
     EXPECT_EQ(normal.status, 2);
     EXPECT_TRUE(normal.err.starts_with("cannot open retail install /nowhere: ")) << normal.err;
+    EXPECT_EQ(normal.out.find("gamepad"), std::string::npos) << normal.out;
+}
+
+TEST(QmView, TheGamepadProbeWithGamepadsOffOrNoTimeLeftSeesNothing) {
+    Sandbox s;
+    for (const char* seconds : {"0", "nan", "-1", "-inf"}) {
+        const auto r = s.run({"--gamepad-probe", seconds, "--install", "/nowhere"}, {"QM_GAMEPAD=0"});
+        EXPECT_EQ(r.status, 3) << seconds;
+        EXPECT_EQ(r.err, "") << seconds;
+        EXPECT_EQ(r.out, "gamepad: SDL2 backend unavailable; js unavailable\n"
+                         "gamepad: 0 active frames, 0 edge presses, cursor moved (0, 0)\n")
+            << seconds;
+    }
 }
 
 }  // namespace

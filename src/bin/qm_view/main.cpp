@@ -1,5 +1,5 @@
 // qm_view: the Vornakel program. The start-up stages run in startup.cpp; the program ends once
-// they are done.
+// they are done. "--gamepad-probe" runs the probe instead.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "gamepad_probe.hpp"
 #include "launch_options.hpp"
 #include "message_window.hpp"
 #include "startup.hpp"
@@ -25,12 +26,9 @@ int main(int argc, char** argv) {
     }
     const LaunchOptions& options = *parsed;
 
-    if (options.gamepad_probe) {
-        // The probe replaces the whole start-up; the gamepad layer it reads is not built yet, so
-        // it can see no input.
-        fmt::print(stderr, "gamepad probe: no gamepad support in this build\n");
-        return 3;
-    }
+    // The probe replaces the whole start-up: it needs no locale, installation or cache.
+    if (options.gamepad_probe)
+        return qm_view::gamepad_probe(*options.gamepad_probe, env, std::cout);
 
     const auto started = qm_view::run_startup(
         options, env, StartupIo{std::cerr, ::isatty(STDERR_FILENO) != 0, show_message_window});
