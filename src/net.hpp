@@ -21,6 +21,7 @@
 
 #include "core/bytes.hpp"
 #include "core/sha256.hpp"
+#include "core/unique_fd.hpp"
 #include "multiplayer.hpp"
 #include "sim/race.hpp"
 #include "sim/rec_act.hpp"
@@ -53,25 +54,6 @@ struct IoError {
 };
 std::string_view to_string(IoError::Kind k);
 std::ostream& operator<<(std::ostream& os, const IoError& e);
-
-// An owned file descriptor, closed when the value goes away.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd();
-    OwnedFd(OwnedFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    OwnedFd& operator=(OwnedFd&& o) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
 
 // ---- Messages --------------------------------------------------------------------------------
 
@@ -232,7 +214,7 @@ class TcpTransport final : public Transport {
 public:
     // Takes the stream, sets TCP_NODELAY and the receive time-out; on a failure the stream is
     // closed and the error returned.
-    static std::expected<TcpTransport, IoError> open(OwnedFd stream,
+    static std::expected<TcpTransport, IoError> open(UniqueFd stream,
                                                      std::chrono::nanoseconds read_timeout = JOIN_READ_TIMEOUT);
 
     // Two writes, the 4-byte length and the body; a broken connection never raises a signal. A
@@ -249,10 +231,10 @@ public:
     int fd() const { return stream_.get(); }
 
 private:
-    TcpTransport(OwnedFd stream, std::chrono::nanoseconds t) : read_timeout_(t), stream_(std::move(stream)) {}
+    TcpTransport(UniqueFd stream, std::chrono::nanoseconds t) : read_timeout_(t), stream_(std::move(stream)) {}
 
     std::chrono::nanoseconds read_timeout_;
-    OwnedFd stream_;
+    UniqueFd stream_;
 };
 
 // ---- Announcements ---------------------------------------------------------------------------
@@ -310,7 +292,7 @@ struct Datagram {
 // An IPv4 UDP socket.
 class UdpSocket {
 public:
-    explicit UdpSocket(OwnedFd fd) : fd_(std::move(fd)) {}
+    explicit UdpSocket(UniqueFd fd) : fd_(std::move(fd)) {}
     int fd() const { return fd_.get(); }
     std::expected<SocketAddrV4, IoError> local_addr() const;
     [[nodiscard]] std::expected<void, IoError> send_to(ByteSpan bytes, const SocketAddrV4& to) const;
@@ -318,7 +300,7 @@ public:
     [[nodiscard]] std::expected<Datagram, IoError> recv_from(std::span<std::uint8_t> buffer) const;
 
 private:
-    OwnedFd fd_;
+    UniqueFd fd_;
 };
 
 // The socket a host announces from: bound to any address and port, broadcasting allowed.

@@ -161,10 +161,10 @@ std::expected<UdpSocket, IoError> announcer() {
     if (::getaddrinfo("0.0.0.0", "0", &hints, &found) != 0 || !found)
         return std::unexpected(IoError{IoError::Kind::InvalidInput, 0, "could not resolve to any address"});
     IoError last{IoError::Kind::InvalidInput, 0, "could not resolve to any address"};
-    std::optional<OwnedFd> bound;
+    std::optional<UniqueFd> bound;
     for (const addrinfo* ai = found; ai && !bound; ai = ai->ai_next) {
-        OwnedFd fd(::socket(ai->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        if (!fd.valid()) {
+        UniqueFd fd(::socket(ai->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        if (fd.get() < 0) {
             last = last_error();
             continue;
         }
@@ -183,8 +183,8 @@ std::expected<UdpSocket, IoError> announcer() {
 }
 
 std::expected<UdpSocket, IoError> discovery_socket(std::uint16_t port, const DiscoveryOptions& options) {
-    OwnedFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) return std::unexpected(last_error());
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return std::unexpected(last_error());
     // Several listeners on one machine share the port; without these it is simply one listener.
     set_flag_ignoring_failure(fd.get(), SO_REUSEADDR);
     set_flag_ignoring_failure(fd.get(), SO_REUSEPORT);

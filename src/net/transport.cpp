@@ -1,4 +1,4 @@
-// I/O errors, owned descriptors and the length-framed TCP transport.
+// I/O errors and the length-framed TCP transport.
 #include <cerrno>
 #include <system_error>
 
@@ -37,22 +37,9 @@ std::string_view to_string(IoError::Kind k) {
 
 std::ostream& operator<<(std::ostream& os, const IoError& e) { return os << e.text; }
 
-OwnedFd::~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-}
-
 namespace {
 
 constexpr std::size_t FRAME_HEADER_BYTES = 4;
-
 
 IoError peer_closed() { return IoError{IoError::Kind::UnexpectedEnd, 0, "peer closed"}; }
 
@@ -106,7 +93,7 @@ bool frame_length_ok(std::uint32_t n) { return n >= 1 && n <= MAX_FRAME_BYTES; }
 
 }  // namespace
 
-std::expected<TcpTransport, IoError> TcpTransport::open(OwnedFd stream, std::chrono::nanoseconds read_timeout) {
+std::expected<TcpTransport, IoError> TcpTransport::open(UniqueFd stream, std::chrono::nanoseconds read_timeout) {
     const int one = 1;
     if (::setsockopt(stream.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
         return std::unexpected(last_error());

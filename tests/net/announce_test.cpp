@@ -170,7 +170,7 @@ TEST(Broadcast, AnAnnouncementToLocalhostReachesADiscoverySocket) {
 
 TEST(Broadcast, FailsWithTheLastErrorOnlyWhenEveryTargetFailed) {
     // Without the broadcast permission every broadcast address is refused.
-    UdpSocket plain(OwnedFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
+    UdpSocket plain(UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
     auto listener = discovery_socket(0, {LOCALHOST, 2s});
     ASSERT_TRUE(listener);
     BroadcastOptions options;
@@ -239,7 +239,7 @@ std::string in_own_network(std::string (*body)()) {
         if (::unshare(CLONE_NEWNET) != 0) {
             out = std::string("unshare: ") + std::strerror(errno);
         } else {
-            OwnedFd s(::socket(AF_INET, SOCK_DGRAM, 0));
+            UniqueFd s(::socket(AF_INET, SOCK_DGRAM, 0));
             ifreq ifr{};
             std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
             if (::ioctl(s.get(), SIOCGIFFLAGS, &ifr) != 0) {

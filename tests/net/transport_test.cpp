@@ -33,7 +33,7 @@ std::pair<TcpTransport, TcpTransport> transport_pair(std::chrono::nanoseconds ti
 // A transport and the bare far end of its stream.
 struct RawEnd {
     TcpTransport transport;
-    OwnedFd peer;  // writes raw bytes at the transport
+    UniqueFd peer;  // writes raw bytes at the transport
 };
 RawEnd raw_pair(std::chrono::nanoseconds timeout = 10s) {
     fixtures::TcpPair p = fixtures::loopback_tcp_pair();
@@ -94,7 +94,7 @@ TEST(TcpTransport, OpenSetsNoDelayAndTheTimeOutsAndStreamTimeoutSetsForty) {
     ASSERT_FALSE(zero);
     EXPECT_EQ(zero.error().kind, IoError::Kind::InvalidInput);
     EXPECT_EQ(a.read_timeout(), 40s);
-    EXPECT_EQ(TcpTransport::open(OwnedFd{}, 1s).error().kind, IoError::Kind::System);
+    EXPECT_EQ(TcpTransport::open(UniqueFd{}, 1s).error().kind, IoError::Kind::System);
 }
 
 TEST(TcpTransport, FrameLengthsOutsideOneMebibyteAreRefusedBeforeReading) {
@@ -139,7 +139,7 @@ TEST(TcpTransport, SendRefusesABodyAboveAFrameAndWritesNothing) {
 TEST(TcpTransport, RecvReportsAClosedPeerACutFrameAndABadBody) {
     {
         RawEnd e = raw_pair();
-        e.peer = OwnedFd{};
+        e.peer = UniqueFd{};
         const auto r = e.transport.recv();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, IoError::Kind::UnexpectedEnd);
@@ -149,7 +149,7 @@ TEST(TcpTransport, RecvReportsAClosedPeerACutFrameAndABadBody) {
         RawEnd e = raw_pair();
         const Bytes frame = fixtures::net_frame(Msg{msg::Sum{1, 2}}.encode());
         write_raw(e.peer.get(), ByteSpan(frame).first(9));
-        e.peer = OwnedFd{};
+        e.peer = UniqueFd{};
         const auto r = e.transport.recv();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, IoError::Kind::UnexpectedEnd);
@@ -223,7 +223,7 @@ TEST(TcpTransport, TryRecvReportsABadLengthAndAClosedPeer) {
     {
         RawEnd e = raw_pair();
         write_raw(e.peer.get(), fixtures::net_frame(Msg{msg::Bye{}}.encode()));
-        e.peer = OwnedFd{};
+        e.peer = UniqueFd{};
         // What was sent before the close still arrives, then the close.
         std::expected<std::optional<Msg>, IoError> r;
         for (int i = 0; i < 2000; ++i) {
@@ -242,7 +242,7 @@ TEST(TcpTransport, TryRecvReportsABadLengthAndAClosedPeer) {
         // A peer gone inside a frame cannot complete it.
         RawEnd e = raw_pair();
         write_raw(e.peer.get(), Bytes{15, 0});
-        e.peer = OwnedFd{};
+        e.peer = UniqueFd{};
         std::expected<std::optional<Msg>, IoError> r;
         for (int i = 0; i < 2000 && r; ++i) {
             r = e.transport.try_recv();
