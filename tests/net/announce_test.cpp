@@ -134,7 +134,7 @@ TEST(Broadcast, TargetsAreTheLimitedAddressEachInterfaceOnceAndLocalhost) {
         iface("lo", true, false, LOCALHOST, std::nullopt),
         iface("eth0", true, true, addr, lan),
         iface("eth0:1", true, true, addr, lan),         // the same address again
-        iface("wlan0", false, true, addr, other),       // down
+        iface("wlan0", false, true, addr, Ipv4::of(172, 16, 0, 255)),  // down
         iface("tun0", true, false, addr, other),        // not broadcast-capable
         iface("odd", true, true, std::nullopt, other),  // no address of its own
         iface("eth1", true, true, addr, other),
@@ -199,6 +199,12 @@ TEST(DiscoverySocket, SharesItsPortWaitsAQuarterSecondAndTimesOut) {
     len = sizeof on;
     ASSERT_EQ(::getsockopt(first->fd(), SOL_SOCKET, SO_BROADCAST, &on, &len), 0);
     EXPECT_NE(on, 0);
+
+    for (int option : {SO_REUSEADDR, SO_REUSEPORT}) {
+        on = 0;
+        ASSERT_EQ(::getsockopt(first->fd(), SOL_SOCKET, option, &on, &len), 0);
+        EXPECT_NE(on, 0) << option;
+    }
 
     const std::uint16_t port = first->local_addr()->port;
     auto second = discovery_socket(port, {LOCALHOST, 30ms});

@@ -175,7 +175,8 @@ TEST(TcpTransport, AHeaderAndThenSilenceEndsAtTheTimeOut) {
 }
 
 TEST(TcpTransport, TryRecvConsumesNothingUntilTheWholeFrameIsBuffered) {
-    RawEnd e = raw_pair();
+    // A try_recv that wrongly went on to read would wait out this time-out and fail.
+    RawEnd e = raw_pair(1s);
     const int fd = e.transport.fd();
     auto none = e.transport.try_recv();
     ASSERT_TRUE(none);
@@ -190,15 +191,16 @@ TEST(TcpTransport, TryRecvConsumesNothingUntilTheWholeFrameIsBuffered) {
         EXPECT_FALSE(r->has_value());
         EXPECT_EQ(buffered(fd), 3);
     }
-    // The header whole, the body not yet.
-    write_raw(e.peer.get(), ByteSpan(frame).subspan(3, 5));
-    wait_buffered(fd, 8);
+    // The header whole and as many bytes buffered as the body holds, two of them short of it.
+    ASSERT_EQ(frame.size(), 19u);
+    write_raw(e.peer.get(), ByteSpan(frame).subspan(3, 14));
+    wait_buffered(fd, 17);
     const auto half = e.transport.try_recv();
-    ASSERT_TRUE(half);
+    ASSERT_TRUE(half) << half.error();
     EXPECT_FALSE(half->has_value());
-    EXPECT_EQ(buffered(fd), 8);
+    EXPECT_EQ(buffered(fd), 17);
 
-    write_raw(e.peer.get(), ByteSpan(frame).subspan(8));
+    write_raw(e.peer.get(), ByteSpan(frame).subspan(17));
     wait_buffered(fd, static_cast<int>(frame.size()));
     const auto whole = e.transport.try_recv();
     ASSERT_TRUE(whole) << whole.error();
