@@ -306,64 +306,55 @@ std::string expect_heard(const std::map<std::string, int>& seen, const std::stri
     return address + " heard " + std::to_string(got) + " times, not " + std::to_string(times);
 }
 
+// Broadcasts the sample with `options` (the port set here) to a listener on any address; gives
+// what it heard by destination, or why it could not.
+std::expected<std::map<std::string, int>, std::string> broadcast_heard(BroadcastOptions options) {
+    auto listener = discovery_socket(0, {ANY_ADDRESS, 100ms});
+    if (!listener) return std::unexpected("discovery socket: " + listener.error().text);
+    const int one = 1;
+    ::setsockopt(listener->fd(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    auto sender = announcer();
+    if (!sender) return std::unexpected("announcer: " + sender.error().text);
+    options.port = listener->local_addr()->port;
+    if (auto sent = broadcast(*sender, sample(), options); !sent)
+        return std::unexpected("broadcast: " + sent.error().text);
+    return heard_by_destination(*listener);
+}
+
 TEST(BroadcastInOwnNetwork, OnlyALoopbackStillReachesAListenerThroughLocalhost) {
     const std::string r = in_own_network([]() -> std::string {
-        auto listener = discovery_socket(0, {ANY_ADDRESS, 100ms});
-        if (!listener) return "discovery socket: " + listener.error().text;
-        const int one = 1;
-        ::setsockopt(listener->fd(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
-        auto sender = announcer();
-        if (!sender) return "announcer: " + sender.error().text;
-        BroadcastOptions options;
-        options.port = listener->local_addr()->port;
-        if (auto sent = broadcast(*sender, sample(), options); !sent) return "broadcast: " + sent.error().text;
-        const auto seen = heard_by_destination(*listener);
-        if (seen.contains("undecodable")) return "an undecodable datagram";
-        return expect_heard(seen, "127.0.0.1", 1);
+        const auto seen = broadcast_heard({});
+        if (!seen) return seen.error();
+        if (seen->contains("undecodable")) return "an undecodable datagram";
+        return expect_heard(*seen, "127.0.0.1", 1);
     });
     EXPECT_EQ(r, "");
 }
 
 TEST(BroadcastInOwnNetwork, TwoInterfacesWithOneBroadcastAddressGetOneSend) {
     const std::string r = in_own_network([]() -> std::string {
-        auto listener = discovery_socket(0, {ANY_ADDRESS, 100ms});
-        if (!listener) return "discovery socket: " + listener.error().text;
-        const int one = 1;
-        ::setsockopt(listener->fd(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
-        auto sender = announcer();
-        if (!sender) return "announcer: " + sender.error().text;
         const Ipv4 loop_broadcast = Ipv4::of(127, 255, 255, 255);
         BroadcastOptions options;
-        options.port = listener->local_addr()->port;
         options.interfaces = [&]() -> std::expected<std::vector<Interface>, IoError> {
             return std::vector<Interface>{iface("a", true, true, LOCALHOST, loop_broadcast),
                                           iface("b", true, true, Ipv4::of(127, 0, 0, 2), loop_broadcast)};
         };
-        if (auto sent = broadcast(*sender, sample(), options); !sent) return "broadcast: " + sent.error().text;
-        const auto seen = heard_by_destination(*listener);
-        std::string bad = expect_heard(seen, "127.255.255.255", 1);
-        bad += expect_heard(seen, "127.0.0.1", 1);
-        return bad;
+        const auto seen = broadcast_heard(options);
+        if (!seen) return seen.error();
+        return expect_heard(*seen, "127.255.255.255", 1) + expect_heard(*seen, "127.0.0.1", 1);
     });
     EXPECT_EQ(r, "");
 }
 
 TEST(BroadcastInOwnNetwork, AnUnreadableInterfaceListLeavesTheFixedTargets) {
     const std::string r = in_own_network([]() -> std::string {
-        auto listener = discovery_socket(0, {ANY_ADDRESS, 100ms});
-        if (!listener) return "discovery socket: " + listener.error().text;
-        auto sender = announcer();
-        if (!sender) return "announcer: " + sender.error().text;
         BroadcastOptions options;
-        options.port = listener->local_addr()->port;
         options.interfaces = []() -> std::expected<std::vector<Interface>, IoError> {
             return std::unexpected(IoError::system(EACCES));
         };
-        if (auto sent = broadcast(*sender, sample(), options); !sent) return "broadcast: " + sent.error().text;
-        std::array<std::uint8_t, MAX_ANNOUNCE_BYTES> buffer{};
-        const auto got = listener->recv_from(buffer);
-        if (!got) return "nothing heard: " + got.error().text;
-        return "";
+        const auto seen = broadcast_heard(options);
+        if (!seen) return seen.error();
+        return expect_heard(*seen, "127.0.0.1", 1);
     });
     EXPECT_EQ(r, "");
 }
