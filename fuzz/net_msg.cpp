@@ -1,6 +1,7 @@
 // Fuzzes the LAN message body decoder: a refusal is always the one "bad message"; an accepted
-// message has a debug text, re-encodes to the same bytes (a chat text read lossily re-encodes to
-// a prefix of what it became) and decodes again to itself.
+// message has a debug text and decodes again to itself after re-encoding (a chat text read
+// lossily to a prefix of what it became); but for the lobby and setup blocks it re-encodes to the
+// very bytes it came from.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!(*back == *m)) std::abort();
+    // The lobby blob and the game setup readers ignore the peer byte of a slot without a human.
+    if (m->is<net::msg::LobbyState>() || m->is<net::msg::Setup>()) return 0;
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
     return 0;
 }
