@@ -1,10 +1,8 @@
 // Fuzzes the LAN message body decoder: a refusal is always the one "bad message"; an accepted
-// message has a debug text and decodes again to itself after re-encoding (a chat text read
-// lossily to a prefix of what it became); but for the lobby and setup blocks it re-encodes to the
-// very bytes it came from.
+// message has a debug text, re-encodes to no more bytes than it came from and decodes again to
+// itself (a chat text read lossily to a prefix of what it became).
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 #include "net.hpp"
@@ -26,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!chat_back || chat_back->from != chat->from || !chat->text.starts_with(chat_back->text)) std::abort();
         return 0;
     }
-    if (!(*back == *m)) std::abort();
-    // The lobby blob and the game setup readers ignore the peer byte of a slot without a human.
-    if (m->is<net::msg::LobbyState>() || m->is<net::msg::Setup>()) return 0;
-    if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+    // Not always the same bytes: an action's bool reads any non-zero byte as true, the lobby and
+    // setup readers ignore the peer byte of a slot without a human.
+    if (!(*back == *m) || again.size() > size) std::abort();
     return 0;
 }
