@@ -82,6 +82,8 @@ namespace vornakel::replay {
 
 // The longest action: an Issue or QueueOrder carrying a Patrol order.
 inline constexpr std::size_t MAX_ACT_BYTES = 23;
+// The shortest: a Cheat.
+inline constexpr std::size_t MIN_ACT_BYTES = 3;
 
 // A recorded match: the act log in the order it was applied, the World's start seed and the
 // SHA-256 of the map file (all zero when the recorder does not know it).

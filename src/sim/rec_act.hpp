@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "sim/order.hpp"
@@ -175,9 +178,15 @@ struct RecAct {
     template <typename T>
     const T* get() const { return std::get_if<T>(&value); }
 
+    // The variant name.
+    std::string_view name() const;
+    // The variant name with its fields, e.g. "Cheat { player: 1, code: 4 }".
+    std::string debug() const;
+
     bool operator==(const RecAct&) const = default;
 };
 static_assert(RecAct::KIND_COUNT == 24);
+std::ostream& operator<<(std::ostream& os, const RecAct& a);
 
 // One entry of the act log: the World's tick when the command ran, and the action.
 struct ActEntry {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "replay.hpp"
@@ -102,6 +105,45 @@ TEST(ActCodec, EveryActionRoundTripsAndConsumesExactlyItsBytes) {
         ASSERT_TRUE(back) << "tag " << i << ": " << back.error();
         EXPECT_EQ(*back, acts[i]) << "tag " << i;
         EXPECT_TRUE(r.at_end()) << "tag " << i;
+    }
+}
+
+TEST(ActCodec, EveryEncodingLiesBetweenTheShortestAndTheLongestAction) {
+    // Readers bound act counts by the bytes left with the shortest size.
+    std::vector<RecAct> acts = every_act();
+    for (const Order& o : every_order()) acts.push_back(ra::Issue{9, o});
+    std::size_t shortest = MAX_ACT_BYTES, longest = 0;
+    for (const RecAct& a : acts) {
+        const std::size_t n = encode(a).size();
+        shortest = std::min(shortest, n);
+        longest = std::max(longest, n);
+    }
+    EXPECT_EQ(shortest, MIN_ACT_BYTES);
+    EXPECT_EQ(longest, MAX_ACT_BYTES);
+}
+
+TEST(RecActText, NamesAndFieldsInDeclarationOrder) {
+    const auto acts = every_act();
+    std::set<std::string_view> names;
+    for (const RecAct& a : acts) {
+        names.insert(a.name());
+        EXPECT_TRUE(a.debug().starts_with(std::string(a.name()) + " { ")) << a.debug();
+    }
+    EXPECT_EQ(names.size(), RecAct::KIND_COUNT);
+    const std::pair<RecAct, std::string_view> cases[] = {
+        {ra::Cheat{1, 15}, "Cheat { player: 1, code: 15 }"},
+        {ra::Cloak{16, true}, "Cloak { unit: 16, cloaked: true }"},
+        {ra::Rally{8, -9, 10}, "Rally { unit: 8, x: -9, y: 10 }"},
+        {ra::Research{5, 200}, "Research { building: 5, tech: 200 }"},
+        {ra::Issue{1, Order::Move{{2, 3}}}, "Issue { unit: 1, order: Move { pos: (2, 3) } }"},
+        {ra::Cast{10, Spell::Lockdown, SpellTarget::unit_id(11)},
+         "Cast { caster: 10, spell: Lockdown, target: Unit(11) }"},
+    };
+    for (const auto& [act, text] : cases) {
+        EXPECT_EQ(act.debug(), text);
+        std::ostringstream os;
+        os << act;
+        EXPECT_EQ(os.str(), text);
     }
 }
 

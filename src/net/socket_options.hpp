@@ -1,0 +1,17 @@
+// Socket helpers shared by the TCP transport and the announcement sockets.
+#pragma once
+
+#include <chrono>
+#include <expected>
+
+#include "net.hpp"
+
+namespace vornakel::net::detail {
+
+// The operating system's error of the last failed call.
+IoError last_error();
+
+// Sets SO_RCVTIMEO or SO_SNDTIMEO; a time-out must be positive (zero would mean "wait forever").
+std::expected<void, IoError> set_time_limit(int fd, int option, std::chrono::nanoseconds t);
+
+}  // namespace vornakel::net::detail
