@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,5 +104,32 @@ void BM_blend_400_cached_96(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 400);
 }
 BENCHMARK(BM_blend_400_cached_96)->Unit(benchmark::kMillisecond);
+
+// A 128x128 frame zoomed 100 times (a 12800x12800 bitmap), lit, over a frame of side range(0) x
+// 9/16: only the part on the frame is shaded, so the cost follows the frame, not the bitmap.
+// Goal: over an 8x8 frame, as a broken file might ask, in well under 1 ms.
+void BM_zoomed_frame_lit(benchmark::State& state) {
+    const HdImage img = balls(128, 1);
+    const auto w = static_cast<std::uint32_t>(state.range(0)), h = std::max<std::uint32_t>(w * 9 / 16, 8);
+    Framebuffer fb(w, h);
+    LightSet ls;
+    ls.eye_x = static_cast<float>(w) / 2;
+    ls.eye_y = static_cast<float>(h) * 0.75f;
+    ls.view_w = static_cast<float>(w);
+    ls.view_h = static_cast<float>(h);
+    ls.scale = 100;
+    ls.lights = {{static_cast<float>(w) / 3, static_cast<float>(h) / 2, 1, 0.5f, 0.2f, 900, 1}};
+    const auto kept = hd_sprites::cache_stats().baked_entries;
+    for (auto _ : state) {
+        hd_sprites::draw_frame_mode(fb, img, 0, false, true, 0x2060FF, hd_sprites::DrawMode::normal(),
+                                    {0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)}, &ls,
+                                    static_cast<float>(w) / 2, static_cast<float>(h) / 2, 100);
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+    if (hd_sprites::cache_stats().baked_entries != kept)
+        state.SkipWithError("a bitmap over the limit was kept");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * w * h);
+}
+BENCHMARK(BM_zoomed_frame_lit)->Arg(8)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace

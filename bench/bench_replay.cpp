@@ -31,3 +31,71 @@ void BM_siphash13_512k(benchmark::State& state) {
 }
 BENCHMARK(BM_siphash13_512k)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+// Recording blocks and save files of a long match: a million actions (about 20 MB) in a realistic
+// mix of moves, attacks, training, queued orders, casts and rally points.
+#include "fixtures/temp_dir.hpp"
+
+namespace {
+
+using namespace vornakel;
+
+replay::Recording million_actions() {
+    namespace ra = sim::rec_act;
+    replay::Recording r;
+    r.acts.reserve(1'000'000);
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+        const std::uint64_t tick = i / 4;
+        const std::uint32_t unit = 1 + i % 1600;
+        const std::int32_t x = static_cast<std::int32_t>(i % 4096), y = static_cast<std::int32_t>(i % 3000);
+        switch (i % 6) {
+            case 0: r.acts.push_back({tick, ra::Issue{unit, sim::Order::Move{{x, y}}}}); break;
+            case 1: r.acts.push_back({tick, ra::Issue{unit, sim::Order::AttackUnit{unit + 1}}}); break;
+            case 2: r.acts.push_back({tick, ra::Train{unit, 7}}); break;
+            case 3: r.acts.push_back({tick, ra::QueueOrder{unit, sim::Order::Move{{y, x}}}}); break;
+            case 4: r.acts.push_back({tick, ra::Cast{unit, sim::Spell::AetherStorm, sim::SpellTarget::point(x, y)}}); break;
+            default: r.acts.push_back({tick, ra::Rally{unit, x, y}}); break;
+        }
+    }
+    return r;
+}
+
+void BM_decode_recording_1m(benchmark::State& state) {
+    const Bytes block = replay::encode_recording(million_actions());
+    for (auto _ : state) {
+        auto r = replay::decode_recording(block);
+        if (!r) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["MB"] = static_cast<double>(block.size()) / 1e6;
+}
+BENCHMARK(BM_decode_recording_1m)->Unit(benchmark::kMillisecond);
+
+replay::SaveFile big_save() {
+    replay::SaveFile s;
+    s.map_name = "maps/(8)Big Map.qmm";
+    s.map_bytes.resize(replay::MAX_MAP_BYTES);
+    for (std::size_t i = 0; i < s.map_bytes.size(); ++i) s.map_bytes[i] = static_cast<std::uint8_t>(i * 31);
+    s.races.assign(8, sim::Race::Vare);
+    s.save_tick = 250'000;
+    s.recording = million_actions();
+    return s;
+}
+
+void BM_encode_save_8mib_map_1m(benchmark::State& state) {
+    const replay::SaveFile s = big_save();
+    for (auto _ : state) benchmark::DoNotOptimize(s.encode());
+}
+BENCHMARK(BM_encode_save_8mib_map_1m)->Unit(benchmark::kMillisecond);
+
+// The whole save: encode, write the temporary, fsync and rename.
+void BM_save_8mib_map_1m(benchmark::State& state) {
+    const replay::SaveFile s = big_save();
+    fixtures::TempDir dir;
+    for (auto _ : state) {
+        if (!s.save(dir.path() / "big.vksave")) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_save_8mib_map_1m)->Unit(benchmark::kMillisecond);
+
+}  // namespace

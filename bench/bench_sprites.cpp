@@ -92,6 +92,17 @@ BENCHMARK(BM_draw_scaled_backdrop)
     ->Args({3840, 2160, 0})
     ->Unit(benchmark::kMillisecond);
 
+// Goal: a 1x16384 picture covering a 1920x1080 backdrop in under 100 ms (the whole resize would
+// be 1920 x 31 million pixels).
+void BM_cover_thin_picture(benchmark::State& state) {
+    const DdsImage img = backdrop(1, 16384, false);
+    for (auto _ : state) {
+        const DdsImage out = img.cover(1920, 1080);
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+}
+BENCHMARK(BM_cover_thin_picture)->Unit(benchmark::kMillisecond);
+
 // Goal: a 4096x4096 DXT5 picture decoded in under 150 ms.
 void BM_dxt5_decode_4096(benchmark::State& state) {
     Bytes blocks;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "core/bytes.hpp"
 #include "hd_sprites.hpp"
@@ -36,23 +37,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float scale = 0.25f + static_cast<float>(data[0] % 16) / 8;
     const float x = static_cast<float>(static_cast<std::int8_t>(data[1])) / 3 + 24;
     const std::size_t n = std::min<std::size_t>(h.frames.size(), 4);
-    // Keep each bake small: a frame's bitmap grows with its size times the scale.
+    // Keep each bake small: a frame's bitmap grows with its size times the scale. Bitmaps too
+    // large to keep are shaded only where they meet the frame, so they are cheap again.
+    const float zoom = data[0] & 0x80 ? 400.0f : 1.0f;
     const auto small = [&](std::size_t f) {
         const HdFrame& fr = h.frames[f];
         const float k = static_cast<float>(h.scale ? h.scale : 1);
-        return (fr.width * scale / k + 2) * (fr.height * scale / k + 2) <= 4096.0f;
+        const float px = (fr.width * scale * zoom / k + 2) * (fr.height * scale * zoom / k + 2);
+        return px <= 4096.0f || px > static_cast<float>(hd_sprites::BAKED_BITMAP_LIMIT) * 2;
     };
+    // The bake caches belong to the drawing thread: a thread per input starts them empty and frees
+    // them when it ends, so each input replays alone and leaves nothing for the leak check to scan.
+    std::thread([&] {
     for (std::size_t f = 0; f < n; ++f) {
         if (!small(f))
             continue;
         hd_sprites::set_rebakes(data[0] & 1 ? 2 : 0);
         hd_sprites::draw_frame_mode(fb, *img, f, data[1] & 1, true, 0x2060FF, hd_sprites::DrawMode::normal(),
-                                    {0, 0, 48, 40}, &ls, x, 20, scale);
+                                    {0, 0, 48, 40}, &ls, x, 20, scale * zoom);
         hd_sprites::draw_frame_mode(fb, *img, f, !(data[1] & 1), false, 0, hd_sprites::DrawMode::flat(0.55f, 0),
-                                    {4, 4, 40, 30}, nullptr, x - 3, 17.5f, scale);
+                                    {4, 4, 40, 30}, nullptr, x - 3, 17.5f, scale * zoom);
         if (small(0))
-            hd_sprites::draw_flat(fb, *img, 0xFF00FF, {-5, -5, 100, 100}, x, 22, scale);
+            hd_sprites::draw_flat(fb, *img, 0xFF00FF, {-5, -5, 100, 100}, x, 22, scale * zoom);
     }
+    }).join();
     for (const std::uint32_t p : fb.pixels)
         if (p >> 24)
             std::abort();

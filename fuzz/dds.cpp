@@ -20,10 +20,13 @@ void exercise(const vornakel::DdsImage& img, std::uint8_t a, std::uint8_t b) {
     const int y = static_cast<std::int8_t>(b);
     img.draw_scaled(fb, x, y, 1 + a % 64, 1 + b % 64);
     img.draw_sub(fb, {x / 4, y / 4, a % 9, b % 9}, {y, x, b % 50, a % 50});
-    if (img.width <= 512 && img.height <= 512) {
+    if (img.width <= 512 && img.height <= 512)
         check(img.resize(a % 40, b % 40));
-        check(img.cover(1 + b % 40, 1 + a % 40));
-    }
+    // Cover samples only the window it keeps, so any picture may be covered to a small box.
+    const vornakel::DdsImage c = img.cover(1 + b % 40, 1 + a % 40);
+    check(c);
+    if (c.width != 1u + b % 40 || c.height != 1u + a % 40)
+        std::abort();
     for (const std::uint32_t p : fb.pixels)
         if (p >> 24)
             std::abort();

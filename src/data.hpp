@@ -116,6 +116,15 @@ struct UnitType {
     bool operator==(const UnitType&) const = default;
 };
 
+// The score class of a unit type, from its group flags: a unit when bit 0x08 is set, a structure
+// when 0x08 is clear and 0x10 set. The score table and the profile counters count by it.
+inline constexpr std::uint8_t GROUP_UNIT = 0x08;
+inline constexpr std::uint8_t GROUP_STRUCTURE = 0x10;
+inline bool counts_as_unit(const UnitType& t) { return (t.group_flags & GROUP_UNIT) != 0; }
+inline bool counts_as_structure(const UnitType& t) {
+    return (t.group_flags & (GROUP_UNIT | GROUP_STRUCTURE)) == GROUP_STRUCTURE;
+}
+
 struct WeaponType {
     std::uint16_t label = 0;  // string number
     std::uint32_t graphics = 0;  // flingy id

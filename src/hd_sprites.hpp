@@ -129,6 +129,9 @@ void draw_flat(Framebuffer& fb, const HdImage& image, std::uint32_t colour, Clip
 // ---- Drawing-thread state ----
 
 inline constexpr std::uint64_t BAKED_PIXEL_LIMIT = 1ull << 26;
+// A frame whose bitmap would be larger than this is never cached: each draw shades only the part
+// of it that can be seen (inside the clip and the framebuffer), with the same pixels.
+inline constexpr std::uint64_t BAKED_BITMAP_LIMIT = 1ull << 22;
 inline constexpr std::size_t STALE_ENTRY_LIMIT = 4096;
 
 // The rebake budget of the calling thread (starts at 2): how many cache misses may still bake

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace vornakel {
 
 // Environment variables as the process sees them, or a given set of them.
@@ -32,8 +34,6 @@ public:
 private:
     Lookup lookup_;
 };
-
-bool is_valid_utf8(std::string_view text);
 
 namespace retail {
 

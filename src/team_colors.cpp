@@ -51,15 +51,6 @@ std::optional<Ramps> ramps_from_pcx(ByteSpan bytes) {
     return ramps;
 }
 
-bool RampCell::set(Ramps ramps) {
-    std::lock_guard guard(lock_);
-    if (ready_.load(std::memory_order_relaxed))
-        return false;
-    value_ = std::move(ramps);
-    ready_.store(true, std::memory_order_release);
-    return true;
-}
-
 std::optional<unsigned> ramp_row(render::Rgb player_colour) {
     for (unsigned i = 0; i < PLAYER_COLOURS.size(); ++i)
         if (PLAYER_COLOURS[i] == (player_colour & 0xFFFFFF))

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "core/once_cell.hpp"
 #include "render/grp.hpp"
 
 namespace vornakel::team_colors {
@@ -22,19 +21,8 @@ using Ramps = std::vector<Ramp>;
 // Nothing when the file is not accepted or yields no whole ramp.
 std::optional<Ramps> ramps_from_pcx(ByteSpan bytes);
 
-// A process-wide value that goes from unset to set once and then only is read.
-class RampCell {
-public:
-    // Null until set.
-    const Ramps* get() const { return ready_.load(std::memory_order_acquire) ? &*value_ : nullptr; }
-    // False, leaving the held value, when one is held already.
-    bool set(Ramps ramps);
-
-private:
-    std::mutex lock_;
-    std::optional<Ramps> value_;
-    std::atomic<bool> ready_{false};
-};
+// Set once at start-up from the retail picture; unset, sprites use the fallback shading.
+using RampCell = OnceCell<Ramps>;
 
 inline RampCell TEAM_RAMPS;
 

@@ -190,9 +190,17 @@ bool satisfies_requirement(std::uint16_t required, std::uint16_t owned) {
     }
 }
 
-bool is_addon(std::uint16_t t) {
-    return t == 107 || t == 108 || t == 115 || t == 117 || t == 118 || t == 120;
+std::optional<std::uint16_t> addon_parent(std::uint16_t t) {
+    switch (t) {
+        case 107: case 108: return 106;
+        case 115: return 114;
+        case 117: case 118: return 116;
+        case 120: return 113;
+        default: return std::nullopt;
+    }
 }
+
+bool is_addon(std::uint16_t t) { return addon_parent(t).has_value(); }
 
 bool needs_power(std::uint16_t t) { return t == 155 || (t >= 157 && t <= 172); }
 

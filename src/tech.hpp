@@ -39,7 +39,10 @@ std::optional<std::uint16_t> upgrade_extra_building(std::uint8_t upgrade, std::u
 // one that grew out of it.
 bool satisfies_requirement(std::uint16_t required, std::uint16_t owned);
 
-// Add-ons (107, 108, 115, 117, 118, 120) count only while attached.
+// The building type an add-on is built beside and attaches to: 106 for 107 and 108, 114 for 115,
+// 116 for 117 and 118, 113 for 120; none for any other type.
+std::optional<std::uint16_t> addon_parent(std::uint16_t unit_type);
+// Add-ons (the types with a parent above) count only while attached.
 bool is_addon(std::uint16_t unit_type);
 // Buildings that work only inside a power field: 155 and 157 to 172.
 bool needs_power(std::uint16_t unit_type);

@@ -1,6 +1,7 @@
 #include "core/bytes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vornakel {
@@ -100,18 +101,21 @@ std::expected<void, EndOfData> ByteReader::seek(std::size_t pos) {
     return {};
 }
 
-void ByteWriter::u16le(std::uint16_t v) {
-    for (int i = 0; i < 2; ++i)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+namespace {
+
+// One append per value instead of one per byte: recordings write millions of them.
+template <typename T>
+void append_le(Bytes& out, T v) {
+    std::array<std::uint8_t, sizeof(T)> b;
+    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    out.insert(out.end(), b.begin(), b.end());
 }
-void ByteWriter::u32le(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void ByteWriter::u64le(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+
+}  // namespace
+
+void ByteWriter::u16le(std::uint16_t v) { append_le(out_, v); }
+void ByteWriter::u32le(std::uint32_t v) { append_le(out_, v); }
+void ByteWriter::u64le(std::uint64_t v) { append_le(out_, v); }
 void ByteWriter::u16be(std::uint16_t v) {
     out_.push_back(static_cast<std::uint8_t>(v >> 8));
     out_.push_back(static_cast<std::uint8_t>(v));

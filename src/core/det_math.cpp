@@ -84,4 +84,9 @@ std::uint8_t facing_from_delta(float dx, float dy) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(i) & 0xFF);
 }
 
+std::uint8_t facing_toward(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty) {
+    return facing_from_delta(static_cast<float>(std::int64_t{tx} - x),
+                             static_cast<float>(std::int64_t{ty} - y));
+}
+
 }  // namespace vornakel

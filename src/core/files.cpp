@@ -53,7 +53,9 @@ private:
 }  // namespace
 
 std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std::uint64_t cap) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking open, then regular files only: a FIFO or device under a file's name must not
+    // hang the reader or feed it endless bytes.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::unexpected(errno_error(path, errno));
     struct stat st {};
@@ -61,6 +63,8 @@ std::expected<Bytes, FileError> read_file(const std::filesystem::path& path, std
         return std::unexpected(errno_error(path, errno));
     if (S_ISDIR(st.st_mode))
         return std::unexpected(FileError{FileError::Kind::Io, path.string(), "is a folder"});
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(FileError{FileError::Kind::Io, path.string(), "not a regular file"});
     if (static_cast<std::uint64_t>(st.st_size) > cap)
         return std::unexpected(FileError{FileError::Kind::TooLarge, path.string(), std::to_string(cap)});
     Bytes out(static_cast<std::size_t>(st.st_size));

@@ -18,7 +18,7 @@ struct FileError {
     std::string message() const;
 };
 
-// Reads a whole file, refusing one larger than `cap` bytes before allocating.
+// Reads a whole regular file, refusing one larger than `cap` bytes before allocating.
 std::expected<Bytes, FileError> read_file(const std::filesystem::path& path,
                                           std::uint64_t cap = std::uint64_t{1} << 30);
 

@@ -2,22 +2,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/pixel_math.hpp"
 #include "dds.hpp"
 
 namespace vornakel {
 
 namespace {
-
-// Float to integer with saturation; not-a-number gives 0.
-std::int64_t sat_i64(float v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 9.2e18f)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9.2e18f)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
-}
 
 // Where destination index i of extent d samples a source extent s.
 struct Sample {
@@ -216,46 +206,58 @@ void DdsImage::draw_sub(Framebuffer& fb, DdsRect src, DdsRect dst) const {
     }
 }
 
-DdsImage DdsImage::resize(std::uint32_t w, std::uint32_t h) const {
-    DdsImage out;
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    if (width == 0 || height == 0 || w == 0 || h == 0)
-        return out;
-    std::vector<Sample> cols(w);
-    for (std::uint32_t c = 0; c < w; ++c)
-        cols[c] = sample(c, width, w);
-    for (std::uint32_t r = 0; r < h; ++r) {
-        const Sample sy = sample(r, height, h);
-        const std::uint32_t* row0 = pixels.data() + static_cast<std::size_t>(sy.s0) * width;
-        const std::uint32_t* row1 = pixels.data() + static_cast<std::size_t>(sy.s1) * width;
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(r) * w;
-        for (std::uint32_t c = 0; c < w; ++c) {
+namespace {
+
+// The window of columns ox .. ox + cw - 1 and rows oy .. oy + ch - 1 of the picture resized to
+// full_w x full_h, written into dst (row stride `stride`); only the window is sampled, so a
+// large resize that is mostly cropped away costs no more than what is kept.
+void resample_window(const DdsImage& img, std::uint32_t full_w, std::uint32_t full_h, std::uint32_t ox,
+                     std::uint32_t oy, std::uint32_t cw, std::uint32_t ch, std::uint32_t* dst, std::size_t stride) {
+    std::vector<Sample> cols(cw);
+    for (std::uint32_t c = 0; c < cw; ++c)
+        cols[c] = sample(std::int64_t{ox} + c, img.width, full_w);
+    for (std::uint32_t r = 0; r < ch; ++r) {
+        const Sample sy = sample(std::int64_t{oy} + r, img.height, full_h);
+        const std::uint32_t* row0 = img.pixels.data() + static_cast<std::size_t>(sy.s0) * img.width;
+        const std::uint32_t* row1 = img.pixels.data() + static_cast<std::size_t>(sy.s1) * img.width;
+        std::uint32_t* out = dst + static_cast<std::size_t>(r) * stride;
+        for (std::uint32_t c = 0; c < cw; ++c) {
             const Sample& sx = cols[c];
             const std::uint32_t p00 = row0[sx.s0], p10 = row0[sx.s1], p01 = row1[sx.s0], p11 = row1[sx.s1];
             std::uint32_t v = 0;
             for (int shift = 0; shift <= 24; shift += 8) {
-                const auto ch = [&](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
-                const float k = (ch(p00) * (1.0f - sx.f) + ch(p10) * sx.f) * (1.0f - sy.f) +
-                                (ch(p01) * (1.0f - sx.f) + ch(p11) * sx.f) * sy.f;
-                const std::int64_t q = std::clamp<std::int64_t>(sat_i64(std::round(k)), 0, 255);
-                v |= static_cast<std::uint32_t>(q) << shift;
+                const auto chan = [&](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
+                const float k = (chan(p00) * (1.0f - sx.f) + chan(p10) * sx.f) * (1.0f - sy.f) +
+                                (chan(p01) * (1.0f - sx.f) + chan(p11) * sx.f) * sy.f;
+                v |= round_byte(k) << shift;
             }
-            dst[c] = v;
+            out[c] = v;
         }
     }
+}
+
+DdsImage blank(std::uint32_t w, std::uint32_t h) {
+    DdsImage out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    return out;
+}
+
+}  // namespace
+
+DdsImage DdsImage::resize(std::uint32_t w, std::uint32_t h) const {
+    DdsImage out = blank(w, h);
+    if (width == 0 || height == 0 || w == 0 || h == 0)
+        return out;
+    resample_window(*this, w, h, 0, 0, w, h, out.pixels.data(), w);
     return out;
 }
 
 DdsImage DdsImage::cover(std::uint32_t w, std::uint32_t h) const {
-    if (width == 0 || height == 0) {
-        DdsImage out;
-        out.width = w;
-        out.height = h;
-        out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    DdsImage out = blank(w, h);
+    if (width == 0 || height == 0 || w == 0 || h == 0)
         return out;
-    }
     const float scale = std::max(static_cast<float>(w) / static_cast<float>(width),
                                  static_cast<float>(h) / static_cast<float>(height));
     const auto side = [](float v) {
@@ -264,19 +266,12 @@ DdsImage DdsImage::cover(std::uint32_t w, std::uint32_t h) const {
     };
     const std::uint32_t rw = side(static_cast<float>(width) * scale);
     const std::uint32_t rh = side(static_cast<float>(height) * scale);
-    const DdsImage big = resize(rw, rh);
     const std::uint32_t ox = rw > w ? (rw - w) / 2 : 0;
     const std::uint32_t oy = rh > h ? (rh - h) / 2 : 0;
-    DdsImage out;
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
     // Where rounding leaves the resized picture a pixel short, that edge stays transparent.
     const std::uint32_t cw = std::min(w, rw - ox);
     const std::uint32_t ch = std::min(h, rh - oy);
-    for (std::uint32_t r = 0; r < ch; ++r)
-        std::copy_n(big.pixels.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(oy) + r) * rw + ox), cw,
-                    out.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * w));
+    resample_window(*this, rw, rh, ox, oy, cw, ch, out.pixels.data(), w);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/pixel_math.hpp"
 #include "hd_sprites.hpp"
 
 namespace vornakel::hd_sprites {
@@ -38,46 +39,6 @@ float pow16(float v) {
     v *= v;
     v *= v;
     return v * v;
-}
-
-// Float to i32, saturating; not-a-number gives 0.
-std::int32_t sat_i32(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-std::uint32_t sat_u32(float v) {
-    if (!(v > 0))
-        return 0;
-    if (v >= 4294967296.0f)
-        return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
-
-// floor() converted with saturation, without a library call on the per-pixel path.
-std::int32_t floor_i32(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f)
-        return std::numeric_limits<std::int32_t>::min();
-    const auto t = static_cast<std::int32_t>(v);
-    return static_cast<float>(t) > v ? t - 1 : t;
-}
-
-// Rounded half away from zero and clamped to 0..255. Adding 0.5 in double is exact for a float.
-std::uint32_t to_byte(float v) {
-    if (!(v >= 0.5f))
-        return 0;
-    if (v >= 254.5f)
-        return 255;
-    return static_cast<std::uint32_t>(static_cast<double>(v) + 0.5);
 }
 
 std::uint8_t phase_of(float frac) {
@@ -244,7 +205,10 @@ struct BakeJob {
     Vec3 h;
     const std::vector<ScreenLight>* lights;  // local, non-empty; null when not lit
     float kx, ky, light_scale;
-    std::uint32_t width, height;
+    std::uint32_t width, height;  // of the bitmap made
+    // Where the bitmap made starts inside the frame's whole bitmap: a bake of only the part that
+    // can be seen gives the same pixels there as the whole one.
+    std::uint32_t ox = 0, oy = 0;
 };
 
 BakedPtr bake(const BakeJob& job) {
@@ -269,7 +233,7 @@ BakedPtr bake(const BakeJob& job) {
 
     std::vector<float> fxs(job.width);
     for (std::uint32_t i = 0; i < job.width; ++i) {
-        float u = (static_cast<float>(i) + 0.5f - px) / job.s;
+        float u = (static_cast<float>(job.ox + i) + 0.5f - px) / job.s;
         if (job.mirrored)
             u = w - u;
         fxs[i] = static_cast<float>(f.src_x) + u;
@@ -278,7 +242,7 @@ BakedPtr bake(const BakeJob& job) {
     // Rows are independent: large bitmaps are shaded in bands on the band workers.
     const auto rows = [&](std::size_t first_row, std::span<std::uint32_t> band) {
     for (std::uint32_t j = static_cast<std::uint32_t>(first_row); j < first_row + band.size() / job.width; ++j) {
-        const float fy = static_cast<float>(f.src_y) + (static_cast<float>(j) + 0.5f - py) / job.s;
+        const float fy = static_cast<float>(f.src_y) + (static_cast<float>(job.oy + j) + 0.5f - py) / job.s;
         std::uint32_t* row = band.data() + static_cast<std::size_t>(j - first_row) * job.width;
         for (std::uint32_t i = 0; i < job.width; ++i) {
             const float fx = fxs[i];
@@ -325,7 +289,8 @@ BakedPtr bake(const BakeJob& job) {
                         const float inv = 1.0f / std::max(alpha * 255, 0.000001f);
                         const float alb[3] = {clamp01(c.red * inv), clamp01(c.green * inv), clamp01(c.blue * inv)};
                         const Vec3 nn = normalise_or_up(nx, ny, std::sqrt(std::max(1 - nx * nx - ny * ny, 0.1f)));
-                        const float cx = static_cast<float>(i) + 0.5f, cy = static_cast<float>(j) + 0.5f;
+                        const float cx = static_cast<float>(job.ox + i) + 0.5f;
+                        const float cy = static_cast<float>(job.oy + j) + 0.5f;
                         const float sc = job.light_scale;
                         const Vec3 e = normalise_or_up(job.kx - cx, cy - job.ky, sc * 500 - sc * 75 * depth);
                         const float hz = sc * 125 - sc * 75 * depth;
@@ -362,8 +327,8 @@ BakedPtr bake(const BakeJob& job) {
                 }
             }
             // A pixel of alpha 0 keeps no colour, so the blend may treat it like any other.
-            const std::uint32_t a8 = to_byte(alpha * 255);
-            row[i] = a8 ? to_byte(r) | (to_byte(g) << 8) | (to_byte(b) << 16) | (a8 << 24) : 0;
+            const std::uint32_t a8 = round_byte(alpha * 255);
+            row[i] = a8 ? round_byte(r) | (round_byte(g) << 8) | (round_byte(b) << 16) | (a8 << 24) : 0;
         }
     }
     };
@@ -525,6 +490,26 @@ void draw_frame_mode(Framebuffer& fb, const HdImage& image, std::size_t frame_in
     }
     (is_lit ? DRAW_STATS.lit : DRAW_STATS.unlit).fetch_add(1, std::memory_order_relaxed);
 
+    // The part of the bitmap that can be seen: what blend() will write.
+    const std::int64_t vx0 = std::max<std::int64_t>({clip.x0, left, 0});
+    const std::int64_t vx1 = std::min<std::int64_t>({std::int64_t{left} + bw, clip.x1, fb.width});
+    const std::int64_t vy0 = std::max<std::int64_t>({clip.y0, top, 0});
+    const std::int64_t vy1 = std::min<std::int64_t>({std::int64_t{top} + bh, clip.y1, fb.height});
+    if (vx0 >= vx1 || vy0 >= vy1)
+        return;
+    const DdsImage* team_layer = team_on && image.teamcolor ? &*image.teamcolor : nullptr;
+    const std::vector<ScreenLight>* job_lights = is_lit ? &local : nullptr;
+    const float light_scale = lights ? lights->scale : 0.0f;
+    if (std::uint64_t{bw} * bh > BAKED_BITMAP_LIMIT) {
+        // Too large to keep: shade only the visible part, for this draw alone.
+        const auto ox = static_cast<std::uint32_t>(vx0 - left), oy = static_cast<std::uint32_t>(vy0 - top);
+        const BakeJob part{image, f, s, phx, phy, mirrored, team_layer, team_colour, mode, h, job_lights, kx, ky,
+                           light_scale, static_cast<std::uint32_t>(vx1 - vx0), static_cast<std::uint32_t>(vy1 - vy0),
+                           ox, oy};
+        blend(fb, *bake(part), static_cast<std::int32_t>(vx0), static_cast<std::int32_t>(vy0), clip);
+        return;
+    }
+
     BakeKey key;
     key.image = image.serial();
     key.frame = frame_index;
@@ -556,9 +541,8 @@ void draw_frame_mode(Framebuffer& fb, const HdImage& image, std::size_t frame_in
         return;
     }
 
-    const BakeJob job{image, f,  s,   phx, phy, mirrored, team_on && image.teamcolor ? &*image.teamcolor : nullptr,
-                      team_colour, mode, h, is_lit ? &local : nullptr, kx, ky, lights ? lights->scale : 0.0f,
-                      bw, bh};
+    const BakeJob job{image, f, s, phx, phy, mirrored, team_layer, team_colour, mode, h, job_lights, kx, ky,
+                      light_scale, bw, bh};
     const BakedPtr baked = bake(job);
     const std::uint64_t px = std::uint64_t{bw} * bh;
     if (cc.baked_pixels + px > BAKED_PIXEL_LIMIT) {

@@ -1,6 +1,7 @@
 // The ".anim" reader and the skin paths.
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "hd_sprites.hpp"
 #include "render/utf8.hpp"
 
@@ -27,24 +28,6 @@ std::optional<std::uint32_t> u32_at(ByteSpan b, std::size_t pos) {
         return std::nullopt;
     const auto v = r.u32le();
     return v ? std::optional(*v) : std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // The slot's bytes up to the first NUL (or all of them), as UTF-8 with bad sequences replaced.
@@ -168,6 +151,11 @@ std::optional<HdImage> HdImage::parse(ByteSpan bytes) {
     auto diffuse = decode_layer(bytes, *header, "diffuse");
     if (!diffuse)
         return std::nullopt;
+    // A frame cannot be larger than the atlas it is cut from; such a record would only make the
+    // drawer shade a huge, empty bitmap.
+    for (const HdFrame& f : header->frames)
+        if (f.width != 0 && f.height != 0 && (f.width > diffuse->width || f.height > diffuse->height))
+            return std::nullopt;
     HdImage img;
     img.teamcolor = decode_layer(bytes, *header, "teamcolor");
     auto normal = decode_layer(bytes, *header, "normal");

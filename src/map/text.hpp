@@ -13,7 +13,7 @@ namespace vornakel::map::text {
 using vornakel::append_utf8_lossy;
 using vornakel::decode_utf8_lossy;
 
-bool is_white_space(char32_t c);
+using vornakel::is_white_space;
 
 // Trims Unicode White_Space; the input must be valid UTF-8.
 std::string_view trim(std::string_view s);

@@ -2,8 +2,8 @@
 #include <libdeflate.h>
 
 #include <climits>
-#include <memory>
 
+#include "core/zlib.hpp"
 #include "mpq.hpp"
 #include "qm_shim.h"
 
@@ -14,20 +14,10 @@ namespace {
 constexpr std::uint8_t SECTOR_ZLIB = 0x02;
 constexpr std::uint8_t SECTOR_IMPLODE = 0x08;
 
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* decompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(
-        libdeflate_alloc_decompressor());
-    return d.get();
-}
-
 // Inflates a zlib stream and appends its first `expected` bytes; a stream that yields fewer is
 // a failure.
 bool inflate_sector(ByteSpan payload, std::size_t expected, Bytes& out) {
-    libdeflate_decompressor* d = decompressor();
+    libdeflate_decompressor* d = zlib_decompressor();
     if (!d)
         return false;
     // A stream may hold more than the sector needs; deflate never expands more than 1032 to 1,

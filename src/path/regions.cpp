@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/saturating.hpp"
 #include "path.hpp"
 #include "path/scratch.hpp"
 
@@ -419,12 +420,6 @@ std::int32_t approx_distance(std::int32_t dx, std::int32_t dy) {
 
 namespace {
 
-std::int32_t sat_add(std::int32_t a, std::int32_t b) {
-    const std::int64_t v = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::int32_t region_distance(const Region& a, const Region& b) {
     const std::int64_t dx = (std::int64_t{a.centre_x()} - b.centre_x()) * 4;
     const std::int64_t dy = (std::int64_t{a.centre_y()} - b.centre_y()) * 4;
@@ -468,11 +463,11 @@ bool RegionMap::region_path(std::int32_t start_col, std::int32_t start_row,
         const Region& cr = regions[cur];
         for (std::uint32_t nb : cr.neighbours) {
             if (nb >= count || s.region_closed[nb]) continue;
-            const std::int32_t G = sat_add(s.region_g[cur], region_distance(cr, regions[nb]));
+            const std::int32_t G = saturating_add(s.region_g[cur], region_distance(cr, regions[nb]));
             if (G < s.region_g[nb]) {
                 s.region_g[nb] = G;
                 s.region_parent[nb] = cur;
-                s.region_open.push_or_decrease(nb, sat_add(G, region_distance(regions[nb], goal_region)));
+                s.region_open.push_or_decrease(nb, saturating_add(G, region_distance(regions[nb], goal_region)));
             }
         }
     }

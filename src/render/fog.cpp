@@ -5,14 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/pixel_math.hpp"
+
 namespace vornakel::render {
 
 namespace {
-
-std::int64_t sat_i32(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
-}
 
 struct FogColumn {
     std::uint32_t x0;
@@ -27,8 +24,8 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
                      std::int32_t camera_y, DdsRect view) {
     // A world without vision gives a grid of zeros, which changes no pixel.
     if (vision == nullptr || map_width == 0 || map_height == 0 || !(scale > 0)) return;
-    const std::int64_t cols = sat_i32(std::ceil(static_cast<float>(view.w) / scale / 32.0f)) + 9;
-    const std::int64_t rows = sat_i32(std::ceil(static_cast<float>(view.h) / scale / 32.0f)) + 9;
+    const std::int64_t cols = std::int64_t{ceil_i32(static_cast<float>(view.w) / scale / 32.0f)} + 9;
+    const std::int64_t rows = std::int64_t{ceil_i32(static_cast<float>(view.h) / scale / 32.0f)} + 9;
     if (cols <= 0 || rows <= 0) return;
     if (static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows) * 16 > FOG_MAX_FINE_CELLS) return;
 
@@ -106,9 +103,7 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
 
     const auto last_y = static_cast<float>(fh - 1);
     const std::size_t width = fb.width;
-    const auto alpha_of = [](float v) -> std::int16_t {
-        return v > 0.5f ? static_cast<std::int16_t>(std::clamp(std::round(v), 0.0f, 255.0f)) : 0;
-    };
+    const auto alpha_of = [](float v) -> std::int16_t { return v > 0.5f ? static_cast<std::int16_t>(round_byte(v)) : 0; };
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
         // Per fine column of the row: the alpha when the cell pair of its columns is flat
         // horizontally (the bilinear value then does not depend on fx), else -1.

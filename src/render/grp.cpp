@@ -216,6 +216,8 @@ std::uint8_t RemapTable::nearest(std::uint32_t colour) const {
             best = static_cast<std::uint8_t>(i);
         }
     }
+    if (memo.size() >= MEMO_LIMIT)
+        memo.clear();
     memo.emplace(colour, best);
     return best;
 }

@@ -58,8 +58,10 @@ struct RemapTable {
     std::vector<std::uint8_t> table;  // rows * 256
     unsigned rows = 0;                // >= 1
     Palette palette{};
-    // Framebuffer colour -> nearest palette index; grows while drawing, one drawing call at a time.
+    // Framebuffer colour -> nearest palette index; grows while drawing, one drawing call at a time,
+    // and starts over when full: a frame of many distinct colours must not make it huge.
     mutable std::unordered_map<std::uint32_t, std::uint8_t> memo;
+    static constexpr std::size_t MEMO_LIMIT = std::size_t{1} << 16;
 
     // From an 8-bit run-length PCX picture at least 256 pixels wide: its first 256 columns give
     // the rows, its trailing palette the colours.

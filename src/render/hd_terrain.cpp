@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/files.hpp"
+#include "core/pixel_math.hpp"
 
 namespace vornakel::render {
 
@@ -59,16 +60,6 @@ struct EdgeTile {
     std::int32_t sx, sy;
 };
 
-std::int32_t round_i32(double v) {
-    if (!(v == v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
-}
-
-std::int64_t sat_i32(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
-}
-
 }  // namespace
 
 std::uint16_t CreepView::at(std::int64_t tx, std::int64_t ty) const {
@@ -106,7 +97,7 @@ const std::array<std::uint8_t, 256>& creep_edge_frame_table() {
     return table;
 }
 
-std::int32_t hd_tile_size(float scale) { return std::max(round_i32(32.0 * static_cast<double>(scale)), 1); }
+std::int32_t hd_tile_size(float scale) { return std::max(round_i32_f64(32.0 * static_cast<double>(scale)), 1); }
 
 double shimmer_factor(bool cycling, std::uint64_t step) {
     if (!cycling) return 1.0;
@@ -172,12 +163,13 @@ HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {
     auto px = downsample_rgba(img->pixels, img->width, img->height, static_cast<std::uint32_t>(size),
                               static_cast<std::uint32_t>(size));
     dim_pixels(px);
+    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
+    if (size * size > tile_cache_budget) return shared;
     // Bounded: a cache that would outgrow its budget is emptied (pictures still in use stay alive).
-    if (cached_pixels_ + size * size > HD_TILE_CACHE_PIXELS) {
+    if (cached_pixels_ + size * size > tile_cache_budget) {
         tile_cache_.clear();
         cached_pixels_ = 0;
     }
-    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
     tile_cache_.emplace(key, shared);
     cached_pixels_ += size * size;
     return shared;
@@ -206,8 +198,8 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
                      const CreepView& creep, bool cycling, std::uint64_t step) const {
     if (!(scale > 0) || fb.width == 0 || fb.height == 0) return;
     const std::int32_t T = hd_tile_size(scale);
-    const std::int64_t view_w = sat_i32(std::ceil(static_cast<float>(area.w) / scale));
-    const std::int64_t view_h = sat_i32(std::ceil(static_cast<float>(area.h) / scale));
+    const std::int64_t view_w = ceil_i32(static_cast<float>(area.w) / scale);
+    const std::int64_t view_h = ceil_i32(static_cast<float>(area.h) / scale);
     const std::int64_t tx0 = std::max<std::int64_t>(camera_x / 32, 0);
     const std::int64_t ty0 = std::max<std::int64_t>(camera_y / 32, 0);
     const std::int64_t tx1 = std::min<std::int64_t>((camera_x + view_w) / 32 + 1, scenario.width);
@@ -218,8 +210,8 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
     std::vector<HdTile> keep;  // holds the pictures alive should the cache start over mid-frame
     for (std::int64_t ty = ty0; ty < ty1; ++ty) {
         for (std::int64_t tx = tx0; tx < tx1; ++tx) {
-            const std::int32_t sx = round_i32(static_cast<double>(32 * tx - camera_x) * scale) + area.x;
-            const std::int32_t sy = round_i32(static_cast<double>(32 * ty - camera_y) * scale) + area.y;
+            const std::int32_t sx = round_i32_f64(static_cast<double>(32 * tx - camera_x) * scale) + area.x;
+            const std::int32_t sy = round_i32_f64(static_cast<double>(32 * ty - camera_y) * scale) + area.y;
             const std::size_t i = static_cast<std::size_t>(ty) * scenario.width + static_cast<std::size_t>(tx);
             if (i >= scenario.tiles.size()) continue;
             std::uint16_t id = scenario.tiles[i];
@@ -285,8 +277,8 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
         const unsigned n = table[mask];
         if (n == 0 || n - 1 >= creep_frames.size()) continue;
         const CreepFrame& cf = creep_frames[n - 1];
-        const std::int32_t w = round_i32(cf.image.width * static_cast<double>(scale) / 4.0);
-        const std::int32_t h = round_i32(cf.image.height * static_cast<double>(scale) / 4.0);
+        const std::int32_t w = round_i32_f64(cf.image.width * static_cast<double>(scale) / 4.0);
+        const std::int32_t h = round_i32_f64(cf.image.height * static_cast<double>(scale) / 4.0);
         const std::int32_t x = cf.right_align != 0 ? e.sx + T - w : e.sx;
         const std::int32_t y = cf.bottom_align != 0 ? e.sy + T - h : e.sy;
         cf.image.draw_scaled(fb, x, y, w, h);

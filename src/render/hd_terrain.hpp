@@ -71,6 +71,11 @@ public:
               std::uint64_t step) const;
 
     std::size_t cached_tiles() const { return tile_cache_.size(); }
+    std::uint64_t cached_pixels() const { return cached_pixels_; }
+
+    // Pixels the tile cache may hold; a picture that would take it over empties it first, and one
+    // larger than the whole budget is handed out without being kept.
+    std::uint64_t tile_cache_budget = HD_TILE_CACHE_PIXELS;
 
 private:
     // Single-thread caches, used on the drawing thread before the bands start.

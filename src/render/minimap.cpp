@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/pixel_math.hpp"
 #include "render/tileset.hpp"
 
 namespace vornakel::render {
@@ -11,13 +12,6 @@ namespace {
 constexpr std::uint32_t HIGHLIGHT = 0x00E4FC;
 constexpr std::uint32_t OWN_UNIT = 0x10FC18;
 constexpr std::uint32_t VIEW_BOX = 0xFFFFFF;
-
-std::int32_t trunc_i32(double v) {
-    if (!(v == v)) return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
-
-std::int32_t round_i32(double v) { return trunc_i32(std::round(v)); }
 
 std::int64_t floor_div32(std::int64_t v) { return v >= 0 ? v / 32 : -((-v + 31) / 32); }
 
@@ -40,11 +34,11 @@ void Tileset::draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span
         fb.rect(rect.x, rect.y, rect.w, rect.h, 0);
     } else {
         for (std::uint32_t ty = 0; ty < map_height; ++ty) {
-            const std::int32_t r0 = trunc_i32(ty * sy);
-            const std::int32_t r1 = std::max(trunc_i32((ty + 1) * sy), r0 + 1);
+            const std::int32_t r0 = sat_i32_f64(ty * sy);
+            const std::int32_t r1 = std::max(sat_i32_f64((ty + 1) * sy), r0 + 1);
             for (std::uint32_t tx = 0; tx < map_width; ++tx) {
-                const std::int32_t c0 = trunc_i32(tx * sx);
-                const std::int32_t c1 = std::max(trunc_i32((tx + 1) * sx), c0 + 1);
+                const std::int32_t c0 = sat_i32_f64(tx * sx);
+                const std::int32_t c1 = std::max(sat_i32_f64((tx + 1) * sx), c0 + 1);
                 const std::size_t i = std::size_t{ty} * map_width + tx;
                 std::uint32_t colour = i < minimap_colours.size() ? minimap_colours[i] : 0;
                 if (fog) {
@@ -76,9 +70,9 @@ void Tileset::draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span
         const std::int64_t tx = floor_div32(std::int64_t{d.x} - d.width / 2);
         const std::int64_t ty = floor_div32(std::int64_t{d.y} - d.height / 2);
         const std::uint32_t colour = d.highlighted ? HIGHLIGHT : d.owner == viewing_player ? OWN_UNIT : d.colour;
-        markers.push_back({rect.x + trunc_i32(static_cast<double>(tx) * sx), rect.y + trunc_i32(static_cast<double>(ty) * sy),
-                           rect.x + trunc_i32(static_cast<double>(tx + w) * sx),
-                           rect.y + trunc_i32(static_cast<double>(ty + h) * sy), colour});
+        markers.push_back({rect.x + sat_i32_f64(static_cast<double>(tx) * sx), rect.y + sat_i32_f64(static_cast<double>(ty) * sy),
+                           rect.x + sat_i32_f64(static_cast<double>(tx + w) * sx),
+                           rect.y + sat_i32_f64(static_cast<double>(ty + h) * sy), colour});
     }
     for (const Marker& m : markers) fb.rect(m.x0 - 1, m.y0 - 1, m.x1 - m.x0 + 2, m.y1 - m.y0 + 2, 0);
     for (const Marker& m : markers) fb.rect(m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0, m.colour);
@@ -87,14 +81,14 @@ void Tileset::draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span
     const double f = 128.0 / std::max(map_width, map_height);
     const double kx = static_cast<double>(rect.w) / (map_width * f);
     const double ky = static_cast<double>(rect.h) / (map_height * f);
-    const std::int32_t left = rect.x + round_i32(std::floor(view.left / 32.0 * f) * kx);
-    const std::int32_t top = rect.y + round_i32(std::floor(view.top / 32.0 * f) * ky);
+    const std::int32_t left = rect.x + round_i32_f64(std::floor(view.left / 32.0 * f) * kx);
+    const std::int32_t top = rect.y + round_i32_f64(std::floor(view.top / 32.0 * f) * ky);
     const std::int32_t width =
-        round_i32(std::ceil((static_cast<double>(view.right) - view.left) / 32.0 * f) * kx);
+        round_i32_f64(std::ceil((static_cast<double>(view.right) - view.left) / 32.0 * f) * kx);
     const std::int32_t height =
-        round_i32(std::ceil((static_cast<double>(view.bottom) - view.top) / 32.0 * f) * ky);
-    const std::int32_t tw = std::max(round_i32(kx), 1);
-    const std::int32_t th = std::max(round_i32(ky), 1);
+        round_i32_f64(std::ceil((static_cast<double>(view.bottom) - view.top) / 32.0 * f) * ky);
+    const std::int32_t tw = std::max(round_i32_f64(kx), 1);
+    const std::int32_t th = std::max(round_i32_f64(ky), 1);
     fb.rect(left - tw, top - th, width + 2 * tw, th, VIEW_BOX);
     fb.rect(left - tw, top + height, width + 2 * tw, th, VIEW_BOX);
     fb.rect(left - tw, top, tw, height, VIEW_BOX);

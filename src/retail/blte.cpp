@@ -3,26 +3,17 @@
 #include <libdeflate.h>
 
 #include <cstring>
-#include <memory>
 
 #include <fmt/format.h>
 
 #include "core/result.hpp"
+#include "core/zlib.hpp"
 #include "retail.hpp"
 #include "retail/internal.hpp"
 
 namespace vornakel::retail {
 
 namespace {
-
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* decompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-    return d.get();
-}
 
 RetailError zlib_error(libdeflate_result r) {
     switch (r) {
@@ -54,7 +45,7 @@ std::uint64_t inflate_bound(std::size_t in_size, std::size_t already) {
 RetailResult<void> inflate_stated(ByteSpan in, Bytes& out, std::uint32_t stated) {
     if (stated > inflate_bound(in.size(), out.size()))
         return std::unexpected(too_large());
-    libdeflate_decompressor* d = decompressor();
+    libdeflate_decompressor* d = zlib_decompressor();
     if (!d)
         return std::unexpected(RetailError::io("out of memory"));
     std::size_t base = out.size();
@@ -71,7 +62,7 @@ RetailResult<void> inflate_stated(ByteSpan in, Bytes& out, std::uint32_t stated)
 
 // No stated size: grow the buffer geometrically up to the bound; each try restarts the stream.
 RetailResult<void> inflate_unstated(ByteSpan in, Bytes& out) {
-    libdeflate_decompressor* d = decompressor();
+    libdeflate_decompressor* d = zlib_decompressor();
     if (!d)
         return std::unexpected(RetailError::io("out of memory"));
     std::size_t base = out.size();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "core/utf8.hpp"
 #include "retail_discovery.hpp"
 #include "tables.hpp"
 #include "user_folders.hpp"
@@ -33,46 +34,6 @@ std::optional<std::string> Env::utf8(const std::string& name) const {
     if (v && !is_valid_utf8(*v))
         return std::nullopt;
     return v;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        std::size_t n = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            n = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            n = 2;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (text.size() - i <= n)
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto c = static_cast<std::uint8_t>(text[i + k]);
-            const std::uint8_t l = k == 1 ? lo : 0x80;
-            const std::uint8_t h = k == 1 ? hi : 0xBF;
-            if (c < l || c > h)
-                return false;
-        }
-        i += n + 1;
-    }
-    return true;
 }
 
 namespace retail {

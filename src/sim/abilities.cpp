@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/unit_box.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -30,17 +31,6 @@ std::optional<std::uint8_t> cloak_tech(std::uint16_t unit_type) {
         case 1: case 16: case 99: case 100: case 104: return PERSONNEL_CLOAKING_TECH;
         default: return std::nullopt;
     }
-}
-
-struct Box {
-    std::int64_t left, top, right, bottom;
-};
-
-Box box_around(const UnitType* t, std::int64_t px, std::int64_t py) {
-    if (!t) return {px, py, px, py};
-    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
-            px + static_cast<std::int16_t>(t->extent_right),
-            py + static_cast<std::int16_t>(t->extent_down)};
 }
 
 }  // namespace
@@ -162,14 +152,13 @@ void World::order_siege(std::size_t index, bool siege) {
         if (u.facing != SIEGE_FACING || u.turret_facing != SIEGE_FACING) return;
 
         // Setting up on top of a building destroys the tank.
-        const Box own = box_around(unit_type_record(TANK), fixed_to_px(u.x), fixed_to_px(u.y));
+        const PxBox own = unit_box(unit_type_record(TANK), fixed_to_px(u.x), fixed_to_px(u.y));
         for (std::size_t k = 0; k < units.size(); ++k) {
             const SimUnit& b = units[k];
             if (k == index || !b.alive || b.lifted) continue;
             const UnitType* bt = unit_type_record(b.unit_type);
             if (!bt || (bt->flags & unit_flags::BUILDING) == 0) continue;
-            const Box o = box_around(bt, fixed_to_px(b.x), fixed_to_px(b.y));
-            if (own.left <= o.right && o.left <= own.right && own.top <= o.bottom && o.top <= own.bottom) {
+            if (boxes_touch(own, unit_box(bt, fixed_to_px(b.x), fixed_to_px(b.y)))) {
                 kill_unit(index);
                 return;
             }

@@ -6,6 +6,7 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
 
 namespace vornakel::sim {
 
@@ -155,11 +156,8 @@ void World::animation_attack_ahead(std::size_t index, std::uint8_t distance_px) 
     const std::int64_t dy = std::int64_t{t.y} - u.y;
     const std::int64_t dist = std::max<std::int64_t>(distance(dx, dy), 1);
     const std::int64_t reach = std::int64_t{distance_px} * 256;
-    const auto clamp32 = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    const std::int32_t x = clamp32(u.x + dx * reach / dist);
-    const std::int32_t y = clamp32(u.y + dy * reach / dist);
+    const std::int32_t x = saturate_i32(u.x + dx * reach / dist);
+    const std::int32_t y = saturate_i32(u.y + dy * reach / dist);
     instant_hit(u.owner, t.id, index, *weapon, record, x, y);
 }
 

@@ -74,10 +74,10 @@ bool World::attack_target_no_move(std::size_t index, std::uint32_t target) {
     if (u.anim && !u.anim->latch && attack_slot(u.anim->slot)) return true;
     const UnitType* ut = unit_type_record(u.unit_type);
     if (ut && ut->subunit < UNIT_TYPES && ut->subunit < game_data->units.size()) {
+        // In 1/256 px, as the crowd phase turns the turret: whole pixels could keep the two
+        // apart for good.
         const SimUnit& t = units[*ti];
-        const std::uint8_t bearing =
-            facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(u.x)),
-                              static_cast<float>(fixed_to_px(t.y) - fixed_to_px(u.y)));
+        const std::uint8_t bearing = facing_toward(u.x, u.y, t.x, t.y);
         const std::uint8_t diff = static_cast<std::uint8_t>(bearing - u.turret_facing);
         const int apart = std::min<int>(diff, 256 - diff);
         if (weapon->record.attack_angle < apart) return true;

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "sim/animation.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -84,18 +85,6 @@ bool needs_unit_target(Spell s) {
 }
 
 bool has_flag(const UnitType* t, std::uint32_t flag) { return t && (t->flags & flag) != 0; }
-
-// The animation script of a unit type: type, flingy, sprite, image, script.
-std::optional<std::uint16_t> type_script(const GameData& d, std::uint16_t unit_type) {
-    if (unit_type >= d.units.size()) return std::nullopt;
-    const std::uint32_t flingy = d.units[unit_type].flingy;
-    if (flingy >= d.flingy.size()) return std::nullopt;
-    const std::uint16_t sprite = d.flingy[flingy].sprite;
-    if (sprite >= d.sprites.size()) return std::nullopt;
-    const std::uint16_t image = d.sprites[sprite].image;
-    if (image >= d.images.size()) return std::nullopt;
-    return static_cast<std::uint16_t>(d.images[image].iscript);
-}
 
 }  // namespace
 
@@ -312,7 +301,7 @@ void World::order_cast(std::size_t index, Spell spell, SpellTarget target) {
     }
 
     const std::array<std::uint8_t, 1> cast_op{CAST_OPCODE};
-    const auto script = type_script(d, units[index].unit_type);
+    const auto script = unit_type_script(d, units[index].unit_type);
     if (script && d.iscript.animation_has_opcode(*script, CAST_SLOT, cast_op)) {
         // The script's cast instruction casts and ends the order (sim/animation.cpp).
         start_animation(index, CAST_SLOT);

@@ -4,35 +4,17 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
+#include "core/unit_box.hpp"
 #include "sim/animation.hpp"
 
 namespace vornakel::sim {
 
 namespace {
 
-// A unit type's extent box around a position, in whole pixels.
-struct Box {
-    std::int64_t left, top, right, bottom;
-};
-
-Box box_at(const UnitType* t, std::int32_t x, std::int32_t y) {
-    const std::int64_t px = fixed_to_px(x);
-    const std::int64_t py = fixed_to_px(y);
-    if (!t) return {px, py, px, py};
-    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
-            px + static_cast<std::int16_t>(t->extent_right),
-            py + static_cast<std::int16_t>(t->extent_down)};
-}
-
-// Gaps between two boxes on each axis; 0 where they touch or overlap.
-std::pair<std::int64_t, std::int64_t> gaps(const Box& a, const Box& b) {
-    const std::int64_t gx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
-    const std::int64_t gy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
-    return {gx, gy};
-}
-
-std::int32_t to_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+// A unit's box with its type's extents around a position in 1/256 px.
+PxBox box_at(const UnitType* t, std::int32_t x, std::int32_t y) {
+    return unit_box(t, fixed_to_px(x), fixed_to_px(y));
 }
 
 }  // namespace
@@ -70,26 +52,26 @@ bool weapon_can_target(std::uint16_t f, std::uint32_t u) {
 std::int32_t World::units_distance_px(std::size_t a, std::size_t b) const {
     const SimUnit& ua = unit_at(a);
     const SimUnit& ub = unit_at(b);
-    const auto [gx, gy] = gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
-                               box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
-    return to_i32(distance(gx, gy));
+    const auto [gx, gy] = box_gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
+                                   box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
+    return saturate_i32(distance(gx, gy));
 }
 
 std::int32_t World::box_gap_px(std::size_t a, std::size_t b) const {
     const SimUnit& ua = unit_at(a);
     const SimUnit& ub = unit_at(b);
-    const auto [gx, gy] = gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
-                               box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
-    return to_i32(std::max(gx, gy));
+    const auto [gx, gy] = box_gaps(box_at(unit_type_record(ua.unit_type), ua.x, ua.y),
+                                   box_at(unit_type_record(ub.unit_type), ub.x, ub.y));
+    return saturate_i32(std::max(gx, gy));
 }
 
 std::int32_t World::bunker_distance_px(std::size_t passenger, std::size_t target,
                                        std::int32_t bunker_x, std::int32_t bunker_y) const {
     const SimUnit& p = unit_at(passenger);
     const SimUnit& t = unit_at(target);
-    const auto [gx, gy] = gaps(box_at(unit_type_record(p.unit_type), bunker_x, bunker_y),
-                               box_at(unit_type_record(t.unit_type), t.x, t.y));
-    return to_i32(distance(gx, gy));
+    const auto [gx, gy] = box_gaps(box_at(unit_type_record(p.unit_type), bunker_x, bunker_y),
+                                   box_at(unit_type_record(t.unit_type), t.x, t.y));
+    return saturate_i32(distance(gx, gy));
 }
 
 std::optional<WeaponChoice> World::weapon_for(std::size_t attacker, std::size_t target) const {
@@ -132,7 +114,8 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
     if (passenger >= units.size()) return false;
     const SimUnit& p = units[passenger];
     const Status& s = p.status;
-    if (p.cooldown > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 || s.maelstrom_timer > 0) {
+    if (p.cooldown > 0 || s.web_timer > 0 || s.lockdown_timer > 0 || s.stasis_timer > 0 ||
+        s.maelstrom_timer > 0) {
         return false;
     }
     const auto ti = index_of(target);
@@ -145,9 +128,7 @@ bool World::bunker_fire_at(std::size_t passenger, std::uint32_t target, std::int
                                weapon_range_bonus_px(passenger, *ti) + BUNKER_RANGE_PX;
     if (d < std::int64_t{weapon->record.min_range} || d > reach) return false;
     const SimUnit& t = units[*ti];
-    units[passenger].facing =
-        facing_from_delta(static_cast<float>(fixed_to_px(t.x) - fixed_to_px(bunker_x)),
-                          static_cast<float>(fixed_to_px(t.y) - fixed_to_px(bunker_y)));
+    units[passenger].facing = facing_toward(bunker_x, bunker_y, t.x, t.y);
     fire(passenger, *ti, weapon->id, weapon->record);
     return true;
 }

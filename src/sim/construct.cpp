@@ -4,7 +4,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/saturating.hpp"
 #include "sim/world.hpp"
+#include "tech.hpp"
 
 namespace vornakel::sim {
 
@@ -36,23 +38,6 @@ bool is_player_unit(std::uint16_t t) { return !is_resource(t) && t != map::START
 // Buildings that may be placed lifted off.
 bool may_start_lifted(std::uint16_t t) {
     return t == 106 || t == 111 || t == 113 || t == 114 || t == 116 || t == 122 || t == 130;
-}
-
-std::optional<std::uint16_t> addon_parent(std::uint16_t t) {
-    switch (t) {
-        case 107:
-        case 108: return 106;
-        case 115: return 114;
-        case 117:
-        case 118: return 116;
-        case 120: return 113;
-        default: return std::nullopt;
-    }
-}
-
-std::int32_t clamp_px(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 template <typename T>
@@ -208,7 +193,7 @@ std::unordered_map<std::uint32_t, std::size_t> place_map_units(World& w, const m
         const std::uint8_t owner = is_resource(m.unit_type) ? 0 : m.owner;
         if (owner >= n) continue;
         // Types outside the table cannot be created and are skipped with the rest.
-        const auto index = w.spawn(owner, m.unit_type, clamp_px(m.x), clamp_px(m.y));
+        const auto index = w.spawn(owner, m.unit_type, saturate_i32(m.x), saturate_i32(m.y));
         if (!index) continue;
         by_serial.emplace(m.serial, *index);
         apply_map_values(w, w.units[*index], m);
@@ -228,8 +213,8 @@ void place_doodads(World& w, const map::Scenario& s) {
         } else {
             continue;
         }
-        const auto index = w.spawn(owner, d.number, clamp_px(d.x), clamp_px(d.y));
-        if (index) w.units[*index].doodad_enabled = (d.flags & (1u << 15)) == 0;
+        const auto index = w.spawn(owner, d.number, saturate_i32(d.x), saturate_i32(d.y));
+        if (index) w.units[*index].set_doodad_enabled((d.flags & (1u << 15)) == 0);
     }
 }
 
@@ -253,8 +238,8 @@ void link_map_units(World& w, const map::Scenario& s,
             second.link = first.id;
             continue;
         }
-        const auto first_parent = addon_parent(first.unit_type);
-        const auto second_parent = addon_parent(second.unit_type);
+        const auto first_parent = tech::addon_parent(first.unit_type);
+        const auto second_parent = tech::addon_parent(second.unit_type);
         if (first_parent) {
             if (second.unit_type == *first_parent && !second.addon) attach_addon(first, second);
         } else if (second_parent && first.unit_type == *second_parent && !first.addon) {
@@ -267,13 +252,13 @@ void attach_loose_addons(World& w) {
     std::vector<std::size_t> loose;
     for (std::size_t i = 0; i < w.units.size(); ++i) {
         const SimUnit& u = w.units[i];
-        if (u.alive && u.completed && !u.addon_attached && addon_parent(u.unit_type)) {
+        if (u.alive && u.completed && !u.addon_attached && tech::addon_parent(u.unit_type)) {
             loose.push_back(i);
         }
     }
     for (const std::size_t a : loose) {
         SimUnit& addon = w.units[a];
-        const std::uint16_t parent_type = *addon_parent(addon.unit_type);
+        const std::uint16_t parent_type = *tech::addon_parent(addon.unit_type);
         for (auto& p : w.units) {
             if (!p.alive || !p.completed || p.unit_type != parent_type || p.addon) continue;
             if (std::abs(std::int64_t{p.x} - addon.x) > ADDON_REACH ||
@@ -325,7 +310,7 @@ void give_start_units(World& w, const map::Scenario& s,
         if (has_hall) continue;
 
         const auto at = [&](std::uint16_t type, std::int64_t px, std::int64_t py) {
-            return w.spawn_px(owner, type, clamp_px(px), clamp_px(py));
+            return w.spawn_px(owner, type, saturate_i32(px), saturate_i32(py));
         };
         const auto race = static_cast<std::uint8_t>(w.players[i].race) % 4;
         if (race == static_cast<std::uint8_t>(Race::Vare)) {

@@ -4,7 +4,9 @@
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
 #include "core/result.hpp"
+#include "sim/production.hpp"
 #include "sim/workers.hpp"
+#include "tech.hpp"
 
 namespace vornakel::sim {
 
@@ -32,21 +34,6 @@ bool never_built_by_worker(std::uint16_t t) {
 }
 bool vare_building(std::uint16_t t) { return t >= 130 && t <= 150; }
 bool vedadod_building(std::uint16_t t) { return t >= 154 && t <= 172; }
-bool gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
-
-std::optional<std::uint16_t> addon_parent(std::uint16_t addon) {
-    switch (addon) {
-        case 107: case 108: return 106;
-        case 115: return 114;
-        case 117: case 118: return 116;
-        case 120: return 113;
-        default: return std::nullopt;
-    }
-}
-
-std::int32_t sat_add(std::int32_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
-}
 
 void clear_path(SimUnit& u) {
     u.waypoints.clear();
@@ -57,7 +44,7 @@ void clear_path(SimUnit& u) {
 
 bool World::build_site_still_free(std::uint8_t player, std::uint16_t unit_type, std::int32_t x,
                                   std::int32_t y) {
-    if (!gas_building(unit_type)) {
+    if (!is_gas_building(unit_type)) {
         return build_spot_search(player, unit_type, x, y, 1) == Point{x, y};
     }
     // A gas building needs a geyser right there that no gas building covers yet.
@@ -65,7 +52,7 @@ bool World::build_site_still_free(std::uint8_t player, std::uint16_t unit_type, 
         return g.alive && g.unit_type == GEYSER_TYPE && fixed_to_px(g.x) == x && fixed_to_px(g.y) == y;
     });
     const bool covered = std::ranges::any_of(units, [&](const SimUnit& b) {
-        if (!b.alive || !gas_building(b.unit_type)) return false;
+        if (!b.alive || !is_gas_building(b.unit_type)) return false;
         const std::int64_t dx = std::int64_t{b.x} - px_to_fixed(x);
         const std::int64_t dy = std::int64_t{b.y} - px_to_fixed(y);
         return dx > -GAS_OVER_GEYSER && dx < GAS_OVER_GEYSER && dy > -GAS_OVER_GEYSER &&
@@ -123,16 +110,15 @@ void World::order_build(std::size_t index, std::uint16_t unit_type, std::int32_t
         order_done(index);
         return;
     }
-    p.minerals -= t->mineral_cost;
-    p.gas -= t->gas_cost;
-    p.minerals_spent = sat_add(p.minerals_spent, t->mineral_cost);
-    p.gas_spent = sat_add(p.gas_spent, t->gas_cost);
+    const Cost cost{t->mineral_cost, t->gas_cost};
+    charge(p, cost);
     SimUnit& b = units[*spawned];
     b.completed = false;
     b.morph_reverted = false;
     b.work_timer = t->build_time;
     b.work_time_total = t->build_time;
     b.hp = std::max(1, t->hit_points / 10);
+    b.work_charge = cost;  // what a cancel refunds from
     const std::uint32_t building_id = b.id;
 
     SimUnit& w = units[index];
@@ -215,7 +201,7 @@ std::expected<void, SimError> World::build_addon(std::uint32_t building, std::ui
     if (!bi) return std::unexpected(SimError::BadUnit);
     const SimUnit& p = units[*bi];
     if (!p.alive || !p.completed || p.lifted) return std::unexpected(SimError::MissingRequirements);
-    const auto parent = addon_parent(addon_type);
+    const auto parent = tech::addon_parent(addon_type);
     if (!parent || *parent != p.unit_type) return std::unexpected(SimError::InvalidTarget);
     if (p.addon) return std::unexpected(SimError::ProducerBusy);
     const std::uint8_t owner = p.owner;
@@ -235,17 +221,15 @@ std::expected<void, SimError> World::build_addon(std::uint32_t building, std::ui
     }
     const auto spawned = spawn_px(owner, addon_type, box.left + box.width / 2, box.top + box.height / 2);
     if (!spawned) return std::unexpected(SimError::BadUnit);
-    Player& pl = players[owner];
-    pl.minerals -= stats.mineral_cost;
-    pl.gas -= stats.gas_cost;
-    pl.minerals_spent = sat_add(pl.minerals_spent, stats.mineral_cost);
-    pl.gas_spent = sat_add(pl.gas_spent, stats.gas_cost);
+    const Cost cost{stats.mineral_cost, stats.gas_cost};
+    charge(players[owner], cost);
     SimUnit& a = units[*spawned];
     a.completed = false;
     a.morph_reverted = false;
     a.work_timer = stats.build_time;
     a.work_time_total = stats.build_time;
     a.hp = std::max(1, stats.hit_points / 10);
+    a.work_charge = cost;  // the map's cost, which may lie below the table's
     a.addon_attached = true;
     units[*bi].addon = a.id;
     record(RecAct::Addon{building, addon_type});
@@ -260,12 +244,11 @@ std::expected<void, SimError> World::cancel_construction_unrecorded(std::uint32_
     if (!b.alive || b.completed || b.morph_target || !t || (t->flags & unit_flags::BUILDING) == 0) {
         return std::unexpected(SimError::Unsupported);
     }
-    if (b.owner < players.size()) {
-        Player& p = players[b.owner];
-        p.minerals = sat_add(p.minerals, (3 * std::int64_t{t->mineral_cost}) / 4);
-        p.gas = sat_add(p.gas, (3 * std::int64_t{t->gas_cost}) / 4);
-    }
+    // Three quarters of what was paid for it, which a map's costs may have made less than the
+    // tables say: a cancel must never pay out more than the building took.
+    if (b.owner < players.size()) refund(players[b.owner], three_quarters(b.work_charge));
     SimUnit& m = units[*bi];
+    m.work_charge = {};
     m.alive = false;
     m.order = Order::Die{};
     if (m.builder != 0) {

@@ -51,12 +51,6 @@ bool walkable_at(const map::Terrain& t, std::int64_t x, std::int64_t y) {
     return cell < t.walkable.size() && t.walkable[cell] == 1;
 }
 
-// Facing from a point toward another, both in 1/256 px.
-std::uint8_t facing_toward(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty) {
-    return facing_from_delta(static_cast<float>(std::int64_t{tx} - x),
-                             static_cast<float>(std::int64_t{ty} - y));
-}
-
 std::int32_t jitter(std::int32_t v, std::int32_t j) {
     if (v == 0) return 0;
     if (v > 0) return v <= 4 * j ? v + j : v - j;

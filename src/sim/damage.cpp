@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/saturating.hpp"
+#include "sim/production.hpp"
+
 namespace vornakel::sim {
 
 namespace {
@@ -31,11 +34,6 @@ bool order_aims_at(const Order& o, std::uint32_t id) {
 }
 
 bool carries_hangar(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
-
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-    const std::int64_t v = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 void clear_death_effects(Status& s) {
     s.lockdown_timer = 0;
@@ -93,9 +91,7 @@ void World::kill_unit(std::size_t index) {
         // Three quarters of the level in progress come back: of what was charged for it, so a
         // map that made the upgrade cheaper than the table cannot turn a death into a profit.
         if (u.order.is<Order::Upgrade>() && owner < players.size()) {
-            Player& p = players[owner];
-            p.minerals = saturating_add(p.minerals, static_cast<std::int32_t>(3 * std::int64_t{u.work_charge.minerals} / 4));
-            p.gas = saturating_add(p.gas, static_cast<std::int32_t>(3 * std::int64_t{u.work_charge.gas} / 4));
+            refund(players[owner], three_quarters(u.work_charge));
             u.work_charge = {};
         }
         u.order = Order::Die{};

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/saturating.hpp"
+#include "core/unit_box.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -24,10 +26,6 @@ bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t
 // Resources and start locations, which never rescue.
 bool is_scenery(std::uint16_t t) { return is_resource(t) || t == 214; }
 
-std::int32_t sat_add(std::int32_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
-}
-
 using Px = std::pair<std::int32_t, std::int32_t>;
 
 }  // namespace
@@ -40,18 +38,13 @@ void World::step_rescue() {
     // Positions and players do not change in this phase; a rescued unit joins the list.
     struct Rescuer {
         std::size_t index;
-        std::int64_t left, top, right, bottom;
+        PxBox box;
         std::uint8_t owner;
     };
     auto rescuer_of = [&](std::size_t j) {
         const SimUnit& v = units[j];
-        const UnitType& t = game_data->units[v.unit_type];
-        const std::int64_t x = fixed_to_px(v.x);
-        const std::int64_t y = fixed_to_px(v.y);
-        return Rescuer{j, x - static_cast<std::int16_t>(t.extent_left),
-                       y - static_cast<std::int16_t>(t.extent_up),
-                       x + static_cast<std::int16_t>(t.extent_right),
-                       y + static_cast<std::int16_t>(t.extent_down), v.owner};
+        return Rescuer{j, unit_box(&game_data->units[v.unit_type], fixed_to_px(v.x), fixed_to_px(v.y)),
+                       v.owner};
     };
     auto can_rescue = [&](const SimUnit& v) {
         if (!v.alive || v.owner >= 8 || v.owner >= players.size()) return false;
@@ -67,8 +60,7 @@ void World::step_rescue() {
         if (!u.alive || u.owner >= players.size() || !players[u.owner].rescuable) continue;
         const Rescuer a = rescuer_of(i);
         for (const Rescuer& b : rescuers) {
-            const std::int64_t gx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
-            const std::int64_t gy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+            const auto [gx, gy] = box_gaps(a.box, b.box);
             if (std::max(gx, gy) >= RESCUE_GAP_PX) continue;
             units[i].owner = b.owner;
             rescues.push_back(Rescue{units[i].id, b.owner});
@@ -92,11 +84,11 @@ void World::step_score() {
         const UnitType& type = game_data->units[u.unit_type];
         Player& p = players[u.owner];
         if ((type.group_flags & UNIT_SCORE_GROUP) != 0) {
-            p.score_values[UNIT_SCORE] = sat_add(p.score_values[UNIT_SCORE], type.build_score);
-            p.units_built = sat_add(p.units_built, 1);
+            p.score_values[UNIT_SCORE] = saturating_add(p.score_values[UNIT_SCORE], type.build_score);
+            p.units_built = saturating_add(p.units_built, 1);
         } else if ((type.group_flags & BUILDING_SCORE_GROUP) != 0) {
-            p.score_values[BUILDING_SCORE] = sat_add(p.score_values[BUILDING_SCORE], type.build_score);
-            p.buildings_built = sat_add(p.buildings_built, 1);
+            p.score_values[BUILDING_SCORE] = saturating_add(p.score_values[BUILDING_SCORE], type.build_score);
+            p.buildings_built = saturating_add(p.buildings_built, 1);
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
+#include "core/unit_box.hpp"
+#include "sim/status.hpp"
 
 namespace vornakel::sim {
 
@@ -26,29 +29,8 @@ constexpr std::uint16_t DARK_SWARM = 202;
 constexpr std::int64_t SWARM_COVER = 24575;
 constexpr std::int32_t RETALIATE_REACH = 65536;  // 256 px in 1/256 px
 
-struct PxBox {
-    std::int64_t left, top, right, bottom;
-};
-
-PxBox box_of(const UnitType* t, const SimUnit& u) {
-    const std::int64_t px = fixed_to_px(u.x);
-    const std::int64_t py = fixed_to_px(u.y);
-    if (!t) return {px, py, px, py};
-    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
-            px + static_cast<std::int16_t>(t->extent_right), py + static_cast<std::int16_t>(t->extent_down)};
-}
-
-// Gaps between a pixel point and a box on each axis; 0 inside.
-std::pair<std::int64_t, std::int64_t> point_gaps(const PxBox& b, std::int64_t px, std::int64_t py) {
-    return {std::max<std::int64_t>({0, b.left - px, px - b.right}),
-            std::max<std::int64_t>({0, b.top - py, py - b.bottom})};
-}
-
-std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
+// The unit's box around its whole-pixel position.
+PxBox box_of(const UnitType* t, const SimUnit& u) { return unit_box(t, fixed_to_px(u.x), fixed_to_px(u.y)); }
 
 bool centre_within(const SimUnit& u, std::int32_t x, std::int32_t y, std::int64_t reach) {
     return distance(std::int64_t{u.x} - x, std::int64_t{u.y} - y) <= reach;
@@ -87,7 +69,7 @@ void World::damage_hp(std::size_t index, std::int32_t amount, std::uint32_t atta
     if (!u.alive || u.invincible) return;
     if (u.owner < players.size() && players[u.owner].cheat_invulnerable) return;
     if (attacker_id != 0) u.last_attacker = attacker_id;
-    u.hp = saturate(std::int64_t{u.hp} - amount);
+    u.hp = saturate_i32(std::int64_t{u.hp} - amount);
     u.last_damage_tick = tick;
     if (u.hp <= 0) {
         kill_unit(index);
@@ -170,7 +152,7 @@ void World::apply_hit_from(std::uint8_t owner, std::size_t attacker, std::size_t
                                : 0;
     const std::int64_t f = divisor == 0 ? 1 : divisor;
     std::int64_t k = (a * w.damage_bonus + w.damage_amount) * 256 / f;
-    if (t.status.hallucination) k = saturate(k * 2);
+    if (t.status.hallucination) k = saturate_i32(k * 2);
     std::int64_t l = k + std::int64_t{t.status.stack_count} * 256;
     if (l < 129) l = 128;
 
@@ -214,12 +196,12 @@ void World::apply_hit_from(std::uint8_t owner, std::size_t attacker, std::size_t
         if (n == 0 && l * p < 32768) h = 128;
     }
     if (t.status.matrix_hp > 0 && t.status.matrix_timer != 0) {
-        drain_matrix(target, saturate(m));
+        drain_matrix(target, saturate_i32(m));
     }
-    if (n > 0) units[target].shields = saturate(std::max<std::int64_t>(units[target].shields - n, 0));
+    if (n > 0) units[target].shields = saturate_i32(std::max<std::int64_t>(units[target].shields - n, 0));
     if (h > 0) {
         const std::uint32_t attacker_id = attacker < units.size() ? units[attacker].id : 0;
-        damage_hp(target, saturate(h), attacker_id);
+        damage_hp(target, saturate_i32(h), attacker_id);
     }
 }
 
@@ -402,7 +384,7 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
     if (target && !id_map.empty()) ti = index_of(*target);
     // Effects that change the target need it alive when the hit lands.
     const bool live = ti && units[*ti].alive;
-    const std::int32_t f = saturate(divisor);
+    const std::int32_t f = saturate_i32(divisor);
     const auto type_flags = [&](std::size_t k) {
         const UnitType* t = unit_type_record(units[k].unit_type);
         return t ? t->flags : 0u;
@@ -425,26 +407,22 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             break;
         case 4:
             if (live) {
-                Status& s = units[*ti].status;
-                s.lockdown_timer = std::max(s.lockdown_timer, 131);
-                push_spell_cue(1, *target);
+                apply_effect(units[*ti].status, StatusEffect::Lockdown);
+                push_spell_cue(spell_cue::LOCKDOWN, *target);
             }
             break;
         case 5:
             nuclear_blast(owner, attacker, x, y);
             break;
         case 6:
-            if (live) {
-                units[*ti].status.parasite = true;
-                units[*ti].status.revealed_timer = 1200;
-            }
+            if (live) apply_effect(units[*ti].status, StatusEffect::Parasite);
             break;
         case 7:
             if (live && (type_flags(*ti) & ORGANIC) != 0) {
                 const std::int32_t px = fixed_to_px(units[*ti].x), py = fixed_to_px(units[*ti].y);
                 kill_unit(*ti);
                 (void)spawn_spawnling(owner, px, py);
-                (void)spawn_spawnling(owner, saturate(std::int64_t{px} + 16), py);
+                (void)spawn_spawnling(owner, saturate_i32(std::int64_t{px} + 16), py);
             }
             break;
         case 8: {
@@ -465,19 +443,19 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             break;
         }
         case 9:
-            if (live && not_building(*ti)) units[*ti].status.irradiate_timer = 75;
+            if (live && not_building(*ti)) apply_effect(units[*ti].status, StatusEffect::Irradiate);
             break;
         case 10:
             for (std::size_t k = 0; k < units.size(); ++k) {
                 SimUnit& u = units[k];
                 if (k == attacker || !u.alive || u.carried_by || u.status.burrowed || !not_building(k)) continue;
-                if (centre_within(u, x, y, AREA_REACH)) u.status.ensnare_timer = 75;
+                if (centre_within(u, x, y, AREA_REACH)) apply_effect(u.status, StatusEffect::Ensnare);
             }
             break;
         case 11:
             for (SimUnit& u : units) {
                 if (u.alive && !u.status.burrowed && centre_within(u, x, y, AREA_REACH)) {
-                    u.status.plague_timer = 75;
+                    apply_effect(u.status, StatusEffect::Plague);
                 }
             }
             break;
@@ -485,7 +463,7 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             for (std::size_t k = 0; k < units.size(); ++k) {
                 SimUnit& u = units[k];
                 if (!u.alive || u.status.burrowed || !not_building(k)) continue;
-                if (centre_within(u, x, y, AREA_REACH)) u.status.stasis_timer = std::max(u.status.stasis_timer, 131);
+                if (centre_within(u, x, y, AREA_REACH)) apply_effect(u.status, StatusEffect::StasisField);
             }
             break;
         case 13:
@@ -502,7 +480,7 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             if (live) restore_unit(*ti);
             break;
         case 17:
-            if (const auto s = spawn_px(owner, SCANTHING, saturate(hx), saturate(hy))) {
+            if (const auto s = spawn_px(owner, SCANTHING, saturate_i32(hx), saturate_i32(hy))) {
                 SimUnit& u = units[*s];
                 u.completed = true;
                 const std::int64_t until = static_cast<std::int64_t>(tick + SCANTHING_TICKS);
@@ -530,7 +508,7 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
                 if (!u.alive || u.status.burrowed) continue;
                 const std::uint32_t tf = type_flags(k);
                 if ((tf & ORGANIC) == 0 || (tf & BUILDING) != 0) continue;
-                if (centre_within(u, x, y, AREA_REACH)) u.status.maelstrom_timer = std::max(u.status.maelstrom_timer, 22);
+                if (centre_within(u, x, y, AREA_REACH)) apply_effect(u.status, StatusEffect::Maelstrom);
             }
             break;
         default:

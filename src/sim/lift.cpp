@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tech.hpp"
 #include "unit_anim.hpp"
 
 namespace vornakel::sim {
@@ -17,16 +18,6 @@ bool liftable(std::uint16_t t) {
     switch (t) {
         case 106: case 111: case 113: case 114: case 116: case 122: case 130: return true;
         default: return false;
-    }
-}
-
-std::optional<std::uint16_t> addon_parent_type(std::uint16_t addon) {
-    switch (addon) {
-        case 107: case 108: return 106;
-        case 115: return 114;
-        case 117: case 118: return 116;
-        case 120: return 113;
-        default: return std::nullopt;
     }
 }
 
@@ -136,7 +127,7 @@ std::expected<void, SimError> World::land_building(std::uint32_t id, std::int32_
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& a = units[i];
         if (!a.alive || !a.completed || a.addon_attached) continue;
-        const auto parent = addon_parent_type(a.unit_type);
+        const auto parent = tech::addon_parent(a.unit_type);
         if (!parent || *parent != type) continue;
         const UnitType* at = unit_type_record(a.unit_type);
         if (!at) continue;

@@ -5,13 +5,12 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
 
 namespace vornakel::sim {
 
 namespace {
 
-constexpr std::uint8_t WALK_ANIMATION = 11;
-constexpr std::uint8_t WALK_END_ANIMATION = 12;
 constexpr std::int32_t MIN_HALF_EXTENT = 5;
 constexpr std::int32_t MIN_PLAN_HALF_EXTENT = 4;
 constexpr std::int32_t UNKNOWN_DISTANCE = std::numeric_limits<std::int32_t>::max();
@@ -23,21 +22,7 @@ constexpr std::int32_t STIM_SPEED_FLOOR = 853;
 constexpr std::int32_t FAST_TYPE_SPEED = 1707;
 constexpr std::int32_t LIFTED_SPEED = 256;
 
-// Animations a ground unit keeps when it is told to move: attacks, casts, walking and the like.
-bool keeps_animation(std::uint8_t slot) {
-    switch (slot) {
-        case 1: case 2: case 3: case 5: case 6: case 7: case 11: case 17: case 18: case 21:
-        case 25: case 26: return true;
-        default: return false;
-    }
-}
-
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
-
-std::int32_t clamp_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 // Distance between two points in 1/256 px; differences taken in 64 bits.
 std::int64_t point_distance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
@@ -126,10 +111,10 @@ std::int32_t World::speed_of(std::size_t index) const {
     bool from_script = false;
     if (u.anim) {
         if (u.anim->speed_override > 0) {
-            c = clamp_i32(u.anim->speed_override);
+            c = saturate_i32(u.anim->speed_override);
             from_script = true;
-        } else if (u.anim->slot == WALK_ANIMATION && u.anim->speed > 0) {
-            c = clamp_i32(u.anim->speed);
+        } else if (u.anim->slot == WALK_SLOT && u.anim->speed > 0) {
+            c = saturate_i32(u.anim->speed);
             from_script = true;
         }
     }
@@ -153,7 +138,7 @@ std::int32_t World::speed_of(std::size_t index) const {
     if (m > 0) {
         if (u.unit_type == 70 || u.unit_type == 80 || u.unit_type == 88) return FAST_TYPE_SPEED;
         const std::int64_t fast = std::int64_t{c} + c / 2;
-        return fast < STIM_SPEED_FLOOR + 1 ? STIM_SPEED_FLOOR : clamp_i32(fast);
+        return fast < STIM_SPEED_FLOOR + 1 ? STIM_SPEED_FLOOR : saturate_i32(fast);
     }
     if (m < 0) return c / 2;
     return c;
@@ -167,7 +152,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         const SimUnit& u = units[index];
         if ((flags & unit_flags::BUILDING) != 0 && !u.status.sieged && !u.lifted) return true;
         const bool ground = (flags & unit_flags::FLYER) == 0 && !u.lifted;
-        if (ground && !(u.anim && keeps_animation(u.anim->slot))) start_animation(index, WALK_ANIMATION);
+        if (ground) start_walk_animation(index);
     }
     SimUnit& u = units[index];
     const std::int32_t tx = px_to_fixed(gx);
@@ -242,7 +227,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         const std::int64_t d = point_distance(u.x, u.y, tx, ty);
         const std::int64_t next = std::max(braking, a) < d ? std::min<std::int64_t>(v, p + a)
                                                            : std::max(p - a, a);
-        v = clamp_i32(next);
+        v = saturate_i32(next);
         u.current_speed = v;
         u.move_tick = tick;
     }
@@ -266,13 +251,13 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
 
     auto goal_distance = [&] { return point_distance(u.x, u.y, tx, ty); };
     auto arrive = [&] {
-        if (u.anim && u.anim->slot == WALK_ANIMATION) start_animation(index, WALK_END_ANIMATION);
+        stop_walk_animation(index);
         return true;
     };
 
     if (!u.waypoints.empty()) {
         const Point& w = u.waypoints.front();
-        const std::int32_t d = clamp_i32(point_distance(u.x, u.y, w.x, w.y));
+        const std::int32_t d = saturate_i32(point_distance(u.x, u.y, w.x, w.y));
         if (d >= u.last_waypoint_distance) {
             if (u.stuck_ticks < 255) u.stuck_ticks += 1;
         } else {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
 
 namespace vornakel::sim {
 
@@ -87,10 +88,6 @@ bool is_drop_of(const projectile::Projectile& p, std::uint32_t ghost) {
     return p.weapon == NUKE_WEAPON && p.attacker == ghost;
 }
 
-std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 void World::step_nukes() {
@@ -102,8 +99,8 @@ void World::step_nukes() {
             x = std::clamp<std::int64_t>(x, 0, map_w - 1);
             y = std::clamp<std::int64_t>(y, 0, map_h - 1);
         }
-        m.x = saturate(x);
-        m.y = saturate(y);
+        m.x = saturate_i32(x);
+        m.y = saturate_i32(y);
     };
 
     std::vector<std::uint32_t> approaching;
@@ -173,7 +170,7 @@ void World::step_nukes() {
         p.serial = next_projectile_serial();
         p.attacker = l.ghost;
         p.x = l.x;
-        p.y = saturate(std::int64_t{l.y} - DROP_HEIGHT);
+        p.y = saturate_i32(std::int64_t{l.y} - DROP_HEIGHT);
         p.speed = DROP_SPEED;
         p.lifetime = DROP_LIFETIME;
         p.kind = projectile::KIND_STRAIGHT;

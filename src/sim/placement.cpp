@@ -18,7 +18,6 @@ constexpr std::int32_t GAS_CURSOR_Y = 32;
 constexpr std::int64_t POWER_REACH = 192;
 constexpr std::int32_t SEARCH_RINGS = 20;
 
-bool gas_building(std::uint16_t t) { return t == 110 || t == 149 || t == 157; }
 bool blocking_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 bool creep_bound(std::uint16_t t) { return t >= 130 && t <= 150 && t != 131; }
 
@@ -113,7 +112,7 @@ std::optional<Point> World::placement_spot(std::uint8_t player, std::uint16_t un
     const auto near_cursor = [&](std::int64_t px, std::int64_t py) {
         return std::abs(px - x) <= GAS_CURSOR_X && std::abs(py - y) <= GAS_CURSOR_Y;
     };
-    if (gas_building(unit_type)) {
+    if (is_gas_building(unit_type)) {
         const auto geyser = std::ranges::find_if(units, [&](const SimUnit& u) {
             return u.alive && u.unit_type == GEYSER_TYPE &&
                    near_cursor(fixed_to_px(u.x), fixed_to_px(u.y));
@@ -148,13 +147,13 @@ PlacementPreview World::placement_preview(std::uint8_t player, std::uint16_t uni
 std::optional<Point> World::find_build_spot(std::uint8_t player, std::uint16_t unit_type,
                                             std::int32_t x, std::int32_t y) {
     rebuild_creep();
-    if (!gas_building(unit_type)) return build_spot_search(player, unit_type, x, y, SEARCH_RINGS);
+    if (!is_gas_building(unit_type)) return build_spot_search(player, unit_type, x, y, SEARCH_RINGS);
     std::optional<Point> best;
     std::int64_t best_d = 0;
     for (const SimUnit& g : units) {
         if (!g.alive || g.unit_type != GEYSER_TYPE) continue;
         const bool taken = std::ranges::any_of(units, [&](const SimUnit& b) {
-            if (!b.alive || !gas_building(b.unit_type)) return false;
+            if (!b.alive || !is_gas_building(b.unit_type)) return false;
             const std::int64_t dx = std::int64_t{b.x} - g.x, dy = std::int64_t{b.y} - g.y;
             return dx > -GAS_OVER_GEYSER && dx < GAS_OVER_GEYSER && dy > -GAS_OVER_GEYSER &&
                    dy < GAS_OVER_GEYSER;

@@ -2,33 +2,32 @@
 // (sim/world.hpp); the helpers here keep each queued item's charge next to it.
 #pragma once
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 
+#include "core/saturating.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
 
-// Resource totals stay within i32 whatever the map's costs.
-inline std::int32_t add_saturating(std::int32_t a, std::int64_t b) {
-    const std::int64_t v = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 // Takes a cost the caller has checked the player can pay; spent totals only grow.
 inline void charge(Player& p, Cost c) {
-    p.minerals = add_saturating(p.minerals, -std::int64_t{c.minerals});
-    p.gas = add_saturating(p.gas, -std::int64_t{c.gas});
-    p.minerals_spent = add_saturating(p.minerals_spent, c.minerals);
-    p.gas_spent = add_saturating(p.gas_spent, c.gas);
+    p.minerals = saturating_add(p.minerals, -std::int64_t{c.minerals});
+    p.gas = saturating_add(p.gas, -std::int64_t{c.gas});
+    p.minerals_spent = saturating_add(p.minerals_spent, c.minerals);
+    p.gas_spent = saturating_add(p.gas_spent, c.gas);
 }
 
 // Gives resources back; the spent totals keep what was charged.
 inline void refund(Player& p, Cost c) {
-    p.minerals = add_saturating(p.minerals, c.minerals);
-    p.gas = add_saturating(p.gas, c.gas);
+    p.minerals = saturating_add(p.minerals, c.minerals);
+    p.gas = saturating_add(p.gas, c.gas);
+}
+
+// What a cancelled building, add-on or morph gives back: three quarters of what was charged,
+// rounded down per resource.
+inline Cost three_quarters(Cost c) {
+    return {static_cast<std::int32_t>(std::int64_t{c.minerals} * 3 / 4),
+            static_cast<std::int32_t>(std::int64_t{c.gas} * 3 / 4)};
 }
 
 // What a cancel of the running work gives back in full. Only work still running was paid

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sim/status.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -59,8 +60,8 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
         case Spell::StimPacks: {
             SimUnit& c = units[ci];
             c.hp = std::max(c.hp - 2560, 1);
-            c.status.stim_timer = 296;
-            push_spell_cue(0, caster_id);
+            apply_effect(c.status, StatusEffect::StimPacks);
+            push_spell_cue(spell_cue::STIM, caster_id);
             break;
         }
         case Spell::Lockdown:
@@ -68,8 +69,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             if (const WeaponType* w = weapon(32); w && flies(*w)) {
                 spawn_projectile(ci, *ti, 32, *w);
             } else {
-                Status& s = units[*ti].status;
-                s.lockdown_timer = std::max(s.lockdown_timer, 131);
+                apply_effect(units[*ti].status, StatusEffect::Lockdown);
             }
             break;
         case Spell::EmpShockwave:
@@ -96,7 +96,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
                 if (!u.alive || u.owner == owner || !within(i, AREA_LARGE)) continue;
                 const auto theirs = team_of(u.owner);
                 if (mine && theirs && *mine == *theirs) continue;
-                u.status.revealed_timer = 400;
+                apply_effect(u.status, StatusEffect::ScannerSweep);
             }
             reveal_point(owner, fixed_to_px(p->x), fixed_to_px(p->y));
             break;
@@ -117,15 +117,14 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
         }
         case Spell::DefensiveMatrix:
             if (!ti) break;
-            units[*ti].status.matrix_hp = 64000;
-            units[*ti].status.matrix_timer = 168;
+            apply_effect(units[*ti].status, StatusEffect::DefensiveMatrix);
             break;
         case Spell::Irradiate:
             if (!ti || has_flag(type_of(*ti), unit_flags::BUILDING)) break;
             if (const WeaponType* w = weapon(34); w && w->explosion_type == 9) {
                 instant_hit(owner, units[*ti].id, ci, 34, *w, units[*ti].x, units[*ti].y);
             } else {
-                units[*ti].status.irradiate_timer = 75;
+                apply_effect(units[*ti].status, StatusEffect::Irradiate);
             }
             break;
         case Spell::IonlanceGun:
@@ -159,7 +158,9 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             if (!p) break;
             for (std::size_t i = 0; i < units.size(); ++i) {
                 SimUnit& u = units[i];
-                if (u.alive && !u.status.burrowed && within(i, AREA_SMALL)) u.status.plague_timer = 75;
+                if (u.alive && !u.status.burrowed && within(i, AREA_SMALL)) {
+                    apply_effect(u.status, StatusEffect::Plague);
+                }
             }
             break;
         case Spell::Consume:
@@ -174,13 +175,12 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
                 SimUnit& u = units[i];
                 if (!u.alive || i == ci || u.carried_by || u.status.burrowed) continue;
                 if (has_flag(type_of(i), unit_flags::BUILDING) || !within(i, AREA_SMALL)) continue;
-                u.status.ensnare_timer = 75;
+                apply_effect(u.status, StatusEffect::Ensnare);
             }
             break;
         case Spell::Parasite:
             if (!ti) break;
-            units[*ti].status.parasite = true;
-            units[*ti].status.revealed_timer = 1200;
+            apply_effect(units[*ti].status, StatusEffect::Parasite);
             break;
         case Spell::Infestation: {
             if (!ti || units[*ti].unit_type != 106) break;
@@ -205,8 +205,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             const SimUnit& t = units[*ti];
             const auto copy = spawn_px(t.owner, t.unit_type, fixed_to_px(t.x), fixed_to_px(t.y));
             if (!copy) break;
-            units[*copy].status.hallucination = true;
-            units[*copy].status.revealed_timer = 600;
+            apply_effect(units[*copy].status, StatusEffect::Hallucination);
             break;
         }
         case Spell::Recall: {
@@ -228,7 +227,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
                 SimUnit& u = units[i];
                 if (!u.alive || u.status.burrowed || has_flag(type_of(i), unit_flags::BUILDING)) continue;
                 if (!within(i, AREA_SMALL)) continue;
-                u.status.stasis_timer = std::max(u.status.stasis_timer, 131);
+                apply_effect(u.status, StatusEffect::StasisField);
             }
             break;
         case Spell::AvatarWarp:
@@ -262,7 +261,9 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
         case Spell::DisruptionWeb:
             if (!p) break;
             for (std::size_t i = 0; i < units.size(); ++i) {
-                if (units[i].alive && within(i, AREA_SMALL)) units[i].status.web_timer = 240;
+                if (units[i].alive && within(i, AREA_SMALL)) {
+                    apply_effect(units[i].status, StatusEffect::DisruptionWeb);
+                }
             }
             (void)spawn_temporary(owner, 105, p->x, p->y, 360);
             break;
@@ -274,7 +275,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             break;
         case Spell::OpticalFlare:
             if (!ti) break;
-            push_spell_cue(3, caster_id);
+            push_spell_cue(spell_cue::FLARE, caster_id);
             if (const WeaponType* w = weapon(107); w && flies(*w)) {
                 spawn_projectile(ci, *ti, 107, *w);
             } else {
@@ -290,7 +291,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
                     has_flag(t, unit_flags::BUILDING) || !within(i, AREA_SMALL)) {
                     continue;
                 }
-                u.status.maelstrom_timer = std::max(u.status.maelstrom_timer, 22);
+                apply_effect(u.status, StatusEffect::Maelstrom);
             }
             break;
         case Spell::LurkerAspect:

@@ -268,10 +268,7 @@ std::expected<void, SimError> World::cancel_morph(std::uint32_t unit_id) {
     if (!u.morph_target) return fail(SimError::Unsupported);
     const std::uint16_t former = former_type(*u.morph_target);
     if (u.owner < players.size()) {
-        const Cost paid = running_charge(u);
-        const Cost back{static_cast<std::int32_t>(std::int64_t{paid.minerals} * 3 / 4),
-                        static_cast<std::int32_t>(std::int64_t{paid.gas} * 3 / 4)};
-        refund(players[u.owner], back);
+        refund(players[u.owner], three_quarters(running_charge(u)));
     }
     u.work_charge = {};
     u.unit_type = former;

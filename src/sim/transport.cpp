@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
+#include "core/unit_box.hpp"
 
 namespace vornakel::sim {
 
@@ -22,29 +24,7 @@ constexpr std::int32_t RING_COUNT = 33;       // rings 0 to 32
 constexpr std::int32_t RING_STEP_PX = 4;
 constexpr std::uint8_t UNLOAD_PAUSE = 15;     // one passenger every 16 ticks
 
-struct Box {
-    std::int64_t left, top, right, bottom;
-};
-
-Box box_around(const UnitType* t, std::int64_t px, std::int64_t py) {
-    if (!t) return {px, py, px, py};
-    return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
-            px + static_cast<std::int16_t>(t->extent_right),
-            py + static_cast<std::int16_t>(t->extent_down)};
-}
-
-// Touching counts: boxes one pixel apart are clear of each other.
-bool touches(const Box& a, const Box& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 bool is_building(const UnitType* t) { return t && (t->flags & unit_flags::BUILDING) != 0; }
-
-std::int32_t clamp_i32(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
 
 void stop(SimUnit& u) {
     u.waypoints.clear();
@@ -75,8 +55,8 @@ std::pair<std::int32_t, std::int32_t> World::exit_position(std::size_t index) co
     const UnitType* t = unit_type_record(u.unit_type);
     const std::int64_t right = t ? std::max<std::int64_t>(0, static_cast<std::int16_t>(t->extent_right)) : 0;
     const std::int64_t down = t ? std::max<std::int64_t>(0, static_cast<std::int16_t>(t->extent_down)) : 0;
-    return {clamp_i32(std::int64_t{u.x} + right * 128 + 2048),
-            clamp_i32(std::int64_t{u.y} + down * 128 + 2048)};
+    return {saturate_i32(std::int64_t{u.x} + right * 128 + 2048),
+            saturate_i32(std::int64_t{u.y} + down * 128 + 2048)};
 }
 
 void World::order_enter_transport(std::size_t index, std::uint32_t transport) {
@@ -107,15 +87,15 @@ void World::order_enter_transport(std::size_t index, std::uint32_t transport) {
         if (building && gap < SLIDE_REACH_PX) {
             // Close to a building: slide straight in, no path planning.
             SimUnit& u = units[index];
-            const Box b = box_around(transport_type, fixed_to_px(units[ti].x), fixed_to_px(units[ti].y));
+            const PxBox b = unit_box(transport_type, fixed_to_px(units[ti].x), fixed_to_px(units[ti].y));
             const std::int64_t px = std::clamp<std::int64_t>(fixed_to_px(u.x), b.left, b.right);
             const std::int64_t py = std::clamp<std::int64_t>(fixed_to_px(u.y), b.top, b.bottom);
             const std::int64_t dx = px * 256 - u.x;
             const std::int64_t dy = py * 256 - u.y;
             const std::int64_t step = std::min(gap - 1, SLIDE_STEP_PX) * 256;
             const std::int64_t length = std::max<std::int64_t>(1, distance(dx, dy));
-            u.x = clamp_i32(std::int64_t{u.x} + dx * step / length);
-            u.y = clamp_i32(std::int64_t{u.y} + dy * step / length);
+            u.x = saturate_i32(std::int64_t{u.x} + dx * step / length);
+            u.y = saturate_i32(std::int64_t{u.y} + dy * step / length);
             stop(u);
         } else {
             (void)move_towards(index, fixed_to_px(units[ti].x), fixed_to_px(units[ti].y),
@@ -202,20 +182,20 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::free_unload_spot(
     const UnitType* pt = unit_type_record(units[passenger].unit_type);
     const std::int64_t tx = fixed_to_px(units[transport].x);
     const std::int64_t ty = fixed_to_px(units[transport].y);
-    const Box own = box_around(pt, 0, 0);
+    const PxBox own = unit_box(pt, 0, 0);
     const std::int64_t reach = std::int64_t{RING_STEP_PX} * (RING_COUNT - 1);
-    const Box area{tx - reach + own.left, ty - reach + own.top, tx + reach + own.right,
+    const PxBox area{tx - reach + own.left, ty - reach + own.top, tx + reach + own.right,
                    ty + reach + own.bottom};
 
     // Only the units whose boxes reach into the searched area can block a candidate.
-    std::vector<Box> blockers;
+    std::vector<PxBox> blockers;
     for (std::size_t k = 0; k < units.size(); ++k) {
         const SimUnit& o = units[k];
         if (k == passenger || !o.alive || o.carried_by || o.lifted) continue;
         const UnitType* ot = unit_type_record(o.unit_type);
         if (ot && (ot->flags & unit_flags::FLYER) != 0) continue;
-        const Box b = box_around(ot, fixed_to_px(o.x), fixed_to_px(o.y));
-        if (touches(b, area)) blockers.push_back(b);
+        const PxBox b = unit_box(ot, fixed_to_px(o.x), fixed_to_px(o.y));
+        if (boxes_touch(b, area)) blockers.push_back(b);
     }
 
     const std::int64_t map_w = std::int64_t{terrain.cell_width} * 8;
@@ -227,7 +207,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::free_unload_spot(
         return terrain.walkable[at];
     };
     const auto usable = [&](std::int64_t cx, std::int64_t cy) {
-        const Box b{cx + own.left, cy + own.top, cx + own.right, cy + own.bottom};
+        const PxBox b{cx + own.left, cy + own.top, cx + own.right, cy + own.bottom};
         for (const auto& [x, y] : {std::pair{b.left, b.top}, std::pair{b.right, b.top},
                                    std::pair{b.left, b.bottom}, std::pair{b.right, b.bottom}}) {
             const auto v = cell(x, y);
@@ -235,7 +215,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::free_unload_spot(
         }
         const auto centre = cell(cx, cy);
         if (!centre || *centre != 1) return false;
-        return std::ranges::none_of(blockers, [&](const Box& o) { return touches(b, o); });
+        return std::ranges::none_of(blockers, [&](const PxBox& o) { return boxes_touch(b, o); });
     };
 
     for (std::int64_t k = 0; k < RING_COUNT; ++k) {
@@ -252,7 +232,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::free_unload_spot(
                 best_d = d;
             }
         }
-        if (best) return std::pair{clamp_i32((tx + best->first) * 256), clamp_i32((ty + best->second) * 256)};
+        if (best) return std::pair{saturate_i32((tx + best->first) * 256), saturate_i32((ty + best->second) * 256)};
     }
     return std::nullopt;
 }
@@ -297,7 +277,7 @@ void World::order_unload(std::size_t index) {
             const auto a = cooldown_of(air);
             std::optional<std::uint32_t> wait = g;
             if (a && (!wait || *a > *wait)) wait = a;
-            if (wait) units[*pi].cooldown = std::max(units[*pi].cooldown, clamp_i32(*wait));
+            if (wait) units[*pi].cooldown = std::max(units[*pi].cooldown, saturate_i32(*wait));
         }
     }
     if (!building && !units[index].passengers.empty()) {

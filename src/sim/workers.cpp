@@ -5,6 +5,7 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/saturating.hpp"
 #include "handlers.hpp"
 
 namespace vornakel::sim {
@@ -75,12 +76,6 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         }
     }
     return best;
-}
-
-std::int32_t sat_add(std::int32_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -167,6 +162,24 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         return;
     }
     const std::size_t r = *ri;
+    // A geyser is mined through the gas building on it. A completed gas building takes the
+    // geyser's place, so the geyser is gone by the time there is anything to mine: look for
+    // the building first, whatever became of the geyser.
+    if (units[r].unit_type == GEYSER_TYPE) {
+        for (const SimUnit& b : units) {
+            if (!b.alive || !b.completed || !is_gas_building(b.unit_type)) continue;
+            const std::int64_t dx = std::int64_t{b.x} - units[r].x;
+            const std::int64_t dy = std::int64_t{b.y} - units[r].y;
+            if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
+                dy >= GAS_OVER_GEYSER) {
+                continue;
+            }
+            // Not a player's act, so nothing is recorded: a replay makes the same switch
+            // itself. The unit is alive (dispatch runs live units only), so this cannot fail.
+            (void)issue_unrecorded(units[index].id, Order::Gather{b.id});
+            return;
+        }
+    }
     if (!units[r].alive || units[r].resource_amount <= 0) {
         if (!is_gas_type(units[r].unit_type)) {
             if (auto next = mineral_near(units, index, r, false)) {
@@ -181,18 +194,6 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         return;
     }
     if (units[r].unit_type == GEYSER_TYPE) {
-        for (const SimUnit& b : units) {
-            if (!b.alive || !b.completed || !is_gas_building(b.unit_type)) continue;
-            const std::int64_t dx = std::int64_t{b.x} - units[r].x;
-            const std::int64_t dy = std::int64_t{b.y} - units[r].y;
-            if (dx <= -GAS_OVER_GEYSER || dx >= GAS_OVER_GEYSER || dy <= -GAS_OVER_GEYSER ||
-                dy >= GAS_OVER_GEYSER) {
-                continue;
-            }
-            // The unit is alive (dispatch runs live units only), so this cannot fail.
-            (void)issue(units[index].id, Order::Gather{b.id});
-            return;
-        }
         order_done(index);
         return;
     }
@@ -262,11 +263,11 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
         if (w.owner < players.size()) {
             Player& p = players[w.owner];
             if (w.carried_kind == 2) {
-                p.gas = sat_add(p.gas, w.carried_amount);
-                p.gas_gathered = sat_add(p.gas_gathered, w.carried_amount);
+                p.gas = saturating_add(p.gas, w.carried_amount);
+                p.gas_gathered = saturating_add(p.gas_gathered, w.carried_amount);
             } else {
-                p.minerals = sat_add(p.minerals, w.carried_amount);
-                p.minerals_gathered = sat_add(p.minerals_gathered, w.carried_amount);
+                p.minerals = saturating_add(p.minerals, w.carried_amount);
+                p.minerals_gathered = saturating_add(p.minerals_gathered, w.carried_amount);
             }
         }
         w.carried_amount = 0;
@@ -302,7 +303,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
     const std::int64_t gain =
         std::min<std::int64_t>(max - units[t].hp, std::max<std::int64_t>(1, max * 27 / (time * 48)));
     SimUnit& w = units[index];
-    const std::int32_t owed = sat_add(w.repair_cost_acc, cost * 256 * gain / (max * 3));
+    const std::int32_t owed = saturating_add(w.repair_cost_acc, cost * 256 * gain / (max * 3));
     w.repair_cost_acc = owed;
     if (w.owner >= players.size()) {
         order_done(index);
@@ -316,7 +317,7 @@ void World::order_repair(std::size_t index, std::uint32_t target) {
     }
     if (owed > 255) {
         payer.minerals -= whole;
-        payer.minerals_spent = sat_add(payer.minerals_spent, whole);
+        payer.minerals_spent = saturating_add(payer.minerals_spent, whole);
         w.repair_cost_acc = owed - whole * 256;
     }
     units[t].hp = static_cast<std::int32_t>(units[t].hp + gain);

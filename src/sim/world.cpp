@@ -37,6 +37,13 @@ bool is_creep_provider(std::uint16_t t) {
     return t == 131 || t == 132 || t == 133 || t == 143 || t == 144 || t == 146;
 }
 
+void SimUnit::set_doodad_enabled(bool enabled) {
+    doodad_enabled = enabled;
+    if (unit_type >= 205 && unit_type <= 208) {
+        blocker_flag = static_cast<std::uint8_t>(enabled ? blocker_flag | 1u : blocker_flag & ~1u);
+    }
+}
+
 World::World(SharedGameData data, map::Terrain terrain_in, map::ScenarioRules rules_in,
              std::span<const Race> races)
     : game_data(std::move(data)),

@@ -222,7 +222,7 @@ struct SimUnit {
     std::int32_t y = 0;
     std::int32_t work_timer = 0;
     std::int32_t work_time_total = 0;
-    Cost work_charge;  // paid for the running training, research, upgrade or morph
+    Cost work_charge;  // paid for the running training, research, upgrade, morph or construction
     std::int32_t cooldown = 0;
     std::int32_t anim_word = 0;
     std::int32_t current_speed = 0;
@@ -276,6 +276,8 @@ struct SimUnit {
     std::int32_t energy_fixed() const { return energy * 256 + energy_fraction; }
     // Sets energy from 1/256 points, kept between 0 and the maximum.
     void set_energy_fixed(std::int64_t e);
+    // Sets the doodad state; a door (types 205 to 208) blocks path planning while it is enabled.
+    void set_doodad_enabled(bool enabled);
 
     bool operator==(const SimUnit&) const = default;
 };

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "core/files.hpp"
+#include "core/pixel_math.hpp"
 #include "render.hpp"
 #include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
-#include "text/round.hpp"
 #include "text/raster_font.hpp"
 #include "text/sfnt.hpp"
 

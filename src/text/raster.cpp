@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/pixel_math.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,21 +65,6 @@ void Flatten::close() {
     }
 }
 
-namespace {
-
-// Float to a whole number in 64 bits, saturating; NaN gives 0.
-std::int64_t to_i64(float v) {
-    if (std::isnan(v))
-        return 0;
-    if (v <= -9.2e18f)
-        return std::numeric_limits<std::int64_t>::min();
-    if (v >= 9.2e18f)
-        return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(v);
-}
-
-}  // namespace
-
 std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segments, std::size_t width,
                                        std::size_t height) {
     const std::size_t stride = width + 2;
@@ -101,9 +88,9 @@ std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segm
         }
         const float slope = (x_low - x_up) / (y_low - y_up);
         const float y_top = std::max(y_up, 0.0f);
-        const std::int64_t row_begin = to_i64(std::trunc(y_top));
+        const std::int64_t row_begin = sat_i64(std::trunc(y_top));
         const float end_f = std::ceil(y_low);
-        const std::int64_t row_end = end_f < 0.0f ? 0 : to_i64(std::min(end_f, h));
+        const std::int64_t row_end = end_f < 0.0f ? 0 : sat_i64(std::min(end_f, h));
         float x = x_up + (y_top - y_up) * slope;
 
         for (std::int64_t y = row_begin; y < row_end; ++y) {
@@ -116,7 +103,7 @@ std::vector<float> accumulate_coverage(const std::vector<Flatten::Segment>& segm
             const float d = dir * dy;
             const float xl = std::min(x, xn), xr = std::max(x, xn);
             const float il = std::floor(xl), ir = std::ceil(xr);
-            const std::int64_t iil = to_i64(il), iir = to_i64(ir);
+            const std::int64_t iil = sat_i64(il), iir = sat_i64(ir);
             if (ir <= il + 1.0f) {
                 const float m = (x + xn) / 2.0f - il;
                 row[col(iil)] += d * (1.0f - m);
@@ -306,16 +293,16 @@ VK_AVX2 void blend_splats_avx2(const Canvas& canvas, const std::uint8_t* cells, 
         MAP_ROWS(alphas + s * OUT_ROWS * ROW, plane + ROW - shift[s], static_cast<std::size_t>(out_h), sp.alpha_of);
         s16[s] = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(sp.colour & 0xFFFFFF)), _mm256_setzero_si256());
     }
-    const std::size_t stride = static_cast<std::size_t>(canvas.width);
+    // Pixel indices in signed arithmetic: the glyph may start left of the frame (x < 0), and only
+    // positions inside it may ever be formed into pointers.
+    const std::int64_t stride = canvas.width;
     // The next glyph of a line lies just to the right: ask for its cache lines now, as its rows
     // are a whole frame row apart and come in from far memory one by one.
     const std::int64_t ahead = std::min<std::int64_t>(x + out_w + 16, canvas.width - 1);
     for (std::int64_t r = r0; r < r1; ++r)
-        _mm_prefetch(reinterpret_cast<const char*>(canvas.pixels + static_cast<std::size_t>(y + r) * stride +
-                                                   static_cast<std::size_t>(ahead)),
-                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(canvas.pixels + ((y + r) * stride + ahead)), _MM_HINT_T0);
     for (std::int64_t r = r0; r < r1; ++r) {
-        std::uint32_t* row = canvas.pixels + static_cast<std::size_t>(y + r) * stride + static_cast<std::size_t>(x);
+        const std::int64_t row = (y + r) * stride;
         const std::int64_t base = r * std::int64_t{ROW} + std::int64_t{MARGIN};
         for (std::int64_t c = ((x + c0) & ~std::int64_t{7}) - x; c < c1; c += 8) {
             const std::size_t offset = static_cast<std::size_t>(base + c);
@@ -328,15 +315,17 @@ VK_AVX2 void blend_splats_avx2(const Canvas& canvas, const std::uint8_t* cells, 
             if (t8 == 0)
                 continue;
             // Past the glyph the alphas and marks are 0, so those pixels are rewritten unchanged;
-            // past the frame's right edge the group goes through a copy.
+            // past the frame's right edge the group goes through a copy. Groups start on a frame
+            // column >= 0 (a multiple of 8 at or before the first visible one).
+            std::uint32_t* const at = canvas.pixels + (row + x + c);
             const std::int64_t room = canvas.width - (x + c);
             if (room >= 8) {
-                splat_group(row + c, t8, alphas, s16, count, offset);
+                splat_group(at, t8, alphas, s16, count, offset);
             } else {
                 std::uint32_t tmp[8] = {};
-                std::memcpy(tmp, row + c, static_cast<std::size_t>(room) * 4);
+                std::memcpy(tmp, at, static_cast<std::size_t>(room) * 4);
                 splat_group(tmp, t8, alphas, s16, count, offset);
-                std::memcpy(row + c, tmp, static_cast<std::size_t>(room) * 4);
+                std::memcpy(at, tmp, static_cast<std::size_t>(room) * 4);
             }
         }
     }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "core/pixel_math.hpp"
 #include "render.hpp"
 #include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
 #include "text/raster_font.hpp"
-#include "text/round.hpp"
 #include "text/sfnt.hpp"
 
 namespace vornakel::text {

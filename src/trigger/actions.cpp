@@ -589,10 +589,10 @@ void TriggerSystem::execute(sim::World& w, std::uint32_t p, std::uint32_t t, con
         case kind::NEXT_SCENARIO: next_scenario = a.string == 0 ? 0 : a.string - 1; break;
         case kind::SET_DOODAD:
             if (const auto i = collect_doodads(w, a.unit_type, a.location)) {
-                std::optional<bool>& state = w.units[*i].doodad_enabled;
-                if (a.modifier == SET) state = true;
-                else if (a.modifier == 0 || a.modifier == CLEAR) state = false;
-                else if (a.modifier == TOGGLE) state = !*state;
+                sim::SimUnit& u = w.units[*i];
+                if (a.modifier == SET) u.set_doodad_enabled(true);
+                else if (a.modifier == 0 || a.modifier == CLEAR) u.set_doodad_enabled(false);
+                else if (a.modifier == TOGGLE) u.set_doodad_enabled(!*u.doodad_enabled);
             }
             break;
         case kind::SET_INVULNERABLE:

@@ -87,14 +87,14 @@ void blit_opaque(const RgbPicture& picture, Framebuffer& fb, std::int32_t x, std
     const std::uint8_t* src = picture.bytes.data();
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         const float fi = static_cast<float>(py - y) + 0.5f;
-        const std::int64_t sy = sat_i64(fi * static_cast<float>(ph) / static_cast<float>(h));
+        const std::int64_t sy = sat_i64_half(fi * static_cast<float>(ph) / static_cast<float>(h));
         if (sy >= ph)
             continue;
         std::uint32_t* row = row_ptr(fb, py);
         const std::uint8_t* srow = src + static_cast<std::size_t>(sy) * pw * 3;
         for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
             const float fj = static_cast<float>(px - x) + 0.5f;
-            const std::int64_t sx = sat_i64(fj * static_cast<float>(pw) / static_cast<float>(w));
+            const std::int64_t sx = sat_i64_half(fj * static_cast<float>(pw) / static_cast<float>(w));
             if (sx >= pw)
                 continue;
             const std::uint8_t* p = srow + sx * 3;
@@ -111,7 +111,7 @@ void draw_poster_rgba_additive(Framebuffer& fb, const RgbaPicture& picture, Rect
     const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
     if (cols.empty() || rows.empty())
         return;
-    const std::uint32_t keep = 255 - byte_of(std::clamp(fade, 0.0f, 1.0f) * 255.0f);
+    const std::uint32_t keep = 255 - round_byte(std::clamp(fade, 0.0f, 1.0f) * 255.0f);
     if (keep == 0)
         return;  // every strength rounds to 0: nothing visible
     // Horizontal taps of the visible columns, and the source columns they reach.
@@ -155,12 +155,12 @@ void draw_tinted(Framebuffer& fb, const ArgbPicture& image, Rect rect, std::uint
                 tb = static_cast<float>(tint & 0xFF);
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         const float fi = static_cast<float>(py - rect.y) + 0.5f;
-        const std::int64_t sy = std::min<std::int64_t>(sat_i64(fi * static_cast<float>(ih) / static_cast<float>(rect.h)), ih - 1);
+        const std::int64_t sy = std::min<std::int64_t>(sat_i64_half(fi * static_cast<float>(ih) / static_cast<float>(rect.h)), ih - 1);
         const std::uint32_t* srow = image.pixels.data() + static_cast<std::size_t>(sy) * iw;
         std::uint32_t* row = row_ptr(fb, py);
         for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
             const float fj = static_cast<float>(px - rect.x) + 0.5f;
-            const std::int64_t sx = std::min<std::int64_t>(sat_i64(fj * static_cast<float>(iw) / static_cast<float>(rect.w)), iw - 1);
+            const std::int64_t sx = std::min<std::int64_t>(sat_i64_half(fj * static_cast<float>(iw) / static_cast<float>(rect.w)), iw - 1);
             const std::uint32_t p = srow[sx];
             const std::uint32_t a = p >> 24;
             if (a == 0)
@@ -321,8 +321,8 @@ void blit_tinted_rgba(const RgbaPicture& picture, Framebuffer& fb, std::int32_t 
             const float cr = (p.r + static_cast<float>((d >> 16) & 0xFF) * pass) / 255.0f;
             const float cg = (p.g + static_cast<float>((d >> 8) & 0xFF) * pass) / 255.0f;
             const float cb = (p.b + static_cast<float>(d & 0xFF) * pass) / 255.0f;
-            row[px] = (byte_of(overlay(cr, false) * 255.0f) << 16) | (byte_of(overlay(cg, false) * 255.0f) << 8) |
-                      byte_of(overlay(cb, true) * 255.0f);
+            row[px] = (round_byte(overlay(cr, false) * 255.0f) << 16) | (round_byte(overlay(cg, false) * 255.0f) << 8) |
+                      round_byte(overlay(cb, true) * 255.0f);
         }
     }
 }
@@ -354,13 +354,13 @@ void aa_polygons(Framebuffer& fb, std::span<const PointF> first, std::span<const
     }
     if (edges.empty())
         return;
-    const Span rows = clip_span(sat_i64(std::floor(min_y)), sat_i64(std::ceil(max_y)), fb.height);
-    const Span cols = clip_span(sat_i64(std::floor(min_x)), sat_i64(std::ceil(max_x)), fb.width);
+    const Span rows = clip_span(sat_i64_half(std::floor(min_y)), sat_i64_half(std::ceil(max_y)), fb.height);
+    const Span cols = clip_span(sat_i64_half(std::floor(min_x)), sat_i64_half(std::ceil(max_x)), fb.width);
     if (rows.empty() || cols.empty())
         return;
     std::uint32_t alpha[17];
     for (std::uint32_t n = 0; n <= 16; ++n)
-        alpha[n] = byte_of(static_cast<float>(n) * 0.0625f * 255.0f);
+        alpha[n] = round_byte(static_cast<float>(n) * 0.0625f * 255.0f);
     const std::uint32_t c = colour & 0xFFFFFF;
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         std::uint32_t* row = row_ptr(fb, py);

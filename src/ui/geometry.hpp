@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/pixel_math.hpp"
 #include "render.hpp"
 
 // Hot row loops get an AVX2 copy picked at load time; the plain copy is the same code.
@@ -22,8 +23,9 @@ void darken_row(std::uint32_t* p, std::size_t n, std::uint32_t a);
 void blend_row(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a);
 void dim_row(std::uint32_t* p, std::size_t n);
 
-// Float to integer with saturation; not-a-number gives 0.
-inline std::int64_t sat_i64(double v) {
+// Float to integer with saturation at half the i64 range, so that pixel bounds made from it may
+// be offset by a few without overflow; not-a-number gives 0.
+inline std::int64_t sat_i64_half(double v) {
     if (!(v == v))
         return 0;
     if (v <= -9.0e18)
@@ -31,28 +33,6 @@ inline std::int64_t sat_i64(double v) {
     if (v >= 9.0e18)
         return INT64_MAX / 2;
     return static_cast<std::int64_t>(v);
-}
-inline std::int32_t sat_i32(float v) {
-    if (!(v == v))
-        return 0;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<std::int32_t>(v);
-}
-// Rounded half away from zero, clamped to 0..255.
-inline std::uint32_t byte_of(float v) {
-    const float r = std::round(v);
-    if (!(r > 0.0f))
-        return 0;
-    return r >= 255.0f ? 255u : static_cast<std::uint32_t>(r);
-}
-// Truncated and clamped to 0..255.
-inline std::uint32_t trunc_byte(float v) {
-    if (!(v > 0.0f))
-        return 0;
-    return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v);
 }
 
 // A half-open pixel range already clipped to the frame; empty when lo >= hi.

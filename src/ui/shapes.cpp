@@ -257,8 +257,8 @@ void soft_box(Framebuffer& fb, RectF rect, std::uint32_t colour, float radius, f
     const float s = softness;
     if (!(s > 0.0f) || !(rect.x1 > rect.x0) || !(rect.y1 > rect.y0))
         return;
-    const Span cols = clip_span(sat_i64(std::floor(rect.x0 - s)), sat_i64(std::ceil(rect.x1 + s)), fb.width);
-    const Span rows = clip_span(sat_i64(std::floor(rect.y0 - s)), sat_i64(std::ceil(rect.y1 + s)), fb.height);
+    const Span cols = clip_span(sat_i64_half(std::floor(rect.x0 - s)), sat_i64_half(std::ceil(rect.x1 + s)), fb.width);
+    const Span rows = clip_span(sat_i64_half(std::floor(rect.y0 - s)), sat_i64_half(std::ceil(rect.y1 + s)), fb.height);
     if (cols.empty() || rows.empty())
         return;
     RoundedBox box;
@@ -275,7 +275,7 @@ void soft_box(Framebuffer& fb, RectF rect, std::uint32_t colour, float radius, f
             const float db = RoundedBox::box(box.qx(static_cast<float>(px) + 0.5f), qy, box.r);
             const float cov = clamp01(0.5f - db / s);
             if (cov > 0.0f)
-                row[px] = render::blend(row[px], c, byte_of(cov * 255.0f));
+                row[px] = render::blend(row[px], c, round_byte(cov * 255.0f));
         }
     }
 }

@@ -37,8 +37,8 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
     const float r = box.r;
     const float t = ring * map.y_scale;
     const bool is_ring = t > 0.0f;
-    const Span rows = clip_span(sat_i64(std::floor(s.y0)), sat_i64(std::ceil(s.y1)), fb.height);
-    const Span cols = clip_span(sat_i64(std::floor(s.x0)), sat_i64(std::ceil(s.x1)), fb.width);
+    const Span rows = clip_span(sat_i64_half(std::floor(s.y0)), sat_i64_half(std::ceil(s.y1)), fb.height);
+    const Span cols = clip_span(sat_i64_half(std::floor(s.x0)), sat_i64_half(std::ceil(s.x1)), fb.width);
     if (rows.empty() || cols.empty())
         return;
 
@@ -49,7 +49,7 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
 
     std::uint32_t alpha[17];
     for (std::uint32_t n = 0; n <= 16; ++n)
-        alpha[n] = byte_of(static_cast<float>(n) / 16.0f * opacity * 255.0f);
+        alpha[n] = round_byte(static_cast<float>(n) / 16.0f * opacity * 255.0f);
     const std::uint32_t c = colour & 0xFFFFFF;
 
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
@@ -68,16 +68,16 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
             const RectF& q = clip[k];
             if (q.y0 <= fy && fy + 1.0f <= q.y1) {
                 // Columns with x0 <= px and px + 1 <= x1, kept within the frame's signed range.
-                span_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x0)), INT32_MIN, INT32_MAX));
-                span_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x1)), INT32_MIN, INT32_MAX));
+                span_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64_half(std::ceil(q.x0)), INT32_MIN, INT32_MAX));
+                span_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64_half(std::floor(q.x1)), INT32_MIN, INT32_MAX));
             }
             for (int b = 0; b < 4; ++b)
                 if (q.y0 <= fy + SUB[b] && fy + SUB[b] < q.y1)
                     row_bits[k] |= 1u << (4 * b);
             // A margin of a pixel on each side keeps every column with a sample in the clip.
             if (row_bits[k] != 0) {
-                near_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::floor(q.x0)) - 1, INT32_MIN, INT32_MAX));
-                near_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64(std::ceil(q.x1)) + 1, INT32_MIN, INT32_MAX));
+                near_lo[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64_half(std::floor(q.x0)) - 1, INT32_MIN, INT32_MAX));
+                near_hi[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sat_i64_half(std::ceil(q.x1)) + 1, INT32_MIN, INT32_MAX));
             }
         }
         const auto sub_count = [&](std::int64_t px) {
@@ -144,7 +144,7 @@ void web_band(Framebuffer& fb, LayoutMap map, RectF rect, std::uint32_t colour, 
         };
         // V only grows away from the centre column on either side, so each threshold test holds on
         // one run of columns around it; find its ends by bisection.
-        const std::int64_t mid = std::clamp<std::int64_t>(sat_i64(std::floor(box.cx - 0.5f)), cols.lo, cols.hi - 1);
+        const std::int64_t mid = std::clamp<std::int64_t>(sat_i64_half(std::floor(box.cx - 0.5f)), cols.lo, cols.hi - 1);
         const std::int64_t m = mid + 1 < cols.hi && centre_v(mid + 1) < centre_v(mid) ? mid + 1 : mid;
         const auto run_where = [&](auto holds) -> Span {
             if (!holds(centre_v(m)))

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/files.hpp"
+#include "core/pixel_math.hpp"
 #include "ui_art.hpp"
 
 namespace vornakel {
@@ -18,18 +19,6 @@ std::optional<Bytes> read_art(const std::filesystem::path& folder, std::string_v
     if (!bytes)
         return std::nullopt;
     return std::move(*bytes);
-}
-
-// Nearest integer, halves away from zero, saturated to i32 (not-a-number gives 0).
-std::int32_t round_sat(float v) {
-    if (std::isnan(v))
-        return 0;
-    const float r = std::round(v);
-    if (r >= 2147483648.0f)
-        return std::numeric_limits<std::int32_t>::max();
-    if (r < -2147483648.0f)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
 }
 
 std::string_view race_name(std::uint8_t race) {
@@ -176,17 +165,17 @@ void ConsoleArt::draw_plates_in(Framebuffer& fb, std::int32_t height, std::int32
     const float m = d - 640.0f;
     const float h = m / 2.0f;
     const auto size = [&](const DdsImage& p) {
-        return std::pair{round_sat(static_cast<float>(p.width) * t * 0.25f),
-                         round_sat(static_cast<float>(p.height) * t * 0.25f)};
+        return std::pair{round_i32(static_cast<float>(p.width) * t * 0.25f),
+                         round_i32(static_cast<float>(p.height) * t * 0.25f)};
     };
     const auto [lw, lh] = size(console_left);
     const auto [rw, rh] = size(console_right);
     const auto [cw, ch] = size(console_center);
-    std::int32_t lx = left + round_sat(b / 3.0f) + round_sat(-h * t);
+    std::int32_t lx = left + round_i32(b / 3.0f) + round_i32(-h * t);
     if (shift)
-        lx += round_sat(std::max(m, 0.0f) * t);
-    const std::int32_t rx = left + round_sat((d + h) * t) - rw + round_sat(a / 3.0f);
-    const std::int32_t cx = left + round_sat(-t / 3.0f) + round_sat((h + 136.5f) * t);
+        lx += round_i32(std::max(m, 0.0f) * t);
+    const std::int32_t rx = left + round_i32((d + h) * t) - rw + round_i32(a / 3.0f);
+    const std::int32_t cx = left + round_i32(-t / 3.0f) + round_i32((h + 136.5f) * t);
     console_left.draw_scaled(fb, lx, height - lh, lw, lh);
     console_right.draw_scaled(fb, rx, height - rh, rw, rh);
     console_center.draw_scaled(fb, cx, height - ch, cw, ch);

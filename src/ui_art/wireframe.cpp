@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/pixel_math.hpp"
 #include "ui_art.hpp"
 
 namespace vornakel {
@@ -19,19 +20,6 @@ Col state_colour(std::uint32_t states, unsigned part) {
     return STATE_COLOURS[((states >> (8 * part)) & 0xFF) % 3];
 }
 
-// Float to unsigned, saturating; not-a-number gives 0.
-std::uint32_t to_u32_sat(float v) {
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 4294967296.0f)
-        return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
-
-std::uint32_t trunc_clamp(float v) {
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f));
-}
-
 bool inside(const Framebuffer& fb, std::int64_t x, std::int64_t y) {
     return x >= 0 && y >= 0 && x < fb.width && y < fb.height;
 }
@@ -41,13 +29,13 @@ Rgb classic_colour(std::uint8_t index, std::uint32_t states, const Palette& pal)
     if (index >= 192 && index <= 239) {
         const Col c = state_colour(states, index & 3u);
         const float k = std::min(static_cast<float>(index - 191) / 28.0f, 1.0f) * 0.75f + 0.25f;
-        return (trunc_clamp(c.r * k) << 16) | (trunc_clamp(c.g * k) << 8) | trunc_clamp(c.b * k);
+        return (trunc_byte(c.r * k) << 16) | (trunc_byte(c.g * k) << 8) | trunc_byte(c.b * k);
     }
     if (index >= 3 && index <= 15) {
         const float c = static_cast<float>(16 - index) / 9.0f;
-        const std::uint32_t r = std::min(255u, trunc_clamp(c * 40.0f) + 8);
-        const std::uint32_t g = std::min(255u, trunc_clamp(c * 215.0f) + 20);
-        const std::uint32_t b = std::min(255u, trunc_clamp(c * 60.0f) + 8);
+        const std::uint32_t r = std::min(255u, trunc_byte(c * 40.0f) + 8);
+        const std::uint32_t g = std::min(255u, trunc_byte(c * 215.0f) + 20);
+        const std::uint32_t b = std::min(255u, trunc_byte(c * 60.0f) + 8);
         return (r << 16) | (g << 8) | b;
     }
     return pal[index];
@@ -98,13 +86,13 @@ bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::in
         return img.pixels[std::size_t{r} * img.width + col];
     };
     for (std::int32_t k = 0; k < h; ++k) {
-        const std::uint32_t r0 = to_u32_sat(std::trunc(static_cast<float>(k) * qf / static_cast<float>(h)));
+        const std::uint32_t r0 = sat_u32(std::trunc(static_cast<float>(k) * qf / static_cast<float>(h)));
         const std::uint32_t r1 =
-            std::min(to_u32_sat(std::ceil(static_cast<float>(k + 1) * qf / static_cast<float>(h))), q);
+            std::min(sat_u32(std::ceil(static_cast<float>(k + 1) * qf / static_cast<float>(h))), q);
         for (std::int32_t j = 0; j < w; ++j) {
-            const std::uint32_t c0 = to_u32_sat(std::trunc(static_cast<float>(j) * qf / static_cast<float>(w)));
+            const std::uint32_t c0 = sat_u32(std::trunc(static_cast<float>(j) * qf / static_cast<float>(w)));
             const std::uint32_t c1 =
-                std::min(to_u32_sat(std::ceil(static_cast<float>(j + 1) * qf / static_cast<float>(w))), q);
+                std::min(sat_u32(std::ceil(static_cast<float>(j + 1) * qf / static_cast<float>(w))), q);
             const std::int64_t tx = std::int64_t{x} + j, ty = std::int64_t{y} + k;
             const bool in = inside(fb, tx, ty);
             Col col{0, 0, 0};
@@ -153,9 +141,8 @@ bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::in
                     mix({12, 72, 204}, m);
             }
             if (in) {
-                const auto ch = [](float v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0f, 255.0f)); };
                 fb.pixels[static_cast<std::size_t>(ty) * fb.width + static_cast<std::size_t>(tx)] =
-                    (ch(col.r) << 16) | (ch(col.g) << 8) | ch(col.b);
+                    (round_byte(col.r) << 16) | (round_byte(col.g) << 8) | round_byte(col.b);
             }
         }
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "construct_map.hpp"
 
 namespace vornakel::construct_test {
@@ -206,6 +209,51 @@ TEST(Doodads, ComeBeforeStartUnits) {
     EXPECT_EQ(w.units[0].unit_type, MINERALS);
     EXPECT_EQ(w.units[1].unit_type, 206);
     EXPECT_EQ(w.units[2].unit_type, COMMAND_CENTER);
+}
+
+TEST(Doodads, ClosedDoorsBlockPathsAndOpenOnesDoNot) {
+    fixtures::GameDataBuilder b = game_tables();
+    for (std::uint16_t door = 205; door <= 208; ++door) {
+        b.unit(door).extent_left = b.unit(door).extent_right = 16;
+        b.unit(door).extent_up = b.unit(door).extent_down = 48;
+    }
+    UnitType& marine = b.unit(MARINE);
+    marine.extent_left = marine.extent_up = marine.extent_right = marine.extent_down = 8;
+    marine.flingy = 1;
+    b.flingy(1, FlingyType{.top_speed = 1024, .movement_control = 2});
+    const SharedGameData data = b.build();
+    for (std::uint16_t door = 205; door <= 208; ++door) {
+        for (const bool closed : {true, false}) {
+            SCOPED_TRACE(std::to_string(door) + (closed ? " closed" : " open"));
+            MapSpec m;
+            m.sprites = {{.number = door, .x = 300, .y = 300, .flags = std::uint16_t(closed ? 0 : 0x8000)}};
+            m.units = {unit_rec(1, MARINE, 0, 200, 300)};
+            sim::World w = build(scenario_of(m), data, {Race::Veveda, Race::Veveda});
+            ASSERT_EQ(w.units.size(), 2u);
+            EXPECT_EQ(w.units[1].blocker_flag, closed ? 3 : 2);
+            // Walk to the far side of the door: round it while it is closed, straight through
+            // while it is open.
+            bool arrived = false;
+            std::size_t most_waypoints = 0;
+            for (int t = 0; t < 400 && !arrived; ++t) {
+                w.tick += 1;
+                arrived = w.move_towards(0, 400, 300, 1024);
+                most_waypoints = std::max(most_waypoints, w.units[0].waypoints.size());
+                const std::int32_t x = sim::fixed_to_px(w.units[0].x);
+                const std::int32_t y = sim::fixed_to_px(w.units[0].y);
+                if (closed) {
+                    EXPECT_FALSE(x > 284 && x < 316 && y > 252 && y < 348) << x << "," << y;
+                }
+            }
+            EXPECT_TRUE(arrived);
+            EXPECT_EQ(w.path_blockers.size(), closed ? 1u : 0u);
+            if (closed) {
+                EXPECT_GE(most_waypoints, 2u);
+            } else {
+                EXPECT_EQ(most_waypoints, 1u);
+            }
+        }
+    }
 }
 
 }  // namespace

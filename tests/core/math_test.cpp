@@ -9,6 +9,7 @@
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
 #include "core/rng.hpp"
+#include "core/saturating.hpp"
 
 namespace vornakel {
 namespace {
@@ -55,6 +56,24 @@ TEST(Isqrt, DistanceUsesBothAxesAndSaturates) {
     EXPECT_EQ(sim::distance(-3 * 256, 4 * 256), 5 * 256);
     EXPECT_EQ(sim::distance(1, 1), 1);
     EXPECT_EQ(sim::distance(INT64_MIN, INT64_MIN), 3037000499);
+}
+
+TEST(Saturating, AddsWithinTheI32Range) {
+    constexpr std::int32_t MAX = INT32_MAX, MIN = INT32_MIN;
+    const struct {
+        std::int32_t a;
+        std::int64_t b;
+        std::int32_t want;
+    } cases[] = {
+        {5, -7, -2},        {MAX - 1, 1, MAX},   {MAX, 1, MAX},          {MIN + 1, -1, MIN},
+        {MIN, -1, MIN},     {0, INT64_MAX, MAX}, {0, INT64_MIN, MIN},    {MAX, INT64_MIN, MIN},
+        {MIN, INT64_MAX, MAX}, {-10, std::int64_t{MAX} + 10, MAX}, {1, INT64_MAX, MAX},
+        {-1, INT64_MIN, MIN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(saturating_add(c.a, c.b), c.want) << c.a << " + " << c.b;
+    EXPECT_EQ(saturate_i32(std::int64_t{1} << 40), MAX);
+    EXPECT_EQ(saturate_i32(-(std::int64_t{1} << 40)), MIN);
+    EXPECT_EQ(saturate_i32(-7), -7);
 }
 
 TEST(DetAtan2, CloseToTheLibraryAndExactAtTheAxes) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "core/sealed.hpp"
 #include "core/sha256.hpp"
@@ -84,6 +85,29 @@ TEST(Sealed, WritesAtomicallyThroughATempName) {
     EXPECT_EQ(read_sealed(path, "VKPF", 1, 1, 0).error(), SealedError::TooLarge);
 }
 
+// A write that fails part way (the file-size limit stands in for a full disk) reports it and leaves
+// the old sealed file readable, with no temporary beside it.
+TEST(Sealed, FailedOverwriteKeepsTheOldFile) {
+    fixtures::TempDir dir;
+    const auto path = dir.path() / "save.bin";
+    ASSERT_TRUE(write_sealed(path, "VKSV", 1, Bytes{1, 2, 3}));
+    std::expected<void, FileError> r;
+    {
+        const fixtures::FileSizeLimit limit(512);
+        r = write_sealed(path, "VKSV", 2, Bytes(4096, 7), 0600);
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, FileError::Kind::Io);
+    const auto back = read_sealed(path, "VKSV", 1, 2, 8192);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->version, 1);
+    EXPECT_EQ(back->payload, (Bytes{1, 2, 3}));
+    std::vector<std::filesystem::path> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::filesystem::path>{"save.bin"});
+}
+
 TEST(Files, ReadFileCapsBeforeReading) {
     fixtures::TempDir dir;
     auto p = dir.write("a.bin", "hello");
@@ -91,6 +115,17 @@ TEST(Files, ReadFileCapsBeforeReading) {
     EXPECT_EQ(read_file(p, 4).error().kind, FileError::Kind::TooLarge);
     EXPECT_EQ(read_file(dir.path() / "nope").error().kind, FileError::Kind::NotFound);
     EXPECT_EQ(read_file(dir.path()).error().kind, FileError::Kind::Io);
+}
+
+// A FIFO with no writer would block a plain open for ever.
+TEST(Files, ReadFileRefusesAFifoWithoutBlocking) {
+    fixtures::TempDir dir;
+    const auto fifo = dir.path() / "profiles.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto r = read_file(fifo, 1 << 20);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, FileError::Kind::Io);
+    EXPECT_EQ(r.error().detail, "not a regular file");
 }
 
 TEST(Files, WriteIntoMissingFolderFailsAndLeavesNothing) {

@@ -399,22 +399,23 @@ TEST(HdCache, BudgetAndStaleReuse) {
 
 TEST(HdCache, LimitsEmptyTheMapsWholesale) {
     on_fresh_thread([] {
-        // A 4096 x 4096 frame over a one-pixel picture bakes 2^24 pixels.
+        // A 64 x 64 frame at scale 32 bakes 2048 x 2048 = 2^22 pixels, the largest bitmap kept.
         fa::Anim a;
-        a.box_width = 4096;
-        a.box_height = 4096;
-        a.layers = {{"diffuse", solid(1, 1, 0xFFFFFFFF), {}, {}}};
-        a.frames = {{0, 0, 0, 0, 4096, 4096}};
+        a.box_width = 64;
+        a.box_height = 64;
+        a.layers = {{"diffuse", solid(64, 64, 0xFFFFFFFF), {}, {}}};
+        a.frames = {{0, 0, 0, 0, 64, 64}};
         const HdImage big = *HdImage::parse(fa::write_anim(a));
+        static_assert(BAKED_BITMAP_LIMIT == 1ull << 22);
         Framebuffer fb(4, 4);
-        for (int i = 0; i < 4; ++i)
-            draw(fb, big, 2048, 2048, 1, false, nullptr, DrawMode::flat(1, static_cast<std::uint32_t>(i)));
-        EXPECT_EQ(cache_stats().baked_entries, 4u);
+        for (int i = 0; i < 16; ++i)
+            draw(fb, big, 1024, 1024, 32, false, nullptr, DrawMode::flat(1, static_cast<std::uint32_t>(i)));
+        EXPECT_EQ(cache_stats().baked_entries, 16u);
         EXPECT_EQ(cache_stats().baked_pixels, 1ull << 26) << "at the limit, not above it";
-        draw(fb, big, 2048, 2048, 1, false, nullptr, DrawMode::flat(1, 9));
+        draw(fb, big, 1024, 1024, 32, false, nullptr, DrawMode::flat(1, 99));
         EXPECT_EQ(cache_stats().baked_entries, 1u);
-        EXPECT_EQ(cache_stats().baked_pixels, 1ull << 24);
-        EXPECT_EQ(cache_stats().stale_entries, 5u);
+        EXPECT_EQ(cache_stats().baked_pixels, 1ull << 22);
+        EXPECT_EQ(cache_stats().stale_entries, 17u);
 
         // STALE empties once it holds more than 4096 entries.
         const HdImage tiny = pixel_image(0xFFFFFFFF);
@@ -425,6 +426,110 @@ TEST(HdCache, LimitsEmptyTheMapsWholesale) {
         draw(fb, tiny, 2, 2, 1, false, nullptr, DrawMode::flat(1, ++n));
         EXPECT_EQ(cache_stats().stale_entries, 1u);
         EXPECT_EQ(cache_stats().baked_entries, 1u + n) << "BAKED is bounded by pixels only";
+    });
+}
+
+// A bitmap over the keeping limit is shaded only where it can be seen, for that draw alone, and
+// those pixels are the ones the whole bitmap has there: the same draw moved by whole pixels over
+// a small frame, or clipped, shows the matching part of the whole draw on a frame that holds it.
+TEST(HdDraw, OversizedBitmapsShadeOnlyTheVisiblePart) {
+    on_fresh_thread([] {
+        constexpr std::uint32_t N = 64;
+        std::vector<std::uint32_t> diffuse(N * N), normal(N * N);
+        for (std::uint32_t y = 0; y < N; ++y)
+            for (std::uint32_t x = 0; x < N; ++x) {
+                const std::uint32_t alpha = 40 + (x + y) * 215 / 126;
+                diffuse[y * N + x] = (alpha << 24) | (x * 4 << 16) | (y * 4 << 8) | ((x ^ y) * 4);
+                normal[y * N + x] = ((64 + y) << 24) | ((64 + 2 * x) << 16);
+            }
+        fa::Anim a;
+        a.box_width = N;
+        a.box_height = N;
+        a.layers = {{"diffuse", fa::argb_layer(N, N, diffuse), {}, {}},
+                    {"normal", fa::argb_layer(N, N, normal), {}, {}},
+                    {"ao_depth", solid(N, N, 0x80E0C000u), {}, {}},
+                    {"specular", solid(N, N, 0xFF606060u), {}, {}}};
+        a.frames = {{0, 0, 0, 0, N, N}};
+        const HdImage img = *HdImage::parse(fa::write_anim(a));
+        // Scale 33 and a quarter-pixel phase: 2113 x 2113 pixels, more than may be kept.
+        constexpr float SCALE = 33, X = 1056.3f, Y = 1056.6f;
+        constexpr std::uint32_t BIG = 2120;
+        const auto lights_at = [](float dx, float dy) {
+            // Lights over the middle, the bottom-right and the clipped cases.
+            LightSet s = view_lights({{1008 - dx, 708 - dy, 1, 0.6f, 0.2f, 260, 2},
+                                      {2100 - dx, 2100 - dy, 0.2f, 0.4f, 1, 300, 3},
+                                      {1505 - dx, 40 - dy, 0.5f, 1, 0.5f, 50, 1}});
+            s.eye_x -= dx;
+            s.eye_y -= dy;
+            return s;
+        };
+        const auto background = [](std::int64_t x, std::int64_t y) {
+            return static_cast<std::uint32_t>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF;
+        };
+        Framebuffer whole(BIG, BIG);
+        for (std::uint32_t y = 0; y < BIG; ++y)
+            for (std::uint32_t x = 0; x < BIG; ++x)
+                whole.pixels[y * BIG + x] = background(x, y);
+        const LightSet here = lights_at(0, 0);
+        draw(whole, img, X, Y, SCALE, false, &here);
+        EXPECT_EQ(cache_stats().baked_entries, 0u);
+
+        const struct {
+            std::int32_t dx, dy;  // the small frame shows the whole frame's pixels from (dx, dy)
+            ClipRect clip;
+        } cases[] = {
+            {0, 0, ALL},                     // the top-left corner, phase edge included
+            {1000, 700, ALL},                // the middle
+            {2104, 2104, ALL},               // the bottom-right edge
+            {1500, 30, ClipRect{3, 2, 11, 9}},  // clipped
+            {-5, 1203, ALL},                 // the frame hangs past the bitmap's left edge
+        };
+        for (const auto& c : cases) {
+            Framebuffer part(16, 16);
+            for (std::uint32_t y = 0; y < 16; ++y)
+                for (std::uint32_t x = 0; x < 16; ++x)
+                    part.pixels[y * 16 + x] = background(x + c.dx, y + c.dy);
+            const Framebuffer before = part;
+            const LightSet moved = lights_at(static_cast<float>(c.dx), static_cast<float>(c.dy));
+            draw(part, img, X - static_cast<float>(c.dx), Y - static_cast<float>(c.dy), SCALE, false, &moved,
+                 DrawMode::normal(), false, 0, c.clip);
+            for (std::uint32_t y = 0; y < 16; ++y)
+                for (std::uint32_t x = 0; x < 16; ++x) {
+                    const std::int64_t wx = std::int64_t{x} + c.dx, wy = std::int64_t{y} + c.dy;
+                    const bool clipped = std::int32_t(x) < c.clip.x0 || std::int32_t(x) >= c.clip.x1 ||
+                                         std::int32_t(y) < c.clip.y0 || std::int32_t(y) >= c.clip.y1;
+                    const bool outside = wx < 0 || wy < 0 || wx >= BIG || wy >= BIG;
+                    const std::uint32_t want = clipped || outside ? before.pixels[y * 16 + x]
+                                                                  : whole.pixels[wy * BIG + wx];
+                    ASSERT_EQ(part.pixels[y * 16 + x], want) << c.dx << "," << c.dy << " at " << x << "," << y;
+                }
+            EXPECT_NE(part.pixels, before.pixels) << c.dx << "," << c.dy;
+        }
+        EXPECT_EQ(cache_stats().baked_entries, 0u);
+        EXPECT_EQ(cache_stats().stale_entries, 0u);
+    });
+}
+
+// A draw that nothing of can be seen bakes nothing and spends no budget, but still counts.
+TEST(HdDraw, UnseenDrawsBakeNothing) {
+    on_fresh_thread([] {
+        const HdImage img = pixel_image(0xFFFFFFFF, 4);
+        Framebuffer fb(8, 8);
+        const std::uint64_t calls = DRAW_STATS.unlit;
+        const struct {
+            float x, y;
+            ClipRect clip;
+        } cases[] = {{-4, 4, ALL}, {14, 4, ALL}, {4, -3, ALL}, {4, 12, ALL}, {4, 4, ClipRect{0, 0, 2, 8}},
+                     {4, 4, ClipRect{3, 4, 8, 2}}};
+        for (const auto& c : cases)
+            draw(fb, img, c.x, c.y, 1, false, nullptr, DrawMode::normal(), false, 0, c.clip);
+        EXPECT_EQ(DRAW_STATS.unlit, calls + std::size(cases));
+        EXPECT_EQ(cache_stats().baked_entries, 0u);
+        EXPECT_EQ(rebakes(), 2);
+        EXPECT_EQ(fb.pixels, std::vector<std::uint32_t>(64, 0));
+        draw(fb, img, 4, 4);
+        EXPECT_EQ(cache_stats().baked_entries, 1u);
+        EXPECT_EQ(fb.pixels[3 * 8 + 2], 0xFFFFFFu);
     });
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fixtures/anim.hpp"
 #include "hd_sprites.hpp"
 
@@ -26,7 +28,7 @@ TEST(AnimParse, ReadsHeaderFramesAndLayers) {
     a.scale = 0;
     a.box_width = 30;
     a.box_height = 20;
-    a.frames = {{1, 2, -3, 4, 5, 6}, {7, 8, 9, -10, 0, 3}};
+    a.frames = {{1, 2, -3, 4, 3, 2}, {7, 8, 9, -10, 0, 3}};
     a.layers.push_back({"teamcolor", solid(2, 3, 0xFFFF0000), {}, {}});  // size not compared
     const auto img = HdImage::parse(fa::write_anim(a));
     ASSERT_TRUE(img);
@@ -34,7 +36,7 @@ TEST(AnimParse, ReadsHeaderFramesAndLayers) {
     EXPECT_EQ(img->header.width, 30);
     EXPECT_EQ(img->header.height, 20);
     ASSERT_EQ(img->header.frames.size(), 2u);
-    EXPECT_EQ(img->header.frames[0], (HdFrame{1, 2, -3, 4, 5, 6}));
+    EXPECT_EQ(img->header.frames[0], (HdFrame{1, 2, -3, 4, 3, 2}));
     EXPECT_EQ(img->header.frames[1], (HdFrame{7, 8, 9, -10, 0, 3}));  // an empty frame stays
     ASSERT_EQ(img->header.layers.size(), 2u);
     EXPECT_EQ(img->header.layers[1].name, "teamcolor");
@@ -67,7 +69,7 @@ TEST(AnimParse, HeaderLengthRules) {
 
 TEST(AnimParse, RefusesMalformedFiles) {
     struct Case {
-        const char* name;
+        std::string name;
         Bytes bytes;
     };
     std::vector<Case> cases;
@@ -131,10 +133,39 @@ TEST(AnimParse, RefusesMalformedFiles) {
         a.layers[0].data.resize(140);
         cases.push_back({"the first kept diffuse wins even when it does not decode", fa::write_anim(a)});
     }
+    for (const std::uint16_t w : {5, 4096, 65535}) {
+        fa::Anim a = basic();
+        a.frames.push_back({0, 0, 0, 0, w, 4});
+        cases.push_back({"a frame " + std::to_string(w) + " wide over a 4 x 4 picture", fa::write_anim(a)});
+        a.frames.back() = {0, 0, 0, 0, 4, w};
+        cases.push_back({"a frame " + std::to_string(w) + " tall over a 4 x 4 picture", fa::write_anim(a)});
+    }
+    {
+        fa::Anim a = basic();
+        a.box_width = a.box_height = 4096;
+        a.layers = {{"diffuse", solid(1, 1, 0xFFFFFFFF), {}, {}}};
+        a.frames = {{0, 0, 0, 0, 4096, 4096}};
+        cases.push_back({"a 4096 x 4096 frame over a one-pixel picture", fa::write_anim(a)});
+    }
     for (const auto& c : cases)
         EXPECT_FALSE(HdImage::parse(c.bytes)) << c.name;
 
+    // A frame as large as the picture, one placed partly outside it, and an empty frame of any
+    // size are kept.
+    {
+        fa::Anim a = basic();
+        a.frames = {{0, 0, 0, 0, 4, 4}, {3, 2, 0, 0, 4, 4}, {0, 0, 0, 0, 0, 65535}, {0, 0, 0, 0, 65535, 0}};
+        const auto img = HdImage::parse(fa::write_anim(a));
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->header.frames.size(), 4u);
+    }
+
+    // The diffuse's last row, read as a frame record, is a whole 4 x 4 frame.
     fa::Anim a = basic();
+    std::vector<std::uint32_t> px(16, 0xFF112233);
+    px[12] = px[13] = 0;
+    px[14] = 0x00040004;
+    a.layers[0].data = fa::argb_layer(4, 4, px);
     Bytes b = fa::write_anim(a);
     a.frame_table_offset = static_cast<std::uint32_t>(b.size() - 16);  // ends exactly at the end
     EXPECT_TRUE(HdImage::parse(fa::write_anim(a)));

@@ -27,6 +27,9 @@ TEST(CheckBufferSize, AcceptsEnoughPixelsAndNamesEachFault) {
         {"stride below width counts the width", 640 * 480, 640, 480, 10, ""},
         {"empty", 0, 640, 480, 640, "Update failed because input buffer is empty"},
         {"empty with zero size", 0, 0, 0, 0, "Update failed because input buffer is empty"},
+        {"one pixel short", 640 * 480 - 1, 640, 480, 640,
+         "Update failed because input buffer is too small. Required size for 640 (640 stride) x "
+         "480 buffer is 1228800 bytes but input buffer is 1228796 bytes"},
         {"stride decides", 640 * 480, 640, 480, 800,
          "Update failed because input buffer is too small. Required size for 800 (800 stride) x "
          "480 buffer is 1536000 bytes but input buffer is 1228800 bytes"},

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 #include "core/bytes.hpp"
@@ -331,6 +332,32 @@ TEST(Bmp, WriteLeavesTheFileAndNoTemporary) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// A write that fails part way (here the file-size limit, as a full disk would) reports it and
+// leaves the old picture whole, with no temporary beside it.
+TEST(Bmp, FailedOverwriteKeepsTheOldFile) {
+    fixtures::TempDir dir;
+    const auto path = dir.path() / "shot.bmp";
+    Framebuffer old(1, 1);
+    old.pixels[0] = C;
+    ASSERT_TRUE(old.write_bmp(path).has_value());
+    const Framebuffer big(64, 64);
+    std::expected<void, FileError> r;
+    {
+        const fixtures::FileSizeLimit limit(1000);
+        r = big.write_bmp(path);
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, FileError::Kind::Io);
+    EXPECT_EQ(read_file(path).value(), old.bmp_bytes());
+    std::vector<std::filesystem::path> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::filesystem::path>{"shot.bmp"});
+    // Without the limit the same write goes through.
+    ASSERT_TRUE(big.write_bmp(path).has_value());
+    EXPECT_EQ(read_file(path).value(), big.bmp_bytes());
 }
 
 TEST(Bmp, WriteFailuresAreReported) {

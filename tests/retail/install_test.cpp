@@ -708,10 +708,11 @@ TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
     EXPECT_EQ(install->read("FIXTURE\\packed.txt"), bytes_of(std::string(20000, 'q') + "packed in frames\n"));
     install->locale = "dede";
     EXPECT_EQ(install->read(install->localized_path("fixture/greeting.txt")), bytes_of("Hallo.\n"));
-    // The caller's readme replaced the fixture's; the game tables and campaign files come on top.
+    // The caller's readme replaced the fixture's; the game tables, the campaign files and the
+    // hotkey panel script come on top.
     FakeInstall campaign_files;
     EXPECT_EQ(report.storage.files.size(),
-              5u + fixtures::sample_game_table_files().size() + fixtures::add_campaign_files(campaign_files));
+              6u + fixtures::sample_game_table_files().size() + fixtures::add_campaign_files(campaign_files));
 }
 
 }  // namespace

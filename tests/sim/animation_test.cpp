@@ -252,9 +252,13 @@ TEST(AnimationAttack, AnAttackOnADeadTargetDoesNothing) {
     const auto t = s.add(1, TARGET, 120, 100);
     s.w.units[u].target = s.w.units[t].id;
     s.w.kill_unit(t);
+    EXPECT_FALSE(s.w.units[u].target) << "a death clears the targets aimed at it";
+    // Still set, as for a target that has boarded a transport: carried units are not alive.
+    s.w.units[u].target = s.w.units[t].id;
     s.w.start_animation(u, 2);
     EXPECT_EQ(s.w.units[u].attacks, 0u);
     EXPECT_EQ(s.w.units[u].cooldown, 0);
+    EXPECT_TRUE(s.w.projectiles.empty() && s.w.pending_hits.empty());
     // An unknown id likewise.
     s.w.units[u].target = 999;
     s.w.start_animation(u, 2);

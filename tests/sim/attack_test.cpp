@@ -255,6 +255,20 @@ TEST(AttackDecision, RangeWebTurretCooldown) {
     EXPECT_TRUE(w.attack_target_no_move(p, w.units[q].id));
 }
 
+TEST(AttackDecision, TheTurretAimsInSubPixels) {
+    // The target sits 255/256 px right of and above the tank: 32 in 1/256 px, but whole pixels
+    // would put it straight up (0), outside the attack angle of the turret that already faces 32.
+    Scene s;
+    const auto tank = s.add(0, TANK, 100, 100);
+    const auto t = s.add(1, SOLDIER, 100, 100);
+    s.w.units[t].x += 255;
+    s.w.units[t].y -= 255;
+    s.w.units[tank].turret_facing = 32;
+    EXPECT_TRUE(s.w.attack_target_no_move(tank, s.w.units[t].id));
+    EXPECT_EQ(s.w.units[tank].cooldown, 15);
+    EXPECT_EQ(s.w.projectiles.size(), 1u);
+}
+
 TEST(AttackOrder, ChaseStopAndEnd) {
     Scene s;
     const auto a = s.add(0, SOLDIER, 100, 100);

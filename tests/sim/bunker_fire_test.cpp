@@ -136,6 +136,32 @@ TEST(BunkerFire, OnlyCompletedBunkersAndAblePassengersAct) {
     }
 }
 
+TEST(BunkerFire, AWebbedPassengerHoldsFire) {
+    for (const std::int32_t web : {0, 1}) {
+        Scene s = bunker_scene();
+        const auto e = enemy_at(s.w, 1100);
+        s.w.units[s.passenger].status.web_timer = web;
+        EXPECT_EQ(tick(s), web == 0) << web;
+        EXPECT_EQ(s.w.units[e].hp < 40 * 256, web == 0) << web;
+        s.w.units[s.passenger].cooldown = 0;
+        EXPECT_EQ(s.w.bunker_fire_at(s.passenger, s.w.units[e].id, s.w.units[s.bunker].x,
+                                     s.w.units[s.bunker].y),
+                  web == 0)
+            << web;
+    }
+}
+
+TEST(BunkerFire, FacesTheTargetInSubPixels) {
+    // From (1000 + 255/256, 1000 + 255/256) px to (1040, 960) px: 9985 right and 10495 up in
+    // 1/256 px, direction 31; whole pixels would make it 40 and 40, direction 32.
+    Scene s = bunker_scene();
+    const auto e = *s.w.spawn(1, TROOPER, 1040, 960);
+    const std::int32_t bx = 1000 * 256 + 255;
+    const std::int32_t by = 1000 * 256 + 255;
+    ASSERT_TRUE(s.w.bunker_fire_at(s.passenger, s.w.units[e].id, bx, by));
+    EXPECT_EQ(s.w.units[s.passenger].facing, 31);
+}
+
 TEST(BunkerFire, SearchesAtMostEveryFifteenTicks) {
     Scene s = bunker_scene();
     const auto e = enemy_at(s.w, 2000);  // out of range

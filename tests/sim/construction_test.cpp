@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -18,6 +20,7 @@ constexpr std::uint16_t DEPOT = 109;
 constexpr std::uint16_t FACTORY = 113;
 constexpr std::uint16_t SHOP = 120;  // add-on of 113
 constexpr std::uint16_t HATCHERY = 131;
+constexpr std::uint16_t LAIR = 132;  // morphs from 131
 constexpr std::uint16_t POOL = 142;  // needs creep
 constexpr std::uint16_t PYLON = 156;
 constexpr std::uint16_t GATEWAY = 160;
@@ -58,6 +61,7 @@ SharedGameData construction_data() {
         b.unit(SHOP).addon_x = 128;
         b.unit(SHOP).addon_y = 32;
         building(b.unit(HATCHERY), 128, 96, 49, 32, 32, 300, 0, 1800, 1250);
+        building(b.unit(LAIR), 128, 96, 49, 32, 32, 150, 100, 1500, 1800);
         building(b.unit(POOL), 96, 64, 36, 28, 28, 200, 0, 1200, 750);
         building(b.unit(PYLON), 64, 64, 16, 12, 20, 100, 0, 450, 200);
         building(b.unit(GATEWAY), 128, 96, 48, 32, 40, 150, 0, 900, 500);
@@ -68,9 +72,9 @@ SharedGameData construction_data() {
 
 struct Builds : ::testing::Test {
     World w = make();
-    static World make() {
+    static World make(map::ScenarioRules rules = {}) {
         WorldBuilder b(construction_data());
-        b.size(64, 64).players({Race::Veveda, Race::Vare, Race::Vedadod});
+        b.size(64, 64).players({Race::Veveda, Race::Vare, Race::Vedadod}).rules(std::move(rules));
         World world = b.build();
         for (Player& p : world.players) {
             p.minerals = 1000;
@@ -344,6 +348,81 @@ TEST_F(Builds, CancellingAnAddonFreesTheParent) {
     w.units.back().completed = true;
     EXPECT_EQ(w.cancel_addon_unrecorded(id(factory)).error(), SimError::Unsupported);
     EXPECT_TRUE(w.units[factory].addon.has_value());
+}
+
+// A map whose settings change only the costs of one type; every other type keeps its table values.
+map::ScenarioRules map_costs(std::uint16_t type, std::int32_t minerals, std::int32_t gas) {
+    const UnitType& t = construction_data()->units[type];
+    map::ScenarioRules rules;
+    map::UnitSettings& s = rules.unit_settings.emplace();
+    s.use_defaults.fill(1);
+    s.use_defaults[type] = 0;
+    s.hit_points[type] = static_cast<std::uint32_t>(t.hit_points);
+    s.build_time[type] = t.build_time;
+    s.mineral_cost[type] = static_cast<std::uint16_t>(minerals);
+    s.gas_cost[type] = static_cast<std::uint16_t>(gas);
+    return rules;
+}
+
+TEST_F(Builds, RefundsNeverExceedWhatWasCharged) {
+    enum class Undo { AddonCancel, LiftOff, BuildingCancel, MorphCancel };
+    const struct {
+        const char* name;
+        Undo undo;
+        std::uint16_t type;
+        bool charged_at_map_cost;  // a worker's building pays the table's cost
+    } undos[] = {
+        {"add-on cancel", Undo::AddonCancel, SHOP, true},
+        {"lift-off with an unfinished add-on", Undo::LiftOff, SHOP, true},
+        {"building cancel", Undo::BuildingCancel, FACTORY, false},
+        {"morph cancel", Undo::MorphCancel, LAIR, true},
+    };
+    for (const auto& u : undos) {
+        const UnitType& table = construction_data()->units[u.type];
+        for (const std::int32_t delta : {-50, 0, 50}) {  // map cost below, equal to, above the table's
+            const std::int32_t map_minerals = table.mineral_cost + delta;
+            const std::int32_t map_gas = table.gas_cost + delta;
+            SCOPED_TRACE(std::string(u.name) + ", map cost " + std::to_string(map_minerals) + "/" +
+                         std::to_string(map_gas));
+            w = make(map_costs(u.type, map_minerals, map_gas));
+            std::size_t subject = 0;
+            std::size_t worker = 0;
+            switch (u.undo) {
+                case Undo::AddonCancel:
+                case Undo::LiftOff: subject = add(0, FACTORY, 600, 600); break;
+                case Undo::BuildingCancel: worker = add(0, SCV, 1024, 1008); break;
+                case Undo::MorphCancel: subject = add(1, HATCHERY, 600, 600); break;
+            }
+            const std::uint8_t owner = u.undo == Undo::MorphCancel ? 1 : 0;
+            const Player before = w.players[owner];
+            switch (u.undo) {
+                case Undo::AddonCancel:
+                case Undo::LiftOff: ASSERT_TRUE(w.build_addon(id(subject), SHOP)); break;
+                case Undo::BuildingCancel:
+                    build(worker, FACTORY, 1024, 1008);  // on the tile grid
+                    ASSERT_EQ(w.units.back().unit_type, FACTORY);
+                    subject = w.units.size() - 1;
+                    break;
+                case Undo::MorphCancel: ASSERT_TRUE(w.morph_building(id(subject), LAIR)); break;
+            }
+            const std::int32_t charged_minerals = before.minerals - w.players[owner].minerals;
+            const std::int32_t charged_gas = before.gas - w.players[owner].gas;
+            EXPECT_EQ(charged_minerals, u.charged_at_map_cost ? map_minerals : table.mineral_cost);
+            EXPECT_EQ(charged_gas, u.charged_at_map_cost ? map_gas : table.gas_cost);
+            switch (u.undo) {
+                case Undo::AddonCancel: ASSERT_TRUE(w.cancel_addon(id(subject))); break;
+                case Undo::LiftOff: ASSERT_TRUE(w.lift_building(id(subject))); break;
+                case Undo::BuildingCancel: ASSERT_TRUE(w.cancel_construction(id(subject))); break;
+                case Undo::MorphCancel: ASSERT_TRUE(w.cancel_morph(id(subject))); break;
+            }
+            const Player& after = w.players[owner];
+            EXPECT_LE(after.minerals, before.minerals);
+            EXPECT_LE(after.gas, before.gas);
+            EXPECT_EQ(after.minerals, before.minerals - charged_minerals + 3 * charged_minerals / 4);
+            EXPECT_EQ(after.gas, before.gas - charged_gas + 3 * charged_gas / 4);
+            EXPECT_EQ(after.minerals_spent, before.minerals_spent + charged_minerals);
+        }
+    }
 }
 
 }  // namespace

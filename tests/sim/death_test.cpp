@@ -112,6 +112,19 @@ TEST(UnitDeath, ADamagedAddOnCreditsItsOwnAttacker) {
     EXPECT_EQ(w.players[2].buildings_razed, 1);
 }
 
+TEST(UnitDeath, ATypeInBothScoreGroupsCountsAsAKillNotARazing) {
+    GameDataBuilder b;
+    b.unit(0).group_flags = 0x18;
+    b.unit(0).destroy_score = 70;
+    World w = WorldBuilder(b.build()).players({Race::Veveda, Race::Vare}).build();
+    const auto killer = add(w, 0, 0);
+    const auto victim = add(w, 1, 0);
+    w.units[victim].last_attacker = w.units[killer].id;
+    w.kill_unit(victim);
+    EXPECT_EQ(w.players[0].score_values[4], 70);
+    EXPECT_EQ(w.players[0].score_values[5], 0);
+}
+
 TEST(UnitDeath, ABuildingDoesNotDieWithItsAddOn) {
     World w = make_world();
     const auto base = add(w, 1, 122);

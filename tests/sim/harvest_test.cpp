@@ -39,6 +39,9 @@ SharedGameData harvest_data() {
         b.unit(DEPOT).hit_points = 1500 * 256;
         set_box(b.unit(REFINERY), 56, 32, 56, 31);
         b.unit(REFINERY).flags = unit_flags::BUILDING | unit_flags::RESOURCE_CONTAINER;
+        b.unit(REFINERY).hit_points = 750 * 256;
+        b.unit(REFINERY).build_time = 30;
+        b.unit(REFINERY).mineral_cost = 100;
         set_box(b.unit(GEYSER), 64, 32, 63, 31);
         b.unit(GEYSER).flags = unit_flags::RESOURCE_CONTAINER;
         set_box(b.unit(BUNKER), 32, 24, 32, 16);
@@ -453,6 +456,45 @@ TEST(HarvestRun, FourWorkersEightFields) {
     for (std::size_t i : workers) {
         EXPECT_TRUE(w.units[i].last_resource.has_value()) << i;
     }
+}
+
+// A worker builds a refinery on a geyser through the whole step, which takes the geyser's place;
+// a worker then told to gather from the geyser mines the refinery.
+TEST(HarvestRun, AGeyserLeadsToTheRefineryBuiltOnIt) {
+    World w = harvest_world();
+    w.players[0].minerals = 500;
+    w.players[0].cheat_no_requirements = true;
+    ASSERT_TRUE(w.spawn(0, DEPOT, 1200, 400));
+    const std::size_t geyser = *w.spawn(0, GEYSER, 400, 400);
+    w.units[geyser].resource_amount = 300;
+    const std::size_t builder = *w.spawn(0, WORKER, 400 + 70, 400);
+    const std::size_t miner = *w.spawn(0, WORKER, 800, 400);
+    ASSERT_TRUE(w.issue(w.units[builder].id, Order::Build{REFINERY, Point{400, 400}}));
+    std::optional<std::size_t> refinery;
+    for (int t = 0; t < 300 && !refinery; ++t) {
+        w.step();
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            if (w.units[i].unit_type == REFINERY && w.units[i].completed) refinery = i;
+        }
+    }
+    ASSERT_TRUE(refinery);
+    EXPECT_FALSE(w.units[geyser].alive);
+    EXPECT_EQ(w.units[*refinery].resource_amount, 300);
+    EXPECT_EQ(w.players[0].minerals, 400);
+
+    w.act_log.emplace();
+    ASSERT_TRUE(w.issue(w.units[miner].id, Order::Gather{w.units[geyser].id}));
+    bool mined_there = false;
+    for (int t = 0; t < 400 && w.players[0].gas_gathered == 0; ++t) {
+        w.step();
+        const auto* g = w.units[miner].order.get<Order::Gather>();
+        mined_there = mined_there || (g && g->resource == w.units[*refinery].id);
+    }
+    EXPECT_TRUE(mined_there);
+    EXPECT_EQ(w.players[0].gas_gathered, 8);
+    EXPECT_EQ(w.units[*refinery].resource_amount, 292);
+    EXPECT_EQ(w.units[miner].last_resource, w.units[*refinery].id);
+    EXPECT_EQ(w.act_log->size(), 1u) << "sending the worker on is not a player's act";
 }
 
 }  // namespace

@@ -295,6 +295,28 @@ TEST(Splash, AirSplashPrimaryAndTheRest) {
     }
 }
 
+TEST(Splash, AirSplashTakesTheAimedAtUnitFirstUpToTheInnerRadius) {
+    // The aimed-at flyer's box lies `gap` px from the hit point, a second flyer's on it.
+    const struct {
+        std::int32_t gap;
+        bool primary;  // the aimed-at unit is the primary without a draw
+    } cases[] = {{10, true}, {11, false}};
+    for (const auto& c : cases) {
+        Scene s;
+        const auto a = s.add(0, SOLDIER, 500, 500);
+        const auto t = s.add(1, FLYER, 1000 + 8 + c.gap, 1000);
+        const auto other = s.add(1, FLYER, 1000, 1000);
+        Lcg rng = s.w.rng;
+        std::size_t pick = 0;
+        if (!c.primary) pick = rng.next() % 2;
+        s.w.resolve_hit_type(0, s.w.units[t].id, a, W_AIR, s.weapon(W_AIR), 1000 * 256, 1000 * 256, 1);
+        EXPECT_EQ(s.w.rng, rng) << c.gap;
+        // The aimed-at unit is hit once at most; every other entry again by its ring.
+        EXPECT_EQ(s.lost(t), c.primary || pick == 0 ? 40 * 256 : 0) << c.gap;
+        EXPECT_EQ(s.lost(other), 20 * 256 + (!c.primary && pick == 1 ? 40 * 256 : 0)) << c.gap;
+    }
+}
+
 TEST(Splash, NuclearBlastRingsAndFloor) {
     Scene s;
     const auto ghost = s.add(0, SOLDIER, 1000, 1000);  // the caller is not spared
@@ -384,10 +406,28 @@ TEST(Effects, RowsBeforeAndAfter) {
              EXPECT_EQ(s.w.units[t].status.stasis_timer, 300);
              EXPECT_EQ(s.w.units[a].status.stasis_timer, 131);
          }},
+        {13, nothing, [](Scene& s, std::size_t, std::size_t) {
+             ASSERT_EQ(s.w.units.size(), 4u);
+             EXPECT_EQ(s.w.units[3].unit_type, SWARM);
+             EXPECT_EQ(s.w.units[3].owner, 0);
+             EXPECT_EQ((std::pair{s.w.units[3].x, s.w.units[3].y}), (std::pair{120 * 256, 100 * 256}));
+         }},
         {14, [](Scene& s, std::size_t a, std::size_t) { s.w.units[a].max_energy = 64000; },
          [](Scene& s, std::size_t a, std::size_t t) {
              EXPECT_FALSE(s.w.units[t].alive);
              EXPECT_EQ(s.w.units[a].energy, 250);  // 2 x 1000 points, kept at the maximum
+         }},
+        {16, [](Scene& s, std::size_t, std::size_t t) {
+             s.w.units[t].status.lockdown_timer = 40;
+             s.w.units[t].status.parasite = true;
+             s.w.units[t].status.stim_timer = 30;
+         },
+         [](Scene& s, std::size_t, std::size_t t) {
+             EXPECT_EQ(s.w.units[t].status.lockdown_timer, 0);
+             EXPECT_FALSE(s.w.units[t].status.parasite);
+             EXPECT_EQ(s.w.units[t].status.stim_timer, 30);  // not a removable effect
+             ASSERT_EQ(s.w.spell_cues.size(), 1u);
+             EXPECT_EQ(s.w.spell_cues[0], (SpellCue{s.w.units[t].id, 2}));
          }},
         {17, nothing, [](Scene& s, std::size_t, std::size_t) {
              ASSERT_EQ(s.w.units.size(), 4u);
@@ -404,6 +444,12 @@ TEST(Effects, RowsBeforeAndAfter) {
              EXPECT_EQ(s.lost(t), 50 * 256);
              EXPECT_EQ(s.w.units[t].energy_fixed(), 0);
              EXPECT_EQ(s.w.units[t].last_attacker, s.w.units[a].id);
+         }},
+        {21, nothing, [](Scene& s, std::size_t a, std::size_t t) {
+             EXPECT_EQ(s.w.units[t].status.blind_timer, 600);
+             EXPECT_EQ(s.w.units[a].status.blind_timer, 0);
+             ASSERT_EQ(s.w.spell_cues.size(), 1u);
+             EXPECT_EQ(s.w.spell_cues[0], (SpellCue{s.w.units[t].id, 4}));
          }},
         {22, nothing, [](Scene& s, std::size_t a, std::size_t t) {
              EXPECT_EQ(s.w.units[t].status.maelstrom_timer, 22);
@@ -427,7 +473,8 @@ TEST(Effects, RowsBeforeAndAfter) {
             if (!dead) {
                 c.check(s, a, t);
             } else if (c.effect == 4 || c.effect == 6 || c.effect == 7 || c.effect == 9 ||
-                       c.effect == 14 || c.effect == 19 || c.effect == 20) {
+                       c.effect == 14 || c.effect == 16 || c.effect == 19 || c.effect == 20 ||
+                       c.effect == 21) {
                 // Target effects need the target alive.
                 EXPECT_EQ(s.w, before);
             }

@@ -226,6 +226,22 @@ TEST(MovementAcceleration, TopSpeedCapsAndASkippedTickStartsFromRest) {
     EXPECT_EQ(s.units[b].x - fx(100), 48);
 }
 
+TEST(MovementTurning, ARemainingAngleEqualToTheTurnRateIsTurnedAndWalked) {
+    const struct {
+        std::uint8_t facing;
+        std::uint8_t want;
+        bool moves;
+    } cases[] = {{24, 64, true}, {104, 64, true}, {23, 63, false}, {105, 65, false}};
+    for (const auto& c : cases) {
+        World w = open_world();
+        const auto u = add(w, 0, TURNER, 1000, 1000);
+        w.units[u].facing = c.facing;
+        EXPECT_FALSE(tick_move(w, u, 1100, 1000));  // bearing 64, turn rate 40
+        EXPECT_EQ(w.units[u].facing, c.want) << int{c.facing};
+        EXPECT_EQ(w.units[u].x != fx(1000), c.moves) << int{c.facing};
+    }
+}
+
 TEST(MovementTurning, TurnsInPlaceUntilTheWaypointIsWithinTheTurnRate) {
     World w = open_world();
     const auto u = add(w, 0, TURNER, 1000, 1000);

@@ -243,4 +243,31 @@ TEST(DdsResample, ResizeAndCover) {
     EXPECT_EQ(tall.pixels, (std::vector<std::uint32_t>{0x40404040, 0xBFBFBFBF, 0x40404040, 0xBFBFBFBF}));
 }
 
+// Cover is the centre window of the whole resized picture, to the pixel, on odd ratios both ways.
+TEST(DdsResample, CoverIsTheCentreOfTheFullResize) {
+    const struct {
+        std::uint32_t sw, sh, w, h;
+    } cases[] = {{7, 5, 4, 9}, {5, 3, 13, 2}, {3, 11, 2, 2}, {1, 37, 6, 1}, {9, 2, 3, 7}, {6, 6, 5, 5}, {4, 7, 9, 3}};
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> px(std::size_t{c.sw} * c.sh);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = static_cast<std::uint32_t>(i * 0x9E3779B1u) | 0x10000000u * static_cast<std::uint32_t>(i % 16);
+        const DdsImage src = image(c.sw, c.sh, px);
+        const float scale = std::max(static_cast<float>(c.w) / static_cast<float>(c.sw),
+                                     static_cast<float>(c.h) / static_cast<float>(c.sh));
+        const auto rw = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::ceil(static_cast<float>(c.sw) * scale)));
+        const auto rh = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::ceil(static_cast<float>(c.sh) * scale)));
+        const DdsImage full = src.resize(rw, rh);
+        const std::uint32_t ox = rw > c.w ? (rw - c.w) / 2 : 0, oy = rh > c.h ? (rh - c.h) / 2 : 0;
+        std::vector<std::uint32_t> want(std::size_t{c.w} * c.h, 0);
+        for (std::uint32_t y = 0; y < c.h && oy + y < rh; ++y)
+            for (std::uint32_t x = 0; x < c.w && ox + x < rw; ++x)
+                want[std::size_t{y} * c.w + x] = full.pixels[std::size_t{oy + y} * rw + ox + x];
+        const DdsImage got = src.cover(c.w, c.h);
+        EXPECT_EQ(got.width, c.w);
+        EXPECT_EQ(got.height, c.h);
+        EXPECT_EQ(got.pixels, want) << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h;
+    }
+}
+
 }  // namespace

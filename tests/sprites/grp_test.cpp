@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/grp.hpp"
@@ -287,6 +289,50 @@ TEST(GrpDraw, RemapUsesNearestColourColumnAndValueRow) {
     EXPECT_EQ(fb.pixels[3], 0x777777u);             // transparent
     EXPECT_EQ(t.memo.size(), 2u);
     EXPECT_EQ(t.memo.at(0x121110), 1);
+}
+
+// A frame of more distinct colours than the memo holds: it starts over instead of growing, and
+// every answer stays the nearest colour, before and after it starts over.
+TEST(GrpDraw, RemapMemoIsBoundedAndKeepsItsAnswers) {
+    RemapTable t;
+    t.rows = 1;
+    t.table.resize(256);
+    for (int c = 0; c < 256; ++c) {
+        t.table[c] = static_cast<std::uint8_t>(c);
+        t.palette[c] = static_cast<std::uint32_t>(c) * 0x010203u * 37u & 0xFFFFFF;
+    }
+    const auto nearest = [&](std::uint32_t colour) {
+        int best = 0, best_d = 1 << 30;
+        for (int i = 0; i < 256; ++i) {
+            int d = 0;
+            for (const int shift : {0, 8, 16}) {
+                const int k = static_cast<int>((colour >> shift) & 0xFF) - static_cast<int>((t.palette[i] >> shift) & 0xFF);
+                d += k * k;
+            }
+            if (d < best_d)
+                best_d = d, best = i;
+        }
+        return t.palette[best];
+    };
+    // 320 x 320 distinct colours under an opaque 255 x 255 frame drawn at two places: the first
+    // nearly fills the memo, the second brings more new colours than are left.
+    const Grp grp = *Grp::parse(fg::write_grp(255, 255, {fg::frame_from_pixels(0, 0, 255, 255, std::vector<std::uint8_t>(255 * 255, 1))}));
+    Framebuffer fb(320, 320);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i)
+        fb.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    std::vector<std::uint32_t> want = fb.pixels;
+    std::size_t largest = 0;
+    const std::pair<std::int32_t, std::int32_t> spots[] = {{127, 127}, {192, 192}};
+    for (const auto& [x, y] : spots) {
+        for (std::int32_t r = y - 127; r < y + 128; ++r)
+            for (std::int32_t c = x - 127; c < x + 128; ++c)
+                want[static_cast<std::size_t>(r) * 320 + c] = nearest(want[static_cast<std::size_t>(r) * 320 + c]);
+        render::draw_grp_remapped(fb, grp, 0, x, y, false, t);
+        largest = std::max(largest, t.memo.size());
+    }
+    EXPECT_EQ(fb.pixels, want);
+    EXPECT_LE(largest, RemapTable::MEMO_LIMIT);
+    EXPECT_GT(largest, RemapTable::MEMO_LIMIT / 2);
 }
 
 }  // namespace

@@ -91,6 +91,15 @@ TEST(TeamRamps, ColourRule) {
         {"unknown colour falls back", 0x123456, 12, &ramps, 0x08192A},
         {"no ramps falls back", 0x0050FF, 12, nullptr, (0x50 * 126 / 256) << 8 | (0xFF * 126 / 256)},
         {"full shade at index 8", 0x123456, 8, nullptr, 0x123456},
+        // Every shade of a colour with a full channel: 255 x 256 / 256 .. 255 x 42 / 256.
+        {"shade 8 of full red", 0xFF0080, 8, nullptr, 0xFF0080},
+        {"shade 9 of full red", 0xFF0080, 9, nullptr, 0xD7006C},
+        {"shade 10 of full red", 0xFF0080, 10, nullptr, 0xC50063},
+        {"shade 11 of full red", 0xFF0080, 11, nullptr, 0xA10051},
+        {"shade 12 of full red", 0xFF0080, 12, nullptr, 0x7D003F},
+        {"shade 13 of full red", 0xFF0080, 13, nullptr, 0x6D0037},
+        {"shade 14 of full red", 0xFF0080, 14, nullptr, 0x490025},
+        {"shade 15 of full red", 0xFF0080, 15, nullptr, 0x290015},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tc::team_colour(c.colour, c.v, c.ramps), c.want) << c.name;

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 const std::string NOT_FOUND =
     "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark folder>\nor "
     "set QM_INSTALL to that folder.\n";
+// The map list's line, which follows the cache's on the fixture installation.
+const std::string CATALOGUE_LINE = "campaign: 3 missions, 0 melee maps\n";
 
 // A temporary home with an empty working folder; output files lie apart from both.
 struct Sandbox {
@@ -104,7 +106,7 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     const fs::path cache = s.dir.path() / "cache";
     const std::vector<std::string> env = {"VORNAKEL_CACHE=" + cache.string(),
                                           "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string()};
-    const std::string assets_line = "retail assets: " + cache.string() + "\n";
+    const std::string assets_line = "retail assets: " + cache.string() + "\n" + CATALOGUE_LINE;
 
     const auto first = s.run(args, env);
     EXPECT_EQ(first.status, 0) << first.err;
@@ -135,7 +137,7 @@ TEST(QmView, ARelativeCacheFolderLiesInTheWorkingFolder) {
         s.run({"--cache", "rel/cache"}, {"VORNAKEL_INSTALL=" + (s.dir.path() / "install").string(),
                                          "VORNAKEL_CACHE=" + (s.dir.path() / "unused").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n" + CATALOGUE_LINE)) << r.err;
     EXPECT_TRUE(fs::exists(s.work / "rel/cache/.complete"));
     EXPECT_FALSE(fs::exists(s.dir.path() / "unused"));
 }
@@ -150,7 +152,7 @@ TEST(QmView, TheLocaleFileNamesTheDefaultCacheFolder) {
     const std::string prefix = "retail assets: " + (s.home / ".cache/vornakel/retail-").string();
     const std::size_t at = r.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("-frfr\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("-frfr\n" + CATALOGUE_LINE)) << r.err;
 }
 
 TEST(QmView, TheGamepadProbeReplacesTheWholeStartUp) {

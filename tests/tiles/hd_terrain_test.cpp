@@ -92,6 +92,40 @@ TEST(HdTerrain, TilesAreResizedDarkenedAndShared) {
     EXPECT_EQ(hd->cached_tiles(), 2u);
 }
 
+// The tile cache never holds more than its budget: a picture that would take it over empties it
+// first (pictures handed out stay whole), and one larger than the budget is not kept at all.
+TEST(HdTerrain, TileCacheStaysWithinItsBudget) {
+    auto hd = HdTerrain::parse(hd_megatile_file({solid(0xFF3264C8), solid(0xFF808080), solid(0xFF102030)}));
+    ASSERT_TRUE(hd);
+    EXPECT_EQ(hd->tile_cache_budget, render::HD_TILE_CACHE_PIXELS);
+    hd->tile_cache_budget = 3 * 16 * 16;
+    const auto first = hd->tile(0, 16);
+    ASSERT_TRUE(first);
+    const std::vector<std::uint32_t> first_pixels = *first;
+    const struct {
+        std::uint64_t megatile, size;
+        std::size_t tiles;
+        std::uint64_t pixels;
+    } steps[] = {
+        {1, 16, 2, 512},   // within the budget
+        {2, 16, 3, 768},   // exactly full
+        {0, 8, 1, 64},     // over: emptied first, then kept
+        {1, 8, 2, 128},
+        {2, 28, 2, 128},   // 784 pixels, more than the whole budget: handed out, not kept
+        {2, 16, 3, 384},
+    };
+    for (const auto& s : steps) {
+        const auto t = hd->tile(s.megatile, s.size);
+        ASSERT_TRUE(t) << s.megatile << "/" << s.size;
+        EXPECT_EQ(t->size(), s.size * s.size);
+        EXPECT_EQ(hd->cached_tiles(), s.tiles) << s.megatile << "/" << s.size;
+        EXPECT_EQ(hd->cached_pixels(), s.pixels) << s.megatile << "/" << s.size;
+        EXPECT_LE(hd->cached_pixels(), hd->tile_cache_budget);
+    }
+    EXPECT_EQ(*first, first_pixels);
+    EXPECT_NE(hd->tile(0, 16), first) << "emptied: made again";
+}
+
 // An install with the sample tileset and HD pictures: megatile 0 green, 1 a water blue, 2 half
 // transparent red, 3 one pixel (blue equal to red) that must not shimmer.
 struct HdScene {
@@ -99,13 +133,14 @@ struct HdScene {
     Tileset tileset;
     HdTerrain hd;
 
-    explicit HdScene(const map::Scenario& s, bool creep = false) {
+    explicit HdScene(const map::Scenario& s, bool creep = false,
+                     std::vector<Bytes> pictures = {solid(0xFF208040), solid(0xFF0B37DC), solid(0x80FF0000),
+                                                    solid(0xFF4040C8)}) {
         const auto folder = test::write_sample(dir, "badlands");
         auto t = Tileset::load(folder, 0, s);
         EXPECT_TRUE(t);
         tileset = std::move(*t);
-        dir.write("hd/tileset/badlands.dds.vr4",
-                  hd_megatile_file({solid(0xFF208040), solid(0xFF0B37DC), solid(0x80FF0000), solid(0xFF4040C8)}));
+        dir.write("hd/tileset/badlands.dds.vr4", hd_megatile_file(pictures));
         if (creep) {
             // 38 frames of 16 x 8 (drawn 4 x 2 at scale 1); frame i has colour i + 1 in red.
             std::vector<fixtures::dds::Record> recs;
@@ -154,6 +189,36 @@ TEST(HdTerrain, HalfAlphaBlendsAndWaterShimmers) {
         // Megatile 3 is not water in the classic art: no shimmer (0x40*.91=58, 0xC8*.91=182).
         EXPECT_EQ(px(fb, 100, 3), 0x3A3AB6u);
     }
+}
+
+// Inside water, a pixel shimmers only when blue is above red and at least green.
+TEST(HdTerrain, WaterShimmerNeedsBlueAboveRedAndAtLeastGreen) {
+    const struct {
+        std::uint32_t argb;
+        bool shimmers;
+    } stripes[] = {
+        {0xFF1030C0, true},   // blue above both
+        {0xFFA020A0, false},  // blue equal to red
+        {0xFF10B0B0, true},   // blue equal to green, above red
+        {0xFF10C0B0, false},  // blue below green
+    };
+    // Megatile 1 (water in the classic art) as four 8-column stripes, drawn at its own size.
+    std::vector<std::uint32_t> water(32 * 32);
+    for (std::size_t i = 0; i < water.size(); ++i)
+        water[i] = stripes[(i % 32) / 8].argb;
+    const auto s = test::scenario_of(2, 1, [](std::uint32_t x, std::uint32_t) { return x; });
+    HdScene sc(s, false, {solid(0xFF208040, 32), fixtures::dds::argb_file(32, 32, water)});
+    Framebuffer still(64, 32), cycling(64, 32);
+    sc.hd.draw(still, sc.tileset, s, 0, 0, 1.0f, {0, 0, 64, 32}, {}, false, 4);
+    sc.hd.draw(cycling, sc.tileset, s, 0, 0, 1.0f, {0, 0, 64, 32}, {}, true, 4);
+    for (std::size_t k = 0; k < std::size(stripes); ++k) {
+        const std::uint32_t x = 32 + 8 * static_cast<std::uint32_t>(k) + 3;
+        EXPECT_EQ(px(still, x, 5) != px(cycling, x, 5), stripes[k].shimmers) << std::hex << stripes[k].argb;
+        if (stripes[k].shimmers) {
+            EXPECT_GT(px(cycling, x, 5) & 0xFF, px(still, x, 5) & 0xFF) << std::hex << stripes[k].argb;
+        }
+    }
+    EXPECT_EQ(px(still, 5, 5), px(cycling, 5, 5)) << "the land tile never shimmers";
 }
 
 TEST(HdTerrain, CreepReplacesTilesAndDrawsEdges) {

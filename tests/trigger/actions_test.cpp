@@ -104,6 +104,18 @@ void killed(sim::World& w, std::initializer_list<std::size_t> units) {
     }
 }
 
+// A door after the units of action_world(), closed (blocking paths) or open.
+constexpr std::uint16_t DOOR = 205;
+std::function<void(sim::World&, TriggerSystem&)> add_door(bool closed) {
+    return [closed](sim::World& w, TriggerSystem&) {
+        const auto door = w.spawn_px(0, DOOR, 170, 170);
+        ASSERT_TRUE(door);
+        ASSERT_EQ(*door, std::size_t{UNIT_COUNT});
+        w.units[UNIT_COUNT].doodad_enabled = closed;
+        w.units[UNIT_COUNT].blocker_flag = closed ? 3 : 2;
+    };
+}
+
 TriggerLeaderboard board(std::uint8_t kind, std::optional<std::uint32_t> goal,
                          std::optional<std::uint32_t> location, std::uint16_t unit_type) {
     return {goal, location, 0, 77, unit_type, unit_type, kind};
@@ -288,6 +300,16 @@ TEST(TriggerActions, EveryKind) {
          [](W& w, S&) { w.units[D0].doodad_enabled = false; }},
         {"42 doodad set, other modifiers keep", act(42, 0, DOODAD, 9), nullptr, nullptr},
         {"42 doodad outside the location", act(42, 0, DOODAD, 5, 0, 2), nullptr, nullptr},
+        {"42 door opened stops blocking paths", act(42, 0, DOOR, 5), add_door(true),
+         [](W& w, S&) {
+             w.units[UNIT_COUNT].doodad_enabled = false;
+             w.units[UNIT_COUNT].blocker_flag = 2;
+         }},
+        {"42 door closed blocks paths", act(42, 0, DOOR, 6), add_door(false),
+         [](W& w, S&) {
+             w.units[UNIT_COUNT].doodad_enabled = true;
+             w.units[UNIT_COUNT].blocker_flag = 3;
+         }},
         {"43 invulnerable", act(43, 13, MARINE, 4, 0, 1), nullptr, [](W& w, S&) { w.units[M0].invincible = true; }},
         {"44 create units, all players", act(44, 17, MARINE, 0, 0, 2), nullptr,
          [](W& w, S&) {

@@ -47,6 +47,17 @@ std::vector<std::uint32_t> shm_pixels(fake::Compositor& c, wl::Window& w) {
     return c.record().last_pixels;
 }
 
+// A window of w x h whose GPU path is set up and showing frames, under a texture limit.
+std::unique_ptr<wl::Window> active_on(fake::Compositor& c, fake::Gpu& gpu, int limit, std::uint32_t w,
+                                      std::uint32_t h) {
+    gpu.max_texture_size = limit;
+    auto win = open_on(c, gpu, {}, w, h);
+    if (!win) return nullptr;
+    present(*win, w, h);
+    EXPECT_EQ(win->gl_path, wl::GlPath::Active);
+    return win;
+}
+
 int shm_commits(fake::Compositor& c, wl::Window& w) {
     EXPECT_TRUE(w.display->roundtrip());
     return static_cast<int>(c.record().committed_buffers.size());
@@ -302,11 +313,8 @@ TEST(GlPath, FrameAboveTheTextureLimitSuspendsThePath) {
     EnvGuard guard;
     fake::Compositor c;
     fake::Gpu gpu;
-    gpu.max_texture_size = 4096;
-    auto w = open_on(c, gpu, {}, 1280, 720);
+    auto w = active_on(c, gpu, 4096, 1280, 720);
     ASSERT_TRUE(w);
-    present(*w, 1280, 720);
-    ASSERT_EQ(w->gl_path, wl::GlPath::Active);
     present(*w, 5000, 800, 0x00ff0000);
     EXPECT_EQ(w->gl_path, wl::GlPath::Suspended);
     EXPECT_EQ(w->gl_limit, 4096);
@@ -334,6 +342,34 @@ TEST(GlPath, FrameAboveTheTextureLimitSuspendsThePath) {
     present(*w2, 64, 48);
     ASSERT_TRUE(w2->gl);
     EXPECT_EQ(w2->gl->context.max_texture_size, 64);
+}
+
+// Either side past the texture limit suspends an active path; a side at the limit does not.
+TEST(GlPath, EitherSidePastTheLimitSuspends) {
+    EnvGuard guard;
+    const struct {
+        std::uint32_t fw, fh;
+        wl::GlPath want;
+    } cases[] = {
+        {256, 100, wl::GlPath::Active},
+        {100, 256, wl::GlPath::Active},
+        {257, 100, wl::GlPath::Suspended},
+        {100, 257, wl::GlPath::Suspended},
+    };
+    for (const auto& k : cases) {
+        fake::Compositor c;
+        fake::Gpu gpu;
+        auto w = active_on(c, gpu, 256, 64, 48);
+        ASSERT_TRUE(w);
+        present(*w, k.fw, k.fh, 0x00ff0000);
+        EXPECT_EQ(w->gl_path, k.want) << k.fw << "x" << k.fh;
+        EXPECT_EQ(static_cast<bool>(w->gl), k.want == wl::GlPath::Active) << k.fw << "x" << k.fh;
+        if (k.want == wl::GlPath::Active) {
+            EXPECT_EQ(gpu.last_upload, pixels(std::size_t{k.fw} * k.fh, 0x00ff0000)) << k.fw << "x" << k.fh;
+        } else {
+            EXPECT_EQ(shm_pixels(c, *w).at(0), 0x00ff0000u) << k.fw << "x" << k.fh;
+        }
+    }
 }
 
 TEST(GlPath, EmptyFrame) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -128,6 +129,33 @@ TEST(WaylandSocket, ChoiceFromTheEnvironment) {
     auto opened = wl::DisplayInfo::open(64, 48, 64 * 48 * 4, "t", plain());
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().message, "Failed to connect to the Wayland display: InvalidFd");
+}
+
+// A socket address holds at most 107 path bytes and the terminating zero: a 107-byte path to the
+// compositor connects, a 108-byte one is refused without being cut short.
+TEST(WaylandSocket, PathAtTheAddressLimit) {
+    EnvGuard guard;
+    fake::Compositor c;
+    const std::filesystem::path socket = std::filesystem::path(c.runtime_dir()) / c.socket_name();
+    vornakel::fixtures::TempDir dir;
+    const std::string base = dir.path().string() + "/";
+    ASSERT_LT(base.size() + 2, 107u);
+    ::unsetenv("WAYLAND_SOCKET");
+    for (const std::size_t length : {107u, 108u}) {
+        // Links to the compositor's socket whose own paths are exactly `length` bytes long.
+        const std::string path = base + std::string(length - base.size(), 'w');
+        ASSERT_EQ(path.size(), length);
+        std::filesystem::create_symlink(socket, path);
+        ::setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+        auto fd = wl::connect_socket();
+        if (length == 107) {
+            ASSERT_TRUE(fd.has_value()) << fd.error();
+            ::close(*fd);
+        } else {
+            ASSERT_FALSE(fd.has_value()) << length;
+            EXPECT_EQ(fd.error(), "NoCompositor");
+        }
+    }
 }
 
 TEST(WaylandGlobals, ListBookkeeping) {

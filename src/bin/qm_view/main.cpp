@@ -1,19 +1,17 @@
-// qm_view: the Vornakel program. Start-up so far: the command line, the locale, the retail
-// installation, the asset cache and the game data.
+// qm_view: the Vornakel program. The start-up stages run in startup.cpp; the program ends once
+// they are done.
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "data.hpp"
 #include "launch_options.hpp"
 #include "message_window.hpp"
-#include "retail_startup.hpp"
+#include "startup.hpp"
 
 int main(int argc, char** argv) {
     using namespace vornakel;
@@ -34,21 +32,16 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    const auto started = start_retail(
+    const auto started = qm_view::run_startup(
         options, env, StartupIo{std::cerr, ::isatty(STDERR_FILENO) != 0, show_message_window});
     if (!started)
         return started.error();
 
-    const auto data = started->install.game_data();
-    if (!data) {
-        fmt::print(stderr, "cannot load game data: {}\n", data.error());
-        return 2;
-    }
-    const GameData& d = **data;
+    const GameData& d = *started->data;
     fmt::print("loaded game data from {} (locale {}): {} unit types, {} weapons, {} flingy, {} "
                "orders, {} techs, {} upgrades, {} sprites, {} images, {} strings, {} animation "
                "scripts, AI scripts {} + {} bytes\n",
-               started->install.root.string(), started->locale, d.units.size(),
+               started->retail.install.root.string(), started->retail.locale, d.units.size(),
                d.weapons.size(), d.flingy.size(), d.orders.size(), d.techs.size(),
                d.upgrades.size(), d.sprites.size(), d.images.size(), d.strings.size(),
                d.iscript.animations.size(), d.aiscript.bytes.size(), d.dvscript.bytes.size());

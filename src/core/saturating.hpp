@@ -1,0 +1,25 @@
+// Saturating integer arithmetic for counters and resources that must stay within i32 however
+// large the inputs a map or a long match feeds them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace vornakel {
+
+// v kept within the i32 range.
+constexpr std::int32_t saturate_i32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// a + b kept within the i32 range; b may be negative.
+constexpr std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
+    // |b| beyond 2^62 cannot bring the sum back into range, and clamping it first keeps the
+    // addition itself from overflowing.
+    constexpr std::int64_t far = std::int64_t{1} << 62;
+    return saturate_i32(std::int64_t{a} + std::clamp(b, -far, far));
+}
+
+}  // namespace vornakel
