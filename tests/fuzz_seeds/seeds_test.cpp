@@ -1,24 +1,35 @@
 // The fixture kit's fuzz seeds: each one is taken by its reader the way the fuzz target hands it
 // over, so fuzzing starts from inputs that reach past the format checks.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 
 #include "asset_cache.hpp"
+#include "button_sets.hpp"
 #include "campaign.hpp"
 #include "core/sealed.hpp"
 #include "data.hpp"
 #include "dds.hpp"
+#include "fixtures/campaign.hpp"
 #include "fixtures/fuzz_seeds.hpp"
+#include "fixtures/hotkey_panel.hpp"
+#include "fixtures/temp_dir.hpp"
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
+#include "hotkey_data.hpp"
 #include "iscript.hpp"
 #include "launch_options.hpp"
+#include "map_catalogue.hpp"
 #include "map.hpp"
+#include "menu.hpp"
 #include "mpq.hpp"
+#include "multiplayer.hpp"
+#include "profile.hpp"
 #include "qm_shim.h"
 #include "render/grp.hpp"
 #include "render/hd_terrain.hpp"
@@ -119,6 +130,21 @@ bool tiles_parse(ByteSpan b) {
     }
 }
 
+bool help_or_tips(ByteSpan b) {
+    const auto array = menu::parse_json_array(text_of(b));
+    return array && (!menu::parse_tips(*array).empty() || !menu::parse_help_lines(*array).empty());
+}
+
+// Every row names a scenario of the fuzz target's cache.
+bool manifest_rows(ByteSpan b) {
+    static const fixtures::TempDir cache;
+    static const bool written = (fixtures::write_manifest_cache(cache), true);
+    (void)written;
+    const std::string_view text = text_of(b);
+    const auto rows = static_cast<std::size_t>(std::ranges::count(text, '\n')) - 1;
+    return rows > 0 && qm_view::campaign_entries(text, cache.path()).size() == rows;
+}
+
 const std::map<std::string, Accepts, std::less<>>& readers() {
     static const std::map<std::string, Accepts, std::less<>> r = {
         {"act_decode", all_acts},
@@ -134,7 +160,16 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
          }},
         {"explode", explodes},
         {"font", [](ByteSpan b) { return text::UiFont::from_bytes(b, "seed").has_value(); }},
+        {"game_setup", [](ByteSpan b) { return multiplayer::GameSetup::decode(b).has_value(); }},
         {"grp", [](ByteSpan b) { return b.size() > 4 && Grp::parse(b.subspan(4)).has_value(); }},
+        {"help_texts", help_or_tips},
+        {"hotkey_panel",
+         [](ByteSpan b) {
+             static const StringTable strings = fixtures::panel_fuzz_strings();
+             const auto raw = hotkey_data::extract_raw(text_of(b), strings);
+             return raw && !raw->actions.empty();
+         }},
+        {"install_sets", [](ByteSpan b) { return button_sets::parse_install_sets(b).has_value(); }},
         {"iscript", [](ByteSpan b) { return Iscript::parse(b).has_value(); }},
         {"json_strings", [](ByteSpan b) { return !parse_json_strings(b).empty(); }},
         {"launch_options",
@@ -147,9 +182,14 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              return LaunchOptions::parse(args, Env::from({})).has_value();
          }},
         {"lit", [](ByteSpan b) { return LitTable::parse(b).has_value(); }},
+        {"lobby", [](ByteSpan b) { return multiplayer::Lobby::decode(b).has_value(); }},
+        {"map_manifest", manifest_rows},
         {"mpq", mpq_reads},
         {"pcx",
          [](ByteSpan b) { return render::decode_pcx8(b).has_value() || team_colors::ramps_from_pcx(b).has_value(); }},
+        {"profile_file", [](ByteSpan b) { return profile::ProfileStore::from_bytes(b).has_value(); }},
+        {"progress_book", [](ByteSpan b) { return profile::read_progress_book(b).has_value(); }},
+        {"recording", [](ByteSpan b) { return replay::decode_recording(b).has_value(); }},
         {"render_text", [](ByteSpan b) { return b.size() > 10; }},  // a header of 10 bytes, then any text
         {"retail_blte", [](ByteSpan b) { return retail::blte_decode(b).has_value(); }},
         {"retail_encoding",
@@ -162,11 +202,13 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              retail::LocalIndex index;
              return retail::parse_local_index(b, "seed.idx", index).has_value();
          }},
+        {"retail_character", [](ByteSpan b) { return profile::read_retail_character(b).has_value(); }},
         {"retail_root",
          [](ByteSpan b) {
              retail::PathMap paths;
              return retail::parse_root_manifest(b, paths).has_value();
          }},
+        {"save_file", [](ByteSpan b) { return replay::SaveFile::decode(b).has_value(); }},
         {"scenario", scenario_parses},
         {"sealed", [](ByteSpan b) { return unseal(b, "VKFZ", 1, 1, 1 << 20).has_value(); }},
         {"tiles", tiles_parse},
@@ -195,6 +237,19 @@ TEST(FuzzSeeds, EverySeedIsTakenByItsReader) {
         }
     }
     EXPECT_EQ(targets.size(), readers().size());
+}
+
+// A new fuzz target gets its seeds here too, so its timed run starts past the format checks.
+TEST(FuzzSeeds, EveryFuzzTargetHasASeedSet) {
+    std::set<std::string> targets;
+    for (const auto& set : fixtures::fuzz_seed_sets()) targets.insert(set.target);
+    std::size_t sources = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VK_SOURCE_DIR) / "fuzz")) {
+        if (entry.path().extension() != ".cpp") continue;
+        ++sources;
+        EXPECT_TRUE(targets.contains(entry.path().stem().string())) << "no kit seeds for fuzz/" << entry.path().filename().string();
+    }
+    EXPECT_GT(sources, 30u);
 }
 
 }  // namespace
