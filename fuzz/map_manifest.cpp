@@ -12,16 +12,9 @@
 
 namespace {
 
-// A cache with two usable scenarios, one broken file and one map outside "campaign".
 const vornakel::fixtures::TempDir& cache() {
     static const vornakel::fixtures::TempDir dir;
-    static const bool written = [] {
-        dir.write("campaign/veveda/veveda01.chk", vornakel::fixtures::mission_chk({"T1) Dry Reach"}, 1));
-        dir.write("campaign/vare/vare01.chk", vornakel::fixtures::mission_chk({"Z1) Ashen Halls"}, 0));
-        dir.write("campaign/bad.chk", std::string_view("junk"));
-        dir.write("outside.chk", vornakel::fixtures::mission_chk({"Out"}, 0));
-        return true;
-    }();
+    static const bool written = (vornakel::fixtures::write_manifest_cache(dir), true);
     (void)written;
     return dir;
 }

@@ -7,43 +7,18 @@
 
 #include "core/bytes.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "fixtures/xcursor.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 #include "wayland/env_guard.hpp"
 #include "wayland/fake_compositor.hpp"
 
 namespace wl = panewick::wayland;
-using vornakel::ByteWriter;
 using vornakel::fixtures::TempDir;
+using vornakel::fixtures::xcursor_file;
 
 namespace {
 
 using wayland_test::EnvGuard;
-
-struct Img {
-    std::uint32_t nominal, w, h, pixel;
-};
-
-// An Xcursor file: header, table of contents, then one image chunk per entry.
-vornakel::Bytes xcursor_file(const std::vector<Img>& images) {
-    ByteWriter out;
-    const std::uint32_t ntoc = static_cast<std::uint32_t>(images.size());
-    out.u32le(0x72756358);  // "Xcur"
-    out.u32le(16);
-    out.u32le(0x10000);
-    out.u32le(ntoc);
-    std::uint32_t at = 16 + ntoc * 12;
-    for (const auto& i : images) {
-        out.u32le(0xfffd0002);
-        out.u32le(i.nominal);
-        out.u32le(at);
-        at += 36 + i.w * i.h * 4;
-    }
-    for (const auto& i : images) {
-        for (std::uint32_t v : {36u, 0xfffd0002u, i.nominal, 1u, i.w, i.h, 1u, 2u, 50u}) out.u32le(v);
-        for (std::uint32_t p = 0; p < i.w * i.h; ++p) out.u32le(i.pixel);
-    }
-    return out.take();
-}
 
 }  // namespace
 
