@@ -424,7 +424,7 @@ TEST(CacheFaults, ARefusedSoundTableIsReported) {
     ASSERT_TRUE(in.install);
     auto r = run_setup(in);
     ASSERT_TRUE(r.result) << r.err;
-    EXPECT_NE(r.err.find("retail assets: arr/sfxdata.tbl refused (its entries take more than 33554432 bytes of "
+    EXPECT_NE(r.err.find("retail assets: arr/sfxdata.tbl refused (its entries take more than 4194304 bytes of "
                          "text): no voices copied\n"),
               std::string::npos)
         << r.err;

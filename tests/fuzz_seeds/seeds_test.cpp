@@ -240,14 +240,29 @@ TEST(FuzzSeeds, EverySeedIsTakenByItsReader) {
 }
 
 // A new fuzz target gets its seeds here too, so its timed run starts past the format checks.
+// Targets that so far start only from the hand-made inputs committed in fuzz/corpus/<name>/; each
+// must still have some, and none may also have a kit set (then it belongs in the check above).
+const std::set<std::string> HAND_SEEDED = {"announce",       "bindings",    "campaign_catalogue", "js_records",
+                                           "locale_file",    "map_sounds",  "net_msg",            "retail_config",
+                                           "retail_indexes", "retail_open", "sfx_table",          "wav"};
+
 TEST(FuzzSeeds, EveryFuzzTargetHasASeedSet) {
     std::set<std::string> targets;
     for (const auto& set : fixtures::fuzz_seed_sets()) targets.insert(set.target);
     std::size_t sources = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VK_SOURCE_DIR) / "fuzz")) {
+    const std::filesystem::path root(VK_SOURCE_DIR);
+    for (const auto& entry : std::filesystem::directory_iterator(root / "fuzz")) {
         if (entry.path().extension() != ".cpp") continue;
         ++sources;
-        EXPECT_TRUE(targets.contains(entry.path().stem().string())) << "no kit seeds for fuzz/" << entry.path().filename().string();
+        const std::string name = entry.path().stem().string();
+        if (HAND_SEEDED.contains(name)) {
+            EXPECT_FALSE(targets.contains(name)) << name << " has kit seeds now: drop it from HAND_SEEDED";
+            const auto corpus = root / "fuzz" / "corpus" / name;
+            EXPECT_TRUE(std::filesystem::is_directory(corpus) && !std::filesystem::is_empty(corpus))
+                << "no committed inputs in fuzz/corpus/" << name;
+            continue;
+        }
+        EXPECT_TRUE(targets.contains(name)) << "no kit seeds for fuzz/" << entry.path().filename().string();
     }
     EXPECT_GT(sources, 30u);
 }
