@@ -10,6 +10,7 @@
 #include <string>
 
 #include "asset_cache.hpp"
+#include "audio.hpp"
 #include "button_sets.hpp"
 #include "campaign.hpp"
 #include "core/sealed.hpp"
@@ -38,6 +39,7 @@
 #include "replay.hpp"
 #include "retail.hpp"
 #include "shell_text.hpp"
+#include "sfx.hpp"
 #include "tables.hpp"
 #include "team_colors.hpp"
 #include "text.hpp"
@@ -182,6 +184,8 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              return LaunchOptions::parse(args, Env::from({})).has_value();
          }},
         {"lit", [](ByteSpan b) { return LitTable::parse(b).has_value(); }},
+        {"sfx_table", [](ByteSpan b) { return SfxTable::parse(b).has_value(); }},
+        {"wav", [](ByteSpan b) { return Wav::parse(b).has_value(); }},
         {"lobby", [](ByteSpan b) { return multiplayer::Lobby::decode(b).has_value(); }},
         {"map_manifest", manifest_rows},
         {"mpq", mpq_reads},
@@ -244,7 +248,7 @@ TEST(FuzzSeeds, EverySeedIsTakenByItsReader) {
 // must still have some, and none may also have a kit set (then it belongs in the check above).
 const std::set<std::string> HAND_SEEDED = {"announce",       "bindings",    "campaign_catalogue", "js_records",
                                            "locale_file",    "map_sounds",  "net_msg",            "retail_config",
-                                           "retail_indexes", "retail_open", "sfx_table",          "wav"};
+                                           "retail_indexes", "retail_open"};
 
 TEST(FuzzSeeds, EveryFuzzTargetHasASeedSet) {
     std::set<std::string> targets;
