@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/utf8.hpp"
 #include "sfx.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += path->size();
     }
     // Each byte of text decodes to at most three (one U+FFFD).
-    if (total > 3 * TEXT_TABLE_BYTE_CAP)
+    if (total > 3 * SFX_TABLE_TEXT_CAP)
         __builtin_trap();
     if (table->cache_path(static_cast<std::uint16_t>(table->entries.size())))
         __builtin_trap();
