@@ -187,9 +187,11 @@ TEST_F(ClipWorker, FailingDecoderOrMissingFileEndsTheWorker) {
     const fs::path path = dir.write("clip.webm", clip_head(64, 36, 2000.0));
     for (const char* mode : {"fail", "hang"}) {
         stub::set_mode(mode);
+        stub::clear_runs();
         vornakel::video::set_decoder_time_limit(200ms);
         auto clip = MenuClip::open_at(path, false, 0.0f);
         ASSERT_TRUE(clip);
+        ASSERT_TRUE(stub::wait_for_runs(1)) << mode;
         EXPECT_TRUE(vornakel::fixtures::threads_named_become("menu-clip", 0)) << mode;
         EXPECT_FALSE(clip->frame()) << mode;
     }
@@ -201,7 +203,8 @@ TEST_F(ClipWorker, FailingDecoderOrMissingFileEndsTheWorker) {
     auto clip = MenuClip::open_at(tall, false, 0.0f);
     ASSERT_TRUE(clip);
     EXPECT_TRUE(vornakel::fixtures::threads_named_become("menu-clip", 0));
-    EXPECT_TRUE(stub::runs().empty()) << "taller than 4096 is never decoded";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(stub::runs().empty()) << "taller than 4096 is never decoded: " << (stub::runs().empty() ? "" : stub::runs()[0][7]);
 }
 
 TEST(MenuClipFrame, FirstChunkStartsTheClock) {
