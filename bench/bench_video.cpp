@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <fstream>
 #include <thread>
 
 #include "fixtures/program_run.hpp"
@@ -48,6 +49,17 @@ const Clips& clips() {
     return c;
 }
 
+// Whether a decoder child of this process is running.
+bool has_children() {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        std::string pids;
+        if (std::getline(in, pids) && !pids.empty())
+            return true;
+    }
+    return false;
+}
+
 double cpu_seconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -77,8 +89,12 @@ void BM_IdleStillClipCpu(benchmark::State& state) {
             state.SkipWithError("no frame");
             return;
         }
-        // Let the worker fill its channel; then it only sleeps in its 20 ms steps.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Let the worker fill its channel (two chunks sent, a third built after its decoder ended);
+        // then it only sleeps in its 20 ms steps.
+        for (int quiet = 0; quiet < 10;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            quiet = has_children() ? 0 : quiet + 1;
+        }
         const double before = cpu_seconds();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const double used = cpu_seconds() - before;

@@ -210,8 +210,11 @@ TEST_F(ClipWorker, FailingDecoderOrMissingFileEndsTheWorker) {
 TEST(MenuClipFrame, FirstChunkStartsTheClock) {
     FedClip f;
     ASSERT_TRUE(f.clip);
-    EXPECT_FALSE(f.clip->frame());
-    f.clock.advance(5s);  // the decoder took its time
+    // The decoder takes its time while the screen keeps asking.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(f.clip->frame());
+        f.clock.advance(100ms);
+    }
     ASSERT_TRUE(f.feed->try_send(numbered(0, 8)));
     ASSERT_TRUE(f.feed->try_send(numbered(8, 8)));
     EXPECT_EQ(number(f.clip->frame()), 0);
