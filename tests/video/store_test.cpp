@@ -106,7 +106,7 @@ TEST_F(StoreTest, ResolveFindsRowsDirectNamesAndStems) {
     ASSERT_TRUE(store);
     const fs::path v = root.path() / "videos";
     struct Case {
-        const char* name;
+        std::string name;
         std::optional<fs::path> want;
     };
     const std::vector<Case> cases = {
@@ -119,7 +119,7 @@ TEST_F(StoreTest, ResolveFindsRowsDirectNamesAndStems) {
         {"other/here.webm", std::nullopt},              // not a regular file
         {"../outside.webm", std::nullopt},
         {"smk/../../outside.webm", std::nullopt},
-        {(root.path() / "outside.webm").c_str(), std::nullopt},
+        {(root.path() / "outside.webm").string(), std::nullopt},
         {"", std::nullopt},
         {"missing.webm", std::nullopt},
     };
