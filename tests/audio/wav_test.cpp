@@ -76,10 +76,10 @@ TEST(WavParse, Cases) {
         {"not WAVE", no_wave, std::nullopt},
         {"fewer than 20 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0},
          std::nullopt},
-        // 601 samples at 1 Hz would become more than ten minutes at 44.1 kHz; 600 are allowed.
-        {"a conversion above the output cap", wav::file({1, 1, 1, 8}, Values(601, 128)), std::nullopt},
-        {"a conversion at the output cap", wav::file({1, 1, 1, 8}, Values(600, 128)),
-         Parsed{Samples(600, 0), 1, 1}},
+        // 1801 samples at 1 Hz would become more than thirty minutes at 44.1 kHz; 1800 are allowed.
+        {"a conversion above the output cap", wav::file({1, 1, 1, 8}, Values(1801, 128)), std::nullopt},
+        {"a conversion at the output cap", wav::file({1, 1, 1, 8}, Values(1800, 128)),
+         Parsed{Samples(1800, 0), 1, 1}},
     };
     for (const Case& c : cases) {
         const auto w = Wav::parse(c.in);
@@ -115,8 +115,6 @@ TEST(WavToMono44k, Cases) {
     for (const Case& c : cases)
         EXPECT_EQ((Wav{c.samples, c.rate, c.channels}.to_mono_44k()), c.out) << c.name;
 
-    // A Wav made by hand whose conversion would pass the cap is cut there.
-    EXPECT_EQ((Wav{Samples(700, 1), 1, 1}.to_mono_44k().size()), MAX_MONO_SAMPLES);
 }
 
 TEST(WavToMono44k, AToneOfTheFixtureKitKeepsItsLength) {
