@@ -35,12 +35,69 @@ std::int16_t le16(std::uint8_t lo, std::uint8_t hi) {
 // truncation toward zero.
 void downmix_into(Samples& mono, std::span<const std::int16_t> interleaved, std::size_t channels) {
     const std::size_t n = interleaved.size() / channels;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int32_t sum = 0;
-        for (std::size_t k = 0; k < channels; ++k)
-            sum += interleaved[i * channels + k];
-        mono.push_back(static_cast<std::int16_t>(sum / static_cast<std::int32_t>(channels)));
+    const std::size_t at = mono.size();
+    mono.resize(at + n);
+    std::int16_t* out = mono.data() + at;
+    const std::int16_t* in = interleaved.data();
+    if (channels == 1) {
+        std::copy(in, in + n, out);
+    } else if (channels == 2) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::int16_t>((std::int32_t{in[2 * i]} + in[2 * i + 1]) / 2);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int32_t sum = 0;
+            for (std::size_t k = 0; k < channels; ++k)
+                sum += in[i * channels + k];
+            out[i] = static_cast<std::int16_t>(sum / static_cast<std::int32_t>(channels));
+        }
     }
+}
+
+// a + (b - a) t rounded half away from zero; the result lies between a and b, so no saturation
+// is needed. Branch-free, since it runs for every converted sample.
+std::int16_t interpolate(float a, float b, float t) {
+    const float v = a + (b - a) * t;
+    std::int32_t i = static_cast<std::int32_t>(v);  // toward zero
+    const float rest = v - static_cast<float>(i);    // exact: v and i are this close
+    i += static_cast<std::int32_t>(rest >= 0.5f) - static_cast<std::int32_t>(rest <= -0.5f);
+    return static_cast<std::int16_t>(std::clamp(i, -32768, 32767));
+}
+
+// Rounds half away from zero; NaN gives 0, values past the i32 range saturate. Inline integer
+// work instead of the library's rounding: this runs once per sample of every conversion and mix.
+std::int32_t round_sample(float v) {
+    if (!(std::fabs(v) < 2147483520.0f)) {  // the largest float below 2^31; NaN fails too
+        if (std::isnan(v))
+            return 0;
+        return v > 0 ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+    }
+    std::int32_t i = static_cast<std::int32_t>(v);  // toward zero
+    const float rest = v - static_cast<float>(i);    // exact: v and i are this close
+    if (rest >= 0.5f)
+        ++i;
+    else if (rest <= -0.5f)
+        --i;
+    return i;
+}
+
+// The interpolation at a rate of 44100 / STEP Hz (STEP 2 or 4), in integers: output STEP i + r
+// lies exactly at frame i plus r / STEP, and a + (b - a) r / STEP is exact in single precision
+// for 16-bit a and b, so rounding the exact quotient gives the same samples as `interpolate`.
+template <std::int32_t STEP>
+Samples upsample_exact(const Samples& mono, Samples out) {
+    const std::size_t n = mono.size();
+    const auto put = [&](std::size_t i, std::int32_t a, std::int32_t b) {
+        for (std::int32_t r = 0; r < STEP; ++r) {
+            const std::int32_t num = STEP * a + r * (b - a);  // STEP times the exact position's value
+            const std::int32_t magnitude = ((num < 0 ? -num : num) + STEP / 2) / STEP;  // halves away from zero
+            out[i * STEP + static_cast<std::size_t>(r)] = static_cast<std::int16_t>(num < 0 ? -magnitude : magnitude);
+        }
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        put(i, mono[i], mono[i + 1]);
+    put(n - 1, mono[n - 1], mono[n - 1]);
+    return out;
 }
 
 // Linear interpolation from `rate` (not 0) to 44.1 kHz; the caller has checked the length.
@@ -50,32 +107,55 @@ Samples resample_to_44k(Samples mono, std::uint32_t rate) {
     const std::size_t n = mono.size();
     const double ratio = static_cast<double>(OUTPUT_RATE) / rate;
     Samples out(static_cast<std::size_t>(resampled_length(n, rate)));
-    for (std::size_t j = 0; j < out.size(); ++j) {
+    const std::size_t len = out.size();
+    // 22050 and 11025 Hz, the rates of most game sounds, step through the input directly.
+    const std::uint32_t step = OUTPUT_RATE / rate;
+    if (OUTPUT_RATE % rate == 0 && step == 2)
+        return upsample_exact<2>(mono, std::move(out));
+    if (OUTPUT_RATE % rate == 0 && step == 4)
+        return upsample_exact<4>(mono, std::move(out));
+    std::size_t j = 0;
+    // Positions only grow: while both neighbours are inside, no index needs clamping.
+    for (; j < len; ++j) {
+        // Through a signed count: one instruction to convert, and j stays far below 2^63.
+        const double pos = static_cast<double>(static_cast<std::int64_t>(j)) / ratio;
+        const auto f = static_cast<std::size_t>(pos);  // the floor: pos is never negative
+        if (f + 1 >= n)
+            break;
+        out[j] = interpolate(mono[f], mono[f + 1], static_cast<float>(pos - static_cast<double>(f)));
+    }
+    for (; j < len; ++j) {
         const double pos = static_cast<double>(j) / ratio;
-        const std::size_t f = static_cast<std::size_t>(std::floor(pos));
-        const float a = mono[std::min(f, n - 1)];
-        const float b = mono[std::min(f + 1, n - 1)];
-        const float t = static_cast<float>(pos - static_cast<double>(f));
-        const float v = std::round(a + (b - a) * t);
-        out[j] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        const auto f = static_cast<std::size_t>(pos);
+        out[j] = interpolate(mono[std::min(f, n - 1)], mono[std::min(f + 1, n - 1)],
+                             static_cast<float>(pos - static_cast<double>(f)));
     }
     return out;
 }
 
-// One sample into a period slot at gain g: rounded half away from zero, saturated, then clamped
-// to 16 bits after the addition, so a loud sum clips instead of wrapping.
+// One sample into a period slot at gain g: rounded, then clamped to 16 bits after the addition,
+// so a loud sum clips instead of wrapping.
 std::int16_t mix_sample(std::int16_t slot, std::int16_t s, float g) {
-    const float v = std::round(static_cast<float>(s) * g);
-    std::int64_t add = 0;
-    if (std::isnan(v))
-        add = 0;
-    else if (v >= 2147483648.0f)
-        add = std::numeric_limits<std::int32_t>::max();
-    else if (v <= -2147483648.0f)
-        add = std::numeric_limits<std::int32_t>::min();
-    else
-        add = static_cast<std::int32_t>(v);
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(slot + add, -32768, 32767));
+    const std::int64_t sum = std::int64_t{slot} + round_sample(static_cast<float>(s) * g);
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, -32768, 32767));
+}
+
+// `count` samples into the slots from `to`, as mix_sample does. A gain within -1..1 (every gain
+// the messages can set) keeps s g within 16 bits, so the rounding needs no saturation and the
+// loop no branch.
+void mix_run(std::int16_t* to, const std::int16_t* from, std::size_t count, float g) {
+    if (!(std::fabs(g) <= 1.0f)) {
+        for (std::size_t k = 0; k < count; ++k)
+            to[k] = mix_sample(to[k], from[k], g);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const float v = static_cast<float>(from[k]) * g;
+        std::int32_t i = static_cast<std::int32_t>(v);
+        const float rest = v - static_cast<float>(i);
+        i += static_cast<std::int32_t>(rest >= 0.5f) - static_cast<std::int32_t>(rest <= -0.5f);
+        to[k] = static_cast<std::int16_t>(std::clamp(to[k] + i, -32768, 32767));
+    }
 }
 
 float unit_volume(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
@@ -153,8 +233,7 @@ Samples Wav::to_mono_44k() const {
     if (resampled_length(n, rate) > MAX_MONO_SAMPLES)
         return {};
     Samples mono;
-    mono.reserve(n);
-    downmix_into(mono, samples, c);
+    downmix_into(mono, std::span<const std::int16_t>(samples.data(), n * c), c);
     return resample_to_44k(std::move(mono), rate);
 }
 
@@ -185,20 +264,20 @@ void Mixer::mix(std::span<std::int16_t, PERIOD_FRAMES> period) {
     for (Voice& voice : voices) {
         const std::size_t len = voice.samples.size();
         const std::size_t from = voice.pos < len ? static_cast<std::size_t>(voice.pos) : len;
-        const std::size_t count = std::min(PERIOD_FRAMES, len - from);
-        for (std::size_t k = 0; k < count; ++k)
-            period[k] = mix_sample(period[k], voice.samples[from + k], effect_volume);
+        mix_run(period.data(), voice.samples.data() + from, std::min(PERIOD_FRAMES, len - from), effect_volume);
         voice.pos += PERIOD_FRAMES;
     }
     std::erase_if(voices, [](const Voice& v) { return v.pos >= v.samples.size(); });
     if (music) {
         const Samples& track = *music;
         const std::size_t len = track.size();
+        // A track shorter than a period loops within it: runs up to the track's end, then from 0.
         std::size_t i = static_cast<std::size_t>(music_pos % len);
-        for (std::size_t k = 0; k < PERIOD_FRAMES; ++k) {
-            period[k] = mix_sample(period[k], track[i], music_volume);
-            if (++i == len)
-                i = 0;  // a track shorter than a period loops within it
+        for (std::size_t k = 0; k < PERIOD_FRAMES;) {
+            const std::size_t run = std::min(PERIOD_FRAMES - k, len - i);
+            mix_run(period.data() + k, track.data() + i, run, music_volume);
+            k += run;
+            i = (i + run) % len;
         }
         music_pos = (music_pos + PERIOD_FRAMES) % len;
     }

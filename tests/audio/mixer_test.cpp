@@ -1,6 +1,7 @@
 // The audio thread's mixer, one period at a time into a recording output: no thread needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -125,6 +126,42 @@ TEST(Mixer, MixingRule) {
             b.mixer.apply(music(std::make_shared<const Samples>(c.track)));
         ASSERT_EQ(b.period(), audio::PeriodResult::Written) << c.name;
         EXPECT_EQ(b.out.writes.at(0)[0], c.first) << c.name;
+    }
+}
+
+// The mixing rule as plainly written, for one sample into one slot.
+std::int16_t reference_mix(std::int16_t slot, std::int16_t s, float g) {
+    const float v = std::round(static_cast<float>(s) * g);
+    const std::int64_t add = std::isnan(v) ? 0 : v >= 2147483648.0f ? 2147483647 : v <= -2147483648.0f ? -2147483648LL
+                                                                                 : static_cast<std::int64_t>(v);
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(slot + add, -32768, 32767));
+}
+
+TEST(Mixer, EveryGainMatchesThePlainRule) {
+    std::uint32_t seed = 11;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    // Gains the messages can set, then ones only a direct write can: above 1, negative, NaN, huge.
+    std::vector<float> gains = {0.0f, 1.0f, 0.5f, 0.6f, 0.25f, 0.75f, 1.0f / 3.0f};
+    for (int i = 0; i < 40; ++i)
+        gains.push_back(static_cast<float>(next() >> 8) / 16777216.0f);
+    for (const float g : {3.0f, -0.5f, -2.0f, std::nanf(""), 1e12f, -1e12f})
+        gains.push_back(g);
+    for (const float g : gains) {
+        Bench b;
+        Samples effect(PERIOD_FRAMES), track(PERIOD_FRAMES);
+        for (std::size_t k = 0; k < PERIOD_FRAMES; ++k) {
+            effect[k] = static_cast<std::int16_t>(k < 4 ? (k % 2 ? 32767 : -32768) : static_cast<int>(next() >> 16));
+            track[k] = static_cast<std::int16_t>(next() >> 16);
+        }
+        b.mixer.apply(play(effect));
+        b.mixer.apply(music(std::make_shared<const Samples>(track)));
+        b.mixer.effect_volume = g;
+        b.mixer.music_volume = 1.0f - g;
+        ASSERT_EQ(b.period(), audio::PeriodResult::Written);
+        for (std::size_t k = 0; k < PERIOD_FRAMES; ++k) {
+            const std::int16_t want = reference_mix(reference_mix(0, effect[k], g), track[k], 1.0f - g);
+            ASSERT_EQ(b.out.writes[0][k], want) << "gain " << g << " slot " << k;
+        }
     }
 }
 

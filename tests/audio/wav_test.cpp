@@ -1,6 +1,8 @@
 // The WAVE reader on files of the fixture kit's writer, and the conversion to mono 44.1 kHz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +117,38 @@ TEST(WavToMono44k, Cases) {
     for (const Case& c : cases)
         EXPECT_EQ((Wav{c.samples, c.rate, c.channels}.to_mono_44k()), c.out) << c.name;
 
+}
+
+// The conversion as plainly written: floating-point positions for every rate.
+Samples reference_44k(const Samples& mono, std::uint32_t rate) {
+    const std::size_t n = mono.size();
+    const double ratio = 44100.0 / rate;
+    const auto len = static_cast<std::size_t>(std::round(static_cast<double>(n) * ratio));
+    Samples out(len);
+    for (std::size_t j = 0; j < len; ++j) {
+        const double p = static_cast<double>(j) / ratio;
+        const auto f = static_cast<std::size_t>(std::floor(p));
+        const float a = mono[std::min(f, n - 1)], b = mono[std::min(f + 1, n - 1)];
+        const float t = static_cast<float>(p - static_cast<double>(f));
+        out[j] = static_cast<std::int16_t>(std::clamp(std::round(a + (b - a) * t), -32768.0f, 32767.0f));
+    }
+    return out;
+}
+
+TEST(WavToMono44k, EveryRateMatchesThePlainFormula) {
+    // Noise with the extremes and every small difference, so each rounding case occurs.
+    Samples mono = {-32768, 32767, -32768, -32768, 32767, 32767, 0, -1, 1, -2, 2, -3, 3};
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        mono.push_back(static_cast<std::int16_t>(i % 3 == 0 ? static_cast<int>(seed >> 16) : (seed >> 28) - 8));
+    }
+    for (const std::uint32_t rate : {22050u, 11025u, 8000u, 32000u, 48000u, 14700u, 96000u, 1u + 22050u}) {
+        const Samples got = Wav{mono, rate, 1}.to_mono_44k();
+        ASSERT_EQ(got, reference_44k(mono, rate)) << rate;
+    }
+    // A single frame at the direct rates.
+    EXPECT_EQ((Wav{{-5}, 11025, 1}.to_mono_44k()), (Samples{-5, -5, -5, -5}));
 }
 
 TEST(WavToMono44k, AToneOfTheFixtureKitKeepsItsLength) {
