@@ -13,6 +13,8 @@ void* system_open(const char* file) { return ::dlopen(file, RTLD_NOW | RTLD_LOCA
 void* system_symbol(void* library, const char* name) { return ::dlsym(library, name); }
 void system_close(void* library) { ::dlclose(library); }
 
+void silent(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 const Loader& system_loader() {
@@ -55,6 +57,8 @@ std::unique_ptr<Pcm> open(const Loader& loader, const char* library) {
             return nullptr;
         }
     }
+    if (void* set_handler = loader.symbol(lib, ERROR_HANDLER_ENTRY))
+        reinterpret_cast<SetErrorHandlerFn>(set_handler)(silent);
     const auto pcm_open = reinterpret_cast<OpenFn>(entry[0]);
     const auto set_params = reinterpret_cast<SetParamsFn>(entry[1]);
     const Pcm::Entries entries{reinterpret_cast<WriteiFn>(entry[2]), reinterpret_cast<RecoverFn>(entry[3]),

@@ -41,6 +41,11 @@ using DrainFn = int (*)(void* pcm);
 using CloseFn = int (*)(void* pcm);
 inline constexpr const char* ENTRY_POINTS[] = {"snd_pcm_open",    "snd_pcm_set_params", "snd_pcm_writei",
                                                "snd_pcm_recover", "snd_pcm_drain",      "snd_pcm_close"};
+// Looked up after those and used when present: the library otherwise prints its own lines on
+// standard error when no device opens, and a missing device is meant to be silent.
+inline constexpr char ERROR_HANDLER_ENTRY[] = "snd_lib_error_set_handler";
+using ErrorHandlerFn = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using SetErrorHandlerFn = int (*)(ErrorHandlerFn handler);
 
 // How a shared library is loaded, searched and unloaded; tests put fakes in place of dlopen.
 struct Loader {

@@ -3,7 +3,12 @@
 // device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <deque>
 #include <memory>
 #include <set>
@@ -66,6 +71,10 @@ int fake_drain(void*) {
     fake.calls.push_back("drain");
     return 0;
 }
+int fake_set_handler(alsa::ErrorHandlerFn handler) {
+    fake.calls.push_back(handler ? "silence errors" : "default errors");
+    return 0;
+}
 int fake_close(void* pcm) {
     fake.calls.push_back(pcm == &handle_object ? "close" : "close a wrong handle");
     return 0;
@@ -85,6 +94,7 @@ void* loader_symbol(void* library, const char* name) {
     if (n == "snd_pcm_recover") return reinterpret_cast<void*>(&fake_recover);
     if (n == "snd_pcm_drain") return reinterpret_cast<void*>(&fake_drain);
     if (n == "snd_pcm_close") return reinterpret_cast<void*>(&fake_close);
+    if (n == "snd_lib_error_set_handler") return reinterpret_cast<void*>(&fake_set_handler);
     return nullptr;
 }
 void loader_close(void* library) {
@@ -99,11 +109,18 @@ TEST(AlsaPcm, OpensWithTheFixedParametersAndClosesInOrder) {
     auto pcm = alsa::open(FAKE_LOADER, "libfake.so");
     ASSERT_NE(pcm, nullptr);
     EXPECT_EQ(fake.lookups, (Calls{"snd_pcm_open", "snd_pcm_set_params", "snd_pcm_writei", "snd_pcm_recover",
-                                   "snd_pcm_drain", "snd_pcm_close"}));
-    EXPECT_EQ(fake.calls, (Calls{"open default 0 0", "set_params"}));
+                                   "snd_pcm_drain", "snd_pcm_close", "snd_lib_error_set_handler"}));
+    EXPECT_EQ(fake.calls, (Calls{"silence errors", "open default 0 0", "set_params"}));
     EXPECT_EQ(fake.params, (std::vector<long>{2, 3, 1, 44100, 1, 200000}));
     pcm.reset();
-    EXPECT_EQ(fake.calls, (Calls{"open default 0 0", "set_params", "drain", "close", "unload"}));
+    EXPECT_EQ(fake.calls, (Calls{"silence errors", "open default 0 0", "set_params", "drain", "close", "unload"}));
+
+    // A library without the error handler entry opens all the same.
+    fake = {};
+    fake.missing = {"snd_lib_error_set_handler"};
+    pcm = alsa::open(FAKE_LOADER, "libfake.so");
+    ASSERT_NE(pcm, nullptr);
+    EXPECT_EQ(fake.calls, (Calls{"open default 0 0", "set_params"}));
 }
 
 TEST(AlsaPcm, AFailedStepGivesNoOutputAndUndoesWhatWasDone) {
@@ -124,10 +141,10 @@ TEST(AlsaPcm, AFailedStepGivesNoOutputAndUndoesWhatWasDone) {
         {"no snd_pcm_recover", "libfake.so", {"snd_pcm_recover"}, 0, false, 0, {"unload"}},
         {"no snd_pcm_drain", "libfake.so", {"snd_pcm_drain"}, 0, false, 0, {"unload"}},
         {"no snd_pcm_close", "libfake.so", {"snd_pcm_close"}, 0, false, 0, {"unload"}},
-        {"the device does not open", "libfake.so", {}, -2, false, 0, {"open default 0 0", "unload"}},
-        {"open gives no handle", "libfake.so", {}, 0, true, 0, {"open default 0 0", "unload"}},
+        {"the device does not open", "libfake.so", {}, -2, false, 0, {"silence errors", "open default 0 0", "unload"}},
+        {"open gives no handle", "libfake.so", {}, 0, true, 0, {"silence errors", "open default 0 0", "unload"}},
         {"parameters refused", "libfake.so", {}, 0, false, -22,
-         {"open default 0 0", "set_params", "close", "unload"}},
+         {"silence errors", "open default 0 0", "set_params", "close", "unload"}},
     };
     for (const Case& c : cases) {
         fake = {};
@@ -191,6 +208,24 @@ TEST(AlsaPcm, TheRealLibraryPlaysIntoANullDevice) {
     EXPECT_TRUE(pcm->write(period));
     pcm.reset();
     EXPECT_EQ(alsa::open(alsa::system_loader(), "libasound-missing.so.2"), nullptr);
+}
+
+TEST(AlsaPcm, TheRealLibraryFailsSilentlyWithoutADevice) {
+    // A default device on a card that is not there: the library would explain that on stderr.
+    const fixtures::AlsaConfig config("pcm.!default { type hw; card 37 }\n");
+    const auto log = config.dir() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    const bool opened = alsa::open() != nullptr;
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(std::filesystem::file_size(log), 0u) << "the failure printed something";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(DecodeOgg, TheToneComesBackAsATone) {
     EXPECT_NEAR(peak, 16384, 1500);
     // The error of a lossy coder is a small part of the signal's power.
     EXPECT_LT(std::sqrt(energy / 35280.0), 1500.0);
-    // A WAVE reader's decode of the same bytes is not asked: decode_ogg and the dispatcher agree.
+    // The dispatcher hands "OggS" bytes to the same decoder.
     EXPECT_EQ(audio::decode_sound(ogg::tone({2, 22050}, 22050, 441.0)), mono);
 }
 
@@ -105,6 +105,19 @@ TEST(DecodeOgg, ATruncatedStreamGivesNothingOrTheSamplesBeforeTheCut) {
         ++partial;
     }
     EXPECT_GT(partial, 0u) << "cuts after the headers keep the pages before them";
+}
+
+TEST(DecodeOgg, ADamagedPageAmidTheAudioIsADecodingError) {
+    Bytes stream = ogg::tone({2, 44100}, 5 * 44100);
+    std::vector<std::size_t> pages;
+    for (std::size_t i = 0; i + 4 <= stream.size(); ++i)
+        if (std::equal(stream.begin() + static_cast<std::ptrdiff_t>(i), stream.begin() + static_cast<std::ptrdiff_t>(i) + 4,
+                       "OggS"))
+            pages.push_back(i);
+    ASSERT_GE(pages.size(), 5u);
+    // The checksum no longer matches: the page is lost and the stream has a hole.
+    stream[pages[pages.size() - 2] + 40] ^= 0x55;
+    EXPECT_FALSE(audio::decode_ogg(stream).has_value());
 }
 
 }  // namespace
