@@ -186,6 +186,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"lit", [](ByteSpan b) { return LitTable::parse(b).has_value(); }},
         {"sfx_table", [](ByteSpan b) { return SfxTable::parse(b).has_value(); }},
         {"wav", [](ByteSpan b) { return Wav::parse(b).has_value(); }},
+        {"ogg", [](ByteSpan b) { return audio::decode_ogg(b).has_value(); }},
         {"lobby", [](ByteSpan b) { return multiplayer::Lobby::decode(b).has_value(); }},
         {"map_manifest", manifest_rows},
         {"mpq", mpq_reads},
