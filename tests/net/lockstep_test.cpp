@@ -488,6 +488,27 @@ TEST(LoopbackLockstep, ATurnWithoutActionsStillExchangesEverythingAndSteps) {
     }
 }
 
+TEST(LoopbackLockstep, Turn3IsRecordedAtTick12OnEveryPeer) {
+    LoopbackMatch m;
+    const RecAct order = move(lan_unit(2), 800, 800);
+    m.script = [&](std::uint32_t t, std::uint8_t peer) { return t == 3 && peer == 2 ? Acts{order} : Acts{}; };
+    m.run(4);
+    const std::vector<sim::ActEntry> want = {{12, order}};
+    EXPECT_EQ(m.host.ls.recording, want);
+    sim::World reference = fixtures::lan_world();
+    while (reference.tick < 16) {
+        if (reference.tick == 12) {
+            ASSERT_TRUE(replay::apply_act(reference, order));
+        }
+        reference.step();
+    }
+    EXPECT_EQ(replay::state_hash(m.host.world), replay::state_hash(reference));
+    for (const auto& c : m.clients) {
+        EXPECT_EQ(c.ls.recording, want);
+        EXPECT_EQ(replay::state_hash(c.world), replay::state_hash(reference));
+    }
+}
+
 TEST(LoopbackLockstep, ActionsCommitInPeerOrderWhateverTheArrivalOrder) {
     LoopbackMatch m;
     m.script = [](std::uint32_t t, std::uint8_t peer) {
