@@ -153,7 +153,9 @@ TEST(ApplyAct, RecordsOnceOnSuccessAndNothingOnRefusal) {
             EXPECT_TRUE(r);
         } else {
             ASSERT_FALSE(r) << c.act;
-            if (c.error) EXPECT_EQ(r.error(), *c.error) << c.act;
+            if (c.error) {
+                EXPECT_EQ(r.error(), *c.error) << c.act;
+            }
         }
         EXPECT_TRUE(w == before) << c.act;
     }
