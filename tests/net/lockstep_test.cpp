@@ -105,6 +105,7 @@ TEST(LockstepCommit, Turn3IsRecordedAtTick12AndAppliedBeforeItsFirstStep) {
 
 TEST(LockstepCommit, RunsTheComputerPlayersBeforeEveryStepAndEmptiesTheSlots) {
     sim::World w = fixtures::lan_world();
+    ASSERT_TRUE(w.spawn_px(0, 106, 640, 640));  // a town hall of player 0 to aim at
     Lockstep ls;
     ls.ticks_per_turn = 6;
     ls.ais = {ai::SimpleAi(1), ai::SimpleAi(2)};
@@ -114,7 +115,7 @@ TEST(LockstepCommit, RunsTheComputerPlayersBeforeEveryStepAndEmptiesTheSlots) {
     EXPECT_TRUE(ls.slots.empty());
     for (const ai::SimpleAi& a : ls.ais) {
         EXPECT_EQ(a.updates, 6u);
-        EXPECT_EQ(a.last_target, w.enemy_town_hall(a.player, 0));
+        EXPECT_EQ(a.last_target, (sim::Point{640, 640}));
     }
 }
 
@@ -313,6 +314,20 @@ TEST(HostTurn, FailureTexts) {
         EXPECT_EQ(h.world.tick, c.committed ? 4u : 0u);
         if (after) { EXPECT_EQ(h.ls.chat, (std::vector<std::pair<std::uint8_t, std::string>>{{1, "late"}})); }
     }
+}
+
+TEST(HostTurn, ChatPastSixtyFourLinesATurnIsDropped) {
+    Host h;
+    MirrorClient c1(1), c2(2);
+    for (int i = 0; i < 100; ++i) c1.peer.inbox.push_back(msg::Chat{0, std::to_string(i)});
+    c1.peer.inbox.push_back(msg::Turn{0, {}});
+    c2.peer.inbox = {msg::Turn{0, {}}};
+    ASSERT_TRUE(h.turn({&c1.peer, &c2.peer}));
+    ASSERT_EQ(h.ls.chat.size(), 64u);
+    EXPECT_EQ(h.ls.chat.back(), (std::pair<std::uint8_t, std::string>{1, "63"}));
+    std::size_t relayed = 0;
+    for (const Msg& m : c2.peer.sent) relayed += m.is<msg::Chat>();
+    EXPECT_EQ(relayed, 64u);
 }
 
 TEST(HostTurn, ADifferentHashOrTurnGetsDesync) {
