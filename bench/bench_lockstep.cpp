@@ -1,9 +1,14 @@
 // Lockstep turns over loopback: a host on the benchmark thread, its clients on threads of their
 // own, on an empty fixture map. One iteration is one whole turn: Turn, Bundle, commit of four
-// steps, Sum and verdict on every peer. The steps alone are measured beside it.
+// steps, Sum and verdict on every peer. The steps alone are measured beside it, and one
+// admission step of a lobby that holds a connection which never sends its Join.
 #include <benchmark/benchmark.h>
 
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "fixtures/lan_match.hpp"
 #include "fixtures/loopback.hpp"
@@ -62,5 +67,34 @@ void BM_EmptyMapTurnSteps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmptyMapTurnSteps)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PollJoinWithASilentConnection(benchmark::State& state) {
+    auto lobby = net::Lobby::bind("127.0.0.1:0", Sha256Digest{});
+    if (!lobby) {
+        state.SkipWithError("cannot bind");
+        return;
+    }
+    const auto addr = lobby->local_addr();
+    UniqueFd silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(addr->port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(silent.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    net::JoinQueue queue{{}, 4};
+    for (int i = 0; i < 1000 && lobby->pending.empty(); ++i) (void)lobby->poll_join(queue);
+    if (lobby->pending.size() != 1) {
+        state.SkipWithError("the connection was not accepted");
+        return;
+    }
+    for (auto _ : state) {
+        auto r = lobby->poll_join(queue);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_PollJoinWithASilentConnection)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
