@@ -59,10 +59,11 @@ sim::World full_match() {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::int32_t>(seed >> 40);
     };
-    // 8 players x (4 halls training, 4 pylons with gateways, 192 units).
+    // 8 players x (4 halls training, 4 pylons with gateways, 192 units), four bases across the
+    // top half of the map and four across the bottom half, every unit on the map.
     for (std::uint8_t p = 0; p < 8; ++p) {
-        const std::int32_t bx = 512 + 1024 * (p % 4) * 2;
-        const std::int32_t by = 1024 + 3072 * (p / 4) * 2;
+        const std::int32_t bx = 300 + 2000 * (p % 4);
+        const std::int32_t by = 300 + 4000 * (p / 4);
         for (int k = 0; k < 4; ++k) {
             auto hall = *w.spawn_px(p, 106, bx + 200 * k, by);
             w.units[hall].rally = sim::Point{bx + 200 * k, by + 300};

@@ -116,8 +116,8 @@ public:
     const UnitType* unit_type_record(std::uint16_t unit_type) const;
 
     // --- unit creation ---
-    // Creates a unit at whole pixels for any owner. Fails only with BadUnit for a unit type
-    // outside the table; nothing changes then.
+    // Creates a unit at whole pixels for any owner. Fails with BadUnit for a unit type outside
+    // the table and InvalidTarget for a point off the map; nothing changes then.
     [[nodiscard]] std::expected<std::size_t, SimError> spawn_px(std::uint8_t owner,
                                                                 std::uint16_t unit_type,
                                                                 std::int32_t x, std::int32_t y);
