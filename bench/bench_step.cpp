@@ -279,10 +279,8 @@ sim::World armed_match(int soldiers = 176) {
 
 constexpr int ARMED_TICKS = 240;  // ten seconds of the fight, then the same again from the start
 
-// Steps of the armed match, ten game seconds at a time from the same start, so that each
-// repetition sees the same fight.
-void BM_ArmedMatchStep(benchmark::State& state) {
-    const sim::World start = armed_match();
+// Steps from `start`, ten game seconds at a time, back to the start after each ten seconds.
+void step_from(benchmark::State& state, const sim::World& start) {
     sim::World w = start;
     int ticks = 0;
     for (auto _ : state) {
@@ -296,6 +294,13 @@ void BM_ArmedMatchStep(benchmark::State& state) {
         ++ticks;
         benchmark::DoNotOptimize(w.tick);
     }
+}
+
+// Steps of the armed match, ten game seconds at a time from the same start, so that each
+// repetition sees the same fight.
+void BM_ArmedMatchStep(benchmark::State& state) {
+    const sim::World start = armed_match();
+    step_from(state, start);
     // What the ten seconds hold: units at the start, and deaths, mining and training in them.
     std::size_t armed = 0;
     for (const auto& u : start.units) {
@@ -342,19 +347,7 @@ BENCHMARK(BM_ArmedMatchStateHash)
 void BM_ArmedMatchScale(benchmark::State& state) {
     const int soldiers = static_cast<int>(state.range(0)) / 8 - 24;
     const sim::World start = armed_match(soldiers);
-    sim::World w = start;
-    int ticks = 0;
-    for (auto _ : state) {
-        if (ticks == ARMED_TICKS) {
-            state.PauseTiming();
-            w = start;
-            ticks = 0;
-            state.ResumeTiming();
-        }
-        w.step();
-        ++ticks;
-        benchmark::DoNotOptimize(w.tick);
-    }
+    step_from(state, start);
 }
 BENCHMARK(BM_ArmedMatchScale)
     ->Arg(400)
