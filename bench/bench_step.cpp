@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/game_data_builder.hpp"
+#include "fixtures/long_match.hpp"
 #include "fixtures/world_builder.hpp"
 #include "replay.hpp"
 #include "sim/world.hpp"
@@ -59,10 +60,11 @@ sim::World full_match() {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::int32_t>(seed >> 40);
     };
-    // 8 players x (4 halls training, 4 pylons with gateways, 192 units).
+    // 8 players x (4 halls training, 4 pylons with gateways, 192 units), four bases across the
+    // top half of the map and four across the bottom half, every unit on the map.
     for (std::uint8_t p = 0; p < 8; ++p) {
-        const std::int32_t bx = 512 + 1024 * (p % 4) * 2;
-        const std::int32_t by = 1024 + 3072 * (p / 4) * 2;
+        const std::int32_t bx = 300 + 2000 * (p % 4);
+        const std::int32_t by = 300 + 4000 * (p / 4);
         for (int k = 0; k < 4; ++k) {
             auto hall = *w.spawn_px(p, 106, bx + 200 * k, by);
             w.units[hall].rally = sim::Point{bx + 200 * k, by + 300};
@@ -227,7 +229,7 @@ SharedGameData armed_data() {
 // Eight players, the three races in turn, two sides of four (teams 0 and 1). Each player mines
 // with 24 workers at its town hall, trains workers and soldiers there, and has 176 soldiers
 // marching on the other side's bases, so that the armies meet in the middle: 1,600 armed units.
-sim::World armed_match() {
+sim::World armed_match(int soldiers = 176) {
     std::vector<sim::Race> races;
     for (int p = 0; p < 8; ++p) races.push_back(KITS[p % 3].race);
     sim::World w = fixtures::WorldBuilder(armed_data()).size(256, 256).players(races).build();
@@ -263,9 +265,10 @@ sim::World armed_match() {
         // The army, a block short of the middle, marching through it.
         const std::int32_t ax = left ? 3300 : 8192 - 3300;
         const std::int32_t target_x = left ? 8192 - 600 : 600;
-        for (int s = 0; s < 176; ++s) {
-            const std::int32_t x = ax + (left ? -1 : 1) * (s % 8) * 28 + next(10);
-            const std::int32_t y = 1600 + (p % 4) * 1250 + (s / 8) * 24 + next(10);
+        const int columns = soldiers > 200 ? 16 : 8;
+        for (int s = 0; s < soldiers; ++s) {
+            const std::int32_t x = ax + (left ? -1 : 1) * (s % columns) * 28 + next(10);
+            const std::int32_t y = 1600 + (p % 4) * 1250 + (s / columns) * 24 + next(10);
             const std::size_t i = w.spawn_px(p, k.soldier, x, y).value();
             (void)w.issue(w.units[i].id, sim::Order::AttackMove{{target_x, y}});
         }
@@ -276,10 +279,8 @@ sim::World armed_match() {
 
 constexpr int ARMED_TICKS = 240;  // ten seconds of the fight, then the same again from the start
 
-// Steps of the armed match, ten game seconds at a time from the same start, so that each
-// repetition sees the same fight.
-void BM_ArmedMatchStep(benchmark::State& state) {
-    const sim::World start = armed_match();
+// Steps from `start`, ten game seconds at a time, back to the start after each ten seconds.
+void step_from(benchmark::State& state, const sim::World& start) {
     sim::World w = start;
     int ticks = 0;
     for (auto _ : state) {
@@ -293,6 +294,13 @@ void BM_ArmedMatchStep(benchmark::State& state) {
         ++ticks;
         benchmark::DoNotOptimize(w.tick);
     }
+}
+
+// Steps of the armed match, ten game seconds at a time from the same start, so that each
+// repetition sees the same fight.
+void BM_ArmedMatchStep(benchmark::State& state) {
+    const sim::World start = armed_match();
+    step_from(state, start);
     // What the ten seconds hold: units at the start, and deaths, mining and training in them.
     std::size_t armed = 0;
     for (const auto& u : start.units) {
@@ -332,6 +340,51 @@ BENCHMARK(BM_ArmedMatchStateHash)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
+
+// The armed match at three sizes: 400, 1,600 and 6,400 armed units (24 workers and the rest
+// soldiers per player), a tenth of the ten seconds from the same start each time.
+void BM_ArmedMatchScale(benchmark::State& state) {
+    const int soldiers = static_cast<int>(state.range(0)) / 8 - 24;
+    const sim::World start = armed_match(soldiers);
+    step_from(state, start);
+}
+BENCHMARK(BM_ArmedMatchScale)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(48)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
+
+// Fast-forward of a whole 20-minute match (28,800 ticks) with its script: two players of about
+// 100 units, and eight players of about 1,600 units moving, mining and fighting.
+constexpr std::uint64_t MATCH_TICKS = 28'800;
+void BM_FastForward(benchmark::State& state) {
+    const bool eight = state.range(0) == 8;
+    const fixtures::LongMatchSize size = eight ? fixtures::LongMatchSize{8, 150, 40, 256}
+                                               : fixtures::LongMatchSize{2, 40, 10, 96};
+    const sim::World start = fixtures::long_match(size);
+    std::size_t units = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim::World w = start;
+        state.ResumeTiming();
+        fixtures::play_long_match(w, MATCH_TICKS);
+        benchmark::DoNotOptimize(w.tick);
+        units = w.units.size();
+    }
+    state.counters["start_units"] = static_cast<double>(start.units.size());
+    state.counters["units_made"] = static_cast<double>(units);
+}
+BENCHMARK(BM_FastForward)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -138,13 +138,25 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     if (cells_.size() != count) {
         cells_.assign(count, CellState{});
         gen_ = 0;
+        bits_boxes_.reset();
     }
     if (++gen_ >= (1u << 31)) {
         for (CellState& c : cells_) c.free_word = 0;
         gen_ = 1;
     }
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
-    // there first and at the terrain only for the others.
+    // there first and at the terrain only for the others. The plans of one tick mostly see the
+    // same boxes and clearance: their bitmap is kept.
+    if (bits_boxes_ && bits_width_ == width_ && bits_height_ == height_ && bits_hw_ == hw &&
+        bits_hh_ == hh && std::ranges::equal(*bits_boxes_, boxes)) {
+        return;
+    }
+    if (!bits_boxes_) bits_boxes_.emplace();
+    bits_boxes_->assign(boxes.begin(), boxes.end());
+    bits_width_ = width_;
+    bits_height_ = height_;
+    bits_hw_ = hw;
+    bits_hh_ = hh;
     box_bits_.assign((count + 63) / 64, 0);
     for (const BlockBox& b : boxes) {
         const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,10 @@ private:
     std::uint32_t gen_ = 0;
     std::vector<CellState> cells_;
     std::vector<std::uint64_t> box_bits_;  // cells some box blocks, one bit each
+    // What box_bits_ was painted from; none before the first paint.
+    std::optional<std::vector<BlockBox>> bits_boxes_;
+    std::uint32_t bits_width_ = 0, bits_height_ = 0;
+    std::int32_t bits_hw_ = 0, bits_hh_ = 0;
 };
 
 struct Scratch::Impl {

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "render.hpp"
@@ -34,10 +38,10 @@ BandPlan plan_bands(std::size_t len, std::size_t row_len, unsigned threads) {
 
 namespace {
 
-// Band threads get 2 MiB stacks: ample for a pixel loop, and eight of them stay within the C
-// library's cache of thread stacks, so a call neither maps nor unmaps stack memory (unmapping
-// costs a TLB flush on every core, which dominated thread start-up on virtual machines).
+// Band threads get 2 MiB stacks: ample for a pixel loop, and a pool of them is cheap to keep.
 constexpr std::size_t BAND_STACK_BYTES = std::size_t{2} << 20;
+// How long a waiting side spins before it sleeps: a frame's passes come close together.
+constexpr int SPIN_ROUNDS = 2000;
 
 struct BandTask {
     std::size_t index = 0;
@@ -55,9 +59,140 @@ void run_band(BandTask& t) {
     }
 }
 
-extern "C" void* band_thread(void* arg) {
-    run_band(*static_cast<BandTask*>(arg));
-    return nullptr;
+// Set on the pool's own threads: a band function that starts a pass of its own runs it inline.
+thread_local bool on_band_thread = false;
+
+// The band workers, started on first use and kept for the program's life: worker k draws band
+// k of each pass while the caller waits. One pass at a time; the program's end stops and joins
+// them.
+class BandPool {
+public:
+    ~BandPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            ++generation_;
+        }
+        wake_.notify_all();
+        for (unsigned k = 0; k < started_; ++k) pthread_join(threads_[k], nullptr);
+    }
+
+    // Runs tasks[0 .. count) and returns once all are done; a band no worker could be started
+    // for runs here.
+    void run(std::array<BandTask, MAX_BAND_THREADS>& tasks, std::size_t count) {
+        std::lock_guard pass(pass_mutex_);
+        const unsigned workers = start_workers(static_cast<unsigned>(count));
+        {
+            std::lock_guard lock(mutex_);
+            tasks_ = &tasks;
+            count_ = std::min<std::size_t>(count, workers);
+            remaining_.store(static_cast<unsigned>(count_), std::memory_order_relaxed);
+            ++generation_;
+            generation_seen_.store(generation_, std::memory_order_release);
+        }
+        wake_.notify_all();
+        // Bands without a worker are drawn here.
+        for (std::size_t i = count_; i < count; ++i) run_band(tasks[i]);
+        for (int spin = 0; spin < SPIN_ROUNDS && remaining_.load(std::memory_order_acquire) != 0; ++spin) {
+            cpu_relax();
+        }
+        if (remaining_.load(std::memory_order_acquire) != 0) {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return remaining_.load(std::memory_order_acquire) == 0; });
+        }
+    }
+
+private:
+    static void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // Starts workers until `want` run; returns how many there are.
+    unsigned start_workers(unsigned want) {
+        while (started_ < want && !failed_) {
+            pthread_attr_t attr;
+            const bool have_attr = pthread_attr_init(&attr) == 0;
+            if (have_attr) pthread_attr_setstacksize(&attr, BAND_STACK_BYTES);
+            {
+                // A worker waits for the passes after this one: the generation it starts from is
+                // taken here, before the pass that needs it is announced.
+                std::lock_guard lock(mutex_);
+                slots_[started_] = Slot{this, started_, generation_};
+            }
+            const bool ok = pthread_create(&threads_[started_], have_attr ? &attr : nullptr, worker_main,
+                                           &slots_[started_]) == 0;
+            if (have_attr) pthread_attr_destroy(&attr);
+            if (!ok) {
+                failed_ = true;  // no thread to be had: the bands still get drawn, on the caller
+                break;
+            }
+            char name[16];
+            std::snprintf(name, sizeof name, "vk-band-%u", started_);
+            pthread_setname_np(threads_[started_], name);
+            ++started_;
+        }
+        return std::min(started_, want);
+    }
+
+    struct Slot {
+        BandPool* pool = nullptr;
+        unsigned k = 0;
+        std::uint64_t start_generation = 0;
+    };
+
+    static void* worker_main(void* arg) {
+        const Slot& slot = *static_cast<Slot*>(arg);
+        on_band_thread = true;
+        slot.pool->work(slot.k, slot.start_generation);
+        return nullptr;
+    }
+
+    void work(unsigned k, std::uint64_t seen) {
+        for (;;) {
+            // A short spin catches the next pass of the same frame without a sleep.
+            for (int spin = 0; spin < SPIN_ROUNDS && generation_seen_.load(std::memory_order_acquire) == seen;
+                 ++spin) {
+                cpu_relax();
+            }
+            std::array<BandTask, MAX_BAND_THREADS>* tasks = nullptr;
+            std::size_t band = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return generation_ != seen; });
+                seen = generation_;
+                if (stopping_) return;
+                band = k;
+                if (band >= count_) continue;  // this pass needs fewer bands
+                tasks = tasks_;
+            }
+            run_band((*tasks)[band]);
+            if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard lock(mutex_);
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex pass_mutex_;  // one pass at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> generation_seen_{0};
+    std::atomic<unsigned> remaining_{0};
+    std::array<BandTask, MAX_BAND_THREADS>* tasks_ = nullptr;
+    std::size_t count_ = 0;
+    bool stopping_ = false;
+    bool failed_ = false;
+    unsigned started_ = 0;
+    std::array<pthread_t, MAX_BAND_THREADS> threads_{};
+    std::array<Slot, MAX_BAND_THREADS> slots_{};
+};
+
+BandPool& band_pool() {
+    static BandPool pool;
+    return pool;
 }
 
 }  // namespace
@@ -71,12 +206,7 @@ void par_bands_on(unsigned threads, std::span<std::uint32_t> pixels, std::size_t
     // A row length of 0 counts as 1, as in the row count.
     const std::size_t piece_len = plan.band_rows * std::max<std::size_t>(row_len, 1);
     std::array<BandTask, MAX_BAND_THREADS> tasks{};
-    std::array<pthread_t, MAX_BAND_THREADS> ids{};
-    std::array<bool, MAX_BAND_THREADS> started{};
-    pthread_attr_t attr;
-    const bool have_attr = pthread_attr_init(&attr) == 0;
-    if (have_attr)
-        pthread_attr_setstacksize(&attr, BAND_STACK_BYTES);
+    std::size_t count = 0;
     for (std::size_t i = 0; i < plan.bands; ++i) {
         if (i * plan.band_rows >= plan.rows)
             break;
@@ -84,16 +214,14 @@ void par_bands_on(unsigned threads, std::span<std::uint32_t> pixels, std::size_t
         // The last piece takes what is left, pixels past the last whole row included.
         const bool last = (i + 1) * plan.band_rows >= plan.rows || i + 1 == plan.bands;
         tasks[i] = BandTask{i, last ? pixels.subspan(start) : pixels.subspan(start, piece_len), &plan, &fn, {}};
-        started[i] = pthread_create(&ids[i], have_attr ? &attr : nullptr, band_thread, &tasks[i]) == 0;
-        if (!started[i])
-            run_band(tasks[i]);  // no thread to be had: the band still gets drawn, on this thread
+        count = i + 1;
     }
-    if (have_attr)
-        pthread_attr_destroy(&attr);
-    // Every band is joined before any failure is passed on.
-    for (std::size_t i = 0; i < plan.bands; ++i)
-        if (started[i])
-            pthread_join(ids[i], nullptr);
+    if (on_band_thread) {
+        for (std::size_t i = 0; i < count; ++i) run_band(tasks[i]);
+    } else {
+        band_pool().run(tasks, count);
+    }
+    // Every band is done before any failure is passed on.
     for (const BandTask& t : tasks)
         if (t.failure)
             std::rethrow_exception(t.failure);

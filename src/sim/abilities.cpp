@@ -164,6 +164,7 @@ void World::order_siege(std::size_t index, bool siege) {
         }
         u.status.sieged = true;
         u.unit_type = SIEGED_TANK;
+        unit_type_changed();
         u.special_timer = SIEGE_TICKS;
         return;
     }
@@ -175,6 +176,7 @@ void World::order_siege(std::size_t index, bool siege) {
         if (u.special_timer == 1) {
             u.status.sieged = false;
             u.unit_type = TANK;
+            unit_type_changed();
             order_done(index);
         } else if (u.special_timer >= 2) {
             u.special_timer -= 1;

@@ -126,6 +126,46 @@ private:
     int shift_ = 60;
 };
 
+// The 32-px buckets of one pass on a flat grid over the units' extent, filled by counting sort
+// in candidate order, so each bucket lists its candidates ascending. Declines (build is false)
+// when the extent would need a table far larger than the unit count.
+class CountedBuckets {
+public:
+    bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
+               std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        // A border bucket on every side: the nine around any unit are always in the table.
+        const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
+        const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
+        if (cols <= 0 || rows <= 0 || cols > cap || rows > cap || cols * rows > cap) return false;
+        x0_ = x0 - 1;
+        y0_ = y0 - 1;
+        cols_ = cols;
+        rows_ = rows;
+        first_.assign(static_cast<std::size_t>(cols * rows) + 1, 0);
+        for (const auto& [cx, cy] : cell_of) first_[index(cx, cy) + 1] += 1;
+        for (std::size_t b = 1; b < first_.size(); ++b) first_[b] += first_[b - 1];
+        fill_.assign(first_.begin(), first_.end() - 1);
+        members_.resize(cell_of.size());
+        for (std::uint32_t c = 0; c < cell_of.size(); ++c) {
+            members_[fill_[index(cell_of[c].first, cell_of[c].second)]++] = c;
+        }
+        return true;
+    }
+
+    // The candidates of a bucket at most one away from some unit's, ascending.
+    std::span<const std::uint32_t> find(std::int64_t cx, std::int64_t cy) const {
+        const std::size_t b = index(cx, cy);
+        return std::span(members_).subspan(first_[b], first_[b + 1] - first_[b]);
+    }
+
+private:
+    std::size_t index(std::int64_t cx, std::int64_t cy) const {
+        return static_cast<std::size_t>((cy - y0_) * cols_ + (cx - x0_));
+    }
+    std::int64_t x0_ = 0, y0_ = 0, cols_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> first_, fill_, members_;
+};
+
 }  // namespace
 
 void World::step_crowd() {
@@ -140,64 +180,88 @@ void World::step_crowd() {
             extents.push_back(*e);
         }
     }
+    // One pair pushed apart along the axis of least overlap (candidate positions).
+    const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
+        const auto& ea = extents[ca];
+        const auto& eb = extents[cb];
+        SimUnit& ua = units[candidates[ca]];
+        SimUnit& ub = units[candidates[cb]];
+        const std::int64_t dx = std::int64_t{ub.x} - ua.x;
+        const std::int64_t dy = std::int64_t{ub.y} - ua.y;
+        const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
+        const std::int64_t oy = std::int64_t{ea.second} + eb.second - (dy < 0 ? -dy : dy);
+        if (ox <= 0 || oy <= 0) return;
+        const bool along_x = ox < oy;
+        const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
+        const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
+        const std::int64_t sx = along_x ? s : 0;
+        const std::int64_t sy = along_x ? 0 : s;
+        if (walkable_at(terrain, ua.x - sx, ua.y - sy)) {
+            ua.x = static_cast<std::int32_t>(ua.x - sx);
+            ua.y = static_cast<std::int32_t>(ua.y - sy);
+            if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
+                ub.x = static_cast<std::int32_t>(ub.x + sx);
+                ub.y = static_cast<std::int32_t>(ub.y + sy);
+            }
+        } else if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
+            ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
+            ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
+        }
+    };
     if (candidates.size() >= 2) {
         Buckets buckets;
+        CountedBuckets grid;
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
         std::vector<std::uint32_t> partners;
         for (int pass = 0; pass < 2; ++pass) {
-            entries.clear();
+            std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
                 const SimUnit& u = units[candidates[c]];
                 cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
-                entries.push_back({cell_key(cell_of[c].first, cell_of[c].second), c});
+                x0 = std::min(x0, cell_of[c].first);
+                y0 = std::min(y0, cell_of[c].second);
+                x1 = std::max(x1, cell_of[c].first);
+                y1 = std::max(y1, cell_of[c].second);
             }
-            buckets.build(std::move(entries));
-            entries = {};
-            // Every (a, b) with a < b and b in one of the nine buckets around a's, generated in
-            // ascending order; a unit lies in one bucket, so none repeats.
-            pairs.clear();
+            // Buckets of a flat grid by counting sort when the units' extent allows one, else
+            // sorted keys and a lookup table.
+            const bool flat = grid.build(cell_of, x0, y0, x1, y1);
+            if (!flat) {
+                entries.clear();
+                for (std::uint32_t c = 0; c < candidates.size(); ++c) {
+                    entries.push_back({cell_key(cell_of[c].first, cell_of[c].second), c});
+                }
+                buckets.build(std::move(entries));
+                entries = {};
+            }
+            // Every (a, b) with a < b and b in one of the nine buckets around a's, in ascending
+            // order; a unit lies in one bucket, so none repeats. The buckets were taken before
+            // anyone moved, so the pairs are those of the pass's start however units move.
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
                 partners.clear();
                 for (std::int64_t ox = -1; ox <= 1; ++ox) {
                     for (std::int64_t oy = -1; oy <= 1; ++oy) {
-                        for (const BucketEntry& e :
-                             buckets.find(cell_key(cell_of[a].first + ox, cell_of[a].second + oy))) {
-                            if (e.candidate > a) partners.push_back(e.candidate);
+                        const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
+                        if (flat) {
+                            for (const std::uint32_t c : grid.find(bx, by)) {
+                                if (c > a) partners.push_back(c);
+                            }
+                        } else {
+                            for (const BucketEntry& e : buckets.find(cell_key(bx, by))) {
+                                if (e.candidate > a) partners.push_back(e.candidate);
+                            }
                         }
                     }
                 }
-                std::sort(partners.begin(), partners.end());
-                for (std::uint32_t b : partners) pairs.emplace_back(a, b);
-            }
-
-            for (const auto& [ca, cb] : pairs) {
-                const auto& ea = extents[ca];
-                const auto& eb = extents[cb];
-                SimUnit& ua = units[candidates[ca]];
-                SimUnit& ub = units[candidates[cb]];
-                const std::int64_t dx = std::int64_t{ub.x} - ua.x;
-                const std::int64_t dy = std::int64_t{ub.y} - ua.y;
-                const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
-                const std::int64_t oy = std::int64_t{ea.second} + eb.second - (dy < 0 ? -dy : dy);
-                if (ox <= 0 || oy <= 0) continue;
-                const bool along_x = ox < oy;
-                const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
-                const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
-                const std::int64_t sx = along_x ? s : 0;
-                const std::int64_t sy = along_x ? 0 : s;
-                if (walkable_at(terrain, ua.x - sx, ua.y - sy)) {
-                    ua.x = static_cast<std::int32_t>(ua.x - sx);
-                    ua.y = static_cast<std::int32_t>(ua.y - sy);
-                    if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
-                        ub.x = static_cast<std::int32_t>(ub.x + sx);
-                        ub.y = static_cast<std::int32_t>(ub.y + sy);
-                    }
-                } else if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
-                    ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
-                    ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
+                // Each bucket's run is ascending already; a few partners sort fastest in place.
+                for (std::size_t k = 1; k < partners.size(); ++k) {
+                    const std::uint32_t v = partners[k];
+                    std::size_t j = k;
+                    for (; j > 0 && partners[j - 1] > v; --j) partners[j] = partners[j - 1];
+                    partners[j] = v;
                 }
+                for (const std::uint32_t cb : partners) separate(a, cb);
             }
         }
     }

@@ -240,10 +240,21 @@ struct Dispatch {
 
 void World::dispatch_orders(std::size_t count) {
     count = std::min(count, units.size());
+    // The acquisitions of the phase search one grid of every unit, kept current as units move.
+    build_target_grid(target_scratch.grid);
+    target_scratch.active = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (!units[i].alive) continue;
+        dispatch_unit(i);
+        moved(i);
+    }
+    target_scratch.active = false;
+}
+
+void World::dispatch_unit(std::size_t i) {
+    {
         tick_animation(i);
-        if (!units[i].alive) continue;
+        if (!units[i].alive) return;
         SimUnit& u = units[i];
         const Order order = u.order;
 
@@ -258,9 +269,9 @@ void World::dispatch_orders(std::size_t count) {
             handlers::HANDLERS[*pace.counter].stub(ctx);
         }
 
-        if (order.is<Order::Die>()) continue;
-        if (held_by_status(units[i].status)) continue;
-        if (units[i].status.burrowed && !order.is<Order::Unburrow>()) continue;
+        if (order.is<Order::Die>()) return;
+        if (held_by_status(units[i].status)) return;
+        if (units[i].status.burrowed && !order.is<Order::Unburrow>()) return;
         std::visit(Dispatch{*this, i, full}, order.value);
     }
 }

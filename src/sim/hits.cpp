@@ -494,7 +494,10 @@ void World::resolve_hit_type(std::uint8_t owner, std::optional<std::uint32_t> ta
             }
             break;
         case 19:
-            if (live) units[*ti].owner = owner;
+            if (live) {
+                units[*ti].owner = owner;
+                moved(*ti);
+            }
             break;
         case 20:
             if (live) feedback_damage(*ti, attacker < units.size() ? units[attacker].id : 0);

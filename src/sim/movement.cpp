@@ -1,7 +1,9 @@
 #include "sim/movement.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
+#include <vector>
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
@@ -144,6 +146,64 @@ std::int32_t World::speed_of(std::size_t index) const {
     return c;
 }
 
+namespace {
+
+// Whether a unit of this type can block plans at all; its state decides the rest.
+bool may_block(const SimUnit& b, const UnitType* bt) {
+    if (!bt) return false;
+    if (b.unit_type >= 205 && b.unit_type <= 208) return true;
+    if (!is_resource_type(b.unit_type) && (bt->flags & unit_flags::BUILDING) == 0) return false;
+    const std::int32_t l = extent(bt->extent_left), r = extent(bt->extent_right);
+    const std::int32_t t = extent(bt->extent_up), d = extent(bt->extent_down);
+    return l + r > 0 || t + d > 0;
+}
+
+// Whether a unit that may block does block now, and its box.
+bool blocks_now(const SimUnit& b) {
+    if (!b.alive || !b.completed) return false;
+    if (b.unit_type >= 205 && b.unit_type <= 208) return (b.blocker_flag & 1) != 0;
+    return !b.lifted;
+}
+
+path::BlockBox block_box(const SimUnit& b, const UnitType& bt) {
+    const std::int32_t px = fixed_to_px(b.x), py = fixed_to_px(b.y);
+    return {px - extent(bt.extent_left), py - extent(bt.extent_up), px + extent(bt.extent_right),
+            py + extent(bt.extent_down)};
+}
+
+}  // namespace
+
+void World::collect_path_blockers() {
+    // Only units whose type may block are looked at; the list of them lasts until a type changes.
+    BlockerScratch& c = blocker_scratch;
+    if (!c.valid) {
+        c.candidates.clear();
+        c.count = 0;
+        c.valid = true;
+    }
+    for (; c.count < units.size(); ++c.count) {
+        const SimUnit& b = units[c.count];
+        if (may_block(b, unit_type_record(b.unit_type))) c.candidates.push_back(static_cast<std::uint32_t>(c.count));
+    }
+    path_blockers.clear();
+    for (const std::uint32_t i : c.candidates) {
+        const SimUnit& b = units[i];
+        if (blocks_now(b)) path_blockers.push_back(block_box(b, *unit_type_record(b.unit_type)));
+    }
+#ifndef NDEBUG
+    // The checking builds compare with the scan of every unit now and then, so that a change of
+    // type that bypassed unit_type_changed shows.
+    if (units.size() <= 256 || tick % 8 == 0) {
+        std::vector<path::BlockBox> all;
+        for (const SimUnit& b : units) {
+            const UnitType* bt = unit_type_record(b.unit_type);
+            if (may_block(b, bt) && blocks_now(b)) all.push_back(block_box(b, *bt));
+        }
+        assert(all == path_blockers);
+    }
+#endif
+}
+
 bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, std::int32_t radius) {
     if (index >= units.size()) return false;
     const UnitType* type = unit_type_record(units[index].unit_type);
@@ -163,24 +223,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
     const std::int32_t down = type ? std::max(extent(type->extent_down), 0) : 0;
 
     if (!u.path_goal || *u.path_goal != Point{tx, ty}) {
-        path_blockers.clear();
-        for (const SimUnit& b : units) {
-            if (!b.alive || !b.completed) continue;
-            const UnitType* bt = unit_type_record(b.unit_type);
-            if (!bt) continue;
-            if (b.unit_type >= 205 && b.unit_type <= 208) {
-                if ((b.blocker_flag & 1) == 0) continue;
-            } else {
-                if (b.lifted) continue;
-                if (!is_resource_type(b.unit_type) && (bt->flags & unit_flags::BUILDING) == 0) continue;
-                const std::int32_t l = extent(bt->extent_left), r = extent(bt->extent_right);
-                const std::int32_t t = extent(bt->extent_up), d = extent(bt->extent_down);
-                if (l + r <= 0 && t + d <= 0) continue;
-            }
-            const std::int32_t px = fixed_to_px(b.x), py = fixed_to_px(b.y);
-            path_blockers.push_back({px - extent(bt->extent_left), py - extent(bt->extent_up),
-                                     px + extent(bt->extent_right), py + extent(bt->extent_down)});
-        }
+        collect_path_blockers();
         const std::int32_t s = speed_of(index);
         path::PathRequest request;
         request.start_x = fixed_to_px(u.x);

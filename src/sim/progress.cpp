@@ -103,6 +103,7 @@ void World::complete_construction(std::size_t index) {
     SimUnit& u = units[index];
     if (u.morph_target) {
         u.unit_type = *u.morph_target;
+        unit_type_changed();
         u.morph_target.reset();
         if (u.unit_type == PYLON && psi_scratch_.active && index < psi_scratch_.count) {
             psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(index));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/isqrt.hpp"
+#include "sim/direction_table.hpp"
 
 #include "sim/world.hpp"
 
@@ -41,14 +42,6 @@ std::int32_t flingy_speed(const GameData& d, std::uint32_t graphics) {
     return std::max(s, MIN_SPEED);
 }
 
-std::int32_t round_to_i32(float v) {
-    if (std::isnan(v)) return 0;
-    const float r = std::round(v);
-    if (r >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (r < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
-}
-
 std::int32_t offset(std::int32_t base, std::int64_t delta) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         std::int64_t{base} + delta, std::numeric_limits<std::int32_t>::min(),
@@ -80,9 +73,9 @@ bool World::spawn_projectile(std::size_t attacker, std::size_t target, std::uint
         return false;
     }
     if (attacker >= units.size() || target >= units.size()) return false;
-    const float angle = static_cast<float>(units[attacker].facing) * 6.2831855f * 0.00390625f;
-    const std::int64_t fx = round_to_i32(std::sin(angle) * 256.0f);
-    const std::int64_t fy = round_to_i32(std::cos(angle) * -256.0f);
+    const DirectionStep& step = DIRECTION_STEPS[units[attacker].facing];
+    const std::int64_t fx = step.x;
+    const std::int64_t fy = step.y;
     const std::uint8_t b = record.behaviour;
     if (b == 2 || b == 4 || b == 6 || b > 9) return false;
     const std::int64_t fwd = static_cast<std::int8_t>(record.forward_offset);

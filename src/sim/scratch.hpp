@@ -22,14 +22,17 @@ struct PathWork {
     bool operator==(const PathWork&) const { return true; }
 };
 
-// Units bucketed by position, for target acquisition by many units while none moves or changes
-// owner (sim/targeting.cpp).
+// Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
+// grid answers exactly while its members' copies of position and owner are current:
+// World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
+// bucket to the loose list, which every search looks through.
 struct TargetGrid {
     struct Member {
-        std::int32_t x = 0, y = 0;  // pixels when built
-        std::uint32_t index = 0;
+        std::int32_t x = 0, y = 0;  // pixels
+        std::uint32_t index = 0;    // NO_UNIT once the unit has moved to the loose list
         std::uint8_t owner = 0;
     };
+    static constexpr std::uint32_t NO_UNIT = 0xFFFFFFFF;
     std::int64_t origin_x = 0, origin_y = 0;  // pixels
     std::int64_t bucket_px = 128;
     std::int64_t cols = 0, rows = 0;
@@ -37,6 +40,42 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
+    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
+    std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
+};
+
+// The units whose type may block path planning (buildings, resources, types 205 to 208 with
+// their blocker bit), in list order, for units below `count`; a change of any unit's type
+// drops the list. Working memory only: copies start empty and any two compare equal.
+struct BlockerScratch {
+    std::vector<std::uint32_t> candidates;
+    std::size_t count = 0;
+    bool valid = false;
+    BlockerScratch() = default;
+    BlockerScratch(const BlockerScratch&) {}
+    BlockerScratch& operator=(const BlockerScratch&) {
+        valid = false;
+        return *this;
+    }
+    BlockerScratch(BlockerScratch&&) noexcept = default;
+    BlockerScratch& operator=(BlockerScratch&&) noexcept = default;
+    bool operator==(const BlockerScratch&) const { return true; }
+};
+
+// The grid the order phase keeps for the acquisitions of its units. Working memory only:
+// copies start inactive and any two compare equal.
+struct TargetScratch {
+    TargetGrid grid;
+    bool active = false;
+    TargetScratch() = default;
+    TargetScratch(const TargetScratch&) {}
+    TargetScratch& operator=(const TargetScratch&) {
+        active = false;
+        return *this;
+    }
+    TargetScratch(TargetScratch&&) noexcept = default;
+    TargetScratch& operator=(TargetScratch&&) noexcept = default;
+    bool operator==(const TargetScratch&) const { return true; }
 };
 
 }  // namespace vornakel::sim

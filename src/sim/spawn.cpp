@@ -68,6 +68,11 @@ std::size_t World::append_unit(SimUnit u) {
 std::expected<std::size_t, SimError> World::spawn_px(std::uint8_t owner, std::uint16_t unit_type,
                                                      std::int32_t x, std::int32_t y) {
     if (!unit_type_record(unit_type)) return std::unexpected(SimError::BadUnit);
+    // A unit off the map would sit outside every grid the step keeps (sight, creep, buckets).
+    if (x < 0 || y < 0 || std::int64_t{x} >= std::int64_t{terrain.width} * 32 ||
+        std::int64_t{y} >= std::int64_t{terrain.height} * 32) {
+        return std::unexpected(SimError::InvalidTarget);
+    }
     const std::int32_t max_energy =
         owner < players.size()
             ? unit_max_energy_fixed(game_data->units, unit_type, players[owner].upgrade_levels)

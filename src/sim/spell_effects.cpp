@@ -191,9 +191,11 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             }
             SimUnit& t = units[*ti];
             t.unit_type = 130;
+            unit_type_changed();
             t.owner = owner;
             t.shields = 0;
             t.status.parasite = false;
+            moved(*ti);
             break;
         }
         case Spell::AetherStorm:
@@ -218,6 +220,7 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
                 if (distance_to_point(i, cx, cy) > AREA_LARGE) continue;
                 u.x = p->x;
                 u.y = p->y;
+                moved(i);
             }
             break;
         }
@@ -268,7 +271,10 @@ void World::spell_effect(std::size_t ci, Spell spell, const SpellTarget& target)
             (void)spawn_temporary(owner, 105, p->x, p->y, 360);
             break;
         case Spell::MindControl:
-            if (ti) units[*ti].owner = owner;
+            if (ti) {
+                units[*ti].owner = owner;
+                moved(*ti);
+            }
             break;
         case Spell::Feedback:
             if (ti) feedback_damage(*ti, caster_id);

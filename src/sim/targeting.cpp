@@ -4,7 +4,9 @@
 // index, so both give the same answer.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <limits>
+#include <utility>
 
 #include "core/isqrt.hpp"
 #include "sim/combat.hpp"
@@ -173,21 +175,36 @@ std::uint32_t World::distance_ids(std::size_t index, std::uint32_t other_id) con
     return static_cast<std::uint32_t>(std::min<std::int64_t>(d, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
-    const std::optional<Seeker> s = make_seeker(*this, index);
+namespace {
+
+// Every unit looked at in list order.
+std::optional<std::uint32_t> scan_for_target(const World& w, std::size_t index) {
+    const std::optional<Seeker> s = make_seeker(w, index);
     if (!s) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::int64_t best_d = 0;
-    const std::size_t n = units.size();
+    const std::size_t n = w.units.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Ties keep the earlier unit: a later one must be strictly nearer.
-        const auto d = rank(*this, *s, i, best ? std::optional{best_d} : std::nullopt, index);
+        const auto d = rank(w, *s, i, best ? std::optional{best_d} : std::nullopt, index);
         if (d) {
-            best = units[i].id;
+            best = w.units[i].id;
             best_d = *d;
         }
     }
     return best;
+}
+
+
+}  // namespace
+
+std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
+    if (!target_scratch.active) return scan_for_target(*this, index);
+    const auto found = acquire_target(index, target_scratch.grid);
+    // The checking builds compare with the full scan now and then, so that a change of position
+    // or owner that bypassed the grid shows.
+    assert((units.size() > 256 && (tick + index) % 8 != 0) || found == scan_for_target(*this, index));
+    return found;
 }
 
 void World::build_target_grid(TargetGrid& g) const {
@@ -201,6 +218,8 @@ void World::build_target_grid(TargetGrid& g) const {
     }
     g.first.clear();
     g.members.clear();
+    g.loose.clear();
+    g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.cols = g.rows = 0;
     if (units.empty()) return;
     std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
@@ -230,13 +249,50 @@ void World::build_target_grid(TargetGrid& g) const {
     for (const SimUnit& u : units) g.first[bucket_of(u) + 1] += 1;
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
     g.members.resize(units.size());
-    std::vector<std::uint32_t> fill(g.first.begin(), g.first.end() - 1);
+    // Each bucket's fill point: its start, counted up as members go in.
+    std::vector<std::uint32_t>& fill = g.loose;
+    fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
-        g.members[fill[bucket_of(u)]++] = {fixed_to_px(u.x), fixed_to_px(u.y),
-                                           static_cast<std::uint32_t>(i), u.owner};
+        const std::uint32_t k = fill[bucket_of(u)]++;
+        g.members[k] = {fixed_to_px(u.x), fixed_to_px(u.y), static_cast<std::uint32_t>(i), u.owner};
+        g.slot_of[i] = k;
     }
+    g.loose.clear();
+}
+
+void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index) {
+    if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
+    const std::uint32_t k = g.slot_of[index];
+    if (k == TargetGrid::NO_UNIT) return;  // loose already
+    TargetGrid::Member& m = g.members[k];
+    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+    if (m.x == px && m.y == py) {
+        m.owner = u.owner;
+        return;
+    }
+    // The bucket is the one of the position the member holds; a unit that leaves it, or the
+    // grid's extent, is looked at by every search from then on.
+    const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
+        const std::int64_t dx = x - g.origin_x, dy = y - g.origin_y;
+        if (dx < 0 || dy < 0) return std::nullopt;
+        const std::int64_t bx = dx / g.bucket_px, by = dy / g.bucket_px;
+        if (bx >= g.cols || by >= g.rows) return std::nullopt;
+        return by * g.cols + bx;
+    };
+    const auto now = bucket(px, py);
+    if (now && now == bucket(m.x, m.y)) {
+        m.x = px;
+        m.y = py;
+        m.owner = u.owner;
+        return;
+    }
+    m.index = TargetGrid::NO_UNIT;
+    m.x = std::numeric_limits<std::int32_t>::min();
+    m.y = std::numeric_limits<std::int32_t>::min();
+    g.slot_of[index] = TargetGrid::NO_UNIT;
+    g.loose.push_back(static_cast<std::uint32_t>(index));
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
@@ -334,6 +390,7 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
             }
         }
     }
+    for (const std::uint32_t i : g.loose) consider(i);
     for (std::size_t i = g.unit_count; i < units.size(); ++i) consider(i);
     return best;
 }

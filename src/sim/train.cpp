@@ -123,6 +123,7 @@ std::expected<void, SimError> World::morph(std::uint32_t larva, std::uint16_t un
     charge(owner, cost);
     SimUnit& u = units[*index];
     u.unit_type = EGG;
+    unit_type_changed();
     u.morph_target = unit_type;
     u.completed = false;
     u.morph_reverted = false;
@@ -153,6 +154,7 @@ std::expected<void, SimError> World::morph_unit_unrecorded(std::uint32_t unit_id
     charge(owner, cost);
     SimUnit& u = units[*index];
     u.unit_type = *cocoon;
+    unit_type_changed();
     u.morph_target = unit_type;
     u.completed = false;
     u.morph_reverted = false;
@@ -187,6 +189,7 @@ std::expected<void, SimError> World::morph_building(std::uint32_t building, std:
     u.hp = h * new_max < old_max ? 1 : static_cast<std::int32_t>(std::min(h * new_max / old_max, new_max));
     u.unit_type = unit_type;
     u.morph_target = unit_type;
+    unit_type_changed();
     u.completed = false;
     u.morph_reverted = false;
     u.work_timer = stats.build_time;
@@ -271,6 +274,7 @@ std::expected<void, SimError> World::cancel_morph(std::uint32_t unit_id) {
     }
     u.work_charge = {};
     u.unit_type = former;
+    unit_type_changed();
     u.completed = true;
     u.morph_reverted = true;
     u.morph_target.reset();

@@ -264,6 +264,7 @@ void World::order_unload(std::size_t index) {
         p.in_bunker = false;
         p.x = x;
         p.y = y;
+        moved(*pi);
         if (!building) {
             // Fresh out of a dropship a unit waits a full weapon cycle before it shoots.
             const UnitType* t = unit_type_record(p.unit_type);
@@ -311,6 +312,7 @@ std::expected<void, SimError> World::unload_unit(std::uint32_t transport, std::u
         p.special_timer = 0;
         p.x = x;
         p.y = y;
+        moved(*pi);
     }
     record(RecAct::UnloadOne{transport, unit});
     return {};

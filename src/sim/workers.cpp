@@ -149,6 +149,7 @@ void World::place_at_gas_exit(std::size_t worker, std::size_t building) {
             w.x = px_to_fixed(static_cast<std::int32_t>(ex));
             w.y = px_to_fixed(static_cast<std::int32_t>(ey));
             clear_path(w);
+            moved(worker);
         }
     }
     face(w, dx, dy);

@@ -82,6 +82,8 @@ public:
     std::vector<std::uint32_t> move_scratch;
     std::vector<path::BlockBox> path_blockers;  // rebuilt before each path plan
     PathWork path_work;  // working memory of the planner; no part of the state
+    TargetScratch target_scratch;  // the order phase's acquisition grid; no part of the state
+    BlockerScratch blocker_scratch;  // which units may block plans; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
@@ -116,8 +118,8 @@ public:
     const UnitType* unit_type_record(std::uint16_t unit_type) const;
 
     // --- unit creation ---
-    // Creates a unit at whole pixels for any owner. Fails only with BadUnit for a unit type
-    // outside the table; nothing changes then.
+    // Creates a unit at whole pixels for any owner. Fails with BadUnit for a unit type outside
+    // the table and InvalidTarget for a point off the map; nothing changes then.
     [[nodiscard]] std::expected<std::size_t, SimError> spawn_px(std::uint8_t owner,
                                                                 std::uint16_t unit_type,
                                                                 std::int32_t x, std::int32_t y);
@@ -168,6 +170,7 @@ public:
     // Phase 5 over units 0 to count - 1: animation, throttle, handler counters, order behaviour
     // (sim/dispatch.cpp).
     void dispatch_orders(std::size_t count);
+    void dispatch_unit(std::size_t index);
     // Phase 6: ground crowd separation, air repulsion, turret facing (sim/crowd.cpp).
     void step_crowd();
     // Phases 8 to 14.
@@ -300,6 +303,10 @@ public:
 
     // --- movement (sim/movement.cpp) ---
     bool move_towards(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t radius);
+    // Fills path_blockers with the boxes that block path planning now, in list order.
+    void collect_path_blockers();
+    // Every change of a unit's type passes through here.
+    void unit_type_changed() { blocker_scratch.valid = false; }
     std::int32_t speed_of(std::size_t index) const;
     // -1 to 2: +1 stimmed, +1 with the speed bonus, -1 ensnared.
     std::int32_t movement_mods(std::size_t index) const;
@@ -335,6 +342,14 @@ public:
     // are still seen.
     void build_target_grid(TargetGrid& grid) const;
     std::optional<std::uint32_t> acquire_target(std::size_t index, const TargetGrid& grid) const;
+    // Brings the grid's copies of one unit's position and owner up to date; every change of a
+    // unit's position or owner while the order phase's grid is active passes through here.
+    static void sync_target_grid(TargetGrid& grid, const SimUnit& unit, std::size_t index);
+    void moved(std::size_t index) {
+        if (target_scratch.active && index < units.size()) {
+            sync_target_grid(target_scratch.grid, units[index], index);
+        }
+    }
     // --- attack orders and firing (sim/attack.cpp) ---
     // One handler tick of AttackUnit: the order ends when the target is gone, else shoot or chase.
     void attack_target(std::size_t index, std::uint32_t target);

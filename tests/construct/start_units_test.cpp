@@ -51,7 +51,7 @@ TEST(StartUnits, OverlordWaitsOnTheSideFacingTheMiddle) {
     // 64 x 64 tiles: the halves split at 1024 pixels.
     const Case cases[] = {{400, 300, 400 + 99, 300 + 65},   {1023, 1023, 1023 + 99, 1023 + 65},
                           {1024, 300, 1024 - 99, 300 + 65}, {400, 1024, 400 + 99, 1024 - 65},
-                          {2000, 2000, 2000 - 99, 2000 - 65}};
+                          {1900, 1900, 1900 - 99, 1900 - 65}};
     for (const auto& c : cases) {
         MapSpec m;
         m.units = {start_rec(0, c.x, c.y)};

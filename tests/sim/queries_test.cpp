@@ -298,7 +298,7 @@ TEST(Minimap, EntriesAndColours) {
     w.players[1].colour = 0;
     w.players[2].colour = 23;
     ASSERT_TRUE(w.spawn(0, 106, 100, 200));
-    ASSERT_TRUE(w.spawn(1, 0, -300, 10));
+    ASSERT_TRUE(w.spawn(1, 0, 1900, 10));
     ASSERT_TRUE(w.spawn(2, 176, 5, 5));
     ASSERT_TRUE(w.spawn(3, 188, 5, 5));
     const auto dead = w.spawn(3, 0, 5, 5);
@@ -308,7 +308,7 @@ TEST(Minimap, EntriesAndColours) {
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0], (MinimapEntry{128, 96, 100, 200, 0xDCBE96, 0, true, false}));
     EXPECT_EQ(entries[1].colour, 0xE6E6E6u);  // colour number 0
-    EXPECT_EQ(entries[1].x, -300);
+    EXPECT_EQ(entries[1].x, 1900);
     EXPECT_FALSE(entries[1].building);
     EXPECT_EQ(entries[2].colour, 0xE6E6E6u);  // colour number 23
     EXPECT_TRUE(entries[2].resource);

@@ -186,7 +186,7 @@ TEST(PowerField, OnlyLiveFinishedProvidersOfTheOwnerPower) {
     EXPECT_FALSE(w.lacks_power(below));
     EXPECT_TRUE(w.lacks_power(too_far));
     // Types 154 and 156 work anywhere.
-    EXPECT_FALSE(w.lacks_power(add(w, 0, 154, 3000, 3000)));
+    EXPECT_FALSE(w.lacks_power(add(w, 0, 154, 1900, 1900)));
     w.units[provider].completed = false;
     EXPECT_TRUE(w.lacks_power(below));
     w.units[provider].completed = true;

@@ -149,10 +149,14 @@ TEST(Spawn, CreepProvidersMarkTheCreepDirty) {
 TEST(SpawnVariants, TemporaryUnitsTakeOneTwoFiftySixthPositionsAndALifetime) {
     World w = sample_world();
     w.tick = 40;
-    auto none = w.spawn_temporary(0, 0, 2560 + 255, -2560 - 255, 0);
+    auto none = w.spawn_temporary(0, 0, 2560 + 255, 5120 + 255, 0);
     ASSERT_TRUE(none);
     EXPECT_EQ(w.units[*none].x, 2560);
-    EXPECT_EQ(w.units[*none].y, -2560);
+    EXPECT_EQ(w.units[*none].y, 5120);
+    // -10.99 px rounds toward zero to -10: off the map, refused.
+    const std::size_t count = w.units.size();
+    EXPECT_FALSE(w.spawn_temporary(0, 0, 2560, -2560 - 255, 0));
+    EXPECT_EQ(w.units.size(), count);
     EXPECT_EQ(w.units[*none].expire_tick, 0);
     EXPECT_TRUE(w.units[*none].completed);
     auto timed = w.spawn_temporary(1, 0, 0, 0, 100);

@@ -356,7 +356,7 @@ TEST(Targeting, AgreesWithTheRulesOnCrowdedFields) {
         w.players[3].team = 1;
         w.players[4].rescuable = round % 3 == 0;
         // Dense fields and sparse ones, where the grid's far buckets are pruned.
-        const std::uint32_t area = round % 2 == 0 ? 600 : 3000;
+        const std::uint32_t area = round % 2 == 0 ? 600 : 1800;
         for (int k = 0; k < 120; ++k) {
             const auto type = types[rng.next() % std::size(types)];
             const auto owner = static_cast<std::uint8_t>(rng.next() % 6);  // 5: no player
@@ -393,9 +393,9 @@ TEST(Targeting, GridAnswersLikeTheScanForFarFlungUnitsAndTies) {
     for (const auto& [dx, dy] : {std::pair{300, 0}, {-300, 0}, {0, 300}, {0, -300}}) {
         ring.push_back(add(w, 1, DUMMY, 1000 + dx, 1000 + dy));
     }
-    // Units at the far ends of the coordinate range make the buckets coarse.
-    add(w, 1, DUMMY, -8'000'000, -8'000'000);
-    add(w, 2, DUMMY, 8'000'000, 8'000'000);
+    // Units pushed to the far ends of the coordinate range make the buckets coarse.
+    w.units[add(w, 1, DUMMY, 10, 10)].x = px_to_fixed(-8'000'000);
+    w.units[add(w, 2, DUMMY, 10, 10)].y = px_to_fixed(8'000'000);
     TargetGrid grid;
     w.build_target_grid(grid);
     EXPECT_GT(grid.bucket_px, 128);

@@ -101,15 +101,41 @@ TEST(WorldPositions, PixelsSaturateAtTheI32Limits) {
         {-8388609, -2147483647 - 1},
         {INT32_MIN, -2147483647 - 1},
     };
-    World w = plain_world();
-    for (const auto& c : cases) {
-        auto index = w.spawn_px(0, 0, c.px, c.px);
-        ASSERT_TRUE(index);
-        EXPECT_EQ(w.units[*index].x, c.stored) << c.px;
-        EXPECT_EQ(w.units[*index].y, c.stored) << c.px;
-    }
+    for (const auto& c : cases) EXPECT_EQ(px_to_fixed(c.px), c.stored) << c.px;
     EXPECT_EQ(fixed_to_px(-2560 - 255), -10);  // toward zero
     EXPECT_EQ(fixed_to_px(2560 + 255), 10);
+}
+
+TEST(WorldPositions, SpawnsOnlyOnTheMap) {
+    World w = plain_world();  // 64 x 64 tiles: pixels 0 to 2047
+    struct Case {
+        std::int32_t x, y;
+        bool on_map;
+    } cases[] = {
+        {0, 0, true},         {2047, 2047, true},   {2047, 0, true},     {0, 2047, true},
+        {-1, 10, false},      {10, -1, false},      {2048, 10, false},   {10, 2048, false},
+        {INT32_MIN, 5, false}, {5, INT32_MAX, false}, {INT32_MAX, INT32_MIN, false},
+    };
+    for (const auto& c : cases) {
+        const World before = w;
+        const auto index = w.spawn_px(0, 0, c.x, c.y);
+        if (c.on_map) {
+            ASSERT_TRUE(index) << c.x << "," << c.y;
+            EXPECT_EQ(w.units[*index].x, c.x * 256);
+            EXPECT_EQ(w.units[*index].y, c.y * 256);
+            continue;
+        }
+        ASSERT_FALSE(index) << c.x << "," << c.y;
+        EXPECT_EQ(index.error(), SimError::InvalidTarget);
+        EXPECT_TRUE(w == before) << c.x << "," << c.y;
+        // The owner check of spawn comes first; the variants refuse the same points.
+        ASSERT_FALSE(w.spawn(9, 0, c.x, c.y));
+        EXPECT_EQ(w.spawn(9, 0, c.x, c.y).error(), SimError::BadOwner);
+        ASSERT_FALSE(w.spawn(0, 0, c.x, c.y));
+        EXPECT_EQ(w.spawn(0, 0, c.x, c.y).error(), SimError::InvalidTarget);
+        EXPECT_FALSE(w.spawn_temporary(0, 0, px_to_fixed(c.x), px_to_fixed(c.y), 10));
+        EXPECT_TRUE(w == before);
+    }
 }
 
 TEST(WorldTypes, SimErrorDisplaysItsVariantName) {

@@ -105,14 +105,15 @@ TEST(Reveal, MapEdges) {
     w.update_vision();
     EXPECT_EQ(seen_tiles(*w.vision, 0), disc_tiles(3, 0, 5, [](int dx, int) { return dx >= 0; }));
 
-    // A viewer two tiles past the right edge: every tile of its disc that lies on the map is
-    // reached only through tiles off the map, so a ground viewer sees none of them.
+    // A viewer two tiles past the right edge (units are made on the map and may be pushed off
+    // it): every tile of its disc that lies on the map is reached only through tiles off the
+    // map, so a ground viewer sees none of them.
     World g = world_on(fixtures::open_terrain(20, 20));
-    add(g, 0, SCOUT, centre(21), centre(5));
+    g.units[add(g, 0, SCOUT, centre(19), centre(5))].x = centre(21) * 256;
     g.update_vision();
     EXPECT_TRUE(seen_tiles(*g.vision, 0).empty());
     World f = world_on(fixtures::open_terrain(20, 20));
-    add(f, 0, FLYER, centre(21), centre(5));
+    f.units[add(f, 0, FLYER, centre(19), centre(5))].x = centre(21) * 256;
     f.update_vision();
     EXPECT_EQ(seen_tiles(*f.vision, 0), disc_tiles(7, 21, 5, [](int dx, int dy) { return dx <= -2 && 5 + dy >= 0; }));
 }
