@@ -26,6 +26,7 @@
 #include "campaign.hpp"
 #include "data.hpp"
 #include "dds.hpp"
+#include "game_input.hpp"
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
 #include "hotkey_data.hpp"
@@ -337,6 +338,7 @@ struct App {
                                                       std::optional<PendingRow> pending = std::nullopt);
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
+    void handle_game_input(const GameInput& input);
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);

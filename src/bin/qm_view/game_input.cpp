@@ -5,6 +5,11 @@
 
 namespace qm_view {
 
+void App::handle_game_input(const GameInput&) {
+    // Selection, orders, camera, control groups and chat come with the game screen.
+    stub_calls.emplace_back("handle_game_input");
+}
+
 void App::center_on_base() {
     // Finding the town hall, start location or first unit comes with the camera operations.
     stub_calls.emplace_back("center_on_base");
