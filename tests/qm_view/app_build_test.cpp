@@ -27,11 +27,7 @@ using testing_app::bare_app;
 using vornakel::Env;
 using vornakel::LaunchOptions;
 
-LaunchOptions parsed(std::vector<std::string> args) {
-    auto o = LaunchOptions::parse(args, Env::from({}));
-    EXPECT_TRUE(o.has_value());
-    return o ? *o : LaunchOptions{};
-}
+using testing_app::options_of;
 
 // A console loader that returns nothing and remembers what it was asked for.
 struct ConsoleCalls {
@@ -52,7 +48,7 @@ struct Started {
     std::expected<void, int> result;
 
     Started(const std::vector<std::string>& args, bool glue, std::vector<vornakel::map::PlayerSlot> slots = {}) {
-        const LaunchOptions options = parsed(args);
+        const LaunchOptions options = options_of(args);
         if (glue)
             app.glue_art = vornakel::GlueArt{};
         take_launch_values(app, options);
@@ -144,7 +140,7 @@ TEST(AppBuild, EachRunOnlySettingTakesItsLiveValue) {
         app.live_options.game_announcer = 2;
         app.live_options.game_unit_skin = 1;
         const profile::GameOptions saved = app.live_options;
-        apply_overrides(app, parsed(c.args));
+        apply_overrides(app, options_of(c.args));
         std::vector<std::pair<std::string, float>> set;
         for (const RunOverride& o : app.run_overrides) {
             set.emplace_back(o.key->key, option_value(app.live_options, *o.key));
@@ -183,7 +179,7 @@ TEST(AppBuild, TheVoiceBankTakesTheAnnouncerInForce) {
         app.live_options.game_announcer = c.saved;
         app.voices.announcer = c.bank_before;
         app.voices.clips[7] = vornakel::Samples{1, 2, 3};
-        apply_overrides(app, parsed(c.args));
+        apply_overrides(app, options_of(c.args));
         EXPECT_EQ(app.voices.announcer, c.bank_after) << c.what;
         EXPECT_EQ(app.voices.clips.size(), c.clips_kept ? 1u : 0u) << c.what;
     }
@@ -205,7 +201,7 @@ TEST(AppBuild, TheConsoleArtIsLoadedAgainForTheChosenSkins) {
         app.console_art = vornakel::ConsoleArt{};  // the first load's result is replaced
         ConsoleCalls console;
         std::ostringstream err;
-        const LaunchOptions options = parsed(c.args);
+        const LaunchOptions options = options_of(c.args);
         ASSERT_TRUE(start_app(app, options, StartSide{{}, vornakel::sim::Race::Vare}, err, console.loader()));
         ASSERT_EQ(console.calls.size(), 1u);
         EXPECT_EQ(console.calls[0], std::make_tuple(std::uint8_t{0}, c.skin, c.unit_skin));

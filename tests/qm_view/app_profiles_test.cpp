@@ -234,18 +234,14 @@ TEST_F(Saves, ExitRetriesAtOnce) {
 
 namespace {
 
-vornakel::LaunchOptions parsed(std::vector<std::string> args) {
-    auto o = vornakel::LaunchOptions::parse(args, vornakel::Env::from({}));
-    EXPECT_TRUE(o.has_value());
-    return o ? *o : vornakel::LaunchOptions{};
-}
+using qm_view::testing_app::options_of;
 
 // The command line's settings hold for this run only.
 TEST_F(Saves, RunOnlySettingsKeepTheSavedValues) {
     // Saved: HD on, no frame rate shown.
     ASSERT_TRUE(app.live_options.video_hd);
     ASSERT_FALSE(app.live_options.show_fps);
-    qm_view::apply_overrides(app, parsed({"--sd", "--show-fps"}));
+    qm_view::apply_overrides(app, options_of({"--sd", "--show-fps"}));
     EXPECT_FALSE(app.live_options.video_hd);
     EXPECT_TRUE(app.live_options.show_fps);
 
@@ -270,7 +266,7 @@ TEST_F(Saves, RunOnlySettingsKeepTheSavedValues) {
     app.live_options.video_hd = true;
     app.flush_profiles();
     EXPECT_EQ(app.saved_profile_bytes, *on_disk);  // both now equal their saved values
-    qm_view::apply_overrides(app, parsed({"--announcer", "quab", "--minimap-standard"}));
+    qm_view::apply_overrides(app, options_of({"--announcer", "quab", "--minimap-standard"}));
     app.live_options.game_announcer = 4;
     app.flush_profiles();
     const auto again = profile::ProfileStore::from_bytes(*vornakel::read_file(file));
