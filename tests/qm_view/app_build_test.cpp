@@ -311,6 +311,9 @@ TEST(AppBuild, TheFootprintSamplerReadsCellsInRowOrder) {
         {"inside", {0, 2}, {1, 3}, std::nullopt, {2, 3, 5, 6}},
         {"negative coordinates", {-1, 1}, {-1, 1}, std::nullopt, {0, 0, 0, 1}},
         {"outside the grid", {1, 3}, {2, 4}, std::nullopt, {6, 0, 0, 0}},
+        // Cells that a row-major index alone would wrap onto a neighbouring row.
+        {"left of a later row", {1, 2}, {-1, 1}, std::nullopt, {0, 4}},
+        {"right of an earlier row", {0, 1}, {2, 4}, std::nullopt, {3, 0}},
         {"a resumed row first", {1, 2}, {0, 3}, PendingRow{0, {2, 4}}, {3, 0, 4, 5, 6}},
         {"a resumed row alone", {2, 2}, {0, 3}, PendingRow{-1, {0, 2}}, {0, 0}},
         {"empty ranges", {1, 1}, {0, 3}, std::nullopt, {}},
