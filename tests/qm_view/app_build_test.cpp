@@ -354,6 +354,17 @@ TEST(AppBuild, PlayKeepsTheNewestNamesAndCutsHalfAt512) {
     EXPECT_EQ(app.played_sounds.back(), "unknown");
 }
 
+TEST(AppBuild, TheCallRecordStaysBoundedWhenCalledEveryFrame) {
+    App app = bare_app();
+    vornakel::Framebuffer fb;
+    for (int i = 0; i < 512; ++i)
+        app.draw(fb);
+    EXPECT_EQ(app.stub_calls.size(), 512u);
+    app.load_map(3);
+    ASSERT_EQ(app.stub_calls.size(), 257u);
+    EXPECT_EQ(app.stub_calls.back(), "load_map 3");
+}
+
 // The whole construction on the fixture installation.
 TEST(AppBuild, StartValuesFromTheStartUpStages) {
     fixtures::TempDir dir;

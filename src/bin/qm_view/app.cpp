@@ -130,6 +130,12 @@ App::~App() {
     drop(thumbs, "thumbs");
 }
 
+void App::note_call(std::string call) {
+    if (stub_calls.size() >= STUB_CALLS_CAP)
+        stub_calls.erase(stub_calls.begin(), stub_calls.begin() + STUB_CALLS_CAP / 2);
+    stub_calls.push_back(std::move(call));
+}
+
 std::uint8_t App::locale_index_of(std::string_view code) {
     const auto it = std::find(LOCALE_ORDER.begin(), LOCALE_ORDER.end(), code);
     return it == LOCALE_ORDER.end() ? 0 : static_cast<std::uint8_t>(it - LOCALE_ORDER.begin());

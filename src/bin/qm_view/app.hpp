@@ -71,6 +71,8 @@ inline constexpr std::array<std::string_view, 13> LOCALE_ORDER = {
 // `played_sounds` keeps at most this many names: the next one drops the oldest half.
 inline constexpr std::size_t PLAYED_SOUNDS_CAP = 512;
 
+inline constexpr std::size_t STUB_CALLS_CAP = 512;
+
 // "None" for the selection markers.
 inline constexpr std::uint8_t NO_PICK8 = 0xFF;
 inline constexpr std::uint32_t NO_PICK32 = 0xFFFFFFFF;
@@ -279,7 +281,10 @@ struct App {
 
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
+    // Some run every frame, so the record keeps at most STUB_CALLS_CAP, cut by half like
+    // `played_sounds`.
     std::vector<std::string> stub_calls;
+    void note_call(std::string call);
     // Told the name of each member as the destructor drops it.
     std::function<void(std::string_view)> release_probe;
 

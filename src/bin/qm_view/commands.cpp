@@ -5,7 +5,7 @@ namespace qm_view {
 
 void App::refresh_commands() {
     // The card's buttons for the selection come with the command card controller.
-    stub_calls.emplace_back("refresh_commands");
+    note_call("refresh_commands");
 }
 
 }  // namespace qm_view

@@ -5,7 +5,7 @@ namespace qm_view {
 
 void App::draw(vornakel::Framebuffer&) {
     // The frame's composition comes with the battlefield view and the screens.
-    stub_calls.emplace_back("draw");
+    note_call("draw");
 }
 
 std::vector<std::uint32_t> App::footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,

@@ -7,16 +7,16 @@ namespace qm_view {
 
 void App::handle_game_input(const GameInput&) {
     // Selection, orders, camera, control groups and chat come with the game screen.
-    stub_calls.emplace_back("handle_game_input");
+    note_call("handle_game_input");
 }
 
 void App::center_on_base() {
     // Finding the town hall, start location or first unit comes with the camera operations.
-    stub_calls.emplace_back("center_on_base");
+    note_call("center_on_base");
 }
 
 std::optional<std::uint32_t> App::unit_at(std::int32_t x, std::int32_t y) {
-    stub_calls.push_back(fmt::format("unit_at {} {}", x, y));
+    note_call(fmt::format("unit_at {} {}", x, y));
     return std::nullopt;
 }
 

@@ -8,7 +8,7 @@ namespace qm_view {
 vornakel::ui::Rect App::hud_rect(std::string_view layout, vornakel::ui::Rect console_rect) {
     // Placing console elements in the frame comes with the console geometry; until then the
     // rectangle stays where it is.
-    stub_calls.push_back(fmt::format("hud_rect {}", layout));
+    note_call(fmt::format("hud_rect {}", layout));
     return console_rect;
 }
 

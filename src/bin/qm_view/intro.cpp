@@ -10,7 +10,7 @@ void App::begin_intro(std::vector<std::string> videos, std::optional<std::size_t
     intro_index = 0;
     intro_map = then_map;
     intro_playing = true;
-    stub_calls.push_back(fmt::format("begin_intro {}", intro_playlist.empty() ? "" : intro_playlist.front()));
+    note_call(fmt::format("begin_intro {}", intro_playlist.empty() ? "" : intro_playlist.front()));
 }
 
 void App::advance_intro() {

@@ -5,7 +5,7 @@ namespace qm_view {
 
 void App::handle_menu(panewick::Window&) {
     // The menu screens' keys, pointer and pad come with the front end.
-    stub_calls.emplace_back("handle_menu");
+    note_call("handle_menu");
 }
 
 }  // namespace qm_view

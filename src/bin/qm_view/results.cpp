@@ -7,7 +7,7 @@ namespace qm_view {
 
 void App::result_key(panewick::Key key) {
     // The score screen's keys come with the score screen.
-    stub_calls.push_back(fmt::format("result_key {}", static_cast<int>(key)));
+    note_call(fmt::format("result_key {}", static_cast<int>(key)));
 }
 
 }  // namespace qm_view

@@ -17,14 +17,14 @@ void App::play_music(std::string_view track, Clock::time_point now) {
     if (track == current_music)
         return;
     // Decoding and handing the track to the audio thread come with the music player.
-    stub_calls.push_back(fmt::format("play_music {}", track));
+    note_call(fmt::format("play_music {}", track));
     current_music = track;
     music_started = now;
 }
 
 void App::start_mission_music() {
     // The ready-room track and the announcer's line come with the music player.
-    stub_calls.emplace_back("start_mission_music");
+    note_call("start_mission_music");
     music_track = 0;
 }
 
