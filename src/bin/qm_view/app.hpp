@@ -114,7 +114,8 @@ struct App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Members in their fixed order; "later:" marks a member whose type arrives with its screen.
+    // Members in their fixed order, numbered; a comment "later" holds the place of a member whose
+    // type arrives with its screen or subsystem.
     vornakel::SharedGameData game_data;                                     // 1
     vornakel::map::Scenario scenario;                                       // 2
     vornakel::sim::World world;                                             // 3
