@@ -121,6 +121,22 @@ std::optional<Utf8Char> utf8_at(std::string_view text, std::size_t pos) {
     return Utf8Char{c, n};
 }
 
+char32_t utf8_next(std::string_view text, std::size_t& pos) {
+    if (const auto c = utf8_at(text, pos)) {
+        pos += c->size;
+        return c->code;
+    }
+    ++pos;
+    return REPLACEMENT_CHAR;
+}
+
+std::size_t utf8_count(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n)
+        utf8_next(text, pos);
+    return n;
+}
+
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||

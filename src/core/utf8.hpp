@@ -40,6 +40,15 @@ struct Utf8Char {
 // The character that starts at `pos`; none at the end or where no whole valid sequence starts.
 std::optional<Utf8Char> utf8_at(std::string_view text, std::size_t pos);
 
+inline constexpr char32_t REPLACEMENT_CHAR = 0xFFFD;
+
+// Decodes the scalar value at `pos` and advances past it, for walking text a glyph at a time.
+// Where no whole valid sequence starts it yields U+FFFD and skips one byte.
+char32_t utf8_next(std::string_view text, std::size_t& pos);
+
+// Number of scalar values, counted as utf8_next walks them.
+std::size_t utf8_count(std::string_view text);
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);
 

@@ -3,7 +3,6 @@
 
 #include "core/utf8.hpp"
 #include "hd_sprites.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel {
 
@@ -39,7 +38,7 @@ std::string slot_name(ByteSpan slot) {
     std::string out;
     std::size_t pos = 0;
     while (pos < raw.size())
-        append_utf8(out, render::utf8_next(raw, pos));
+        append_utf8(out, utf8_next(raw, pos));
     return out;
 }
 

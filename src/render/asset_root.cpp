@@ -1,13 +1,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/utf8.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel::render {
 
 std::filesystem::path asset_root() {
-    if (const char* env = std::getenv("VORNAKEL_ASSETS"); env != nullptr && utf8_valid(env))
+    if (const char* env = std::getenv("VORNAKEL_ASSETS"); env != nullptr && is_valid_utf8(env))
         return std::filesystem::path(env);
 #ifdef VK_SOURCE_DIR
     std::error_code ec;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/utf8.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel::render {
 

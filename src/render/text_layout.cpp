@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
+#include "core/utf8.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel::render {
 

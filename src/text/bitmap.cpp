@@ -11,8 +11,8 @@
 
 #include "core/files.hpp"
 #include "core/pixel_math.hpp"
+#include "core/utf8.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
 #include "text/raster_font.hpp"
@@ -35,7 +35,7 @@ std::string stem_name(const std::filesystem::path& path) {
         return "font";
     const std::size_t dot = file.rfind('.');
     std::string stem = (dot == std::string::npos || dot == 0) ? file : file.substr(0, dot);
-    if (stem.empty() || !render::utf8_valid(stem))
+    if (stem.empty() || !is_valid_utf8(stem))
         return "font";
     return stem;
 }
@@ -347,7 +347,7 @@ std::int32_t UiFont::measure_scaled(std::string_view text, float px, float spaci
     float sum = 0.0f;
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++n)
-        sum += glyph_index(glyph_id(render::utf8_next(text, i)), px, 1.0f).advance_width;
+        sum += glyph_index(glyph_id(utf8_next(text, i)), px, 1.0f).advance_width;
     if (n >= 2)
         sum += spacing * static_cast<float>(n - 1);
     return round_i32(sum);
@@ -369,7 +369,7 @@ void UiFont::draw_at_scaled_xy_phase(render::Framebuffer& frame, std::int32_t x,
     }
     float pen = static_cast<float>(x) + phase;
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t ch = render::utf8_next(text, i);
+        const char32_t ch = utf8_next(text, i);
         const CachedGlyph* known = ch < ascii_.glyph.size() ? ascii_.glyph[ch] : nullptr;
         if (!known) {
             known = &glyph_index(glyph_id(ch), px, y_scale);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/pixel_math.hpp"
+#include "core/utf8.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 #include "text.hpp"
 #include "text/raster.hpp"
 #include "text/raster_font.hpp"
@@ -122,7 +122,7 @@ float UiFont::draw_web(render::Framebuffer& frame, std::string_view text, std::u
 
     float pen = x;
     for (std::size_t i = 0, n = 0; i < text.size(); ++n) {
-        const std::uint16_t glyph = face.glyph_id(render::utf8_next(text, i)).value_or(0);
+        const std::uint16_t glyph = face.glyph_id(utf8_next(text, i)).value_or(0);
         const float fx = std::floor(pen);
         const std::int32_t qx = round_i32((pen - fx) * 16.0f);
         const std::int64_t base_col = std::int64_t(sat_i32(fx)) + (qx >> 4);
@@ -152,7 +152,7 @@ float UiFont::measure_web(ByteSpan font, std::string_view text, float px, float 
     const float scale = units_scale(*face, px);
     float width = 0.0f;
     for (std::size_t i = 0, n = 0; i < text.size(); ++n) {
-        const std::uint16_t glyph = face->glyph_id(render::utf8_next(text, i)).value_or(0);
+        const std::uint16_t glyph = face->glyph_id(utf8_next(text, i)).value_or(0);
         width += static_cast<float>(face->advance(glyph)) * scale;
         if (n > 0)
             width += spacing;
@@ -185,7 +185,7 @@ std::optional<InkBounds> UiFont::ink_bounds_web(ByteSpan font, std::string_view 
             side = v;
     };
     for (std::size_t i = 0; i < text.size();) {
-        const std::uint16_t glyph = face->glyph_id(render::utf8_next(text, i)).value_or(0);
+        const std::uint16_t glyph = face->glyph_id(utf8_next(text, i)).value_or(0);
         if (auto box = box_of(glyph)) {
             const float l = static_cast<float>(box->x_min) * scale + pen;
             const float r = static_cast<float>(box->x_max) * scale + pen;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/utf8.hpp"
 #include "pixels.hpp"
 #include "render.hpp"
-#include "render/utf8.hpp"
 
 namespace vornakel {
 namespace {
@@ -198,10 +198,10 @@ TEST(Utf8, DecodeCountAndValidity) {
     for (const Case& c : cases) {
         std::vector<char32_t> got;
         for (std::size_t pos = 0; pos < c.s.size();)
-            got.push_back(render::utf8_next(c.s, pos));
+            got.push_back(utf8_next(c.s, pos));
         EXPECT_EQ(got, c.want) << c.name;
-        EXPECT_EQ(render::utf8_count(c.s), c.want.size()) << c.name;
-        EXPECT_EQ(render::utf8_valid(c.s), c.valid) << c.name;
+        EXPECT_EQ(utf8_count(c.s), c.want.size()) << c.name;
+        EXPECT_EQ(is_valid_utf8(c.s), c.valid) << c.name;
     }
 }
 
