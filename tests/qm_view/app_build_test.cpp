@@ -390,6 +390,10 @@ TEST(AppBuild, StartValuesFromTheStartUpStages) {
     const std::size_t map_index = start->catalogue.map_index;
     const std::size_t map_count = start->catalogue.maps.size();
     const auto profiles = start->late.profiles;
+    // The fixture installation has no videos: stand-ins show that they reach the App.
+    start->video.videos = vornakel::video::VideoStore{dir.path() / "videos", {}};
+    start->video.intro_poster = vornakel::video::PosterFrame{{1, 2, 3}, 1, 1};
+    start->video.menu_layers = MenuLayers{};
 
     const auto now = Clock::now();
     ConsoleCalls console;
@@ -432,6 +436,12 @@ TEST(AppBuild, StartValuesFromTheStartUpStages) {
     EXPECT_EQ(app.music_started, now);
     EXPECT_EQ(app.hotkey_bindings, app.saved_hotkey_bindings);
     EXPECT_EQ(console.calls.size(), 1u);
+    ASSERT_TRUE(app.videos);
+    EXPECT_EQ(app.videos->folder, dir.path() / "videos");
+    EXPECT_EQ(app.intro_poster, (vornakel::video::PosterFrame{{1, 2, 3}, 1, 1}));
+    EXPECT_TRUE(app.menu_layers.has_value());
+    for (const auto& clip : app.ready_room_clips)
+        EXPECT_FALSE(clip.has_value());
 }
 
 }  // namespace

@@ -107,8 +107,11 @@ App::~App() {
     drop(simple_ais, "simple_ais");
     drop(maps, "maps");
     drop(briefing_pages, "briefing_pages");
+    drop(ready_room_clips, "ready_room_clips");
     drop(briefing_background, "briefing_background");
     drop(briefing_frame, "briefing_frame");
+    drop(videos, "videos");
+    drop(intro_poster, "intro_poster");
     drop(intro_audio, "intro_audio");
     drop(briefing_poster, "briefing_poster");
     drop(briefing_poster_frame, "briefing_poster_frame");
@@ -118,6 +121,7 @@ App::~App() {
     drop(hd_overlay, "hd_overlay");
     drop(creep_cache, "creep_cache");
     drop(replay, "replay");
+    drop(menu_layers, "menu_layers");
     drop(lobby_static, "lobby_static");
     drop(image_names, "image_names");
     drop(grp_cache, "grp_cache");

@@ -41,6 +41,7 @@
 #include "replay.hpp"
 #include "retail.hpp"
 #include "shell_text.hpp"
+#include "startup_video.hpp"
 #include "sim/world.hpp"
 #include "text.hpp"
 #include "ui.hpp"
@@ -155,9 +156,10 @@ struct App {
     std::vector<MapEntry> maps;                                             // 36
     std::vector<vornakel::campaign::BriefingPage> briefing_pages;           // 37
     // 38 lobby_state, 39 briefing_state: later, with the lobby and briefing screens
-    // 40 ready_room_clips: later, with the menu clips
+    std::array<std::optional<vornakel::video::MenuClip>, 3> ready_room_clips;  // 40
     std::optional<vornakel::DdsImage> briefing_background, briefing_frame;  // 41
-    // 42 videos, 43 intro_poster: later, with the video store
+    std::optional<vornakel::video::VideoStore> videos;                     // 42
+    std::optional<vornakel::video::PosterFrame> intro_poster;              // 43
     std::vector<std::string> intro_playlist;                                // 44
     // 45 subtitles, 46 the intro's cinematic: later, with the cinematics
     std::optional<vornakel::Receiver<vornakel::Samples>> intro_audio;       // 47
@@ -196,7 +198,8 @@ struct App {
     // 79 net: later, with the LAN session
     LanUi lan_ui;                                                           // 80
     MpState mp;                                                             // 81
-    // 82 menu_layers: later, with the main-menu clips; 83 campaign_layers: with the episode screens
+    std::optional<MenuLayers> menu_layers;                                  // 82
+    // 83 campaign_layers: later, with the episode screens
     // Every interface sound asked for, newest last (at most PLAYED_SOUNDS_CAP).
     std::vector<std::string> played_sounds;                                 // 84
     std::vector<std::string> classic_folder;                                // 85

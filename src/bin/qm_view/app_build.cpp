@@ -149,6 +149,8 @@ std::expected<std::unique_ptr<App>, int> build_app(Startup&& start, const vornak
     a.music = std::move(media.music);
     a.voices = std::move(media.voices);
     a.maps = std::move(start.catalogue.maps);
+    a.videos = std::move(start.video.videos);
+    a.intro_poster = std::move(start.video.intro_poster);
     a.profiles = std::move(late.profiles);
     a.saved_profile_bytes = std::move(late.saved_profile_bytes);
     a.help_lines = std::move(late.help_lines);
@@ -160,6 +162,7 @@ std::expected<std::unique_ptr<App>, int> build_app(Startup&& start, const vornak
     a.saves_dir = dirs.saves;
     a.replays_dir = dirs.replays;
     a.lan_ui = LanUi::fresh(now);
+    a.menu_layers = std::move(start.video.menu_layers);
     a.hotkey_bindings = std::move(late.hotkey_bindings);
     a.saved_hotkey_bindings = std::move(late.saved_hotkey_bindings);
     a.locale = start.retail.locale;
