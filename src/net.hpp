@@ -21,10 +21,13 @@
 
 #include "core/bytes.hpp"
 #include "core/sha256.hpp"
+#include "ai.hpp"
 #include "core/unique_fd.hpp"
 #include "multiplayer.hpp"
+#include "replay.hpp"
 #include "sim/race.hpp"
 #include "sim/rec_act.hpp"
+#include "sim/sim_error.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::net {
@@ -339,5 +342,148 @@ struct BroadcastOptions {
 // An unreadable interface list leaves only the fixed targets.
 std::expected<void, IoError> broadcast(const UdpSocket& socket, const Announce& announce,
                                        const BroadcastOptions& options = {});
+
+// ---- Hosting and joining -----------------------------------------------------------------------
+
+inline constexpr std::uint16_t LOBBY_PORT = 7777;
+inline constexpr std::uint16_t LOBBY_ALT_PORT = 6112;
+inline constexpr int LISTEN_BACKLOG = 128;
+inline constexpr std::chrono::nanoseconds CONNECT_TIMEOUT = std::chrono::seconds(3);
+// Accepted connections whose Join is not whole yet; one more is closed at once.
+inline constexpr std::size_t MAX_PENDING_JOINS = 8;
+
+// A peer's IPv4 or IPv6 socket address.
+struct PeerAddr {
+    bool ipv6 = false;
+    std::string ip;  // numeric form
+    std::uint16_t port = 0;
+    std::string to_string() const;  // "a.b.c.d:port" or "[v6]:port"
+    bool operator==(const PeerAddr&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const PeerAddr& a);
+
+// A player admitted to a hosted lobby.
+struct JoinedPeer {
+    TcpTransport transport;  // 10 s receive time-out, TCP_NODELAY
+    PeerAddr addr;
+    sim::Race race = sim::Race::Vare;
+    std::string name;
+};
+
+// The players that joined a hosted lobby; the first is peer 1 (the host is 0).
+struct JoinQueue {
+    std::vector<JoinedPeer> joined;
+    std::uint8_t capacity = 0;  // the host included
+
+    // `LobbyState` to every peer in order, with `you` its peer number; gives the peer numbers
+    // whose send failed, in order. A failure does not stop the loop.
+    std::vector<std::uint8_t> send_lobby(const multiplayer::Lobby& lobby);
+    // The same message to every peer in order; failures are dropped.
+    void send_all(const Msg& msg);
+};
+
+// An accepted connection whose Join has not arrived whole.
+struct PendingJoin {
+    TcpTransport transport;
+    PeerAddr addr;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// One hosted lobby: what a joining player must match, and the listening socket.
+struct Lobby {
+    Sha256Digest map_hash{};
+    std::uint64_t seed = sim::RANDOM_START;
+    std::uint32_t ticks_per_turn = 4;
+    UniqueFd listener;  // none (-1) once closed
+    std::vector<PendingJoin> pending;
+    // How long an accepted connection may take to send its whole Join.
+    std::chrono::nanoseconds join_wait = JOIN_READ_TIMEOUT;
+
+    // Resolves "host:port" (names allowed, "[v6]:port" for IPv6) and listens on the first address
+    // that binds: close-on-exec, address reuse, backlog 128. Every address failed: the last
+    // error; no address: invalid input.
+    static std::expected<Lobby, IoError> bind(std::string_view address, const Sha256Digest& map_hash);
+    // At most one pending connection, never waiting; the stream comes back in blocking mode.
+    static std::expected<std::optional<std::pair<UniqueFd, PeerAddr>>, IoError> accept(int listener);
+
+    // One admission step, never waiting: accepts at most one connection into `pending` (none
+    // while the queue holds capacity - 1 players), then reads what the pending connections sent.
+    // Gives the first outcome: the address of an admitted player, or the error of a refused or
+    // timed-out connection, which is closed with nothing sent back. A Join must carry this
+    // build's protocol, the lobby's map hash and seed, in that order of checks.
+    std::expected<std::optional<PeerAddr>, IoError> poll_join(JoinQueue& queue);
+
+    // The address the listener is bound to (port 0 binds read back here).
+    std::expected<PeerAddr, IoError> local_addr() const;
+};
+
+// The client's side of the handshake: "IP:PORT" literally (else "need IP:PORT"), a 3 s connect,
+// a 10 s receive time-out, then `Join` with this build's protocol and the fixed world seed.
+std::expected<TcpTransport, IoError> connect_lobby(std::string_view address, const Sha256Digest& map_hash,
+                                                   sim::Race race, std::string_view name);
+
+// ---- Lockstep turns ----------------------------------------------------------------------------
+
+// A local action that the commit did not apply, with the reason.
+struct Refusal {
+    sim::RecAct act;
+    sim::SimError error = sim::SimError::BadOwner;
+    bool operator==(const Refusal&) const = default;
+};
+
+// The turn state of one match on one peer.
+struct Lockstep {
+    std::vector<sim::RecAct> pending;        // local actions since the last turn
+    std::vector<sim::ActEntry> recording;    // every committed action with its tick
+    std::vector<std::optional<std::vector<sim::RecAct>>> slots;  // host: by peer, absent = awaited
+    std::vector<ai::SimpleAi> ais;           // built-in computer players, run on every peer
+    std::vector<std::pair<std::uint8_t, std::string>> chat;  // (peer, text) not yet shown
+    std::vector<Refusal> refused;            // local actions the commits refused, not yet shown
+    std::uint32_t ticks_per_turn = 4;
+    std::uint32_t turn = 0;                  // the next turn to commit
+    std::uint8_t local_peer = 0;
+    std::uint8_t humans = 0;
+    // Which World player each peer commands: the first Human slot of that peer; without a setup
+    // the player whose number is the peer's.
+    std::optional<multiplayer::GameSetup> setup;
+
+    // The World player of a peer; none for an observer.
+    std::optional<std::uint8_t> player_of_peer(std::uint8_t peer) const;
+    // Whether a peer may send this action: its acting unit is an alive unit of the peer's player,
+    // a beacon is its own; cheats never pass. The reason when not.
+    std::expected<void, sim::SimError> check_sender(const sim::World& world, std::uint8_t peer,
+                                                    const sim::RecAct& act) const;
+
+    // Commits one turn: in peer order every action that passes its sender's check is recorded
+    // at the current tick and applied, then `ticks_per_turn` steps, each after the computer
+    // players. Gives the local peer's actions that were dropped or refused.
+    std::vector<Refusal> commit(sim::World& world, const std::vector<std::vector<sim::RecAct>>& per_peer);
+    // Makes a client's slot absent again; peer 0 and numbers past the slots change nothing.
+    void forget_peer_turn(std::uint8_t peer);
+    // The committed actions with the fixed world seed and a zero map hash.
+    replay::Recording to_recording() const;
+};
+
+// One turn of a client: Turn out, Bundle in, commit, Sum out, verdict in. Gives whether the host
+// found the hashes different.
+std::expected<bool, IoError> client_turn(Lockstep& lockstep, sim::World& world, Transport& host,
+                                         const std::vector<sim::RecAct>& acts);
+
+struct PeerError {
+    IoError error;
+    std::uint8_t peer = 0;
+    bool operator==(const PeerError&) const = default;
+};
+// One turn of the host with its clients in peer-number order (client i is peer i + 1). Gives
+// whether a client's hash differed, or the first error with its peer. A failure while gathering
+// commits nothing and keeps the slots that arrived; a failure after the Bundle went out comes
+// after the commit.
+std::expected<bool, PeerError> host_turn_peers(Lockstep& lockstep, sim::World& world,
+                                               std::span<Transport* const> clients,
+                                               const std::vector<sim::RecAct>& own);
+// Sends each (client index, text) line to every other client as Chat from index + 1; send
+// failures are ignored.
+void relay_chat(std::span<Transport* const> clients,
+                std::span<const std::pair<std::size_t, std::string>> lines);
 
 }  // namespace vornakel::net

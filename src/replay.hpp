@@ -71,10 +71,11 @@ Bytes state_hash_stream(const sim::World& world);
 // SipHash-1-3 with both keys 0 over that stream. Changes nothing in the World.
 std::uint64_t state_hash(const sim::World& world);
 
-// Applies one action through its World command. A refusal is dropped without a message, and so
-// is a cheat with a bad player or code. Actions whose command does not record are appended to
-// the act log here, once, on success.
-void apply_act(sim::World& world, const sim::RecAct& act);
+// Applies one action through its World command and gives the command's refusal, if any; a
+// refused action changes nothing. A cheat with a bad player is BadOwner, with a bad code
+// Unsupported. Actions whose command does not record are appended to the act log here, once, on
+// success.
+std::expected<void, sim::SimError> apply_act(sim::World& world, const sim::RecAct& act);
 
 }  // namespace vornakel::replay
 

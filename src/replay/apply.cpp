@@ -20,9 +20,10 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// Applies a cheat; false when the player or the code is out of range.
-bool apply_cheat(World& w, const ra::Cheat& c) {
-    if (c.player >= w.players.size() || c.code > LAST_CHEAT_CODE) return false;
+// Applies a cheat; refused when the player or the code is out of range.
+std::expected<void, sim::SimError> apply_cheat(World& w, const ra::Cheat& c) {
+    if (c.player >= w.players.size()) return std::unexpected(sim::SimError::BadOwner);
+    if (c.code > LAST_CHEAT_CODE) return std::unexpected(sim::SimError::Unsupported);
     sim::Player& p = w.players[c.player];
     switch (c.code) {
         case 0:
@@ -51,67 +52,75 @@ bool apply_cheat(World& w, const ra::Cheat& c) {
         case 14: p.cheat_never_lose = !p.cheat_never_lose; break;
         case 15: w.computer_spells_blocked = !w.computer_spells_blocked; break;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-void apply_act(sim::World& w, const sim::RecAct& act) {
-    std::visit(
-        [&](const auto& a) {
+std::expected<void, sim::SimError> apply_act(sim::World& w, const sim::RecAct& act) {
+    return std::visit(
+        [&](const auto& a) -> std::expected<void, sim::SimError> {
             using T = std::decay_t<decltype(a)>;
             // Kinds whose World command does not record: appended here on success.
-            auto append_if = [&](const auto& result) {
+            auto append_if = [&](std::expected<void, sim::SimError> result) {
                 if (result) w.record(act);
+                return result;
+            };
+            auto done = [](const auto& result) -> std::expected<void, sim::SimError> {
+                if (!result) return std::unexpected(result.error());
+                return {};
             };
             if constexpr (std::is_same_v<T, ra::Issue>) {
-                (void)w.issue(a.unit, a.order);
+                return w.issue(a.unit, a.order);
             } else if constexpr (std::is_same_v<T, ra::Train>) {
-                (void)w.train(a.building, a.unit);
+                return w.train(a.building, a.unit);
             } else if constexpr (std::is_same_v<T, ra::Morph>) {
-                (void)w.morph(a.larva, a.unit);
+                return w.morph(a.larva, a.unit);
             } else if constexpr (std::is_same_v<T, ra::MorphBuilding>) {
-                (void)w.morph_building(a.source, a.unit);
+                return w.morph_building(a.source, a.unit);
             } else if constexpr (std::is_same_v<T, ra::Research>) {
-                (void)w.research(a.building, a.tech);
+                return w.research(a.building, a.tech);
             } else if constexpr (std::is_same_v<T, ra::Upgrade>) {
-                (void)w.upgrade(a.building, a.upgrade);
+                return w.upgrade(a.building, a.upgrade);
             } else if constexpr (std::is_same_v<T, ra::Cancel>) {
-                (void)w.cancel_production(a.building);
+                return w.cancel_production(a.building);
             } else if constexpr (std::is_same_v<T, ra::Rally>) {
-                (void)w.set_rally(a.unit, a.x, a.y);
+                w.set_rally(a.unit, a.x, a.y);  // never refuses
+                return {};
             } else if constexpr (std::is_same_v<T, ra::Addon>) {
-                (void)w.build_addon(a.parent, a.unit);
+                return w.build_addon(a.parent, a.unit);
             } else if constexpr (std::is_same_v<T, ra::Cast>) {
-                append_if(w.cast_unrecorded(a.caster, a.spell, a.target));
+                return append_if(w.cast_unrecorded(a.caster, a.spell, a.target));
             } else if constexpr (std::is_same_v<T, ra::CancelBuild>) {
-                append_if(w.cancel_construction_unrecorded(a.building));
+                return append_if(w.cancel_construction_unrecorded(a.building));
             } else if constexpr (std::is_same_v<T, ra::UnloadOne>) {
-                (void)w.unload_unit(a.transport, a.unit);
+                return w.unload_unit(a.transport, a.unit);
             } else if constexpr (std::is_same_v<T, ra::MorphUnit>) {
-                append_if(w.morph_unit_unrecorded(a.unit, a.unit_type));
+                return append_if(w.morph_unit_unrecorded(a.unit, a.unit_type));
             } else if constexpr (std::is_same_v<T, ra::Cloak>) {
-                (void)w.set_cloak(a.unit, a.cloaked);
+                return w.set_cloak(a.unit, a.cloaked);
             } else if constexpr (std::is_same_v<T, ra::Nuke>) {
-                (void)w.launch_nuke(a.ghost, a.x, a.y);
+                return w.launch_nuke(a.ghost, a.x, a.y);
             } else if constexpr (std::is_same_v<T, ra::ShieldBattery>) {
-                (void)w.shield_battery(a.battery, a.target);
+                return done(w.shield_battery(a.battery, a.target));
             } else if constexpr (std::is_same_v<T, ra::Hangar>) {
-                (void)w.build_hangar_unit(a.unit);
+                return w.build_hangar_unit(a.unit);
             } else if constexpr (std::is_same_v<T, ra::SpawnLarva>) {
-                (void)w.spawn_larva(a.hatchery);
+                return w.spawn_larva(a.hatchery);
             } else if constexpr (std::is_same_v<T, ra::CancelAddon>) {
-                append_if(w.cancel_addon_unrecorded(a.building));
+                return append_if(w.cancel_addon_unrecorded(a.building));
             } else if constexpr (std::is_same_v<T, ra::CancelMorph>) {
-                (void)w.cancel_morph(a.building);
+                return w.cancel_morph(a.building);
             } else if constexpr (std::is_same_v<T, ra::Cheat>) {
-                if (apply_cheat(w, a)) w.record(act);
+                const auto r = apply_cheat(w, a);
+                if (r) w.record(act);
+                return r;
             } else if constexpr (std::is_same_v<T, ra::Beacon>) {
-                (void)w.move_beacon(a.player, a.x, a.y);
+                return w.move_beacon(a.player, a.x, a.y);
             } else if constexpr (std::is_same_v<T, ra::Dequeue>) {
-                (void)w.dequeue_production(a.building);
+                return done(w.dequeue_production(a.building));
             } else if constexpr (std::is_same_v<T, ra::QueueOrder>) {
-                append_if(w.queue_order(a.unit, a.order));
+                return append_if(w.queue_order(a.unit, a.order));
             } else {
                 static_assert(sizeof(T) == 0, "every action kind is applied");
             }

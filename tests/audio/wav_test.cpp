@@ -1,6 +1,8 @@
 // The WAVE reader on files of the fixture kit's writer, and the conversion to mono 44.1 kHz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,10 +78,10 @@ TEST(WavParse, Cases) {
         {"not WAVE", no_wave, std::nullopt},
         {"fewer than 20 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0},
          std::nullopt},
-        // 601 samples at 1 Hz would become more than ten minutes at 44.1 kHz; 600 are allowed.
-        {"a conversion above the output cap", wav::file({1, 1, 1, 8}, Values(601, 128)), std::nullopt},
-        {"a conversion at the output cap", wav::file({1, 1, 1, 8}, Values(600, 128)),
-         Parsed{Samples(600, 0), 1, 1}},
+        // 1801 samples at 1 Hz would become more than thirty minutes at 44.1 kHz; 1800 are allowed.
+        {"a conversion above the output cap", wav::file({1, 1, 1, 8}, Values(1801, 128)), std::nullopt},
+        {"a conversion at the output cap", wav::file({1, 1, 1, 8}, Values(1800, 128)),
+         Parsed{Samples(1800, 0), 1, 1}},
     };
     for (const Case& c : cases) {
         const auto w = Wav::parse(c.in);
@@ -115,8 +117,38 @@ TEST(WavToMono44k, Cases) {
     for (const Case& c : cases)
         EXPECT_EQ((Wav{c.samples, c.rate, c.channels}.to_mono_44k()), c.out) << c.name;
 
-    // A Wav made by hand whose conversion would pass the cap is cut there.
-    EXPECT_EQ((Wav{Samples(700, 1), 1, 1}.to_mono_44k().size()), MAX_MONO_SAMPLES);
+}
+
+// The conversion as plainly written: floating-point positions for every rate.
+Samples reference_44k(const Samples& mono, std::uint32_t rate) {
+    const std::size_t n = mono.size();
+    const double ratio = 44100.0 / rate;
+    const auto len = static_cast<std::size_t>(std::round(static_cast<double>(n) * ratio));
+    Samples out(len);
+    for (std::size_t j = 0; j < len; ++j) {
+        const double p = static_cast<double>(j) / ratio;
+        const auto f = static_cast<std::size_t>(std::floor(p));
+        const float a = mono[std::min(f, n - 1)], b = mono[std::min(f + 1, n - 1)];
+        const float t = static_cast<float>(p - static_cast<double>(f));
+        out[j] = static_cast<std::int16_t>(std::clamp(std::round(a + (b - a) * t), -32768.0f, 32767.0f));
+    }
+    return out;
+}
+
+TEST(WavToMono44k, EveryRateMatchesThePlainFormula) {
+    // Noise with the extremes and every small difference, so each rounding case occurs.
+    Samples mono = {-32768, 32767, -32768, -32768, 32767, 32767, 0, -1, 1, -2, 2, -3, 3};
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        mono.push_back(static_cast<std::int16_t>(i % 3 == 0 ? static_cast<int>(seed >> 16) : (seed >> 28) - 8));
+    }
+    for (const std::uint32_t rate : {22050u, 11025u, 8000u, 32000u, 48000u, 14700u, 96000u, 1u + 22050u}) {
+        const Samples got = Wav{mono, rate, 1}.to_mono_44k();
+        ASSERT_EQ(got, reference_44k(mono, rate)) << rate;
+    }
+    // A single frame at the direct rates.
+    EXPECT_EQ((Wav{{-5}, 11025, 1}.to_mono_44k()), (Samples{-5, -5, -5, -5}));
 }
 
 TEST(WavToMono44k, AToneOfTheFixtureKitKeepsItsLength) {

@@ -186,6 +186,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"lit", [](ByteSpan b) { return LitTable::parse(b).has_value(); }},
         {"sfx_table", [](ByteSpan b) { return SfxTable::parse(b).has_value(); }},
         {"wav", [](ByteSpan b) { return Wav::parse(b).has_value(); }},
+        {"ogg", [](ByteSpan b) { return audio::decode_ogg(b).has_value(); }},
         {"lobby", [](ByteSpan b) { return multiplayer::Lobby::decode(b).has_value(); }},
         {"map_manifest", manifest_rows},
         {"mpq", mpq_reads},
@@ -248,7 +249,7 @@ TEST(FuzzSeeds, EverySeedIsTakenByItsReader) {
 // must still have some, and none may also have a kit set (then it belongs in the check above).
 const std::set<std::string> HAND_SEEDED = {"announce",       "bindings",    "campaign_catalogue", "js_records",
                                            "locale_file",    "map_sounds",  "net_msg",            "retail_config",
-                                           "retail_indexes", "retail_open",    "video_manifest"};
+                                           "lockstep",       "retail_indexes", "retail_open",      "video_manifest"};
 
 TEST(FuzzSeeds, EveryFuzzTargetHasASeedSet) {
     std::set<std::string> targets;

@@ -2,9 +2,12 @@
 // decoder standing in for ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fixtures/stub_decoder.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -50,6 +53,16 @@ struct StartVideoTest : ::testing::Test {
                 return run[5];
         return "";
     }
+    // Waits until each of the six clips has started a run: one clip may start its second run
+    // before another starts its first, so a count of runs is not enough.
+    static bool wait_for_every_clip() {
+        for (int i = 0; i < 1000; ++i) {
+            if (std::ranges::all_of(MENU_CLIP_NAMES, [](auto name) { return !first_ss(std::string(name) + ".webm").empty(); }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     TempDir root;
 };
 
@@ -71,7 +84,7 @@ TEST_F(StartVideoTest, StorePosterAndSixMovingClips) {
                   root.path() / "glue/mainmenu" / (std::string(MENU_CLIP_NAMES[i]) + ".webm"));
     }
     // The poster run came first and alone: start-up waited for it.
-    ASSERT_TRUE(stub::wait_for_runs(7));
+    ASSERT_TRUE(wait_for_every_clip());
     EXPECT_EQ(stub::runs()[0].size(), 16u);
     EXPECT_EQ(first_ss("single.webm"), "0.0000");
 }
@@ -88,7 +101,7 @@ TEST_F(StartVideoTest, MenuPhaseAloneMakesAllStillWithOneOffset) {
         EXPECT_TRUE(layers->clips[i]->still()) << MENU_CLIP_NAMES[i];
         EXPECT_FLOAT_EQ(layers->clips[i]->start_secs(), i == 0 ? 23 / 15.0f : 0.0f) << MENU_CLIP_NAMES[i];
     }
-    ASSERT_TRUE(stub::wait_for_runs(6));
+    ASSERT_TRUE(wait_for_every_clip());
     EXPECT_EQ(first_ss("single.webm"), "1.5333");
     for (auto name : {"singleon.webm", "multi.webm", "multion.webm", "exit.webm", "exiton.webm"})
         EXPECT_EQ(first_ss(name), "0.0000") << name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "fixtures/world_builder.hpp"
 #include "replay.hpp"
@@ -121,23 +122,42 @@ TEST(ApplyAct, EachKindCallsItsCommand) {
 
 TEST(ApplyAct, RecordsOnceOnSuccessAndNothingOnRefusal) {
     World w = scene();
-    replay::apply_act(w, ra::Issue{1, Order::Move{{50, 60}}});
+    EXPECT_TRUE(replay::apply_act(w, ra::Issue{1, Order::Move{{50, 60}}}));
     ASSERT_EQ(w.act_log->size(), 1u);
     // The queued order is entered once, like an Issue.
-    replay::apply_act(w, ra::QueueOrder{1, Order::Move{{70, 80}}});
+    EXPECT_TRUE(replay::apply_act(w, ra::QueueOrder{1, Order::Move{{70, 80}}}));
     ASSERT_EQ(w.act_log->size(), 2u);
     EXPECT_EQ((*w.act_log)[1].act, (RecAct{ra::QueueOrder{1, Order::Move{{70, 80}}}}));
     EXPECT_EQ(w.units[0].order_queue.size(), 1u);
-    replay::apply_act(w, ra::SpawnLarva{3});
+    EXPECT_TRUE(replay::apply_act(w, ra::SpawnLarva{3}));
     EXPECT_EQ(w.act_log->size(), 3u);
 
-    // Refusals: nothing changes, nothing is appended.
+    // Refusals: the command's error comes back, nothing changes, nothing is appended. A rally
+    // point for an unknown unit is ignored by its command, which never refuses.
     const World before = w;
-    for (const RecAct& bad : {RecAct{ra::Issue{99, Order::Stop{}}}, RecAct{ra::QueueOrder{99, Order::Stop{}}},
-                              RecAct{ra::SpawnLarva{1}}, RecAct{ra::Cast{99, sim::Spell::Healing, {}}},
-                              RecAct{ra::Cheat{2, 0}}, RecAct{ra::Cheat{0, 16}}, RecAct{ra::Rally{99, 1, 1}}}) {
-        replay::apply_act(w, bad);
-        EXPECT_TRUE(w == before) << "tag " << int(bad.tag());
+    const struct {
+        RecAct act;
+        std::optional<sim::SimError> error;
+    } refusals[] = {
+        {ra::Issue{99, Order::Stop{}}, sim::SimError::BadUnit},
+        {ra::QueueOrder{99, Order::Stop{}}, sim::SimError::BadUnit},
+        {ra::SpawnLarva{1}, std::nullopt},
+        {ra::Cast{99, sim::Spell::Healing, {}}, sim::SimError::BadUnit},
+        {ra::Cheat{2, 0}, sim::SimError::BadOwner},
+        {ra::Cheat{0, 16}, sim::SimError::Unsupported},
+        {ra::Rally{99, 1, 1}, std::nullopt},
+    };
+    for (const auto& c : refusals) {
+        const auto r = replay::apply_act(w, c.act);
+        if (c.act.is<ra::Rally>()) {
+            EXPECT_TRUE(r);
+        } else {
+            ASSERT_FALSE(r) << c.act;
+            if (c.error) {
+                EXPECT_EQ(r.error(), *c.error) << c.act;
+            }
+        }
+        EXPECT_TRUE(w == before) << c.act;
     }
     // With the act log off nothing is recorded, but the action still applies.
     World quiet = scene();
