@@ -5,16 +5,18 @@
 #include <fmt/format.h>
 
 #include "app.hpp"
+#include "app_build.hpp"
+#include "qm_view/app_fixture.hpp"
 #include "fixtures/temp_dir.hpp"
 
 namespace {
 
-// The per-frame profile flush of a full registry with nothing changed: the cost every menu frame
-// pays.
+// The per-frame profile flush of a full registry with nothing changed and settings of the command
+// line in force: the cost every menu frame pays.
 void BM_flush_profiles_unchanged(benchmark::State& state) {
     vornakel::fixtures::TempDir dir;
     ::setenv("VORNAKEL_SAVES", dir.path().c_str(), 1);
-    qm_view::App app;
+    qm_view::App app = qm_view::testing_app::bare_app();
     app.profiles_persistent = true;
     for (int i = 0; i < 256; ++i) {
         auto made = app.profiles.create(fmt::format("Commander {:03}", i), 1700000000 + i);
@@ -25,6 +27,9 @@ void BM_flush_profiles_unchanged(benchmark::State& state) {
     }
     app.profiles.selected = 17;
     app.live_options.game_speed = 1.5f;
+    const std::vector<std::string> args = {"--sd", "--show-fps", "--hud-stats", "--pimbrook", "--console-skin", "gold",
+                                           "--announcer", "quab", "--minimap-standard"};
+    qm_view::apply_overrides(app, *vornakel::LaunchOptions::parse(args, vornakel::Env::from({})));
     app.flush_profiles();  // the first flush writes; the rest find nothing new
     if (app.saved_profile_bytes.empty())
         state.SkipWithError("the first flush did not write");

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "app.hpp"
+#include "app_build.hpp"
+#include "app_fixture.hpp"
 #include "core/files.hpp"
 #include "fixtures/temp_dir.hpp"
 
@@ -21,8 +23,10 @@ namespace profile = vornakel::profile;
 using qm_view::App;
 using qm_view::Clock;
 
+using qm_view::testing_app::bare_app;
+
 App with_profiles(std::initializer_list<const char*> names) {
-    App app;
+    App app = bare_app();
     for (const char* n : names)
         EXPECT_TRUE(app.profiles.create(n, 1));
     return app;
@@ -35,11 +39,11 @@ TEST(Registry, ActiveName) {
     EXPECT_EQ(app.active_name(), "Bob");
     app.profiles.selected = 2;  // out of range
     EXPECT_EQ(app.active_name(), "Ada");
-    EXPECT_EQ(App{}.active_name(), "Player");
+    EXPECT_EQ(bare_app().active_name(), "Player");
 }
 
 TEST(Registry, NewIdOpensAnEmptyInputWithAClick) {
-    App app;
+    App app = bare_app();
     app.registry_new_id();
     ASSERT_TRUE(app.registry_name_input);
     EXPECT_EQ(app.registry_name_input->text, "");
@@ -83,7 +87,7 @@ TEST(Registry, ConfirmingTheNewId) {
         }
     }
 
-    App full;
+    App full = bare_app();
     for (int i = 0; i < 256; ++i)
         ASSERT_TRUE(full.profiles.create(fmt::format("p{}", i), 1));
     full.registry_name_input = profile::NameEntry{"Late"};
@@ -110,7 +114,7 @@ TEST(Registry, Delete) {
         {"the last one stays", {"A"}, 0, 0, {"A"}, 0, 0},
     };
     for (const Case& c : cases) {
-        App app;
+        App app = bare_app();
         for (const char* n : c.names)
             ASSERT_TRUE(app.profiles.create(n, 1));
         app.profiles.selected = c.selected;
@@ -140,7 +144,7 @@ protected:
 
     fx::TempDir dir;
     std::filesystem::path root, file;
-    App app;
+    App app = bare_app();
 };
 
 TEST_F(Saves, WritesOnlyAfterAChange) {
@@ -224,6 +228,51 @@ TEST_F(Saves, ExitRetriesAtOnce) {
     app.flush_profiles(start + std::chrono::seconds(1), true);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(app.saved_profile_bytes, app.profiles.to_bytes());
+}
+
+}  // namespace
+
+namespace {
+
+using qm_view::testing_app::options_of;
+
+// The command line's settings hold for this run only.
+TEST_F(Saves, RunOnlySettingsKeepTheSavedValues) {
+    // Saved: HD on, no frame rate shown.
+    ASSERT_TRUE(app.live_options.video_hd);
+    ASSERT_FALSE(app.live_options.show_fps);
+    qm_view::apply_overrides(app, options_of({"--sd", "--show-fps"}));
+    EXPECT_FALSE(app.live_options.video_hd);
+    EXPECT_TRUE(app.live_options.show_fps);
+
+    app.flush_profiles();
+    EXPECT_FALSE(std::filesystem::exists(file));  // the overrides alone change nothing stored
+
+    app.live_options.music_volume = 0.75f;
+    app.flush_profiles();
+    const auto on_disk = vornakel::read_file(file);
+    ASSERT_TRUE(on_disk);
+    const auto back = profile::ProfileStore::from_bytes(*on_disk);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->options.music_volume, 0.75f);
+    EXPECT_TRUE(back->options.video_hd);
+    EXPECT_FALSE(back->options.show_fps);
+    // The live values stay what the command line asked for.
+    EXPECT_FALSE(app.live_options.video_hd);
+    EXPECT_TRUE(app.live_options.show_fps);
+
+    // Changed again during the run, the key is the player's choice and is stored.
+    app.live_options.show_fps = false;
+    app.live_options.video_hd = true;
+    app.flush_profiles();
+    EXPECT_EQ(app.saved_profile_bytes, *on_disk);  // both now equal their saved values
+    qm_view::apply_overrides(app, options_of({"--announcer", "quab", "--minimap-standard"}));
+    app.live_options.game_announcer = 4;
+    app.flush_profiles();
+    const auto again = profile::ProfileStore::from_bytes(*vornakel::read_file(file));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->options.minimap_position, 0);
+    EXPECT_EQ(again->options.game_announcer, 4);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "fixtures/storage.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/ttf.hpp"
+#include "app_fixture.hpp"
 #include "startup.hpp"
 
 namespace qm_view {
@@ -36,11 +37,7 @@ using vornakel::Bytes;
 using vornakel::Env;
 using vornakel::LaunchOptions;
 
-LaunchOptions options_of(std::vector<std::string> args, const Env& env = Env::from({})) {
-    const auto parsed = LaunchOptions::parse(args, env);
-    EXPECT_TRUE(parsed.has_value());
-    return parsed.value_or(LaunchOptions{});
-}
+using testing_app::options_of;
 
 std::uint64_t fixed_clock() { return 1'700'000'000; }
 

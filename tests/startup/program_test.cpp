@@ -145,6 +145,24 @@ std::map<std::string, std::string> files_below(const fs::path& root) {
 
 // Two starts at once on one fresh cache folder: both succeed, and the cache is what one start
 // alone builds, no file of it empty or half written.
+// Every "--replay" file that does not load ends the run with the same line, before any window.
+TEST(QmView, AReplayThatDoesNotLoadEndsWithStatus1) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    ASSERT_TRUE(write_file_atomic(s.work / "junk.bin", Bytes{'j', 'u', 'n', 'k'}, 0600));
+    const std::vector<std::string> env = {"QM_INSTALL=" + (s.dir.path() / "install").string(),
+                                          "VORNAKEL_CACHE=" + (s.dir.path() / "cache").string(),
+                                          "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string(),
+                                          "QM_NO_AUDIO=1", "QM_GAMEPAD=0"};
+    for (const std::string name : {"junk.bin", "missing.vkrep"}) {
+        const auto r = s.run({"--replay", name, "--windowed"}, env);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_TRUE(r.err.ends_with(CATALOGUE_LINE + "cannot replay " + name + ": not a Vornakel save/replay\n"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(s.dir.path() / "saves")) << name;
+    }
+}
+
 TEST(QmView, TwoStartsOnOneCacheFolderLeaveItWhole) {
     Sandbox s;
     fixtures::write_fixture_install(s.dir.path() / "install");

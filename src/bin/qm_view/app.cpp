@@ -1,7 +1,9 @@
 #include "app.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -19,7 +21,129 @@ std::uint64_t unix_now() {
     return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
-void App::play(std::string_view sound) { played_sounds.emplace_back(sound); }
+const profile::OptionKey& option_key(std::string_view key) {
+    const auto it = std::find_if(profile::OPTION_KEYS.begin(), profile::OPTION_KEYS.end(),
+                                 [&](const profile::OptionKey& k) { return k.key == key; });
+    assert(it != profile::OPTION_KEYS.end());
+    return *it;
+}
+
+float option_value(const profile::GameOptions& options, const profile::OptionKey& key) {
+    switch (key.kind) {
+    case profile::OptionKind::F32:
+        return options.*key.f32;
+    case profile::OptionKind::Choice:
+        return static_cast<float>(options.*key.choice);
+    case profile::OptionKind::Switch:
+        break;
+    }
+    return options.*key.on ? 1.0f : 0.0f;
+}
+
+void put_option(profile::GameOptions& options, const profile::OptionKey& key, float value) {
+    switch (key.kind) {
+    case profile::OptionKind::F32:
+        options.*key.f32 = value;
+        return;
+    case profile::OptionKind::Choice:
+        options.*key.choice = static_cast<std::uint8_t>(value);
+        return;
+    case profile::OptionKind::Switch:
+        break;
+    }
+    options.*key.on = value != 0.0f;
+}
+
+App::App(vornakel::sim::World first_world) : world(std::move(first_world)) {}
+
+namespace {
+
+// Drops what the member holds now, whatever its type allows.
+template <class T>
+void release(T& member) {
+    if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T>) {
+        member = T{};
+    } else {
+        T gone = std::move(member);
+    }
+}
+
+}  // namespace
+
+App::~App() {
+    // Declaration order, not the reverse a destructor would use: the World must be gone before
+    // the audio player stops the audio thread, and the banks and caches go after it.
+    const auto drop = [this](auto& member, std::string_view name) {
+        release(member);
+        if (release_probe)
+            release_probe(name);
+    };
+    drop(game_data, "game_data");
+    drop(scenario, "scenario");
+    drop(world, "world");
+    drop(tileset, "tileset");
+    drop(sprites, "sprites");
+    drop(ui_sounds, "ui_sounds");
+    drop(audio, "audio");
+    drop(console_art, "console_art");
+    drop(glue_art, "glue_art");
+    drop(fonts, "fonts");
+    drop(music, "music");
+    drop(voices, "voices");
+    drop(menu_static, "menu_static");
+    drop(intro_static, "intro_static");
+    drop(hud_layer, "hud_layer");
+    drop(backdrop_cache, "backdrop_cache");
+    drop(plain_backdrop, "plain_backdrop");
+    drop(moon_backdrop, "moon_backdrop");
+    drop(options_layer, "options_layer");
+    drop(menu_layer, "menu_layer");
+    drop(episode_art, "episode_art");
+    drop(episode_hover_art, "episode_hover_art");
+    drop(score_backdrop, "score_backdrop");
+    drop(score_race_art, "score_race_art");
+    drop(score_frames, "score_frames");
+    drop(result_art, "result_art");
+    drop(simple_ais, "simple_ais");
+    drop(maps, "maps");
+    drop(briefing_pages, "briefing_pages");
+    drop(ready_room_clips, "ready_room_clips");
+    drop(briefing_background, "briefing_background");
+    drop(briefing_frame, "briefing_frame");
+    drop(videos, "videos");
+    drop(intro_poster, "intro_poster");
+    drop(intro_audio, "intro_audio");
+    drop(briefing_poster, "briefing_poster");
+    drop(briefing_poster_frame, "briefing_poster_frame");
+    drop(profiles, "profiles");
+    drop(vf4, "vf4");
+    drop(lit_table, "lit_table");
+    drop(hd_overlay, "hd_overlay");
+    drop(creep_cache, "creep_cache");
+    drop(replay, "replay");
+    drop(menu_layers, "menu_layers");
+    drop(lobby_static, "lobby_static");
+    drop(image_names, "image_names");
+    drop(grp_cache, "grp_cache");
+    drop(remap_cache, "remap_cache");
+    drop(gamepad, "gamepad");
+    drop(box_cache, "box_cache");
+    drop(retail, "retail");
+    drop(cursor_art, "cursor_art");
+    drop(hotkey_icons, "hotkey_icons");
+    drop(thumbs, "thumbs");
+}
+
+void App::note_call(std::string call) {
+    if (stub_calls.size() >= STUB_CALLS_CAP)
+        stub_calls.erase(stub_calls.begin(), stub_calls.begin() + STUB_CALLS_CAP / 2);
+    stub_calls.push_back(std::move(call));
+}
+
+std::uint8_t App::locale_index_of(std::string_view code) {
+    const auto it = std::find(LOCALE_ORDER.begin(), LOCALE_ORDER.end(), code);
+    return it == LOCALE_ORDER.end() ? 0 : static_cast<std::uint8_t>(it - LOCALE_ORDER.begin());
+}
 
 std::string App::active_name() const {
     if (profiles.selected && *profiles.selected < profiles.profiles.size())
@@ -32,7 +156,7 @@ std::string App::active_name() const {
 void App::flush_profiles(Clock::time_point now, bool at_exit) {
     if (!profiles_persistent)
         return;
-    profiles.options = live_options;
+    profiles.options = stored_options();
     if (!encoded_store_ || *encoded_store_ != profiles) {
         encoded_bytes_ = profiles.to_bytes();
         encoded_store_ = profiles;
@@ -62,6 +186,15 @@ void App::flush_profiles(Clock::time_point now, bool at_exit) {
         fmt::print(stderr, "profiles not saved to {}: {}\n", path->string(), error);
         flush_error_shown_ = true;
     }
+}
+
+profile::GameOptions App::stored_options() const {
+    profile::GameOptions out = live_options;
+    // A key changed again during the run is the player's choice and is kept.
+    for (const RunOverride& o : run_overrides)
+        if (option_value(live_options, *o.key) == o.applied)
+            put_option(out, *o.key, o.saved);
+    return out;
 }
 
 void App::registry_new_id() {

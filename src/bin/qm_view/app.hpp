@@ -1,22 +1,55 @@
 // The application state. Screens are states of it, and their input, update and drawing are its
-// methods; this part holds the player-ID registry and the saving of the profile store.
+// methods, defined in the file of the screen or concern they belong to; this part holds the
+// members, the player-ID registry, the saving of the profile store and the interface sounds.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "ai.hpp"
+#include "audio.hpp"
 #include "core/bytes.hpp"
+#include "core/channel.hpp"
+#include "cursor.hpp"
+#include "campaign.hpp"
+#include "data.hpp"
+#include "dds.hpp"
+#include "game_input.hpp"
+#include "gamepad.hpp"
+#include "hd_lights.hpp"
+#include "hotkey_data.hpp"
+#include "lan_ui.hpp"
+#include "map.hpp"
+#include "map_catalogue.hpp"
+#include "mp.hpp"
 #include "profile.hpp"
+#include "render.hpp"
+#include "render/grp.hpp"
+#include "render/tileset.hpp"
+#include "replay.hpp"
+#include "retail.hpp"
+#include "shell_text.hpp"
+#include "startup_video.hpp"
+#include "sim/world.hpp"
 #include "text.hpp"
+#include "ui.hpp"
+#include "ui_art.hpp"
+#include "voice.hpp"
 
-namespace vornakel {
-class RetailInstall;
+namespace panewick {
+class Window;
 }
 
 namespace qm_view {
@@ -28,28 +61,249 @@ inline constexpr std::string_view NAME_TAKEN_NOTICE = "That name already exists!
 // How often a profile save that failed is tried again while the program runs.
 inline constexpr Clock::duration PROFILE_RETRY = std::chrono::seconds(5);
 
+inline constexpr std::size_t FONT_SLOTS = 8;
+using FontSlots = std::array<std::optional<vornakel::text::UiFont>, FONT_SLOTS>;
+
+// The front-end languages in the options screen's order; `App::locale_index` is a place in it.
+inline constexpr std::array<std::string_view, 13> LOCALE_ORDER = {
+    "enus", "frfr", "itit", "dede", "eses", "esmx", "ptbr", "zhcn", "zhtw", "kokr", "jajp", "plpl", "ruru",
+};
+
+// `played_sounds` keeps at most this many names: the next one drops the oldest half.
+inline constexpr std::size_t PLAYED_SOUNDS_CAP = 512;
+
+inline constexpr std::size_t STUB_CALLS_CAP = 512;
+
+// "None" for the selection markers.
+inline constexpr std::uint8_t NO_PICK8 = 0xFF;
+inline constexpr std::uint32_t NO_PICK32 = 0xFFFFFFFF;
+
+// A layer cache with the key of the layout it was drawn for.
+using KeyedLayer = std::pair<std::string, vornakel::ui::LayerCache>;
+
+// One settings key the command line set for this run: the value it had before and the one set.
+struct RunOverride {
+    const vornakel::profile::OptionKey* key = nullptr;
+    float saved = 0;
+    float applied = 0;
+};
+
+// Row-major grid of 32-bit cells that the footprint sampler reads.
+struct CellGrid {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::span<const std::uint32_t> cells;
+};
+// Half-open range [begin, end).
+struct CellRange {
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
+};
+// A row partly taken already: its y and the columns still to come.
+struct PendingRow {
+    std::int32_t y = 0;
+    CellRange columns;
+};
+
 struct App {
-    vornakel::profile::ProfileStore profiles;
+    // Every member at its empty start around the first World; build_app fills the rest.
+    explicit App(vornakel::sim::World first_world);
+    // Drops the members in declaration order (the World before the audio player).
+    ~App();
+    App(App&&) = default;
+    App& operator=(App&&) = default;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Members in their fixed order, numbered; a comment "later" holds the place of a member whose
+    // type arrives with its screen or subsystem.
+    vornakel::SharedGameData game_data;                                     // 1
+    vornakel::map::Scenario scenario;                                       // 2
+    vornakel::sim::World world;                                             // 3
+    vornakel::render::Tileset tileset;                                      // 4
+    vornakel::SpriteBank sprites;                                           // 5
+    vornakel::SoundBank ui_sounds;                                          // 6
+    vornakel::AudioPlayer audio;                                            // 7
+    std::filesystem::path asset_root;                                       // 8
+    std::optional<vornakel::ConsoleArt> console_art;                        // 9
+    std::optional<vornakel::GlueArt> glue_art;                              // 10
+    FontSlots fonts;                                                        // 11
+    vornakel::MusicBank music{std::filesystem::path{}};                     // 12
+    vornakel::VoiceBank voices{std::filesystem::path{}, vornakel::SfxTable{}};  // 13
+    std::string current_music;                                              // 14
+    std::optional<vornakel::Framebuffer> menu_static;                       // 15
+    std::optional<vornakel::Framebuffer> intro_static;                      // 16
+    std::optional<KeyedLayer> hud_layer;                                    // 17
+    // 18 minimap_cache: later, with the console minimap
+    std::optional<vornakel::Framebuffer> backdrop_cache;                    // 19
+    std::optional<vornakel::Framebuffer> plain_backdrop;                    // 20
+    std::optional<vornakel::Framebuffer> moon_backdrop;                     // 21
+    std::optional<KeyedLayer> options_layer;                                // 22
+    std::optional<KeyedLayer> menu_layer;                                   // 23
+    std::optional<vornakel::Framebuffer> episode_art, episode_hover_art;    // 24
+    std::string shot_screen = "menu";                                       // 25
+    std::optional<vornakel::DdsImage> score_backdrop;                       // 26
+    std::optional<std::tuple<vornakel::sim::Race, bool, std::array<std::optional<vornakel::DdsImage>, 3>>>
+        score_race_art;                                                     // 27
+    std::optional<vornakel::DdsGrp> score_frames;                           // 28
+    std::map<std::string, std::string, std::less<>> score_labels;           // 29
+    std::optional<vornakel::DdsImage> result_art;                           // 30
+    // 31 hd_frame_cache: later, with the battlefield drawing
+    std::vector<std::uint32_t> selection;                                   // 32
+    std::array<std::vector<std::uint32_t>, 10> control_groups;              // 33
+    std::vector<vornakel::ai::SimpleAi> simple_ais;                         // 34
+    // 35 campaign_ais: later, with the AI-script interpreter
+    std::vector<MapEntry> maps;                                             // 36
+    std::vector<vornakel::campaign::BriefingPage> briefing_pages;           // 37
+    // 38 lobby_state, 39 briefing_state: later, with the lobby and briefing screens
+    std::array<std::optional<vornakel::video::MenuClip>, 3> ready_room_clips;  // 40
+    std::optional<vornakel::DdsImage> briefing_background, briefing_frame;  // 41
+    std::optional<vornakel::video::VideoStore> videos;                     // 42
+    std::optional<vornakel::video::PosterFrame> intro_poster;              // 43
+    std::vector<std::string> intro_playlist;                                // 44
+    // 45 subtitles, 46 the intro's cinematic: later, with the cinematics
+    std::optional<vornakel::Receiver<vornakel::Samples>> intro_audio;       // 47
+    std::optional<vornakel::DdsImage> briefing_poster;                      // 48
+    std::optional<std::string> briefing_poster_key;                         // 48
+    // 49 briefing_cinematic: later, with the cinematics
+    std::optional<vornakel::DdsImage> briefing_poster_frame;                // 50
+    vornakel::profile::ProfileStore profiles;                               // 51
     // The profile file as last written, or as counted written (after start-up and an import).
-    vornakel::Bytes saved_profile_bytes;
-    bool profiles_persistent = false;
+    vornakel::Bytes saved_profile_bytes;                                    // 52
     // Present while the new-player-ID input is open.
-    std::optional<vornakel::profile::NameEntry> registry_name_input;
-    vornakel::profile::GameOptions live_options;
+    std::optional<vornakel::profile::NameEntry> registry_name_input;        // 53
+    std::array<std::uint8_t, 8> lobby_choices{};                            // 54
+    // 55 dialog_rows: later, with the in-game dialogs
+    std::string dialog_input;                                               // 55
+    std::vector<std::string> help_lines;                                    // 56
+    std::vector<std::string> tips;                                          // 57
+    // 58 credits: later, with the credits screen
+    std::optional<std::string> error_text;                                  // 59
+    vornakel::Bytes vf4;                                                    // 60
+    std::vector<vornakel::sim::Race> slot_races;                            // 61
+    // 62 hd_terrain, 63 hd_sprites: later, with HD drawing
+    std::optional<vornakel::LitTable> lit_table;                            // 64
+    // 65 hd_part_cache, hd_unit_cache: later, with HD unit parts
+    std::optional<vornakel::DdsImage> hd_overlay;                           // 66
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> creep_cache;  // 67
+    // 67 creep_cells, 68 portrait_tables, 69 portrait_clips, 70 transmissions, 71 card_slots and
+    // card_units: later, with creep drawing, portraits, transmissions and the command card
+    std::string status_text;                                                // 72
+    std::deque<std::string> chat_log;                                       // 73
+    std::string chat_input;                                                 // 74
+    std::string save_name, replay_name;                                     // 75
+    std::filesystem::path saves_dir;                                        // 76
+    std::filesystem::path replays_dir;                                      // 77
+    std::optional<vornakel::replay::SaveFile> replay;                       // 78
+    // 79 net: later, with the LAN session
+    LanUi lan_ui;                                                           // 80
+    MpState mp;                                                             // 81
+    std::optional<MenuLayers> menu_layers;                                  // 82
+    // 83 campaign_layers: later, with the episode screens
+    // Every interface sound asked for, newest last (at most PLAYED_SOUNDS_CAP).
+    std::vector<std::string> played_sounds;                                 // 84
+    std::vector<std::string> classic_folder;                                // 85
+    std::map<std::string, float> menu_phases;                               // 86
+    std::optional<vornakel::DdsImage> lobby_static;                         // 87
+    // 88 hotkey_units, hotkey_cards: later, with the hotkey editor
+    vornakel::Bindings hotkey_bindings;                                     // 89
+    vornakel::Bindings saved_hotkey_bindings;                               // 90
+    // 91 unbound_units: later, with the hotkey editor
+    std::optional<std::string> apm_input;                                   // 92
+    std::string locale = "enus";                                            // 93
+    vornakel::JsonStrings ui_strings, web_strings;                          // 94
+    // 95 animator: later, with the unit animation
+    std::optional<std::vector<std::string>> image_names;                    // 96
+    std::map<std::uint16_t, std::optional<vornakel::Grp>> grp_cache;        // 97
+    // 98 fog_memory: later, with the fog memory of buildings
+    std::vector<std::uint8_t> pending_cheats;                               // 99
+    std::map<std::pair<std::uint16_t, std::uint8_t>, std::optional<vornakel::RemapTable>> remap_cache;  // 100
+    Gamepad gamepad = Gamepad::open(vornakel::Env::from({{"QM_GAMEPAD", "0"}}));  // 101
+    PadFrame pad_frame;                                                     // 102
+    // 103 pad_queue, wheel_entries, wheel_pages: later, with the gamepad radial menus
+    std::optional<vornakel::Framebuffer> box_cache;                         // 104
+    std::optional<vornakel::RetailInstall> retail;                          // 105
+    std::optional<CursorArt> cursor_art;                                    // 106
+    // 107 portrait_posters, 108 credit_cards: later, with the portraits and the credits
+    std::map<std::string, std::optional<vornakel::DdsImage>, std::less<>> hotkey_icons, thumbs;  // 109
+
+    // --- plain members ---
+    vornakel::profile::GameOptions live_options;  // the selected profile's options as they stand
+    // What the command line changed for this run only; see flush_profiles.
+    std::vector<RunOverride> run_overrides;
+    bool profiles_persistent = false;
+    bool startup_tips_allowed = false;
+    bool intro_playing = false;
+    bool menu_shown = true;
+    bool briefing_shown = false;
+    bool paused = false;
+    bool quit_requested = false;
+    bool fog_enabled = true;
+    bool debug_input = false;
+    bool ingame_options = false;
+    bool result_panel = false;
+    std::optional<bool> game_result;
+    std::optional<std::uint32_t> hovered_control;
+    std::uint64_t result_tick = 0;
+    float speed = 1.0f;
+    std::size_t map_index = 0;
+    std::size_t melee_start = 0;
+    std::uint32_t local_player = 0;
+    std::pair<std::int32_t, std::int32_t> camera{0, 0};
+    std::pair<std::int32_t, std::int32_t> pad_pointer{640, 360};
+    std::uint8_t locale_index = 0;
+    std::uint32_t presentation_rng = 0;
+    // The talking portrait's three random words, for its player.
+    std::array<std::uint32_t, 3> portrait_seeds{};
+    float ui_scale = 2.0f;
+    std::pair<std::int32_t, std::int32_t> ui_origin{0, 0};
+    std::pair<std::int32_t, std::int32_t> frame_offset{0, 0};
+    vornakel::ui::Rect game_rect{0, 0, 1280, 720};
+    std::int32_t game_x = 0;
+    std::pair<std::int32_t, std::int32_t> view_size{1280, 480};
+    std::optional<float> menu_at;
+    // The intro video shown and the map to load after the playlist.
+    std::size_t intro_index = 0;
+    std::optional<std::size_t> intro_map;
+    std::uint8_t music_track = 0;  // race-track counter of the mission music
+    // Start-up time for every screen timer.
+    Clock::time_point started_at{};
+    Clock::time_point status_until{};
+    Clock::time_point error_time{};
+    Clock::time_point music_started{};
+    Clock::time_point last_step_time{};
+    // Selection markers, NO_PICK8 / NO_PICK32 for none.
+    std::uint32_t hovered_row = NO_PICK32;
+    std::uint8_t locked_prompt = NO_PICK8;
+    std::uint8_t hotkey_race_tab = NO_PICK8;
+    std::uint32_t target_command = NO_PICK32;
+    std::array<std::uint8_t, 2> score_picks{NO_PICK8, NO_PICK8};
+
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
     std::optional<std::string> registry_notice;
-    // Every interface sound asked for, in order.
-    std::vector<std::string> played_sounds;
 
+    // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
+    // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
+    // Some run every frame, so the record keeps at most STUB_CALLS_CAP, cut by half like
+    // `played_sounds`.
+    std::vector<std::string> stub_calls;
+    void note_call(std::string call);
+    // Told the name of each member as the destructor drops it.
+    std::function<void(std::string_view)> release_probe;
+
+    // --- registry and profiles ---
     // The selected profile's name when the selection is valid, else the first profile's, else
     // "Player".
     std::string active_name() const;
 
-    // Writes the profile file when the store changed since it was last written. A failed write
-    // leaves `saved_profile_bytes` as it was and is tried again after PROFILE_RETRY, or at once at
-    // exit; one error line is printed for each streak of failures.
+    // Writes the profile file when the store changed since it was last written. A key the command
+    // line set is stored with its saved value unless it was changed again during the run. A
+    // failed write leaves `saved_profile_bytes` as it was and is tried again after PROFILE_RETRY,
+    // or at once at exit; one error line is printed for each streak of failures.
     void flush_profiles(Clock::time_point now = Clock::now(), bool at_exit = false);
+    // The options as the store keeps them: the live ones with the run-only values taken back.
+    vornakel::profile::GameOptions stored_options() const;
 
     void registry_new_id();
     // Confirms the typed name: creates and highlights the profile, or reports a taken name, or
@@ -64,9 +318,50 @@ struct App {
     static std::optional<vornakel::text::UiFont> credits_fallback_fonts(const vornakel::RetailInstall& install,
                                                                   std::span<const std::string_view> candidates);
 
-    // Plays a named interface sound once. Sound output is not part of this build: the request is
-    // only recorded.
+    // The place of a locale code in LOCALE_ORDER; 0 for any other text.
+    static std::uint8_t locale_index_of(std::string_view code);
+
+    // --- sound (sounds.cpp) ---
+    // Plays a named interface sound (nothing for an unknown name or without audio thread) and
+    // records the name.
     void play(std::string_view sound);
+    // Nothing when the track is current; else it becomes current and its start is stamped.
+    void play_music(std::string_view track, Clock::time_point now = Clock::now());
+    // The mission music of the start map; resets the race-track counter.
+    void start_mission_music();
+
+    // --- intro (intro.cpp) ---
+    // Replaces the playlist, starts at its first video and sets `intro_playing`; with no map the
+    // menus follow the playlist.
+    void begin_intro(std::vector<std::string> videos, std::optional<std::size_t> then_map);
+    // The next video, or after the last: the intro ends and the remembered map loads, or the
+    // menus show with the music "title".
+    void advance_intro();
+
+    // --- battlefield view (draw_world.cpp) ---
+    void draw(vornakel::Framebuffer& fb);
+    // The building-placement preview's cells: the rest of `pending` first, then every row of
+    // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
+    // negative coordinate gives 0.
+    static std::vector<std::uint32_t> footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
+                                                      std::optional<PendingRow> pending = std::nullopt);
+
+    // --- game input and command card (game_input.cpp, commands.cpp) ---
+    void handle_game_input(const GameInput& input);
+    void center_on_base();
+    void refresh_commands();
+    std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
+
+    // --- front end (menu_input.cpp) ---
+    void handle_menu(panewick::Window& window);
+
+    // --- sessions (session.cpp) ---
+    void load_map(std::size_t index);
+    void load_save(const std::filesystem::path& path, bool as_replay);
+
+    // --- console and results (hud.cpp, results.cpp) ---
+    vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
+    void result_key(panewick::Key key);
 
 private:
     // The store the bytes below were made from, so an unchanged frame costs one comparison
@@ -76,6 +371,13 @@ private:
     std::optional<Clock::time_point> flush_failed_at_;
     bool flush_error_shown_ = false;
 };
+
+// A settings key by name; the name must be one of the 50.
+const vornakel::profile::OptionKey& option_key(std::string_view key);
+// A setting as its stored number: switches 1 or 0, choices their number.
+float option_value(const vornakel::profile::GameOptions& options, const vornakel::profile::OptionKey& key);
+// Sets a setting from such a number, unclamped.
+void put_option(vornakel::profile::GameOptions& options, const vornakel::profile::OptionKey& key, float value);
 
 // The walk of App::credits_fallback_fonts over any reader (nothing: absent or unreadable).
 std::optional<vornakel::text::UiFont> first_font(std::span<const std::string_view> candidates,

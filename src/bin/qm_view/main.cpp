@@ -1,14 +1,17 @@
-// qm_view: the Vornakel program. The start-up stages run in startup.cpp; the program ends once
-// they are done. "--gamepad-probe" runs the probe instead.
+// qm_view: the Vornakel program. The start-up stages run in startup.cpp, then the application
+// state is built (app_build.cpp); the program ends once it stands. "--gamepad-probe" runs the
+// probe instead.
 #include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app_build.hpp"
 #include "gamepad_probe.hpp"
 #include "launch_options.hpp"
 #include "message_window.hpp"
@@ -30,7 +33,7 @@ int main(int argc, char** argv) {
     if (options.gamepad_probe)
         return qm_view::gamepad_probe(*options.gamepad_probe, env, std::cout);
 
-    const auto started = qm_view::run_startup(
+    auto started = qm_view::run_startup(
         options, env, StartupIo{std::cerr, ::isatty(STDERR_FILENO) != 0, show_message_window});
     if (!started)
         return started.error();
@@ -43,5 +46,9 @@ int main(int argc, char** argv) {
                d.weapons.size(), d.flingy.size(), d.orders.size(), d.techs.size(),
                d.upgrades.size(), d.sprites.size(), d.images.size(), d.strings.size(),
                d.iscript.animations.size(), d.aiscript.bytes.size(), d.dvscript.bytes.size());
+
+    const auto app = qm_view::build_app(std::move(*started), options, env, std::cerr);
+    if (!app)
+        return app.error();
     return 0;
 }

@@ -30,7 +30,6 @@ namespace qm_view {
 // Seconds since the Unix epoch, 0 before it; start-up reads it through this so tests can fix it.
 using WallClock = std::function<std::uint64_t()>;
 
-inline constexpr std::size_t FONT_SLOTS = 8;
 // Per slot, the files below the asset folder tried in order; an empty name ends a slot's list.
 // Slot 7, the language fallback, is loaded later on demand.
 inline constexpr std::array<std::array<std::string_view, 5>, FONT_SLOTS> FONT_CANDIDATES = {{
@@ -46,8 +45,6 @@ inline constexpr std::array<std::array<std::string_view, 5>, FONT_SLOTS> FONT_CA
 }};
 
 inline constexpr std::string_view LIGHT_TABLE_PATH = "anim/main.lit";
-
-using FontSlots = std::array<std::optional<vornakel::text::UiFont>, FONT_SLOTS>;
 
 // What the stage hands to the application state, under the names of its fields there.
 struct LateStart {
