@@ -67,7 +67,7 @@ sim::World big_match() {
 }
 
 // One iteration is a whole match of 10,000 ticks; the reported time is the computer players'
-// alone, with their mean and worst tick as counters.
+// alone, with their mean and worst tick and the ticks above 1 ms as counters.
 void BM_EightAisTenThousandTicks(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -76,6 +76,7 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
         for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
         state.ResumeTiming();
         double total = 0, worst = 0;
+        int over_1ms = 0;
         constexpr int TICKS = 10000;
         for (int t = 0; t < TICKS; ++t) {
             const auto start = std::chrono::steady_clock::now();
@@ -84,11 +85,13 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             total += took;
             worst = std::max(worst, took);
+            over_1ms += took > 1e-3;
             w.step();
         }
         state.SetIterationTime(total);
         state.counters["ai_mean_us"] = total / TICKS * 1e6;
         state.counters["ai_worst_us"] = worst * 1e6;
+        state.counters["ticks_over_1ms"] = over_1ms;
         state.counters["units"] = static_cast<double>(w.units.size());
         state.counters["acts"] = static_cast<double>(w.act_log->size());
     }

@@ -432,14 +432,15 @@ TEST(SimpleAiWorkers, ThreeOnGasTheIdleAndEmptiestFirst) {
     w.unit(refinery)->resource_amount = 5000;
     const std::uint32_t busy = add(w, 0, 7, 500, 500);
     w.unit(busy)->order = Order::Move{{10, 10}};
+    // The loaded ones come first in unit order: the emptiest still go first.
     const std::uint32_t loaded = add(w, 0, 7, 500, 520);
-    w.unit(loaded)->carried_amount = 8;
-    w.unit(loaded)->carried_kind = 1;
+    const std::uint32_t spare = add(w, 0, 7, 500, 580);
+    for (std::uint32_t id : {loaded, spare}) {
+        w.unit(id)->carried_amount = 8;
+        w.unit(id)->carried_kind = 1;
+    }
     const std::uint32_t empty_a = add(w, 0, 7, 500, 540);
     const std::uint32_t empty_b = add(w, 0, 7, 500, 560);
-    const std::uint32_t spare = add(w, 0, 7, 500, 580);
-    w.unit(spare)->carried_amount = 8;
-    w.unit(spare)->carried_kind = 1;
     SimpleAi ai(0);
     ai.update(w, std::nullopt);
     const Order to_gas = Order::Gather{refinery};
