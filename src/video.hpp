@@ -1,13 +1,18 @@
 // Reads the head of a WebM file: picture size, duration, codec and whether there is sound.
-// Walks only the few EBML elements it needs; never decodes media.
+// Walks only the few EBML elements it needs; never decodes media. Pictures come from the external
+// ffmpeg program, started with a fixed argument vector (never through a shell) and bounded in
+// time and output.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/bytes.hpp"
 
@@ -47,5 +52,78 @@ double read_float(ByteSpan data);
 
 // Parses the first 2 MiB of a file; nothing when it cannot be read or is not WebM.
 std::optional<VideoInfo> probe_info(const std::filesystem::path& path);
+
+// One decoded picture: width x height x 3 bytes of RGB, rows top to bottom, no padding.
+struct PosterFrame {
+    Bytes rgb;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PosterFrame&) const = default;
+};
+
+// Tallest picture any decoder run is asked for: a taller one would take too much memory.
+inline constexpr std::uint32_t MAX_OUTPUT_HEIGHT = 4096;
+inline constexpr std::uint32_t POSTER_MAX_WIDTH = 640;
+
+// The decoder program: VORNAKEL_FFMPEG when it names a regular file, else "ffmpeg" beside the
+// running executable when that is a regular file, else the bare "ffmpeg" (found through PATH).
+// Settled on the first call of the process.
+const std::filesystem::path& ffmpeg_path();
+// The same choice from given values, for tests.
+std::filesystem::path choose_ffmpeg(const std::optional<std::string>& env_value,
+                                    const std::optional<std::filesystem::path>& executable);
+
+// A path as the decoder receives it: absolute (a name starting with "-" is never an option),
+// its bytes as UTF-8 with invalid sequences replaced.
+std::string path_argument(const std::filesystem::path& path);
+
+// A file holding bytes for one decoder run, in a fresh owner-only folder below TMPDIR (else
+// "/tmp") named "vornakel-<pid>-<n>". The folder goes with the value, on every path.
+class ScratchInput {
+public:
+    static std::optional<ScratchInput> create(ByteSpan bytes, std::string_view file_name);
+    ScratchInput(ScratchInput&& other) noexcept;
+    ScratchInput& operator=(ScratchInput&&) = delete;
+    ScratchInput(const ScratchInput&) = delete;
+    ~ScratchInput();
+
+    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    ScratchInput(std::filesystem::path dir, std::filesystem::path file);
+    std::filesystem::path dir_;
+    std::filesystem::path file_;
+};
+
+// Runs the decoder program with `args`: standard input the null device, standard error
+// discarded, standard output captured. The output, or nothing unless the program exited with
+// status 0. Once `max_output` bytes have arrived the program is stopped and the run counts as a
+// success with those bytes; a program still running at the time limit is killed and fails.
+std::optional<Bytes> run_decoder(const std::vector<std::string>& args, std::size_t max_output);
+
+// The time limit of one decoder run: 30 s unless a test shortens it.
+std::chrono::milliseconds decoder_time_limit();
+void set_decoder_time_limit(std::chrono::milliseconds limit);
+
+// Output size of a single frame: at most `max_width` wide, the height in proportion (at least 1).
+struct OutputSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+OutputSize scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_width);
+
+// The poster time: a tenth of the duration, clamped to 1..15 s; 1 s when it is unknown.
+float poster_time(const std::optional<std::uint64_t>& duration_ms);
+
+// The argument list of a single-frame run.
+std::vector<std::string> frame_at_args(const std::filesystem::path& input, float time, OutputSize size);
+
+// The frame at `time` (or at the poster time when `has_time` is false) of a video in memory.
+std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info, bool has_time,
+                                           std::uint32_t max_width, float time);
+
+// The shortest decimal that reads back as the same float, without a fraction for whole numbers.
+std::string shortest_float(float value);
 
 }  // namespace vornakel::video

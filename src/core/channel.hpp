@@ -117,6 +117,8 @@ public:
     // False once the receiver is gone; the value is dropped.
     bool send(T value) const { return link_->channel->send(std::move(value)); }
     bool try_send(T value) const { return link_->channel->try_send(std::move(value)); }
+    // The receiver is gone (this sender keeps the channel open otherwise).
+    bool receiver_gone() const { return link_->channel->closed(); }
 
 private:
     struct Link {

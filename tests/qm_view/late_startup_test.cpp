@@ -413,7 +413,7 @@ TEST(LateStartup, TheFullStartUpHandsOnEveryValue) {
     fixtures::write_file(r.user / "hotkeys.bin", fixtures::hotkeys_bin(file));
     const auto s = r.start({"--import-characters", "/nope"});
     ASSERT_TRUE(s.has_value()) << r.err.str();
-    EXPECT_TRUE(r.err.str().ends_with("campaign: 3 missions, 0 melee maps\nimported 0 retail Registry ID(s) from /nope\n"))
+    EXPECT_TRUE(r.err.str().ends_with("campaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\nimported 0 retail Registry ID(s) from /nope\n"))
         << r.err.str();
     const LateStart& late = s->late;
     // The fixture installation's panel binds actions 1 and 3; the file unbinds 1 and rebinds 3.

@@ -69,7 +69,7 @@ TEST(Startup, TheFixtureInstallationLoadsEverythingAndItsMissionsLeadTheList) {
     fixtures::write_fixture_install(r.install);
     const auto s = r.start();
     ASSERT_TRUE(s.has_value()) << r.err.str();
-    EXPECT_TRUE(r.err.str().ends_with("retail assets: " + r.cache.string() + "\ncampaign: 3 missions, 0 melee maps\n"))
+    EXPECT_TRUE(r.err.str().ends_with("retail assets: " + r.cache.string() + "\ncampaign: 3 missions, 0 melee maps\n" + std::string(NO_MENU_LAYERS_LINE) + "\n"))
         << r.err.str();
     EXPECT_EQ(r.err.str().find("command cards"), std::string::npos);
     EXPECT_EQ(r.err.str().find("hotkeys"), std::string::npos);
@@ -192,7 +192,7 @@ TEST(StartupProgram, TheFixtureInstallationEndsAfterTheMediaWithStatus0) {
     run_program(dir, args);
     const auto again = run_program(dir, args);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.err, "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n");
+    EXPECT_EQ(again.err, "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n" + std::string(NO_MENU_LAYERS_LINE) + "\n");
     EXPECT_TRUE(again.out.starts_with("loaded game data from ")) << again.out;
 }
 

@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 const std::string NOT_FOUND =
     "Quellmark: Lumivar was not found.\n\nStart Vornakel with --install <Quellmark folder>\nor "
     "set QM_INSTALL to that folder.\n";
-// The map list's line, which follows the cache's on the fixture installation.
-const std::string CATALOGUE_LINE = "campaign: 3 missions, 0 melee maps\n";
+// The map list's line, which follows the cache's on the fixture installation, and the line of its
+// missing main-menu clips.
+const std::string CATALOGUE_LINE =
+    "campaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n";
 
 // A temporary home with an empty working folder; output files lie apart from both.
 struct Sandbox {

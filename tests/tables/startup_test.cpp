@@ -67,19 +67,19 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     EXPECT_TRUE(by_env.err.starts_with("building retail assets into ")) << by_env.err;
     EXPECT_NE(by_env.err.find(line), std::string::npos) << by_env.err;
 
-    // Second start over the same cache: only its line and the map list's.
+    // Second start over the same cache: its line, the map list's and the menu clips'.
     auto again = run_qm_view(dir, home + " VORNAKEL_INSTALL=" + install,
                              "--shot " + quoted(dir.path() / "shot.bmp"));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(again.err.starts_with(line + "/retail-")) << again.err;
-    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 2) << again.err;
-    EXPECT_TRUE(again.err.ends_with("\ncampaign: 3 missions, 0 melee maps\n")) << again.err;
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 3) << again.err;
+    EXPECT_TRUE(again.err.ends_with("\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n")) << again.err;
 
     auto chosen = run_qm_view(dir, home, "--install " + install + " --cache " +
                                              quoted(dir.path() / "chosen"));
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_TRUE(chosen.err.ends_with("retail assets: " + (dir.path() / "chosen").string() +
-                                     "\ncampaign: 3 missions, 0 melee maps\n"))
+                                     "\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n"))
         << chosen.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "chosen/.complete"));
 }

@@ -27,12 +27,14 @@ std::expected<Startup, int> run_startup(const vornakel::LaunchOptions& options, 
 
     StartMedia media = load_media(retail->asset_dir, retail->install, start->console_race, env, cells.team_ramps);
 
+    StartVideo video = load_video(options, retail->asset_dir, io.err);
+
     LateStart late = load_late(options, env, retail->asset_dir, &retail->install, panel_data(cells.hotkeys), io.err,
                                clock);
 
     return Startup{std::move(*retail),        std::move(catalogue),       std::move(*tables.data),
                    std::move(tables.ui_text), std::move(tables.web_text), std::move(*start),
-                   std::move(media),          std::move(late)};
+                   std::move(media),          std::move(video),           std::move(late)};
 }
 
 }  // namespace qm_view

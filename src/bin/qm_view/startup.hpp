@@ -7,7 +7,8 @@
 //   5. load_start_map: the start map, its tileset and the first World;
 //   6. load_media: unit art, sounds, the audio thread, console and menu art, voice and music
 //      banks, player-colour ramps, pointer art;
-//   7. load_late: key bindings, profiles, UI fonts, help and tips, the HD light table, the seeds.
+//   7. load_video: the video store, the intro poster and the main-menu clips;
+//   8. load_late: key bindings, profiles, UI fonts, help and tips, the HD light table, the seeds.
 // Later stages take the Startup value and add to it.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "startup_map.hpp"
 #include "startup_media.hpp"
 #include "startup_tables.hpp"
+#include "startup_video.hpp"
 
 namespace qm_view {
 
@@ -35,6 +37,7 @@ struct Startup {
     vornakel::JsonStrings web_text;      // "gluall.json"
     StartMap start;
     StartMedia media;
+    StartVideo video;                    // video store, intro poster, main-menu layers
     LateStart late;                      // bindings, profiles, fonts, texts, lights, seeds
 };
 
