@@ -1,0 +1,101 @@
+// The built-in computer players' share of a step: 8 of them in a 1,600-unit match, with the
+// simulation stepping between their calls but timed apart from them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "ai.hpp"
+#include "fixtures/game_data_builder.hpp"
+#include "fixtures/world_builder.hpp"
+#include "sim/world.hpp"
+
+namespace {
+
+using namespace vornakel;
+
+constexpr int PLAYERS = 8;
+
+struct Kit {
+    std::uint16_t worker, supply;
+    std::vector<std::uint16_t> buildings;
+    std::vector<std::uint16_t> army;
+};
+
+Kit kit_of(sim::Race r) {
+    switch (r) {
+        case sim::Race::Vare: return {41, 42, {142, 149, 135}, {37, 38}};
+        case sim::Race::Vedadod: return {64, 156, {160, 157, 164, 166}, {65, 66}};
+        default: return {7, 109, {111, 110, 112, 113, 122}, {0, 5}};
+    }
+}
+
+// Eight bases in a 4 x 2 grid, each with its town hall, 18 workers, the first buildings of its
+// build order, 10 supply units or buildings and 160 army units: 1,632 units with the resources.
+sim::World big_match() {
+    static const SharedGameData data = fixtures::GameDataBuilder().match_types().build();
+    std::vector<sim::Race> races;
+    for (int p = 0; p < PLAYERS; ++p) races.push_back(static_cast<sim::Race>(p % 3));
+    fixtures::WorldBuilder b(data);
+    b.size(128, 128).players(races);
+    for (int p = 0; p < PLAYERS; ++p) {
+        b.start(static_cast<std::uint8_t>(p), 512 + 1024 * (p % 4), 1024 + 2048 * (p / 4));
+    }
+    sim::World w = b.build();
+    for (int p = 0; p < PLAYERS; ++p) {
+        const auto owner = static_cast<std::uint8_t>(p);
+        const std::int32_t cx = 512 + 1024 * (p % 4), cy = 1024 + 2048 * (p / 4);
+        const Kit k = kit_of(races[p]);
+        const auto put = [&](std::uint16_t type, std::int32_t x, std::int32_t y) {
+            (void)w.spawn(owner, type, x, y);
+        };
+        for (int i = 0; i < 14; ++i) put(k.worker, cx - 200 + 28 * i, cy + 100);
+        for (std::size_t i = 0; i < k.buildings.size(); ++i) {
+            put(k.buildings[i], cx - 320 + 128 * static_cast<std::int32_t>(i), cy + 300);
+        }
+        for (int i = 0; i < 10; ++i) put(k.supply, cx - 400 + 80 * i, cy + 420);
+        for (int i = 0; i < 160; ++i) {
+            put(k.army[i % 2], cx - 400 + 32 * (i % 25), cy + 520 + 32 * (i / 25));
+        }
+        w.players[p].minerals = 2000;
+        w.players[p].gas = 1000;
+    }
+    w.creep_level.assign(w.creep_level.size(), 3);
+    w.act_log.emplace();
+    return w;
+}
+
+// One iteration is a whole match of 10,000 ticks; the reported time is the computer players'
+// alone, with their mean and worst tick and the ticks above 1 ms as counters.
+void BM_EightAisTenThousandTicks(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim::World w = big_match();
+        std::vector<ai::SimpleAi> ais;
+        for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
+        state.ResumeTiming();
+        double total = 0, worst = 0;
+        int over_1ms = 0;
+        constexpr int TICKS = 10000;
+        for (int t = 0; t < TICKS; ++t) {
+            const auto start = std::chrono::steady_clock::now();
+            for (ai::SimpleAi& a : ais) a.update(w, w.enemy_town_hall(a.player, 0));
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            total += took;
+            worst = std::max(worst, took);
+            over_1ms += took > 1e-3;
+            w.step();
+        }
+        state.SetIterationTime(total);
+        state.counters["ai_mean_us"] = total / TICKS * 1e6;
+        state.counters["ai_worst_us"] = worst * 1e6;
+        state.counters["ticks_over_1ms"] = over_1ms;
+        state.counters["units"] = static_cast<double>(w.units.size());
+        state.counters["acts"] = static_cast<double>(w.act_log->size());
+    }
+}
+BENCHMARK(BM_EightAisTenThousandTicks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
