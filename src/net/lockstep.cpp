@@ -108,10 +108,7 @@ std::vector<Refusal> Lockstep::commit(sim::World& world, const std::vector<std::
         }
     }
     const std::uint32_t steps = std::max<std::uint32_t>(ticks_per_turn, 1);
-    for (std::uint32_t i = 0; i < steps; ++i) {
-        for (ai::SimpleAi& computer : ais) computer.update(world, world.enemy_town_hall(computer.player, 0));
-        world.step();
-    }
+    for (std::uint32_t i = 0; i < steps; ++i) ai::step_match(world, ais, 0);
     ++turn;
     slots.clear();
     return local;

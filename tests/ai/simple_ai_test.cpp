@@ -473,19 +473,27 @@ TEST(SimpleAiWorkers, NearestFieldTheEarlierOnEqualDistances) {
         Point worker;
         int want;
     };
-    // The last row lies far off the map, where squares no longer fit signed 64 bits.
+    // The last row lies far off the map, where squares no longer fit signed 64 bits (units are
+    // only created on the map, so they are moved there afterwards).
     const Case cases[] = {{{400, 500}, {600, 500}, {500, 500}, 0},
                           {{600, 500}, {400, 500}, {500, 500}, 0},
                           {{600, 500}, {450, 500}, {500, 500}, 1},
                           {{-8000000, 0}, {7000000, 0}, {8000000, 8000000}, 1}};
+    const auto add_at = [](World& w, std::uint16_t type, Point p) {
+        const std::uint32_t id = add(w, 0, type);
+        if (sim::SimUnit* u = w.unit(id)) {
+            u->x = sim::px_to_fixed(p.x);
+            u->y = sim::px_to_fixed(p.y);
+        }
+        return id;
+    };
     for (const Case& c : cases) {
         World w = make_world({Race::Veveda, Race::Veveda});
-        const std::uint32_t fields[2] = {add(w, 0, 177, c.first.x, c.first.y),
-                                         add(w, 0, 178, c.second.x, c.second.y)};
+        const std::uint32_t fields[2] = {add_at(w, 177, c.first), add_at(w, 178, c.second)};
         for (std::uint32_t f : fields) w.unit(f)->resource_amount = 100;
-        const std::uint32_t empty = add(w, 0, 176, c.worker.x, c.worker.y - 1);  // nothing left
+        const std::uint32_t empty = add_at(w, 176, {c.worker.x, c.worker.y - 1});  // nothing left
         (void)empty;
-        const std::uint32_t worker = add(w, 0, 7, c.worker.x, c.worker.y);
+        const std::uint32_t worker = add_at(w, 7, c.worker);
         SimpleAi ai(0);
         ai.keep_workers_mining(w);
         EXPECT_EQ(w.unit(worker)->order, Order(Order::Gather{fields[c.want]})) << c.first.x;

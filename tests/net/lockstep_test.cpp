@@ -113,10 +113,8 @@ TEST(LockstepCommit, RunsTheComputerPlayersBeforeEveryStepAndEmptiesTheSlots) {
     ls.commit(w, {});
     EXPECT_EQ(w.tick, 6u);
     EXPECT_TRUE(ls.slots.empty());
-    for (const ai::SimpleAi& a : ls.ais) {
-        EXPECT_EQ(a.updates, 6u);
-        EXPECT_EQ(a.last_target, (sim::Point{640, 640}));
-    }
+    // Each ran its first decision cycle at the turn's first step, before the World stepped.
+    for (const ai::SimpleAi& a : ls.ais) EXPECT_EQ(a.next_update_tick, 12u);
 }
 
 TEST(LockstepCommit, EveryActionIsCheckedAgainstItsSender) {

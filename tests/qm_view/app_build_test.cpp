@@ -256,7 +256,6 @@ TEST(AppBuild, OneBuiltInPlayerPerComputerSlot) {
             EXPECT_EQ(ai.last_build_tick, 0u) << c.what;
             EXPECT_EQ(ai.last_defence_tick, 0u) << c.what;
             EXPECT_EQ(ai.wave, 0u) << c.what;
-            EXPECT_EQ(ai.updates, 0u) << c.what;
         }
         EXPECT_EQ(players, c.players) << c.what;
     }
