@@ -262,6 +262,59 @@ std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info
     return PosterFrame{std::move(*out), size.width, size.height};
 }
 
+OutputSize run_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_width) {
+    OutputSize s = scaled_size(width, height, std::max<std::uint32_t>(max_width, 1));
+    s.width = std::max<std::uint32_t>(s.width, 1);
+    return s;
+}
+
+std::vector<std::string> frame_run_args(const fs::path& path, float start, std::size_t count, float fps,
+                                        OutputSize size) {
+    return {"-y",
+            "-v",
+            "error",
+            "-ss",
+            fmt::format("{:.2f}", start),
+            "-i",
+            path_argument(path),
+            "-vframes",
+            fmt::format("{}", count),
+            "-r",
+            shortest_float(fps),
+            "-s",
+            fmt::format("{}x{}", size.width, size.height),
+            "-f",
+            "rawvideo",
+            "-pix_fmt",
+            "rgb24",
+            "-"};
+}
+
+std::vector<PosterFrame> decode_frames_from_info(const fs::path& path, std::uint32_t video_width,
+                                                 std::uint32_t video_height, std::size_t count, float start,
+                                                 float fps, std::uint32_t max_width) {
+    std::vector<PosterFrame> frames;
+    if (count == 0 || video_width == 0 || video_height == 0)
+        return frames;
+    const OutputSize size = run_size(video_width, video_height, max_width);
+    if (size.height > MAX_OUTPUT_HEIGHT)
+        return frames;
+    const std::size_t frame_size = std::size_t{size.width} * size.height * 3;
+    std::size_t max_output = 0;
+    if (__builtin_mul_overflow(frame_size, count, &max_output))
+        return frames;
+    auto out = run_decoder(frame_run_args(path, start, count, fps, size), max_output);
+    if (!out)
+        return frames;
+    const std::size_t whole = out->size() / frame_size;
+    frames.reserve(whole);
+    for (std::size_t k = 0; k < whole; ++k) {
+        const auto* piece = out->data() + k * frame_size;
+        frames.push_back(PosterFrame{Bytes(piece, piece + frame_size), size.width, size.height});
+    }
+    return frames;
+}
+
 std::string shortest_float(float value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
