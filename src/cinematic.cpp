@@ -36,7 +36,7 @@ struct DecodeJob {
     float start = 0.0f;
     float duration = 0.0f;
     float fps = 1.0f;
-    std::uint32_t width = 0;
+    video::OutputSize size;
 };
 
 void decode_loop(const DecodeJob& job, const Sender<FrameChunk>& out, const std::atomic<bool>& stop) {
@@ -47,8 +47,9 @@ void decode_loop(const DecodeJob& job, const Sender<FrameChunk>& out, const std:
     for (;;) {
         if (stop.load(std::memory_order_acquire))
             return;
-        FrameChunk frames = video::decode_frames_from_info(job.path, job.info.width, job.info.height, job.chunk,
-                                                           t, job.fps, job.width);
+        // At the first frame's size: a video narrower than the player is scaled up in every
+        // chunk too, so all frames of a player share one size.
+        FrameChunk frames = video::decode_frames_sized(job.path, job.chunk, t, job.fps, job.size);
         if (frames.empty())
             return;
         // Waits while the channel is full; the player's end closes it and wakes this.
@@ -121,10 +122,10 @@ std::optional<Cinematic> Cinematic::open_at(const fs::path& path, const video::V
     const float from = cinematic_start(start, duration);
     if (info.height == 0 || !file_exists(path))
         return std::nullopt;
-    const video::OutputSize size = video::scaled_size(info.width, info.height, w);
-    const video::OutputSize out{w, size.height};
-    if (out.height > video::MAX_OUTPUT_HEIGHT)
+    const std::uint64_t h = std::uint64_t{info.height} * w / info.width;
+    if (h > video::MAX_OUTPUT_HEIGHT)
         return std::nullopt;
+    const video::OutputSize out{w, std::max<std::uint32_t>(static_cast<std::uint32_t>(h), 1)};
     const std::size_t frame_size = std::size_t{out.width} * out.height * 3;
     auto bytes = video::run_decoder(cinematic_first_args(path, from, out), frame_size);
     if (!bytes || bytes->size() < frame_size)
@@ -132,7 +133,7 @@ std::optional<Cinematic> Cinematic::open_at(const fs::path& path, const video::V
     bytes->resize(frame_size);
 
     const float rate = cinematic_fps(fps);
-    DecodeJob job{path, info, cinematic_chunk(rate), from, duration, rate, w};
+    DecodeJob job{path, info, cinematic_chunk(rate), from, duration, rate, out};
     auto [sender, receiver] = make_channel<FrameChunk>(CINEMATIC_AHEAD_CHUNKS);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     try {

@@ -137,6 +137,10 @@ std::vector<PosterFrame> decode_frames_from_info(const std::filesystem::path& pa
                                                  std::uint32_t video_height, std::size_t count, float start,
                                                  float fps, std::uint32_t max_width);
 
+// The same run at a given output size (at most 4096 high).
+std::vector<PosterFrame> decode_frames_sized(const std::filesystem::path& path, std::size_t count, float start,
+                                             float fps, OutputSize size);
+
 // The shortest decimal that reads back as the same float, without a fraction for whole numbers.
 std::string shortest_float(float value);
 

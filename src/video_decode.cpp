@@ -293,11 +293,15 @@ std::vector<std::string> frame_run_args(const fs::path& path, float start, std::
 std::vector<PosterFrame> decode_frames_from_info(const fs::path& path, std::uint32_t video_width,
                                                  std::uint32_t video_height, std::size_t count, float start,
                                                  float fps, std::uint32_t max_width) {
-    std::vector<PosterFrame> frames;
     if (count == 0 || video_width == 0 || video_height == 0)
-        return frames;
-    const OutputSize size = run_size(video_width, video_height, max_width);
-    if (size.height > MAX_OUTPUT_HEIGHT)
+        return {};
+    return decode_frames_sized(path, count, start, fps, run_size(video_width, video_height, max_width));
+}
+
+std::vector<PosterFrame> decode_frames_sized(const fs::path& path, std::size_t count, float start, float fps,
+                                             OutputSize size) {
+    std::vector<PosterFrame> frames;
+    if (count == 0 || size.width == 0 || size.height == 0 || size.height > MAX_OUTPUT_HEIGHT)
         return frames;
     const std::size_t frame_size = std::size_t{size.width} * size.height * 3;
     std::size_t max_output = 0;
