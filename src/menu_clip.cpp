@@ -160,6 +160,13 @@ OutputSize clip_output_size(std::uint32_t width, std::uint32_t height) {
     return s;
 }
 
+std::optional<ClipHold> clip_hold(std::uint64_t target, std::uint64_t shown, float play_rate) {
+    if (target <= shown + 2)
+        return std::nullopt;
+    const double behind = static_cast<double>(target - shown - 1) / std::max(play_rate, 1.0f);
+    return ClipHold{std::chrono::duration<double>(behind), shown + 1};
+}
+
 std::string clip_trace_line(const fs::path& path, std::uint64_t taken) {
     const std::string name = path.filename().native();
     const bool plain = !name.empty() && name != "." && name != ".." && is_valid_utf8(std::string_view(name));
@@ -241,11 +248,11 @@ SharedRgbaFrame MenuClip::frame() {
         }
     }
 
-    if (!still_ && queue_.empty() && target > shown_ + 2) {
-        // Starved: hold the clock so the next frame to arrive is shown next.
-        const double behind = static_cast<double>(target - shown_ - 1) / std::max(play_rate_, 1.0f);
-        origin_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(behind));
-        target = shown_ + 1;
+    if (!still_ && queue_.empty()) {
+        if (const auto hold = clip_hold(target, shown_, play_rate_)) {
+            origin_ += std::chrono::duration_cast<steady_clock::duration>(hold->shift);
+            target = hold->target;
+        }
     }
 
     std::uint64_t taken = 0;
