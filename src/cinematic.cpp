@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/saturating.hpp"
+
 namespace vornakel {
 namespace {
 
@@ -18,15 +20,6 @@ bool file_exists(const fs::path& path) {
     std::error_code ec;
     const auto st = fs::status(path, ec);
     return !ec && fs::exists(st);
-}
-
-// floor(v) as a u64, 0 for negatives and NaN, saturating at the top.
-std::uint64_t floor_u64(double v) {
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 18446744073709551615.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
 }
 
 struct DecodeJob {
@@ -84,22 +77,7 @@ float cinematic_start(float requested, float duration) {
 }
 
 std::vector<std::string> cinematic_first_args(const fs::path& path, float start, video::OutputSize size) {
-    return {"-y",
-            "-v",
-            "error",
-            "-ss",
-            fmt::format("{:.2f}", start),
-            "-i",
-            video::path_argument(path),
-            "-vframes",
-            "1",
-            "-s",
-            fmt::format("{}x{}", size.width, size.height),
-            "-f",
-            "rawvideo",
-            "-pix_fmt",
-            "rgb24",
-            "-"};
+    return video::single_frame_args(path, fmt::format("{:.2f}", start), size);
 }
 
 Cinematic::Cinematic(fs::path path, Receiver<FrameChunk> frames_in, std::shared_ptr<std::atomic<bool>> stop,
@@ -148,7 +126,7 @@ std::optional<Cinematic> Cinematic::open_at(const fs::path& path, const video::V
 
     Cinematic c(path, std::move(receiver), std::move(stop),
                 video::PosterFrame{std::move(*bytes), out.width, out.height});
-    c.shown_ = floor_u64(static_cast<double>(from) * rate);
+    c.shown_ = saturate_u64(static_cast<double>(from) * rate);
     c.position_ = from * rate;
     c.duration_ = duration;
     c.fps_ = rate;
@@ -180,7 +158,7 @@ std::optional<video::PosterFrame> Cinematic::advance(float dt) {
         current_ = std::move(first_);
         first_.reset();
     }
-    const std::uint64_t target = floor_u64(std::floor(static_cast<double>(position_)));
+    const std::uint64_t target = saturate_u64(std::floor(static_cast<double>(position_)));
     while (shown_ <= target) {
         if (queue_.empty())
             fill();  // a long step may need more than the queue holds

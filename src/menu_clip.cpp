@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/saturating.hpp"
 #include "core/utf8.hpp"
 
 namespace vornakel::video {
@@ -18,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
-
-// Saturating conversion of a non-negative float to u64.
-std::uint64_t to_u64(double v) {
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 18446744073709551615.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
-}
 
 struct DecoderJob {
     fs::path path;
@@ -142,9 +134,9 @@ std::optional<ClipFrames> clip_frames(const VideoInfo& info, float start) {
     if (!(dur > 0.0f))
         return std::nullopt;
     ClipFrames f;
-    f.total = std::max<std::uint64_t>(to_u64(std::round(static_cast<double>(dur * CLIP_DECODE_RATE))), 1);
+    f.total = std::max<std::uint64_t>(saturate_u64(std::round(static_cast<double>(dur * CLIP_DECODE_RATE))), 1);
     const float s = std::max(start, 0.0f);
-    f.start_frame = std::min(to_u64(std::round(static_cast<double>(s * CLIP_DECODE_RATE))), f.total - 1);
+    f.start_frame = std::min(saturate_u64(std::round(static_cast<double>(s * CLIP_DECODE_RATE))), f.total - 1);
     f.start_secs = static_cast<float>(f.start_frame) / CLIP_DECODE_RATE;
     f.remaining = f.total - f.start_frame;
     return f;
@@ -231,7 +223,7 @@ SharedRgbaFrame MenuClip::frame() {
             origin_ += now - *last_call_;  // time nobody asked for frames does not count
         last_call_ = now;
         const float elapsed = now > origin_ ? std::chrono::duration<float>(now - origin_).count() : 0.0f;
-        target = to_u64(std::floor(static_cast<double>(elapsed * play_rate_))) + 1;
+        target = saturate_u64(std::floor(static_cast<double>(elapsed * play_rate_))) + 1;
     }
 
     if (shown_ < target && queue_.size() <= 2 * chunk_frames_) {

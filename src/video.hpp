@@ -116,7 +116,9 @@ OutputSize scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t 
 // The poster time: a tenth of the duration, clamped to 1..15 s; 1 s when it is unknown.
 float poster_time(const std::optional<std::uint64_t>& duration_ms);
 
-// The argument list of a single-frame run.
+// The argument list of a single-frame run, its time written as given.
+std::vector<std::string> single_frame_args(const std::filesystem::path& input, std::string time, OutputSize size);
+// The same with the time to 1 decimal.
 std::vector<std::string> frame_at_args(const std::filesystem::path& input, float time, OutputSize size);
 
 // The frame at `time` (or at the poster time when `has_time` is false) of a video in memory.

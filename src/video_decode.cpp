@@ -60,6 +60,20 @@ void kill_and_reap(pid_t pid) {
     }
 }
 
+// The decoder's arguments for RGB24 frames on standard output, "-r" only when a rate is given.
+std::vector<std::string> raw_rgb_args(std::string time, const fs::path& input, std::string frames,
+                                      const std::optional<std::string>& rate, OutputSize size) {
+    std::vector<std::string> args = {"-y", "-v", "error", "-ss", std::move(time), "-i", path_argument(input),
+                                     "-vframes", std::move(frames)};
+    if (rate) {
+        args.push_back("-r");
+        args.push_back(*rate);
+    }
+    args.insert(args.end(), {"-s", fmt::format("{}x{}", size.width, size.height), "-f", "rawvideo", "-pix_fmt",
+                             "rgb24", "-"});
+    return args;
+}
+
 }  // namespace
 
 fs::path choose_ffmpeg(const std::optional<std::string>& env, const std::optional<fs::path>& executable) {
@@ -221,23 +235,12 @@ float poster_time(const std::optional<std::uint64_t>& duration_ms) {
     return static_cast<float>(d) / 1000.0f;
 }
 
+std::vector<std::string> single_frame_args(const fs::path& input, std::string time, OutputSize size) {
+    return raw_rgb_args(std::move(time), input, "1", std::nullopt, size);
+}
+
 std::vector<std::string> frame_at_args(const fs::path& input, float time, OutputSize size) {
-    return {"-y",
-            "-v",
-            "error",
-            "-ss",
-            fmt::format("{:.1f}", time),
-            "-i",
-            path_argument(input),
-            "-vframes",
-            "1",
-            "-s",
-            fmt::format("{}x{}", size.width, size.height),
-            "-f",
-            "rawvideo",
-            "-pix_fmt",
-            "rgb24",
-            "-"};
+    return single_frame_args(input, fmt::format("{:.1f}", time), size);
 }
 
 std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info, bool has_time,
@@ -270,24 +273,7 @@ OutputSize run_size(std::uint32_t width, std::uint32_t height, std::uint32_t max
 
 std::vector<std::string> frame_run_args(const fs::path& path, float start, std::size_t count, float fps,
                                         OutputSize size) {
-    return {"-y",
-            "-v",
-            "error",
-            "-ss",
-            fmt::format("{:.2f}", start),
-            "-i",
-            path_argument(path),
-            "-vframes",
-            fmt::format("{}", count),
-            "-r",
-            shortest_float(fps),
-            "-s",
-            fmt::format("{}x{}", size.width, size.height),
-            "-f",
-            "rawvideo",
-            "-pix_fmt",
-            "rgb24",
-            "-"};
+    return raw_rgb_args(fmt::format("{:.2f}", start), path, fmt::format("{}", count), shortest_float(fps), size);
 }
 
 std::vector<PosterFrame> decode_frames_from_info(const fs::path& path, std::uint32_t video_width,
