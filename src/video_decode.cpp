@@ -279,7 +279,7 @@ std::vector<std::string> frame_run_args(const fs::path& path, float start, std::
 std::vector<PosterFrame> decode_frames_from_info(const fs::path& path, std::uint32_t video_width,
                                                  std::uint32_t video_height, std::size_t count, float start,
                                                  float fps, std::uint32_t max_width) {
-    if (count == 0 || video_width == 0 || video_height == 0)
+    if (video_width == 0 || video_height == 0)
         return {};
     return decode_frames_sized(path, count, start, fps, run_size(video_width, video_height, max_width));
 }
