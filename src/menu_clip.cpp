@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/saturating.hpp"
 #include "core/utf8.hpp"
 
 namespace vornakel::video {
@@ -18,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
-
-// Saturating conversion of a non-negative float to u64.
-std::uint64_t to_u64(double v) {
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 18446744073709551615.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
-}
 
 struct DecoderJob {
     fs::path path;
@@ -142,9 +134,9 @@ std::optional<ClipFrames> clip_frames(const VideoInfo& info, float start) {
     if (!(dur > 0.0f))
         return std::nullopt;
     ClipFrames f;
-    f.total = std::max<std::uint64_t>(to_u64(std::round(static_cast<double>(dur * CLIP_DECODE_RATE))), 1);
+    f.total = std::max<std::uint64_t>(saturate_u64(std::round(static_cast<double>(dur * CLIP_DECODE_RATE))), 1);
     const float s = std::max(start, 0.0f);
-    f.start_frame = std::min(to_u64(std::round(static_cast<double>(s * CLIP_DECODE_RATE))), f.total - 1);
+    f.start_frame = std::min(saturate_u64(std::round(static_cast<double>(s * CLIP_DECODE_RATE))), f.total - 1);
     f.start_secs = static_cast<float>(f.start_frame) / CLIP_DECODE_RATE;
     f.remaining = f.total - f.start_frame;
     return f;
@@ -158,6 +150,13 @@ OutputSize clip_output_size(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t h = std::uint64_t{height} * s.width / width;
     s.height = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(h, 1, UINT32_MAX));
     return s;
+}
+
+std::optional<ClipHold> clip_hold(std::uint64_t target, std::uint64_t shown, float play_rate) {
+    if (target <= shown + 2)
+        return std::nullopt;
+    const double behind = static_cast<double>(target - shown - 1) / std::max(play_rate, 1.0f);
+    return ClipHold{std::chrono::duration<double>(behind), shown + 1};
 }
 
 std::string clip_trace_line(const fs::path& path, std::uint64_t taken) {
@@ -224,7 +223,7 @@ SharedRgbaFrame MenuClip::frame() {
             origin_ += now - *last_call_;  // time nobody asked for frames does not count
         last_call_ = now;
         const float elapsed = now > origin_ ? std::chrono::duration<float>(now - origin_).count() : 0.0f;
-        target = to_u64(std::floor(static_cast<double>(elapsed * play_rate_))) + 1;
+        target = saturate_u64(std::floor(static_cast<double>(elapsed * play_rate_))) + 1;
     }
 
     if (shown_ < target && queue_.size() <= 2 * chunk_frames_) {
@@ -241,11 +240,11 @@ SharedRgbaFrame MenuClip::frame() {
         }
     }
 
-    if (!still_ && queue_.empty() && target > shown_ + 2) {
-        // Starved: hold the clock so the next frame to arrive is shown next.
-        const double behind = static_cast<double>(target - shown_ - 1) / std::max(play_rate_, 1.0f);
-        origin_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(behind));
-        target = shown_ + 1;
+    if (!still_ && queue_.empty()) {
+        if (const auto hold = clip_hold(target, shown_, play_rate_)) {
+            origin_ += std::chrono::duration_cast<steady_clock::duration>(hold->shift);
+            target = hold->target;
+        }
     }
 
     std::uint64_t taken = 0;

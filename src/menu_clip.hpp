@@ -68,6 +68,14 @@ OutputSize clip_output_size(std::uint32_t width, std::uint32_t height);
 // The line a request that took `taken` frames at once writes when tracing.
 std::string clip_trace_line(const std::filesystem::path& path, std::uint64_t taken);
 
+// With nothing queued and the clock more than two frames ahead of `shown`: how far the clock's
+// origin moves on so the next frame to arrive is shown next, and the target that leaves.
+struct ClipHold {
+    std::chrono::duration<double> shift{};
+    std::uint64_t target = 0;
+};
+std::optional<ClipHold> clip_hold(std::uint64_t target, std::uint64_t shown, float play_rate);
+
 class MenuClip {
 public:
     // Probes the file, works out its frame counts and starts its worker.

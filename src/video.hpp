@@ -116,12 +116,32 @@ OutputSize scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t 
 // The poster time: a tenth of the duration, clamped to 1..15 s; 1 s when it is unknown.
 float poster_time(const std::optional<std::uint64_t>& duration_ms);
 
-// The argument list of a single-frame run.
+// The argument list of a single-frame run, its time written as given.
+std::vector<std::string> single_frame_args(const std::filesystem::path& input, std::string time, OutputSize size);
+// The same with the time to 1 decimal.
 std::vector<std::string> frame_at_args(const std::filesystem::path& input, float time, OutputSize size);
 
 // The frame at `time` (or at the poster time when `has_time` is false) of a video in memory.
 std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info, bool has_time,
                                            std::uint32_t max_width, float time);
+
+// The output size of a frame run: at most `max_width` wide but at least 1, the height in
+// proportion (at least 1).
+OutputSize run_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_width);
+
+// The argument list of a run of `count` frames from `start` seconds at `fps` frames a second.
+std::vector<std::string> frame_run_args(const std::filesystem::path& path, float start, std::size_t count,
+                                        float fps, OutputSize size);
+
+// Up to `count` frames of the file at `path` from `start` seconds at `fps` frames a second, at
+// most `max_width` wide; empty when the decoder fails. A trailing partial frame is dropped.
+std::vector<PosterFrame> decode_frames_from_info(const std::filesystem::path& path, std::uint32_t video_width,
+                                                 std::uint32_t video_height, std::size_t count, float start,
+                                                 float fps, std::uint32_t max_width);
+
+// The same run at a given output size (at most 4096 high).
+std::vector<PosterFrame> decode_frames_sized(const std::filesystem::path& path, std::size_t count, float start,
+                                             float fps, OutputSize size);
 
 // The shortest decimal that reads back as the same float, without a fraction for whole numbers.
 std::string shortest_float(float value);

@@ -60,6 +60,20 @@ void kill_and_reap(pid_t pid) {
     }
 }
 
+// The decoder's arguments for RGB24 frames on standard output, "-r" only when a rate is given.
+std::vector<std::string> raw_rgb_args(std::string time, const fs::path& input, std::string frames,
+                                      const std::optional<std::string>& rate, OutputSize size) {
+    std::vector<std::string> args = {"-y", "-v", "error", "-ss", std::move(time), "-i", path_argument(input),
+                                     "-vframes", std::move(frames)};
+    if (rate) {
+        args.push_back("-r");
+        args.push_back(*rate);
+    }
+    args.insert(args.end(), {"-s", fmt::format("{}x{}", size.width, size.height), "-f", "rawvideo", "-pix_fmt",
+                             "rgb24", "-"});
+    return args;
+}
+
 }  // namespace
 
 fs::path choose_ffmpeg(const std::optional<std::string>& env, const std::optional<fs::path>& executable) {
@@ -221,23 +235,12 @@ float poster_time(const std::optional<std::uint64_t>& duration_ms) {
     return static_cast<float>(d) / 1000.0f;
 }
 
+std::vector<std::string> single_frame_args(const fs::path& input, std::string time, OutputSize size) {
+    return raw_rgb_args(std::move(time), input, "1", std::nullopt, size);
+}
+
 std::vector<std::string> frame_at_args(const fs::path& input, float time, OutputSize size) {
-    return {"-y",
-            "-v",
-            "error",
-            "-ss",
-            fmt::format("{:.1f}", time),
-            "-i",
-            path_argument(input),
-            "-vframes",
-            "1",
-            "-s",
-            fmt::format("{}x{}", size.width, size.height),
-            "-f",
-            "rawvideo",
-            "-pix_fmt",
-            "rgb24",
-            "-"};
+    return single_frame_args(input, fmt::format("{:.1f}", time), size);
 }
 
 std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info, bool has_time,
@@ -260,6 +263,46 @@ std::optional<PosterFrame> decode_frame_at(ByteSpan bytes, const VideoInfo& info
         return std::nullopt;
     out->resize(frame_bytes);
     return PosterFrame{std::move(*out), size.width, size.height};
+}
+
+OutputSize run_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_width) {
+    OutputSize s = scaled_size(width, height, std::max<std::uint32_t>(max_width, 1));
+    s.width = std::max<std::uint32_t>(s.width, 1);
+    return s;
+}
+
+std::vector<std::string> frame_run_args(const fs::path& path, float start, std::size_t count, float fps,
+                                        OutputSize size) {
+    return raw_rgb_args(fmt::format("{:.2f}", start), path, fmt::format("{}", count), shortest_float(fps), size);
+}
+
+std::vector<PosterFrame> decode_frames_from_info(const fs::path& path, std::uint32_t video_width,
+                                                 std::uint32_t video_height, std::size_t count, float start,
+                                                 float fps, std::uint32_t max_width) {
+    if (video_width == 0 || video_height == 0)
+        return {};
+    return decode_frames_sized(path, count, start, fps, run_size(video_width, video_height, max_width));
+}
+
+std::vector<PosterFrame> decode_frames_sized(const fs::path& path, std::size_t count, float start, float fps,
+                                             OutputSize size) {
+    std::vector<PosterFrame> frames;
+    if (count == 0 || size.width == 0 || size.height == 0 || size.height > MAX_OUTPUT_HEIGHT)
+        return frames;
+    const std::size_t frame_size = std::size_t{size.width} * size.height * 3;
+    std::size_t max_output = 0;
+    if (__builtin_mul_overflow(frame_size, count, &max_output))
+        return frames;
+    auto out = run_decoder(frame_run_args(path, start, count, fps, size), max_output);
+    if (!out)
+        return frames;
+    const std::size_t whole = out->size() / frame_size;
+    frames.reserve(whole);
+    for (std::size_t k = 0; k < whole; ++k) {
+        const auto* piece = out->data() + k * frame_size;
+        frames.push_back(PosterFrame{Bytes(piece, piece + frame_size), size.width, size.height});
+    }
+    return frames;
 }
 
 std::string shortest_float(float value) {

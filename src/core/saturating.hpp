@@ -22,4 +22,13 @@ constexpr std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
     return saturate_i32(std::int64_t{a} + std::clamp(b, -far, far));
 }
 
+// A non-negative real truncated to a u64: 0 for negatives and NaN, the largest u64 above it.
+constexpr std::uint64_t saturate_u64(double v) {
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 18446744073709551615.0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(v);
+}
+
 }  // namespace vornakel

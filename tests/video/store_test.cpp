@@ -96,7 +96,11 @@ TEST_F(StoreTest, ResolveFindsRowsDirectNamesAndStems) {
                                           "smk/veveda1.webm\t1\tc\t2\t3\t4\t5\n"
                                           "smk/gone.webm\t1\tc\t2\t3\t4\t5\n"
                                           "other/gone.webm\t1\tc\t2\t3\t4\t5\n"
-                                          "other/here.webm\t1\tc\t2\t3\t4\t5\n");
+                                          "other/here.webm\t1\tc\t2\t3\t4\t5\n"
+                                          "b/twin.webm\t1\tc\t2\t3\t4\t5\n"
+                                          "a/twin.webm\t1\tc\t2\t3\t4\t5\n");
+    root.write("videos/a/twin.webm", "x");
+    root.write("videos/b/twin.webm", "x");
     root.write("videos/smk/veveda1.webm", "x");
     root.write("videos/other/gone.webm", "x");
     root.write("videos/direct.webm", "x");
@@ -116,6 +120,7 @@ TEST_F(StoreTest, ResolveFindsRowsDirectNamesAndStems) {
         {"elsewhere/Veveda1.avi", v / "smk/veveda1.webm"},
         {"direct.webm", v / "direct.webm"},
         {"gone.smk", std::nullopt},                     // the earlier row decides
+        {"c/TWIN.smk", v / "b/twin.webm"},              // of two present, the earlier row
         {"other/here.webm", std::nullopt},              // not a regular file
         {"../outside.webm", std::nullopt},
         {"smk/../../outside.webm", std::nullopt},
