@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "replay.hpp"
+#include "sim/production.hpp"
 #include "sim/unit_kinds.hpp"
 #include "sim/world.hpp"
 #include "tech.hpp"
@@ -56,18 +57,6 @@ bool is_army(std::uint16_t t) {
             return true;
         default:
             return false;
-    }
-}
-
-// The building a building morph starts from; none for a building that is placed.
-std::optional<std::uint16_t> morph_source(std::uint16_t building) {
-    switch (building) {
-        case 132: return 131;
-        case 133: return 132;
-        case 137: return 141;
-        case 144:
-        case 146: return 143;
-        default: return std::nullopt;
     }
 }
 
@@ -211,7 +200,7 @@ void build(SimpleAi& ai, World& world, Cycle& c, std::uint16_t building) {
     const sim::Player& p = world.players[ai.player];
     if (!record || p.minerals < record->mineral_cost || p.gas < record->gas_cost) return;
 
-    if (const auto source = morph_source(building)) {
+    if (const auto source = sim::building_morph_source(building)) {
         const SimUnit* from = c.first_own(
             [&](const SimUnit& u) { return u.completed && u.unit_type == *source; });
         if (from) {

@@ -9,6 +9,18 @@
 
 namespace vornakel::sim {
 
+// The building a building morph starts from; none for a building that is placed.
+inline std::optional<std::uint16_t> building_morph_source(std::uint16_t target) {
+    switch (target) {
+        case 132: return 131;
+        case 133: return 132;
+        case 137: return 141;
+        case 144:
+        case 146: return 143;
+        default: return std::nullopt;
+    }
+}
+
 // Takes a cost the caller has checked the player can pay; spent totals only grow.
 inline void charge(Player& p, Cost c) {
     p.minerals = saturating_add(p.minerals, -std::int64_t{c.minerals});

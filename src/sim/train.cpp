@@ -42,17 +42,6 @@ std::optional<std::uint16_t> unit_morph_cocoon(std::uint16_t from, std::uint16_t
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> building_morph_source(std::uint16_t target) {
-    switch (target) {
-        case 132: return 131;
-        case 133: return 132;
-        case 137: return 141;
-        case 144:
-        case 146: return 143;
-        default: return std::nullopt;
-    }
-}
-
 std::uint16_t former_type(std::uint16_t target) {
     switch (target) {
         case 44:
