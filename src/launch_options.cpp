@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "tables.hpp"
 
@@ -13,24 +14,13 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
-}
-
 // Whether `text` is decimal floating-point notation: a sign, then a word or digits with an
 // optional point and exponent.
 bool is_decimal_notation(std::string_view text) {
     if (!text.empty() && (text[0] == '+' || text[0] == '-'))
         text.remove_prefix(1);
     for (std::string_view word : {"inf", "infinity", "nan"})
-        if (equals_ignoring_ascii_case(text, word))
+        if (ascii_iequal(text, word))
             return true;
     std::size_t i = 0, digits = 0;
     while (i < text.size() && is_digit(text[i]))
@@ -107,9 +97,7 @@ std::uint8_t announcer_code(std::string_view text) {
 }  // namespace launch
 
 Race parse_race(std::string_view entry) {
-    std::string lowered(entry);
-    for (char& c : lowered)
-        c = launch::ascii_lower(c);
+    const std::string lowered = ascii_lowered(entry);
     if (lowered == "z" || lowered == "vare")
         return Race::Vare;
     if (lowered == "p" || lowered == "vedadod")

@@ -4,6 +4,7 @@
 
 #include "campaign.hpp"
 #include "campaign/text.hpp"
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace vornakel::campaign {
@@ -11,7 +12,6 @@ namespace vornakel::campaign {
 namespace {
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Optional '+', then only digits, at most 4294967295.
 std::optional<std::uint32_t> parse_u32(std::string_view s) {
@@ -65,7 +65,7 @@ std::vector<std::string_view> script_lines(std::string_view text, std::string& s
 std::string normalise_file_name(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        c = c == '\\' ? '/' : ascii_lower(c);
+        c = c == '\\' ? '/' : ascii_to_lower(c);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "core/ascii.hpp"
 #include "core/files.hpp"
 #include "core/result.hpp"
 #include "core/sealed.hpp"
@@ -26,7 +27,6 @@ bool is_forbidden(char32_t c) {
     return FORBIDDEN.find(c) != std::u32string_view::npos;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 constexpr std::uint16_t NO_SELECTION = 0xFFFF;
 constexpr std::uint8_t COUNTERS_WRITTEN = ProfileStats::COUNT;
@@ -83,10 +83,7 @@ std::expected<void, ProfileError> validate_name(std::string_view name) {
     return {};
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+bool same_name(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 void NameEntry::push(char32_t c) {
     if (is_control(c) || is_forbidden(c) || (c == U' ' && text.empty()))
