@@ -31,6 +31,7 @@
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
 #include "hotkey_data.hpp"
+#include "lan_host.hpp"
 #include "lan_ui.hpp"
 #include "map.hpp"
 #include "map_catalogue.hpp"
@@ -203,7 +204,7 @@ struct App {
     std::filesystem::path saves_dir;                                        // 76
     std::filesystem::path replays_dir;                                      // 77
     std::optional<vornakel::replay::SaveFile> replay;                       // 78
-    // 79 net: later, with the LAN session
+    std::optional<NetSession> net;                                          // 79
     LanUi lan_ui;                                                           // 80
     MpState mp;                                                             // 81
     std::optional<MenuLayers> menu_layers;                                  // 82
@@ -308,6 +309,9 @@ struct App {
     vornakel::TriggerQueueReader<vornakel::TriggerPortrait> portrait_reader;
     std::size_t rescue_seen = 0;
     std::uint64_t queues_generation = 0;
+    // The text LAN screen's hosting; it stands down while the multiplayer lobby hosts.
+    std::optional<HostedLobby> hosted_lobby;
+    bool mp_lobby_hosting = false;
 
     // The monotonic clock every timer of the App reads: steady_clock unless a source is set.
     std::function<Clock::time_point()> clock_source;
@@ -392,6 +396,9 @@ struct App {
     void status(std::string text);
     // The two lines of the end-of-game panel an observer sees.
     std::string observer_result_text() const;
+    // The text LAN screen's host side: an announcement at most once a second, then one admission
+    // step; a full lobby starts.
+    void host_lobby_step();
     // The local player's index when it is a player of the World.
     std::optional<std::uint8_t> local_index() const;
 
@@ -427,6 +434,7 @@ struct App {
     void update_briefing();
     void update_replay();
     void lan_start_hosted();
+    void update_net();
 
     // --- sessions (session.cpp) ---
     void load_map(std::size_t index);

@@ -41,4 +41,9 @@ void App::lan_start_hosted() {
     note_call("lan_start_hosted");
 }
 
+void App::update_net() {
+    // The LAN turn clock and lockstep come with the LAN session.
+    note_call("update_net");
+}
+
 }  // namespace qm_view

@@ -103,7 +103,10 @@ void App::update() {
         last_step_time = t;
         return;
     }
-    if (menu_shown) return;
+    if (menu_shown) {
+        if (hosted_lobby && !mp_lobby_hosting) host_lobby_step();
+        return;
+    }
     if (briefing_shown) {
         update_briefing();
         return;
@@ -142,6 +145,10 @@ void App::update() {
         update_replay();
         return;
     }
+    if (net) {
+        update_net();
+        return;
+    }
 
     const float dt = t > last_step_time ? std::chrono::duration<float>(t - last_step_time).count() : 0.0f;
     last_step_time = t;
@@ -158,7 +165,9 @@ void App::step_once() {
     const std::uint8_t enemy = static_cast<std::uint8_t>(std::min<std::uint32_t>(local_player, 255));
     vornakel::ai::MatchScripts scripts{campaign_ais, script_requests, match_generation};
     vornakel::ai::step_match(world, simple_ais, enemy, &scripts);
+    // LAN peers refuse cheat codes, so a LAN match drops them.
     const std::vector<std::uint8_t> cheats = std::exchange(pending_cheats, {});
+    if (net) return;
     for (const std::uint8_t code : cheats)
         (void)vornakel::replay::apply_act(world, sim::RecAct::Cheat{enemy, code});
 }
@@ -253,6 +262,34 @@ void App::check_game_result() {
     score_backdrop = vornakel::ui_art::load_dds(asset_root, score_backdrop_path(race, victory, false));
     result_art.reset();
     play_result_music(victory);
+}
+
+void App::host_lobby_step() {
+    HostedLobby& host = *hosted_lobby;
+    const Clock::time_point t = now();
+    const bool due = !host.announced_at ||
+                     std::chrono::duration_cast<std::chrono::seconds>(t - *host.announced_at).count() >= 1;
+    if (due && host.link->can_announce()) {
+        vornakel::net::Announce a;
+        a.title = host.map_index < maps.size() ? maps[host.map_index].title : std::string();
+        a.map_hash = host.map_hash;
+        a.port = host.link->port().value_or(vornakel::net::LOBBY_PORT);
+        a.players = static_cast<std::uint8_t>(std::min<std::size_t>(host.link->joined() + 1, 255));
+        a.speed = 6;
+        (void)host.link->announce(a);  // a lost announcement is sent again next second
+        host.announced_at = t;
+    }
+    const auto joined = host.link->poll_join();
+    if (!joined) {
+        lan_ui.status = fmt::format("join refused: {}", joined.error().text);
+        lan_ui.status_at = t;
+        return;
+    }
+    if (!*joined) return;
+    const std::size_t count = host.link->joined() + 1;
+    lan_ui.status = fmt::format("{} joined - {}/{} players (ENTER: start)", (*joined)->to_string(), count, host.players);
+    lan_ui.status_at = t;
+    if (count >= host.players) lan_start_hosted();
 }
 
 std::string App::observer_result_text() const {
