@@ -293,7 +293,7 @@ struct App {
     vornakel::menu::MenuScreen menu_screen;  // the front-end screen shown
     float step_accumulator = 0;  // steps owed; the fraction carries from frame to frame
     std::optional<std::pair<float, float>> sent_volumes;  // music, effects
-    std::uint32_t volume_messages = 0;  // volume messages handed to the audio thread
+    std::uint32_t volume_messages = 0;  // volume changes sent (dropped without an audio thread)
     std::uint32_t result_countdown = 0;  // steps before the end-of-game panel shows
     std::optional<std::size_t> next_map;  // what follows a won mission
     std::optional<std::pair<Clock::time_point, std::uint8_t>> score_finish_at;
