@@ -111,8 +111,9 @@ struct PendingRow {
 // A track being decoded in the background; the decoded samples come once (nothing when the
 // decode failed).
 using MusicPrefetch = vornakel::Receiver<std::optional<vornakel::SharedSamples>>;
-// The main thread's prefetches by track name; a track is prefetched once while its entry stands.
-extern thread_local std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
+// The main thread's prefetches by track name (only the main thread touches it); a track is
+// prefetched once while its entry stands.
+inline std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
 
 struct App {
     // Every member at its empty start around the first World; build_app fills the rest.

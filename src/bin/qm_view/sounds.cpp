@@ -22,8 +22,6 @@ void App::play_music(std::string_view track, Clock::time_point now) {
     music_started = now;
 }
 
-thread_local std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
-
 std::optional<MusicPrefetch> App::prefetch_music(std::string_view track) {
     // The background decode comes with the music player.
     note_call(fmt::format("prefetch_music {}", track));
