@@ -456,6 +456,7 @@ TEST(Targeting, GridStaysExactAsUnitsLeaveTheirBuckets) {
         {300, 0, "steps across buckets"},
         {2500, 0, "steps beyond the grid's extent"},
         {40, 3, "steps and changes of owner"},
+        {0, 2, "changes of owner in place"},
     };
     for (const Move& mv : moves) {
         for (int round = 0; round < 6; ++round) {
