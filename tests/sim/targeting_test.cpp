@@ -491,7 +491,9 @@ TEST(Targeting, GridStaysExactAsUnitsLeaveTheirBuckets) {
                         << mv.what << ", round " << round << ", pass " << pass << ", unit " << i;
                 }
             }
-            if (mv.spread >= 300) EXPECT_FALSE(grid.loose.empty()) << mv.what;
+            if (mv.spread >= 300) {
+                EXPECT_FALSE(grid.loose.empty()) << mv.what;
+            }
         }
     }
 }
