@@ -161,6 +161,38 @@ TEST(DispatchReadyRoom, HoverSoundsOncePerButtonAndAHeldButtonClicksOnce) {
     EXPECT_EQ(tail, (std::vector<std::string>{"briefing_key C", "briefing_key Enter", "briefing_key T"}));
 }
 
+TEST(DispatchClicks, APressCarriedOverFromAnotherScreenIsNoClick) {
+    App app = testing_app::bare_app();
+    app.stub_results.ready_button_at = [](std::int32_t, std::int32_t) -> std::optional<Key> { return Key::S; };
+    app.pointer = Point{10, 10};
+    FakeWindow w;
+    w.left(true);
+    app.dispatch_input(w);  // pressed on the menu
+    app.menu_shown = false;
+    app.briefing_shown = app.ready_room_shown = true;
+    app.dispatch_input(w);
+    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 0u);
+    w.left(false);
+    app.dispatch_input(w);
+    w.left(true);
+    app.dispatch_input(w);
+    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 1u);
+
+    App game = game_app();
+    add_layout(game, "gamemenu", layout_of({{-3, {0, 0, 50, 20}}}));
+    w.mouse = {10.0f, 10.0f};
+    game.dispatch_input(w);  // held on the game screen, which opens the menu
+    game.open_dialog = GameDialog::GameMenu;
+    game.dispatch_input(w);
+    EXPECT_EQ(game.open_dialog, std::optional{GameDialog::GameMenu});
+    EXPECT_EQ(game.hovered_control, std::optional<std::uint32_t>(static_cast<std::uint32_t>(-3)));
+    w.left(false);
+    game.dispatch_input(w);
+    w.left(true);
+    game.dispatch_input(w);
+    EXPECT_FALSE(game.open_dialog);
+}
+
 TEST(DispatchScore, TabRectanglesFollowTheGlueLayoutFormula) {
     const struct {
         vornakel::UiRect control;
@@ -530,31 +562,32 @@ TEST(DispatchDialogs, HelpListScrollsByKeysWheelAndItsEnds) {
 }
 
 TEST(DispatchReplay, SpeedStepsAndTheirStatusLine) {
-    App app = game_app();
-    app.replay.emplace();
-    FakeWindow w;
-    for (int i = 0; i < 3; ++i) {
-        w.press({Key::Equal});
-        app.dispatch_input(w);
+    const struct {
+        float from;
+        Key key;
+        int presses;
+        float speed;
+        const char* status;
+    } cases[] = {
+        {1.0f, Key::Equal, 3, 1.953125f, "Replay speed 1.95x"},
+        {4.0f, Key::NumPadPlus, 1, 4.0f, "Replay speed 4.00x"},
+        {3.5f, Key::Equal, 1, 4.0f, "Replay speed 4.00x"},
+        {0.25f, Key::Minus, 1, 0.25f, "Replay speed 0.25x"},
+        {1.0f, Key::NumPadMinus, 1, 0.8f, "Replay speed 0.80x"},
+        {1.0f, Key::Minus, 7, 0.25f, "Replay speed 0.25x"},
+    };
+    for (const auto& c : cases) {
+        App app = game_app();
+        app.replay.emplace();
+        app.speed = c.from;
+        FakeWindow w;
+        for (int i = 0; i < c.presses; ++i) {
+            w.press({c.key});
+            app.dispatch_input(w);
+        }
+        EXPECT_EQ(app.speed, c.speed) << c.from << " " << panewick::key_name(c.key);
+        EXPECT_EQ(app.status_text, c.status) << c.from << " " << panewick::key_name(c.key);
     }
-    EXPECT_EQ(app.speed, 1.953125f);
-    EXPECT_EQ(app.status_text, "Replay speed 1.95x");
-
-    app.speed = 4.0f;
-    w.press({Key::NumPadPlus});
-    app.dispatch_input(w);
-    EXPECT_EQ(app.speed, 4.0f);
-    EXPECT_EQ(app.status_text, "Replay speed 4.00x");
-    app.speed = 0.25f;
-    w.press({Key::Minus});
-    app.dispatch_input(w);
-    EXPECT_EQ(app.speed, 0.25f);
-    EXPECT_EQ(app.status_text, "Replay speed 0.25x");
-    app.speed = 1.0f;
-    w.press({Key::NumPadMinus});
-    app.dispatch_input(w);
-    EXPECT_EQ(app.speed, 0.8f);
-    EXPECT_EQ(app.status_text, "Replay speed 0.80x");
 }
 
 TEST(DispatchReplay, PauseRestartQuitAndLeave) {

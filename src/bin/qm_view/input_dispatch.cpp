@@ -136,6 +136,13 @@ std::optional<std::pair<std::int32_t, std::int32_t>> App::dialog_pointer(WindowI
 void App::dispatch_input(WindowInput& window) {
     const MenuKeys keys{window.get_keys_pressed(), pad_frame.menu_keys};
     const bool confirm_down = window.is_mouse_button_down(MouseButton::Left) || pad_frame.a_held;
+    // Every frame ends with both flags on the button's state, whichever screen had the frame: a
+    // press carried over from another screen is no click.
+    struct Settle {
+        App& app;
+        bool down;
+        ~Settle() { app.button_held = app.dialog_button_held = down; }
+    } settle{*this, confirm_down};
     // A click is the press of the left button or the pad's confirm button.
     const auto click = [&](bool& held) {
         const bool pressed = confirm_down && !held;
