@@ -312,8 +312,8 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
     w.left(true);
     app.dispatch_input(w);
     EXPECT_EQ(app.mp_score_selection, std::optional<std::uint64_t>{2});
-    app.frame_offset = {0, -300};  // the mouse is read less the frame offset
-    w.mouse = {305.0f, -295.0f};
+    app.frame_offset = {0, 300};  // the mouse is read less the frame offset
+    w.mouse = {305.0f, 305.0f};
     w.left(false);
     app.dispatch_input(w);
     w.left(true);
@@ -373,6 +373,17 @@ TEST(DispatchDialogs, PausedScreenOpensTheGameMenu) {
         EXPECT_TRUE(app.paused);
         // Nothing else in the opening frame: the game menu's own keys wait for the next one.
         EXPECT_EQ(count_of(app.stub_calls, "game_dialog_action 11"), 0u);
+    }
+    // Opened by the game screen's pause key: only a single-player game stops.
+    for (const bool multiplayer : {false, true}) {
+        App app = game_app();
+        if (multiplayer)
+            app.mp.setup.emplace();
+        FakeWindow w;
+        w.press({Key::F10});
+        app.handle_game_dialog_input(w);
+        EXPECT_EQ(app.open_dialog, std::optional{GameDialog::GameMenu});
+        EXPECT_EQ(app.paused, !multiplayer);
     }
 }
 
