@@ -451,6 +451,7 @@ void App::replay_key(Key key) {
         if (build_from_save(*replay)) {
             // The recording drives every player from the start.
             simple_ais.clear();
+            campaign_ais.clear();
             replay_next_act = 0;
             replay_paused = false;
             status("Replaying from start");
@@ -474,11 +475,6 @@ void App::replay_key(Key key) {
         break;
     default: break;
     }
-}
-
-void App::status(std::string text) {
-    status_text = std::move(text);
-    status_until = Clock::now() + std::chrono::seconds(4);
 }
 
 void App::mp_enter_games() {

@@ -22,11 +22,13 @@ void App::open_menu() {
     paused = false;
     replay.reset();
     game_result.reset();
+    next_map.reset();
     selection.clear();
     status_text.clear();
     score_backdrop.reset();
     result_art.reset();
     result_panel = false;
+    score_finish_at.reset();
     play_music("title");
 }
 
