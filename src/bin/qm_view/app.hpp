@@ -32,6 +32,7 @@
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
 #include "hotkey_data.hpp"
+#include "input_dispatch.hpp"
 #include "lan_host.hpp"
 #include "lan_ui.hpp"
 #include "map.hpp"
@@ -51,6 +52,7 @@
 #include "ui.hpp"
 #include "ui_art.hpp"
 #include "voice.hpp"
+#include "window_input.hpp"
 
 namespace panewick {
 class Window;
@@ -323,6 +325,43 @@ struct App {
     std::uint64_t menu_cursor = 0;
     std::optional<std::string> registry_notice;
 
+    // --- pointer (pointer.cpp) ---
+    // Framebuffer pixels; absent until the mouse or the pad first gives a position.
+    std::optional<std::pair<std::int32_t, std::int32_t>> pointer;
+    std::optional<std::pair<float, float>> pointer_float;  // unrounded, while a sensitivity applies
+    std::optional<std::pair<std::int32_t, std::int32_t>> last_mouse;  // the previous frame's mouse
+    std::optional<std::uint8_t> edge_scroll;  // 0 up .. 7 up-left, clockwise
+    bool pad_pointer_mode = false;  // the gamepad owns the pointer
+    bool pad_suppressed = false;    // pad frames are emptied until the pad is idle
+    std::pair<float, float> pad_pointer_fraction{0, 0};
+    Clock::time_point last_pad_poll{};
+    bool pad_pointer_on_minimap = false;  // the pad pointer is held inside the minimap
+    bool pad_radial_open = false;         // a gamepad radial menu is open
+
+    // --- input dispatch (input_dispatch.cpp) ---
+    bool button_held = false;         // ready room and score screens: left button or pad confirm
+    bool dialog_button_held = false;  // the same for the dialogs and the paused screen
+    std::optional<panewick::Key> hovered_ready_button;
+    bool ready_room_shown = false;  // the briefing has moved on to the ready room
+    std::optional<vornakel::menu::GameDialog> open_dialog;
+    std::optional<std::size_t> save_selection;  // the selected row of the save or load list
+    std::uint32_t help_scroll = 0;              // first shown line of the keystroke help list
+    std::uint64_t replay_next_act = 0;          // playback position of the replay
+    bool replay_paused = false;
+    // The multiplayer score screen's pointer targets as the last frame drew them.
+    std::vector<ScoreHit> mp_score_hits;
+    std::optional<ScoreAction> mp_score_hover;
+    std::optional<std::uint64_t> mp_score_selection;
+    GameInput game_input_frame;  // reused each frame, so a steady frame allocates nothing
+    // What the declared operations of screens not built yet answer; tests set them. Each
+    // screen's own work replaces its entry.
+    struct StubResults {
+        std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
+        std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
+        std::optional<std::filesystem::path> save_replay;
+        bool build_from_save = false;
+    } stub_results;
+
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
     // Some run every frame, so the record keeps at most STUB_CALLS_CAP, cut by half like
@@ -452,6 +491,51 @@ struct App {
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
     void result_key(panewick::Key key);
+
+    // --- pointer (pointer.cpp) ---
+    // The mouse part of the frame's pointer update, then the edge-scroll direction.
+    void mouse_step(WindowInput& window, std::pair<std::int32_t, std::int32_t> framebuffer_size);
+    // Takes this frame's pad frame and moves the pad pointer by it; `dt` in seconds.
+    void pad_step(WindowInput& window, PadFrame polled, float dt);
+    // Seconds since the previous pad step (0 when the clock went back); restarts the count.
+    float pad_poll_dt(Clock::time_point now);
+    // The frame geometry changed: the pointer history no longer matches the mouse.
+    void forget_pointer_history();
+
+    // --- input dispatch (input_dispatch.cpp, game_input.cpp) ---
+    // Hands the frame's input to exactly one screen.
+    void dispatch_input(WindowInput& window);
+    void handle_game_dialog_input(WindowInput& window);
+    // The game screen's input of this frame, into `game_input_frame`.
+    const GameInput& assemble_game_input(WindowInput& window);
+    // The running game has a game setup (or a LAN session).
+    bool multiplayer_game() const;
+    // The pointer the dialogs and score screens test: the pad's in pad mode, else the mouse.
+    std::optional<std::pair<std::int32_t, std::int32_t>> dialog_pointer(WindowInput& window) const;
+    void handle_menu(WindowInput& window);
+    // Returns to the front end from a game or a replay.
+    void open_menu();
+
+    // --- operations of screens not built yet (briefing.cpp, game_dialog.cpp, saves.cpp) ---
+    std::optional<panewick::Key> ready_button_at(std::int32_t x, std::int32_t y);
+    void briefing_key(panewick::Key key);
+    void game_dialog_action(std::uint8_t action);
+    std::vector<std::int32_t> game_dialog_disabled(vornakel::menu::GameDialog kind);
+    std::vector<vornakel::ui::Rect> dialog_list_rows(std::string_view layout, std::size_t count);
+    std::optional<vornakel::ui::Rect> dialog_control_rect();
+    // kind 0 saved games, 1 replays: the files present, sorted.
+    std::vector<std::filesystem::path> save_list(std::uint8_t kind);
+    std::vector<std::string> save_names();
+    std::optional<std::filesystem::path> save_replay();
+    bool build_from_save(vornakel::replay::SaveFile save);
+    void mp_enter_games();
+
+private:
+    void handle_mp_score_input(WindowInput& window, std::span<const panewick::Key> window_keys,
+                               std::span<const panewick::Key> pad_keys, bool clicked);
+    void replay_key(panewick::Key key);
+
+public:
 
 private:
     // The store the bytes below were made from, so an unchanged frame costs one comparison
