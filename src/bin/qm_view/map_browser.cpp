@@ -53,14 +53,16 @@ std::string create_map_label(const MapEntry& entry) {
     return fmt::format("{}.{}", stem, expansion ? "qmx" : "qmm");
 }
 
+MapTree::Seen MapTree::seen_of(const MapEntry& e) {
+    return Seen{e.path.native().data(), e.path.native().size(), e.title.data(), e.title.size(), !e.campaign};
+}
+
 bool MapTree::unchanged(const std::vector<MapEntry>& maps) const {
     if (!built_ || seen_.size() != maps.size())
         return false;
-    for (std::size_t i = 0; i < maps.size(); ++i) {
-        const Seen& s = seen_[i];
-        if (s.player != !maps[i].campaign.has_value() || s.path != maps[i].path.native() || s.title != maps[i].title)
+    for (std::size_t i = 0; i < maps.size(); ++i)
+        if (!(seen_[i] == seen_of(maps[i])))
             return false;
-    }
     return true;
 }
 
@@ -74,6 +76,7 @@ std::uint32_t MapTree::intern(const std::string& name) {
 void MapTree::rebuild(const std::vector<MapEntry>& maps) {
     seen_.clear();
     items_.clear();
+    parts_.clear();
     names_.clear();
     ids_.clear();
     built_ = true;
@@ -88,7 +91,7 @@ void MapTree::rebuild(const std::vector<MapEntry>& maps) {
     std::vector<std::string> root;
     for (std::size_t i = 0; i < maps.size(); ++i) {
         const MapEntry& e = maps[i];
-        seen_.push_back(Seen{e.path.native(), e.title, !e.campaign.has_value()});
+        seen_.push_back(seen_of(e));
         if (e.campaign || e.path.parent_path().empty())
             continue;
         auto parts = components(e.path);
@@ -105,10 +108,10 @@ void MapTree::rebuild(const std::vector<MapEntry>& maps) {
     }
     std::vector<std::string> classic_keys, create_keys;
     for (auto& [index, parts] : placed) {
-        Item item{index, {}};
+        Item item{index, static_cast<std::uint32_t>(parts_.size()), static_cast<std::uint32_t>(parts.size() - root.size())};
         for (std::size_t k = root.size(); k < parts.size(); ++k)
-            item.parts.push_back(intern(parts[k]));
-        items_.push_back(std::move(item));
+            parts_.push_back(intern(parts[k]));
+        items_.push_back(item);
         classic_keys.push_back(vornakel::lower(maps[index].title));
         create_keys.push_back(vornakel::lower(create_map_label(maps[index])));
     }
@@ -159,10 +162,11 @@ std::vector<ClassicRow> MapTree::rows(const std::vector<MapEntry>& maps, std::sp
     std::vector<bool> collected(names_.size(), false);
     std::vector<bool> here(items_.size(), false);
     for (std::size_t pos = 0; pos < items_.size(); ++pos) {
-        const auto& parts = items_[pos].parts;
-        if (parts.size() <= depth || !std::equal(path.begin(), path.end(), parts.begin()))
+        const Item& item = items_[pos];
+        const std::uint32_t* parts = parts_.data() + item.first;
+        if (item.count <= depth || !std::equal(path.begin(), path.end(), parts))
             continue;
-        if (parts.size() == depth + 1) {
+        if (item.count == depth + 1) {
             here[pos] = true;
             continue;
         }

@@ -33,26 +33,39 @@ public:
     // player map lies in a folder. The tree is rebuilt first when `maps` changed.
     std::vector<ClassicRow> rows(const std::vector<MapEntry>& maps, std::span<const std::string> folder,
                                  BrowserKind kind);
+    // Forgets the tree: for a list whose entry texts were rewritten in place at the same length,
+    // which the change check does not see.
+    void reset() { built_ = false; }
 
 private:
+    // A player map of the tree: its name ids (the path below the root, file name last) are
+    // parts_[first, first + count), kept in one array so a pass over the maps stays in cache.
     struct Item {
-        std::size_t map = 0;               // index in the map list
-        std::vector<std::uint32_t> parts;  // name ids of the path below the root, file name last
-    };
-    struct Seen {
-        std::string path;
-        std::string title;
-        bool player = false;
-        bool operator==(const Seen&) const = default;
+        std::size_t map = 0;  // index in the map list
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
     };
 
     bool unchanged(const std::vector<MapEntry>& maps) const;
     void rebuild(const std::vector<MapEntry>& maps);
     std::uint32_t intern(const std::string& name);
 
+    // Where each entry's path and title live and how long they are, and its kind. Reading the
+    // texts themselves on every call would cost a cache miss per text; any change to the list
+    // (entries added, removed, moved or given new texts) moves or resizes them.
+    struct Seen {
+        const char* path = nullptr;
+        std::size_t path_size = 0;
+        const char* title = nullptr;
+        std::size_t title_size = 0;
+        bool player = false;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen seen_of(const MapEntry& e);
     std::vector<Seen> seen_;
     bool built_ = false;
     std::vector<Item> items_;  // player maps with a parent folder, in map-list order
+    std::vector<std::uint32_t> parts_;
     std::vector<std::string> names_;  // by name id
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::vector<std::uint32_t> name_rank_;  // by name id: place of its sort key among all keys
