@@ -18,6 +18,7 @@ TEST(UnicodeText, LowerMapsFullCaseAndPassesInvalidBytes) {
         {"\xC4\xB0stanbul", "i\xCC\x87stanbul"},           // İ becomes two characters
         {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ: final sigma at the end
         {"\xCE\xA3\xCE\x91\xCE\xA3 x", "\xCF\x83\xCE\xB1\xCF\x82 x"},
+        {"\xCE\xA3", "\xCF\x83"},  // a sigma with nothing before it keeps the plain form
         {"\xD0\x96", "\xD0\xB6"},                          // Ж
         {"\xC3\x9F", "\xC3\x9F"},                          // ß has no lower-case change
         {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},

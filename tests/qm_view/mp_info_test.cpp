@@ -250,6 +250,11 @@ TEST(MpInfo, MapThatCannotBeBuiltIsReadAgainOnlyOnceItsFileChanges) {
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->title, "Good");
 
+    // Once built, the map is no longer marked: the old bad stamp coming back does not hide it.
+    ASSERT_TRUE(app.mp_info(1).has_value());
+    set_mtime(path, 1'000'000);
+    EXPECT_TRUE(app.mp_info(0).has_value());
+
     // A missing file is remembered too, and tried again once it appears.
     fs::remove(path);
     app.mp_info(1);

@@ -133,6 +133,18 @@ TEST(ClassicBrowser, PressesEnterLeaveAndSelectWithAClick) {
     EXPECT_EQ(t->sounds(), (std::vector<std::string>{"ui_click", "ui_click", "ui_click"}));
 }
 
+TEST(ClassicBrowser, EnteringAFolderFromAScrolledWindowStartsAtTheTop) {
+    TestAppBuilder b;
+    for (int i = 0; i < 8; ++i)
+        b.map("M/m" + std::to_string(i) + ".chk");
+    auto t = b.map("M/s/y.chk").build();  // Replays, s, Save, m0 .. m7
+    App& app = t->app();
+    app.map_top = 1;
+    app.classic_press(0);
+    EXPECT_EQ(app.classic_folder, (std::vector<std::string>{"s"}));
+    EXPECT_EQ(app.map_top, 0u);
+}
+
 TEST(ClassicBrowser, PressPastTheEndOfTheListDoesNothing) {
     auto t = TestAppBuilder().map("M/x.chk").build();  // Replays, Save, x
     App& app = t->app();
