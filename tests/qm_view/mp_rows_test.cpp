@@ -307,7 +307,8 @@ TEST(FrameRunner, WheelStepsActFrameByFrame) {
     runner.run(frames);
     EXPECT_EQ(tops, (std::vector<std::size_t>{6, 6, 6})) << "the selection pulls the window back";
     EXPECT_EQ(runner.frames(), 3u);
-    EXPECT_GT(t->clock().now(), before);
+    EXPECT_EQ(t->clock().now() - before, 3 * std::chrono::microseconds(16'667));
+    EXPECT_EQ(t->app().now(), t->clock().now()) << "the App reads the test's clock";
 }
 
 }  // namespace

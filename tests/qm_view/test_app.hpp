@@ -38,7 +38,12 @@ private:
 
 class TestApp {
 public:
-    TestApp() : app_(bare_app()) {}
+    // Every "now" of the App reads the test's clock.
+    TestApp() : app_(bare_app()) {
+        app_.clock_source = [this] { return clock_.now(); };
+    }
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
     App& app() { return app_; }
     App* operator->() { return &app_; }
     ManualClock& clock() { return clock_; }
