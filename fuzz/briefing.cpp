@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "campaign.hpp"
+#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every kept page has text or a video, and its text is trimmed.
             if (page.text.empty() && !page.video)
                 __builtin_trap();
-            if (campaign::trim_white(page.text).size() != page.text.size())
+            if (vornakel::trim_white(page.text).size() != page.text.size())
                 __builtin_trap();
         }
         (void)campaign::title_case(text);

@@ -111,9 +111,4 @@ std::vector<std::string> briefing_candidates(std::string_view campaign_key, std:
 // The title a mission takes from its scenario's string table.
 std::string scenario_title(const std::vector<std::string>& strings);
 
-// --- text helpers shared by the two readers ---
-bool is_white_space(char32_t c);
-std::string_view trim_white(std::string_view s);
-std::string_view trim_white_end(std::string_view s);
-
 }  // namespace vornakel::campaign

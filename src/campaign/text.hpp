@@ -1,4 +1,5 @@
-// Text helpers of the campaign readers: UTF-8 stepping, Unicode white space and case mapping.
+// Text helpers of the campaign readers: UTF-8 stepping and word splitting; case mapping and
+// trimming come from the core.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/unicode_text.hpp"
 
 namespace vornakel::campaign {
 
@@ -20,9 +23,5 @@ std::optional<Utf8Char> next_char(std::string_view s, std::size_t pos);
 std::size_t white_prefix(std::string_view s);
 // The words between runs of white space.
 std::vector<std::string_view> split_white(std::string_view s);
-// Full upper-case mapping of one character, appended as UTF-8.
-void append_upper(std::string& out, char32_t c);
-// Full lower-case mapping.
-std::string lower(std::string_view s);
 
 }  // namespace vornakel::campaign

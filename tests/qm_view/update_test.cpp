@@ -194,7 +194,7 @@ TEST(GameLoopResults, ObserverSeesTheGameOver) {
     mp::GameSetup setup;
     setup.game_type = mp::GameType::TeamMelee;
     setup.slots = {{mp::SetupOccupant::human(0), sim::Race::Vare, 0, 1}, {mp::SetupOccupant::human(1), sim::Race::Vare, 1, 2}};
-    app.mp.setup = setup;
+    app.mp.match_setup = setup;
     app.world.players[1].team = 1;
     app.check_game_result();
     EXPECT_FALSE(app.game_result.has_value());
@@ -238,7 +238,7 @@ TEST(GameLoopResults, ObserverTexts) {
             app.world.players[i].team = c.teams[i];
             app.world.players[i].defeated = c.defeated[i];
         }
-        app.mp.setup = setup;
+        app.mp.match_setup = setup;
         EXPECT_EQ(app.observer_result_text(), c.text) << static_cast<int>(c.type) << " " << int(c.colours[1]);
     }
 }

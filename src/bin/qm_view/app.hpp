@@ -36,6 +36,7 @@
 #include "lan_host.hpp"
 #include "lan_ui.hpp"
 #include "map.hpp"
+#include "map_browser.hpp"
 #include "map_catalogue.hpp"
 #include "menu.hpp"
 #include "mp.hpp"
@@ -79,6 +80,9 @@ inline constexpr std::array<std::string_view, 13> LOCALE_ORDER = {
 inline constexpr std::size_t PLAYED_SOUNDS_CAP = 512;
 
 inline constexpr std::size_t STUB_CALLS_CAP = 512;
+
+// Rows the custom game screen's map list shows at once.
+inline constexpr std::size_t CLASSIC_VISIBLE_ROWS = 6;
 
 // "None" for the selection markers.
 inline constexpr std::uint8_t NO_PICK8 = 0xFF;
@@ -361,6 +365,14 @@ struct App {
         std::optional<std::filesystem::path> save_replay;
         bool build_from_save = false;
     } stub_results;
+    // The custom game list: the selected map (also the map the custom game starts with) and the
+    // first of the visible rows; its folder is `classic_folder`.
+    std::size_t selected_map = 0;
+    std::size_t map_top = 0;
+    // The folder the tilesets are read from, the same the game loader uses.
+    std::filesystem::path tileset_dir;
+    // The map browsers' folder tree, rebuilt when `maps` changes.
+    mutable MapTree map_tree;
 
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
@@ -487,6 +499,29 @@ struct App {
     // the committed copy, prints one line to standard error and returns the error's text.
     std::expected<void, std::string> save_hotkeys();
     std::expected<void, std::string> save_hotkeys(const std::optional<std::filesystem::path>& path);
+
+    // --- multiplayer screens (mp.cpp) ---
+    // The Create Game list's rows for `mp.create_folder`.
+    std::vector<ClassicRow> mp_map_rows() const;
+    // The Create Game label of a map; empty past the list.
+    std::string mp_map_file(std::size_t index) const;
+    // The information of map `index`, from the cache when it was built for that index; none when
+    // it cannot be built.
+    std::optional<MapInfo> mp_info(std::size_t index);
+
+    // --- custom game list (lobby.cpp) ---
+    // The rows for `classic_folder`.
+    std::vector<ClassicRow> classic_rows() const;
+    // Selects the first map row unless `selected_map` is one of `rows`, then moves the window
+    // (`map_top`) onto the selection; gives the selected row.
+    std::optional<std::size_t> classic_window(const std::vector<ClassicRow>& rows);
+    // A press on visible row 0..5: selects a map, enters a folder or leaves one, with "ui_click".
+    void classic_press(std::size_t visible_row);
+    // Wheel steps, positive toward the first row; the selection stays in view.
+    void classic_wheel(std::int32_t steps);
+    // Opening the screen from the single-player menu: the root, its first map selected; gives the
+    // screen to enter.
+    vornakel::menu::Lobby open_custom_game();
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);

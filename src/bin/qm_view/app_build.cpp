@@ -143,6 +143,7 @@ std::expected<std::unique_ptr<App>, int> build_app(Startup&& start, const vornak
     a.ui_sounds = std::move(media.ui_sounds);
     a.audio = std::move(media.audio);
     a.asset_root = start.retail.asset_dir;
+    a.tileset_dir = start.retail.tileset_dir;
     a.console_art = std::move(media.console_art);
     a.glue_art = std::move(media.glue_art);
     a.fonts = std::move(late.fonts);

@@ -117,6 +117,11 @@ std::optional<fs::path> optional_path(const fs::path& base, std::string_view fie
 
 }  // namespace
 
+std::string ClassicRow::folder_text() const {
+    return vornakel::decode_utf8_lossy(
+        vornakel::ByteSpan(reinterpret_cast<const std::uint8_t*>(folder.data()), folder.size()));
+}
+
 unsigned player_count(const Scenario& scenario) {
     const auto slots = scenario.player_slots();
     const auto active = std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s.active; });

@@ -38,8 +38,12 @@ struct MapEntry {
 struct ClassicRow {
     enum class Kind : std::uint8_t { Up, Folder, Map };
     Kind kind = Kind::Up;
-    std::string folder;      // Folder: its name
+    // Folder: its name as the file system has it, which entering the folder needs; it may not be
+    // UTF-8, so the rows show folder_text().
+    std::string folder;
     std::size_t map = 0;     // Map: index into the map list
+    // The folder name as text, each invalid UTF-8 sequence shown as U+FFFD.
+    std::string folder_text() const;
     bool operator==(const ClassicRow&) const = default;
 };
 

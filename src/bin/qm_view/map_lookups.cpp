@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "campaign/text.hpp"
+#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
 #include "launch_options.hpp"
 
@@ -58,14 +58,14 @@ std::size_t ingame_shot_map(const MapCatalogue& catalogue, std::string_view race
         return contains(p, folder) && p.ends_with(ending);
     });
     auto titled = [&](std::string_view needle) {
-        return [needle](const MapEntry& e) { return contains(vornakel::campaign::lower(e.title), needle); };
+        return [needle](const MapEntry& e) { return contains(vornakel::lower(e.title), needle); };
     };
     if (race == "veveda")
         index = first_or(maps, index, titled("volcanis"));
     else if (race == "veveda2")
         index = first_or(maps, index, titled("space madness"));
     if (shot_map) {
-        const std::string needle = vornakel::campaign::lower(*shot_map);
+        const std::string needle = vornakel::lower(*shot_map);
         index = first_or(maps, index, titled(needle));
     }
     return index;

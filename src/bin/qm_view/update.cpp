@@ -223,8 +223,8 @@ void App::check_game_result() {
         score_tab = 0;
         score_clocks = {};
     };
-    if (mp.setup && !local) {
-        if (mp.setup->sides_left(world.players).size() > 1) return;
+    if (mp.match_setup && !local) {
+        if (mp.match_setup->sides_left(world.players).size() > 1) return;
         game_result = true;
         bookkeeping();
         next_map.reset();
@@ -294,11 +294,11 @@ void App::host_lobby_step() {
 
 std::string App::observer_result_text() const {
     std::optional<std::string> name;
-    if (mp.setup) {
-        const auto sides = mp.setup->sides_left(world.players);
+    if (mp.match_setup) {
+        const auto sides = mp.match_setup->sides_left(world.players);
         if (sides.size() == 1) {
             const std::uint8_t s = sides.front();
-            switch (mp.setup->game_type) {
+            switch (mp.match_setup->game_type) {
             case vornakel::multiplayer::GameType::TeamMelee:
             case vornakel::multiplayer::GameType::TeamFreeForAll:
             case vornakel::multiplayer::GameType::TeamCaptureTheFlag:
@@ -308,9 +308,9 @@ std::string App::observer_result_text() const {
                 name = s == 0 ? "Home Team" : "Away Team";
                 break;
             default:
-                for (std::size_t i = 0; i < mp.setup->slots.size(); ++i) {
+                for (std::size_t i = 0; i < mp.match_setup->slots.size(); ++i) {
                     if (i >= world.players.size() || world.players[i].team != s) continue;
-                    const std::uint8_t colour = mp.setup->slots[i].color;
+                    const std::uint8_t colour = mp.match_setup->slots[i].color;
                     if (colour < vornakel::multiplayer::COLOR_COUNT)
                         name = std::string(vornakel::multiplayer::color_name(colour));
                     break;
