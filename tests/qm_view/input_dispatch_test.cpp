@@ -269,7 +269,7 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
     };
     for (const auto& c : cases) {
         App app = game_app();
-        app.mp.setup.emplace();
+        app.mp.match_setup.emplace();
         app.game_result = true;
         app.stub_results.save_replay = "/tmp/replay-001.vkrep";
         FakeWindow w;
@@ -287,7 +287,7 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
 
 TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
     App app = game_app();
-    app.mp.setup.emplace();
+    app.mp.match_setup.emplace();
     app.game_result = true;
     using K = ScoreAction::Kind;
     app.mp_score_hits = {
@@ -361,7 +361,7 @@ TEST(DispatchDialogs, PausedScreenOpensTheGameMenu) {
         App app = game_app();
         app.paused = true;
         if (c.multiplayer)
-            app.mp.setup.emplace();
+            app.mp.match_setup.emplace();
         FakeWindow w;
         w.keys = c.keys;
         w.left(c.click);
@@ -378,7 +378,7 @@ TEST(DispatchDialogs, PausedScreenOpensTheGameMenu) {
     for (const bool multiplayer : {false, true}) {
         App app = game_app();
         if (multiplayer)
-            app.mp.setup.emplace();
+            app.mp.match_setup.emplace();
         FakeWindow w;
         w.press({Key::F10});
         app.handle_game_dialog_input(w);

@@ -120,7 +120,7 @@ bool shift_held(const WindowInput& w) { return w.is_key_held(Key::LeftShift) || 
 
 }  // namespace
 
-bool App::multiplayer_game() const { return mp.setup.has_value(); }
+bool App::multiplayer_game() const { return mp.match_setup.has_value(); }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> App::dialog_pointer(WindowInput& window) const {
     if (pad_pointer_mode)
@@ -189,7 +189,7 @@ void App::dispatch_input(WindowInput& window) {
         return;
     }
     if (game_result) {
-        if (!mp.setup) {
+        if (!mp.match_setup) {
             if (click(button_held) && pointer) {
                 const auto [px, py] = *pointer;
                 if (result_panel) {
