@@ -33,13 +33,16 @@
 #include "lan_ui.hpp"
 #include "map.hpp"
 #include "map_catalogue.hpp"
+#include "menu.hpp"
 #include "mp.hpp"
 #include "profile.hpp"
 #include "render.hpp"
 #include "render/grp.hpp"
+#include "render/hd_terrain.hpp"
 #include "render/tileset.hpp"
 #include "replay.hpp"
 #include "retail.hpp"
+#include "session.hpp"
 #include "shell_text.hpp"
 #include "startup_video.hpp"
 #include "sim/world.hpp"
@@ -182,6 +185,7 @@ struct App {
     vornakel::Bytes vf4;                                                    // 60
     std::vector<vornakel::sim::Race> slot_races;                            // 61
     // 62 hd_terrain, 63 hd_sprites: later, with HD drawing
+    std::optional<vornakel::HdTerrain> hd_terrain;                          // 62
     std::optional<vornakel::LitTable> lit_table;                            // 64
     // 65 hd_part_cache, hd_unit_cache: later, with HD unit parts
     std::optional<vornakel::DdsImage> hd_overlay;                           // 66
@@ -238,6 +242,7 @@ struct App {
     bool briefing_shown = false;
     bool paused = false;
     bool quit_requested = false;
+    std::uint64_t match_generation = 0;  // raised by each new match's World
     bool fog_enabled = true;
     bool debug_input = false;
     bool ingame_options = false;
@@ -282,6 +287,27 @@ struct App {
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
     std::optional<std::string> registry_notice;
+
+    // --- game sessions (session.cpp, session_save.cpp) ---
+    std::filesystem::path tileset_dir;                                // the classic tilesets
+    std::optional<std::vector<vornakel::sim::Race>> launch_races;     // "--races"
+    vornakel::sim::Race default_race = vornakel::sim::Race::Veveda;
+    // The player a melee map seats locally when a slot carries it (reference scenes, automation).
+    std::optional<std::uint32_t> preferred_local_player;
+    vornakel::Bytes map_bytes;  // the current map file, for saves and replays
+    // The ready room's template from the map's briefing triggers, and the run in progress.
+    std::optional<BriefingRun> map_briefing, ready_room;
+    std::optional<std::uint8_t> briefing_phase;
+    std::size_t briefing_page = 0;
+    Clock::time_point page_started{};
+    EventCursors event_cursors;
+    std::optional<vornakel::menu::GameDialog> game_dialog;
+    std::uint32_t dialog_highlight = 0;
+    std::size_t tip_index = 0;
+    Clock::time_point session_started{};
+    // Playback of `replay`: the next recorded action to apply, and whether playback stands still.
+    std::size_t replay_cursor = 0;
+    bool replay_paused = false;
 
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
@@ -356,8 +382,17 @@ struct App {
     void handle_menu(panewick::Window& window);
 
     // --- sessions (session.cpp) ---
-    void load_map(std::size_t index);
-    void load_save(const std::filesystem::path& path, bool as_replay);
+    // A fresh game on entry `index` of the map list; `chosen_races` (a custom game's) replace the
+    // races of their slots. A failure shows on the status line and keeps the game that ran.
+    void load_map(std::size_t index, std::optional<std::vector<vornakel::sim::Race>> chosen_races = std::nullopt,
+                  Clock::time_point now = Clock::now());
+    // The World of a save record, re-simulated to its save tick; false after a failure, which
+    // shows on the status line and changes nothing else.
+    bool build_from_save(const vornakel::replay::SaveFile& save, Clock::time_point now = Clock::now());
+    // A save or replay file as a game that goes on, or as a replay from tick 0.
+    void load_save(const std::filesystem::path& path, bool as_replay, Clock::time_point now = Clock::now());
+    // The per-game state every new World starts with; the World is in place already.
+    void reset_session(std::size_t rescue_cursor, Clock::time_point now);
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
