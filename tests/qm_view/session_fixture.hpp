@@ -17,6 +17,14 @@
 
 namespace qm_view::testing_app {
 
+// The players of the App's built-in computer players, in list order.
+inline std::vector<std::uint8_t> ai_players(const App& app) {
+    std::vector<std::uint8_t> out;
+    for (const auto& ai : app.simple_ais)
+        out.push_back(ai.player);
+    return out;
+}
+
 struct SessionApp {
     vornakel::fixtures::TempDir dir;
     App app = bare_app();

@@ -22,6 +22,7 @@ namespace fixtures = vornakel::fixtures;
 namespace mp = vornakel::multiplayer;
 namespace session = vornakel::fixtures::session;
 using testing_app::SessionApp;
+using testing_app::ai_players;
 using vornakel::replay::SaveFile;
 using vornakel::sim::ActEntry;
 using vornakel::sim::Race;
@@ -45,13 +46,6 @@ std::int32_t start_minerals() {
 
 mp::SetupSlot setup_slot(mp::SetupOccupant occupant, std::uint8_t team, std::uint8_t colour) {
     return mp::SetupSlot{occupant, Race::Vare, team, colour};
-}
-
-std::vector<std::uint8_t> ai_players(const App& app) {
-    std::vector<std::uint8_t> out;
-    for (const auto& ai : app.simple_ais)
-        out.push_back(ai.player);
-    return out;
 }
 
 TEST(BuildFromSave, TheRecordingIsReplayedInOrderUpToTheSaveTick) {
@@ -265,6 +259,18 @@ TEST(BuildFromSave, AFailureLeavesTheAppAsItWas) {
         EXPECT_EQ(ai_players(s.app), before_ais) << c.status;
         EXPECT_EQ(s.app.scenario.tileset, 0) << c.status;
     }
+}
+
+TEST(BuildFromSave, RescuesOfTheReSimulationCountAsHeard) {
+    SessionApp s;
+    SaveFile save = record_of(session::rescuable_map(), 4);
+    save.save_tick = 400;
+    // Player 0's soldier (the map's first unit) walks to the rescuable one.
+    save.recording.acts = {ActEntry{0, RecAct{RecAct::Issue{1, vornakel::sim::Order::Move{{1000, 600}}}}}};
+    s.app.event_cursors.rescues = 99;
+    ASSERT_TRUE(s.app.build_from_save(save));
+    ASSERT_FALSE(s.app.world.rescues.empty());
+    EXPECT_EQ(s.app.event_cursors.rescues, s.app.world.rescues.size());
 }
 
 // A record of the melee map with three cheats at ticks 0, 2 and 4, saved at tick 3.

@@ -21,14 +21,8 @@ namespace fs = std::filesystem;
 namespace fixtures = vornakel::fixtures;
 namespace session = vornakel::fixtures::session;
 using testing_app::SessionApp;
+using testing_app::ai_players;
 using vornakel::sim::Race;
-
-std::vector<std::uint8_t> ai_players(const App& app) {
-    std::vector<std::uint8_t> out;
-    for (const auto& ai : app.simple_ais)
-        out.push_back(ai.player);
-    return out;
-}
 
 vornakel::multiplayer::GameSetup some_setup() {
     vornakel::multiplayer::GameSetup setup;
