@@ -267,10 +267,11 @@ TEST(BuildFromSave, RescuesOfTheReSimulationCountAsHeard) {
     save.save_tick = 400;
     // Player 0's soldier (the map's first unit) walks to the rescuable one.
     save.recording.acts = {ActEntry{0, RecAct{RecAct::Issue{1, vornakel::sim::Order::Move{{1000, 600}}}}}};
-    s.app.event_cursors.rescues = 99;
+    s.app.rescue_seen = 99;
     ASSERT_TRUE(s.app.build_from_save(save));
     ASSERT_FALSE(s.app.world.rescues.empty());
-    EXPECT_EQ(s.app.event_cursors.rescues, s.app.world.rescues.size());
+    EXPECT_EQ(s.app.rescue_seen, s.app.world.rescues.size());
+    EXPECT_EQ(s.app.queues_generation, s.app.match_generation);
 }
 
 // A record of the melee map with three cheats at ticks 0, 2 and 4, saved at tick 3.

@@ -369,7 +369,9 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     app.control_groups[4] = {3};
     app.camera = {300, 200};
     app.speed = 2.0f;
-    app.event_cursors = {5, 6, 7};
+    app.rescue_seen = 7;
+    app.step_accumulator = 0.5f;
+    app.next_map = 3;
     app.menu_shown = true;
     app.game_result = true;
     app.paused = true;
@@ -387,7 +389,10 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     EXPECT_TRUE(app.control_groups[4].empty());
     EXPECT_EQ(app.camera, (std::pair<std::int32_t, std::int32_t>{0, 0}));
     EXPECT_EQ(app.speed, 1.0f);
-    EXPECT_EQ(app.event_cursors, EventCursors{});
+    EXPECT_EQ(app.rescue_seen, 0u);
+    EXPECT_EQ(app.queues_generation, app.match_generation);
+    EXPECT_EQ(app.step_accumulator, 0.0f);
+    EXPECT_FALSE(app.next_map.has_value());
     EXPECT_FALSE(app.menu_shown);
     EXPECT_FALSE(app.game_result.has_value());
     EXPECT_FALSE(app.paused);

@@ -338,7 +338,6 @@ struct App {
     std::optional<std::uint8_t> briefing_phase;
     std::size_t briefing_page = 0;
     Clock::time_point page_started{};
-    EventCursors event_cursors;
     std::optional<vornakel::menu::GameDialog> game_dialog;
     std::uint32_t dialog_highlight = 0;
     std::size_t tip_index = 0;

@@ -129,6 +129,7 @@ void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_ra
     next.update_vision();
 
     simple_ais = slots.empty() ? std::vector<vornakel::ai::SimpleAi>{} : computer_players(slots, next, local_player);
+    campaign_ais.clear();
 
     // The briefing: the campaign script's pages with their picture, else the map's own briefing.
     std::vector<vornakel::campaign::BriefingPage> pages;
@@ -211,7 +212,12 @@ void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_ra
 void App::reset_session(std::size_t rescue_cursor, Clock::time_point now) {
     apply_game_type(world, mp.setup);
 
-    event_cursors = EventCursors{0, 0, rescue_cursor};
+    // The follow-up reads the new World's queues from the start; rescues from the caller's count.
+    transmission_reader = {};
+    portrait_reader = {};
+    rescue_seen = rescue_cursor;
+    queues_generation = match_generation;
+    next_map.reset();
 
     selection.clear();
     for (auto& group : control_groups)
@@ -223,6 +229,7 @@ void App::reset_session(std::size_t rescue_cursor, Clock::time_point now) {
 
     camera = {0, 0};
     speed = 1.0f;
+    step_accumulator = 0;
     session_started = now;
 
     center_on_base();

@@ -28,14 +28,6 @@ struct BriefingRun {
     bool operator==(const BriefingRun&) const = default;
 };
 
-// How far the per-frame follow-up has read the World's trigger output and rescues.
-struct EventCursors {
-    std::size_t cues = 0;  // sounds and texts
-    std::size_t transmissions = 0;
-    std::size_t rescues = 0;
-    bool operator==(const EventCursors&) const = default;
-};
-
 // Mission-briefing trigger data is read only in whole records of this size.
 inline constexpr std::size_t BRIEFING_RECORD_SIZE = 2400;
 // A briefing script or picture is a few kilobytes; larger files are refused unread.

@@ -40,6 +40,7 @@ bool App::build_from_save(const vornakel::replay::SaveFile& save, Clock::time_po
     if (save.setup) {
         apply_setup_slots(next, *save.setup);
         simple_ais.clear();
+        campaign_ais.clear();
         for (std::size_t i = 0; i < save.setup->slots.size(); ++i)
             if (save.setup->slots[i].occupant.kind == multiplayer::SetupOccupant::Kind::Computer)
                 simple_ais.emplace_back(static_cast<std::uint8_t>(i));
@@ -107,6 +108,7 @@ void App::load_save(const std::filesystem::path& path, bool as_replay, Clock::ti
         if (!build_from_save(start, now))
             return;
         simple_ais.clear();
+        campaign_ais.clear();
         const std::size_t count = save.recording.acts.size();
         replay = std::move(save);
         replay_cursor = 0;
