@@ -57,6 +57,11 @@ std::optional<BriefingScript> load_briefing(const RetailInstall& install,
 // Pages the briefing screen shows: those with text or a video.
 void keep_shown_pages(std::vector<BriefingPage>& pages);
 
+// The files a page's background name may stand for, most specific first: the name trimmed of
+// white space and quotes, backslashes as '/', ASCII lower case; for a ".pcx" name its ".dds" twin and
+// that one below "hd2/"; then the name below "hd2/" unless it is there already.
+std::vector<std::string> background_candidates(std::string_view raw);
+
 // --- the catalogue ---
 
 struct CampaignMission {

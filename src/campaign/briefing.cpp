@@ -70,6 +70,15 @@ std::string normalise_file_name(std::string_view s) {
 }
 
 std::optional<std::string> resolve_background(const RetailInstall& install, std::string_view raw) {
+    for (auto& c : background_candidates(raw))
+        if (install.contains(c))
+            return std::move(c);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> background_candidates(std::string_view raw) {
     std::string_view name = trim_white(raw);
     while (name.starts_with('"'))
         name.remove_prefix(1);
@@ -84,13 +93,8 @@ std::optional<std::string> resolve_background(const RetailInstall& install, std:
     }
     if (!n.starts_with("hd2/"))
         candidates.push_back(fmt::format("hd2/{}", n));
-    for (auto& c : candidates)
-        if (install.contains(c))
-            return std::move(c);
-    return std::nullopt;
+    return candidates;
 }
-
-}  // namespace
 
 BriefingScript parse_script(std::string_view text) {
     BriefingScript script;

@@ -99,11 +99,14 @@ TEST(AppBuild, TheIntroPlaylistEndsInTheMenusWithTheTitleMusic) {
     EXPECT_TRUE(s.app.menu_shown);
     EXPECT_EQ(s.app.current_music, "title");
 
+    // With a map to follow, the intro ends in loading it (here a file that is gone).
     App app = bare_app();
-    app.begin_intro({"a.webm"}, 7);
+    app.maps.push_back(MapEntry{"/nonexistent/a.chk", "a", std::nullopt, 2});
+    app.begin_intro({"a.webm"}, 0);
     app.advance_intro();
     EXPECT_FALSE(app.intro_playing);
-    EXPECT_EQ(app.stub_calls.back(), "load_map 7");
+    EXPECT_EQ(app.intro_map, std::nullopt);
+    EXPECT_EQ(app.status_text, "Cannot read /nonexistent/a.chk: No such file or directory");
     EXPECT_EQ(app.current_music, "");
 }
 
@@ -275,7 +278,7 @@ TEST(AppBuild, AReplayThatDoesNotLoadEndsWithOneLineAndStatus1) {
         ASSERT_FALSE(s.result.has_value()) << path;
         EXPECT_EQ(s.result.error(), 1) << path;
         EXPECT_EQ(s.err.str(), "cannot replay " + path.string() + ": not a Vornakel save/replay\n");
-        EXPECT_FALSE(s.app.stub_calls.back().starts_with("load_save")) << path;
+        EXPECT_EQ(s.app.status_text, "") << path;
     }
 
     const fs::path good = dir.path() / "replay-001.vkrep";
@@ -283,7 +286,8 @@ TEST(AppBuild, AReplayThatDoesNotLoadEndsWithOneLineAndStatus1) {
     Started s({"--replay", good.string()}, true);
     ASSERT_TRUE(s.result.has_value()) << s.err.str();
     EXPECT_EQ(s.err.str(), "");
-    EXPECT_EQ(s.app.stub_calls.back(), "load_save " + good.string() + " replay");
+    // The file was handed on: its empty map is what stops the replay.
+    EXPECT_TRUE(s.app.status_text.starts_with("Bad save map: ")) << s.app.status_text;
 }
 
 TEST(AppBuild, LocaleIndexFollowsTheOptionsScreensOrder) {
@@ -359,9 +363,9 @@ TEST(AppBuild, TheCallRecordStaysBoundedWhenCalledEveryFrame) {
     for (int i = 0; i < 512; ++i)
         app.draw(fb);
     EXPECT_EQ(app.stub_calls.size(), 512u);
-    app.load_map(3);
+    app.refresh_commands();
     ASSERT_EQ(app.stub_calls.size(), 257u);
-    EXPECT_EQ(app.stub_calls.back(), "load_map 3");
+    EXPECT_EQ(app.stub_calls.back(), "refresh_commands");
 }
 
 // The whole construction on the fixture installation.

@@ -15,6 +15,7 @@
 #include "fake_window.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "input_dispatch.hpp"
+#include "session_fixture.hpp"
 
 namespace qm_view {
 namespace {
@@ -271,7 +272,8 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
         App app = game_app();
         app.mp.match_setup.emplace();
         app.game_result = true;
-        app.stub_results.save_replay = "/tmp/replay-001.vkrep";
+        // Watching loads the saved file; this one is never there, so the load reports its failure.
+        app.stub_results.save_replay = "/proc/vk-none/replay-001.vkrep";
         FakeWindow w;
         w.keys = c.keys;
         app.dispatch_input(w);
@@ -279,8 +281,7 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
         EXPECT_EQ(app.menu_shown, c.outcome == Leave) << label;
         EXPECT_EQ(count_of(app.stub_calls, "mp_enter_games"), c.outcome == Leave ? 1u : 0u) << label;
         EXPECT_EQ(count_of(app.stub_calls, "save_replay"), c.outcome == Save || c.outcome == Watch ? 1u : 0u) << label;
-        EXPECT_EQ(count_of(app.stub_calls, "load_save /tmp/replay-001.vkrep replay"), c.outcome == Watch ? 1u : 0u)
-            << label;
+        EXPECT_EQ(app.status_text.starts_with("Cannot load "), c.outcome == Watch) << label << ": " << app.status_text;
         EXPECT_EQ(count_of(app.played_sounds, "ui_click"), c.outcome == Nothing ? 0u : 1u) << label;
     }
 }
@@ -602,8 +603,10 @@ TEST(DispatchReplay, SpeedStepsAndTheirStatusLine) {
 }
 
 TEST(DispatchReplay, PauseRestartQuitAndLeave) {
-    App app = game_app();
-    app.replay.emplace();
+    testing_app::SessionApp s;
+    App& app = s.app;
+    app.menu_shown = false;
+    app.replay.emplace();  // no map in it: a rebuild fails
     app.replay->map_name = "Lost Temple";
     app.simple_ais.emplace_back(1);
     FakeWindow w;
@@ -615,16 +618,17 @@ TEST(DispatchReplay, PauseRestartQuitAndLeave) {
     EXPECT_FALSE(app.replay_paused);
     EXPECT_EQ(app.status_text, "Replaying");
 
-    app.replay_next_act = 40;
+    app.replay_cursor = 40;
     app.replay_paused = true;
     w.press({Key::R});
     app.dispatch_input(w);  // the rebuild fails: nothing changes but the click
-    EXPECT_EQ(count_of(app.stub_calls, "build_from_save Lost Temple"), 1u);
-    EXPECT_EQ(app.replay_next_act, 40u);
+    EXPECT_EQ(app.replay_cursor, 40u);
     EXPECT_EQ(app.simple_ais.size(), 1u);
-    app.stub_results.build_from_save = true;
+    EXPECT_NE(app.status_text, "Replaying from start");
+    app.replay->map_bytes = vornakel::fixtures::simple_chk(vornakel::fixtures::session::melee_map());
+    app.replay->races.assign(2, vornakel::sim::Race::Veveda);
     app.dispatch_input(w);
-    EXPECT_EQ(app.replay_next_act, 0u);
+    EXPECT_EQ(app.replay_cursor, 0u);
     EXPECT_FALSE(app.replay_paused);
     EXPECT_TRUE(app.simple_ais.empty());
     EXPECT_EQ(app.status_text, "Replaying from start");

@@ -341,6 +341,9 @@ TEST(GameLoopUpdate, IntroStillEndsAfterMoreThanFiveSeconds) {
         Loop loop;
         loop.app.menu_shown = false;
         loop.app.current_music.clear();
+        // Map 2's file is gone, so the load that follows the intro shows only its status line.
+        for (int i = 0; i < 3; ++i)
+            loop.app.maps.push_back(MapEntry{"/nonexistent/m.chk", "m", std::nullopt, 2});
         loop.app.begin_intro({"intro1"}, with_map ? std::optional<std::size_t>(2) : std::nullopt);
         loop.frame(5s);
         EXPECT_TRUE(loop.app.intro_playing);
@@ -350,7 +353,7 @@ TEST(GameLoopUpdate, IntroStillEndsAfterMoreThanFiveSeconds) {
         EXPECT_TRUE(loop.app.intro_playlist.empty());
         EXPECT_EQ(loop.app.menu_shown, !with_map);
         EXPECT_EQ(loop.app.current_music, with_map ? "" : "title");
-        EXPECT_EQ(loop.calls("load_map 2"), with_map ? 1u : 0u);
+        EXPECT_EQ(loop.app.status_text.starts_with("Cannot read /nonexistent/m.chk"), with_map);
         EXPECT_EQ(loop.app.world.tick, 0u);
     }
 }

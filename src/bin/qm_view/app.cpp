@@ -117,6 +117,7 @@ App::~App() {
     drop(briefing_poster_frame, "briefing_poster_frame");
     drop(profiles, "profiles");
     drop(vf4, "vf4");
+    drop(hd_terrain, "hd_terrain");
     drop(lit_table, "lit_table");
     drop(hd_overlay, "hd_overlay");
     drop(creep_cache, "creep_cache");

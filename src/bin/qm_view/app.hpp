@@ -43,9 +43,11 @@
 #include "profile.hpp"
 #include "render.hpp"
 #include "render/grp.hpp"
+#include "render/hd_terrain.hpp"
 #include "render/tileset.hpp"
 #include "replay.hpp"
 #include "retail.hpp"
+#include "session.hpp"
 #include "shell_text.hpp"
 #include "startup_video.hpp"
 #include "sim/world.hpp"
@@ -199,6 +201,7 @@ struct App {
     vornakel::Bytes vf4;                                                    // 60
     std::vector<vornakel::sim::Race> slot_races;                            // 61
     // 62 hd_terrain, 63 hd_sprites: later, with HD drawing
+    std::optional<vornakel::HdTerrain> hd_terrain;                          // 62
     std::optional<vornakel::LitTable> lit_table;                            // 64
     // 65 hd_part_cache, hd_unit_cache: later, with HD unit parts
     std::optional<vornakel::DdsImage> hd_overlay;                           // 66
@@ -350,8 +353,6 @@ struct App {
     std::optional<vornakel::menu::GameDialog> open_dialog;
     std::optional<std::size_t> save_selection;  // the selected row of the save or load list
     std::uint32_t help_scroll = 0;              // first shown line of the keystroke help list
-    std::uint64_t replay_next_act = 0;          // playback position of the replay
-    bool replay_paused = false;
     // The multiplayer score screen's pointer targets as the last frame drew them.
     std::vector<ScoreHit> mp_score_hits;
     std::optional<ScoreAction> mp_score_hover;
@@ -363,7 +364,6 @@ struct App {
         std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
         std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
         std::optional<std::filesystem::path> save_replay;
-        bool build_from_save = false;
     } stub_results;
     // The custom game list: the selected map (also the map the custom game starts with) and the
     // first of the visible rows; its folder is `classic_folder`.
@@ -373,6 +373,23 @@ struct App {
     std::filesystem::path tileset_dir;
     // The map browsers' folder tree, rebuilt when `maps` changes.
     mutable MapTree map_tree;
+    // --- game sessions (session.cpp, session_save.cpp) ---
+    std::optional<std::vector<vornakel::sim::Race>> launch_races;     // "--races"
+    vornakel::sim::Race default_race = vornakel::sim::Race::Veveda;
+    // The player a melee map seats locally when a slot carries it (reference scenes, automation).
+    std::optional<std::uint32_t> preferred_local_player;
+    vornakel::Bytes map_bytes;  // the current map file, for saves and replays
+    // The ready room's template from the map's briefing triggers, and the run in progress.
+    std::optional<BriefingRun> map_briefing, ready_room;
+    std::optional<std::uint8_t> briefing_phase;
+    std::size_t briefing_page = 0;
+    Clock::time_point page_started{};
+    std::uint32_t dialog_highlight = 0;
+    std::size_t tip_index = 0;
+    Clock::time_point session_started{};
+    // Playback of `replay`: the next recorded action to apply, and whether playback stands still.
+    std::size_t replay_cursor = 0;
+    bool replay_paused = false;
 
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.
@@ -490,8 +507,17 @@ struct App {
     void update_net();
 
     // --- sessions (session.cpp) ---
-    void load_map(std::size_t index);
-    void load_save(const std::filesystem::path& path, bool as_replay);
+    // A fresh game on entry `index` of the map list; `chosen_races` (a custom game's) replace the
+    // races of their slots. A failure shows on the status line and keeps the game that ran.
+    void load_map(std::size_t index, std::optional<std::vector<vornakel::sim::Race>> chosen_races = std::nullopt,
+                  Clock::time_point now = Clock::now());
+    // The World of a save record, re-simulated to its save tick; false after a failure, which
+    // shows on the status line and changes nothing else.
+    bool build_from_save(const vornakel::replay::SaveFile& save, Clock::time_point now = Clock::now());
+    // A save or replay file as a game that goes on, or as a replay from tick 0.
+    void load_save(const std::filesystem::path& path, bool as_replay, Clock::time_point now = Clock::now());
+    // The per-game state every new World starts with; the World is in place already.
+    void reset_session(std::size_t rescue_cursor, Clock::time_point now);
 
     // --- hotkey editor (hotkeys.cpp) ---
     // The editor's Save: writes `hotkey_bindings` to the key-binding file of the data root, or of
@@ -562,7 +588,6 @@ struct App {
     std::vector<std::filesystem::path> save_list(std::uint8_t kind);
     std::vector<std::string> save_names();
     std::optional<std::filesystem::path> save_replay();
-    bool build_from_save(vornakel::replay::SaveFile save);
     void mp_enter_games();
 
 private:

@@ -158,6 +158,8 @@ std::expected<std::unique_ptr<App>, int> build_app(Startup&& start, const vornak
     a.tips = std::move(late.tips);
     a.vf4 = std::move(map.vf4);
     a.slot_races = map.slot_races;
+    a.launch_races = options.races;
+    a.default_race = map.default_race;
     a.lit_table = std::move(late.lit_table);
     const vornakel::SaveDirs dirs = vornakel::save_dirs(env);
     a.saves_dir = dirs.saves;

@@ -452,7 +452,7 @@ void App::replay_key(Key key) {
             // The recording drives every player from the start.
             simple_ais.clear();
             campaign_ais.clear();
-            replay_next_act = 0;
+            replay_cursor = 0;
             replay_paused = false;
             status("Replaying from start");
         }

@@ -43,9 +43,5 @@ std::optional<std::filesystem::path> App::save_replay() {
     return stub_results.save_replay;
 }
 
-bool App::build_from_save(vornakel::replay::SaveFile save) {
-    note_call(fmt::format("build_from_save {}", save.map_name));
-    return stub_results.build_from_save;
-}
 
 }  // namespace qm_view
