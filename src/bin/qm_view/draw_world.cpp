@@ -1,7 +1,21 @@
-// The battlefield view of the App.
+// The battlefield view of the App: the frame's dispatch, the phases of a match frame, and the
+// terrain layer, draw list and marker of the classic world drawing.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <fmt/format.h>
+
 #include "app.hpp"
+#include "draw_rules.hpp"
+#include "draw_world_parts.hpp"
+#include "render/grp_flat.hpp"
+#include "render/hd_terrain.hpp"
 
 namespace qm_view {
+
+namespace render = vornakel::render;
+using vornakel::Framebuffer;
 
 void App::draw(vornakel::Framebuffer&) {
     // The frame's composition comes with the battlefield view and the screens.
@@ -28,6 +42,233 @@ std::vector<std::uint32_t> App::footprint_cells(const CellGrid& grid, CellRange 
     for (std::int32_t y = rows.begin; y < rows.end; ++y)
         row(y, columns);
     return out;
+}
+
+bool App::fog_applies() const {
+    return qm_view::fog_applies(world, local_player, fog_enabled, game_setup.has_value());
+}
+
+namespace {
+
+// The world buffer never grows past this on a side, whatever the view state holds.
+constexpr std::int32_t WORLD_BUFFER_CAP = 16384;
+
+std::uint32_t buffer_side(std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 1, WORLD_BUFFER_CAP)); }
+
+// The tiles the buffer shows along one axis: [first, end) clipped to the map.
+std::pair<std::int64_t, std::int64_t> tile_span(std::int32_t camera, std::uint32_t size, std::uint32_t tiles) {
+    const std::int64_t first = std::max<std::int64_t>(camera / 32, 0);
+    const std::int64_t end = std::min<std::int64_t>((std::int64_t{camera} + size) / 32 + 1, tiles);
+    return {first, end};
+}
+
+void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
+    const auto phase = [&](std::string_view name) {
+        if (app.frame_probe)
+            app.frame_probe(name);
+    };
+    phase("smooth_facings");
+    phase("palette_cycling");
+    phase("clear");
+    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+    phase("animator");
+    phase("unit_sounds");
+    phase("world_buffer");
+    // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
+    const bool hd = false;
+    Framebuffer wb(buffer_side(app.view_size.first), buffer_side(app.view_size.second));
+    if (!hd) {
+        phase("terrain");
+        draw_terrain_layer(app, wb);
+    }
+    phase("fog_memory");
+    phase("draw_list");
+    const std::vector<std::size_t> list = build_draw_list(app);
+    phase("units");
+    draw_unit_pass(app, wb, list, now);
+    phase("ctf_flags");
+    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
+                       false, 1.0f);
+    if (!hd) {
+        phase("overlays");
+        // The Animator's overlays, bullets, effects and walk overlays come with the Animator.
+        draw_image_records(app, wb, {});
+        draw_order_marker(app, wb, now);
+    }
+    phase("profile_start");
+    phase(hd ? "hd" : "scale");
+    phase("fog_memory_restore");
+    phase("stretch");
+    phase("hud");
+    app.draw_hud(fb);
+    phase("overlay");
+    app.draw_overlay(fb);
+    phase("pad_hints");
+    phase("profile_line");
+}
+
+}  // namespace
+
+void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
+    try {
+        const bool intro = intro_playing, menu = menu_shown, briefing = briefing_shown;
+        vornakel::GAME_PILLARBOX = live_options.video_pillarbox && !intro && !menu && !briefing;
+        if (intro) {
+            draw_intro(fb);
+            return;
+        }
+        if (menu) {
+            draw_menu_screen(fb);
+            if (menu_transition_began) {
+                // The slide is timed from the end of its first frame.
+                menu_transition_began = false;
+                menu_transition_start = now;
+            }
+            render::mask_pillarbox(fb, game_rect.x, game_rect.w);
+            return;
+        }
+        if (briefing) {
+            draw_in_box(*this, fb, &App::draw_briefing);
+            return;
+        }
+        match_frame(*this, fb, now);
+    } catch (const std::exception& e) {
+        // A frame that could not be finished is shown as far as it got.
+        note_call(fmt::format("draw_frame failed: {}", e.what()));
+    }
+}
+
+void draw_terrain_layer(App& app, Framebuffer& wb) {
+    const auto& map = app.scenario;
+    if (map.width == 0 || map.height == 0)
+        return;
+    const auto [cx, cy] = app.camera;
+    render::draw_classic_terrain(wb, app.tileset, map, cx, cy);
+
+    const auto [c0, c1] = tile_span(cx, wb.width, map.width);
+    const auto [r0, r1] = tile_span(cy, wb.height, map.height);
+    const auto tile_x = [&](std::int64_t c) { return static_cast<std::int32_t>(32 * c - cx); };
+    const auto tile_y = [&](std::int64_t r) { return static_cast<std::int32_t>(32 * r - cy); };
+
+    const render::CreepView creep = app.creep_lookup();
+    const auto& edges = render::creep_edge_frame_table();
+    const auto& sheet = app.tileset.creep_sheet;
+    for (std::int64_t r = r0; r < r1; ++r) {
+        for (std::int64_t c = c0; c < c1; ++c) {
+            if (const std::uint16_t id = creep.at(c, r); id != 0) {
+                app.tileset.draw_tile(wb, id, tile_x(c), tile_y(r));
+                continue;
+            }
+            const auto has = [&](std::int64_t dc, std::int64_t dr) {
+                const std::int64_t x = c + dc, y = r + dr;
+                return x >= 0 && y >= 0 && x < map.width && y < map.height && creep.at(x, y) != 0;
+            };
+            const unsigned mask = (has(1, 1) ? 1u : 0u) | (has(0, 1) ? 2u : 0u) | (has(-1, 1) ? 4u : 0u) |
+                                  (has(1, 0) ? 8u : 0u) | (has(-1, 0) ? 16u : 0u) | (has(1, -1) ? 32u : 0u) |
+                                  (has(0, -1) ? 64u : 0u) | (has(-1, -1) ? 128u : 0u);
+            const std::uint8_t code = edges[mask];
+            if (code == 0 || !sheet || code - 1u >= sheet->frames.size())
+                continue;
+            const vornakel::GrpFrame& f = sheet->frames[code - 1u];
+            if (f.w == 0 || f.h == 0 || f.pixels.size() < std::size_t{f.w} * f.h)
+                continue;
+            const std::int64_t left = std::int64_t{tile_x(c)} + f.x, top = std::int64_t{tile_y(r)} + f.y;
+            for (std::uint32_t fy = 0; fy < f.h; ++fy) {
+                const std::int64_t y = top + fy;
+                if (y < 0 || y >= wb.height)
+                    continue;
+                for (std::uint32_t fx = 0; fx < f.w; ++fx) {
+                    const std::int64_t x = left + fx;
+                    const std::uint8_t index = f.pixels[std::size_t{fy} * f.w + fx];
+                    if (index == 0 || x < 0 || x >= wb.width)
+                        continue;
+                    // The live palette, so the edges cycle with it.
+                    wb.pixels[static_cast<std::size_t>(y) * wb.width + static_cast<std::size_t>(x)] =
+                        app.tileset.palette[index];
+                }
+            }
+        }
+    }
+
+    if (!app.fog_applies() || !app.world.vision)
+        return;
+    const vornakel::Vision& vision = *app.world.vision;
+    const std::uint32_t bit = viewer_bit(app.local_player);
+    for (std::int64_t r = r0; r < r1; ++r) {
+        for (std::int64_t c = c0; c < c1; ++c) {
+            const bool explored = vision.explored_by(bit, c, r);
+            if (explored && vision.sees(bit, c, r))
+                continue;
+            const std::int32_t x0 = std::max(tile_x(c), 0), x1 = std::min<std::int32_t>(tile_x(c) + 32, wb.width);
+            const std::int32_t y0 = std::max(tile_y(r), 0), y1 = std::min<std::int32_t>(tile_y(r) + 32, wb.height);
+            for (std::int32_t y = y0; y < y1; ++y) {
+                std::uint32_t* px = wb.pixels.data() + static_cast<std::size_t>(y) * wb.width;
+                for (std::int32_t x = x0; x < x1; ++x) {
+                    if (!explored) {
+                        px[x] = 0;
+                        continue;
+                    }
+                    // About 0.4118 of each channel.
+                    const std::uint32_t v = px[x];
+                    const auto dim = [](std::uint32_t ch) { return (ch * 3454185u) >> 23; };
+                    px[x] = dim((v >> 16) & 0xFF) << 16 | dim((v >> 8) & 0xFF) << 8 | dim(v & 0xFF);
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::size_t> build_draw_list(const App& app) {
+    const auto& world = app.world;
+    const auto* data = world.game_data.get();
+    struct Keyed {
+        std::uint8_t elevation;
+        std::int32_t y;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(world.units.size());
+    for (std::size_t i = 0; i < world.units.size(); ++i) {
+        const auto& u = world.units[i];
+        if (!u.alive || world.inside_gas_building(i))
+            continue;
+        const std::uint8_t elevation =
+            data && u.unit_type < data->units.size() ? data->units[u.unit_type].elevation : 0;
+        std::int32_t y = u.y;
+        // A worker is drawn after the building it constructs.
+        if (const auto* c = u.order.get<vornakel::sim::Order::Construct>())
+            if (const auto* b = world.unit(c->building))
+                y = std::max(y, b->y == INT32_MAX ? b->y : b->y + 1);
+        keyed.push_back({elevation, y, i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.elevation != b.elevation ? a.elevation < b.elevation : a.y < b.y;
+    });
+    std::vector<std::size_t> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        out.push_back(k.index);
+    return out;
+}
+
+bool blink_on(Clock::time_point start, Clock::time_point now) {
+    const double age = std::chrono::duration<double>(now - start).count();
+    return age < MARKER_SECONDS && static_cast<std::int64_t>(age * 8.0) % 2 == 0;
+}
+
+void draw_order_marker(App& app, Framebuffer& wb, Clock::time_point now) {
+    if (!app.order_target_marker)
+        return;
+    const OrderMarker m = *app.order_target_marker;
+    if (std::chrono::duration<double>(now - m.start).count() > MARKER_SECONDS) {
+        app.order_target_marker.reset();
+        return;
+    }
+    if (!blink_on(m.start, now))
+        return;
+    if (const vornakel::Grp* sheet = app.sd_image_grp(MARKER_IMAGE))
+        vornakel::grp_flat::draw_grp_flat(wb, *sheet, m.x - app.camera.first, m.y - app.camera.second,
+                                          MARKER_COLOUR);
 }
 
 }  // namespace qm_view
