@@ -62,49 +62,30 @@ std::pair<std::int64_t, std::int64_t> tile_span(std::int32_t camera, std::uint32
     return {first, end};
 }
 
+void phase(App& app, std::string_view name) {
+    if (app.frame_probe)
+        app.frame_probe(name);
+}
+
 void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
-    const auto phase = [&](std::string_view name) {
-        if (app.frame_probe)
-            app.frame_probe(name);
-    };
-    phase("smooth_facings");
-    phase("palette_cycling");
-    phase("clear");
+    phase(app, "smooth_facings");
+    phase(app, "palette_cycling");
+    phase(app, "clear");
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
-    phase("animator");
-    phase("unit_sounds");
-    phase("world_buffer");
-    // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
-    const bool hd = false;
-    Framebuffer wb(buffer_side(app.view_size.first), buffer_side(app.view_size.second));
-    if (!hd) {
-        phase("terrain");
-        draw_terrain_layer(app, wb);
-    }
-    phase("fog_memory");
-    phase("draw_list");
-    const std::vector<std::size_t> list = build_draw_list(app);
-    phase("units");
-    draw_unit_pass(app, wb, list, now);
-    phase("ctf_flags");
-    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
-                       false, 1.0f);
-    if (!hd) {
-        phase("overlays");
-        // The Animator's overlays, bullets, effects and walk overlays come with the Animator.
-        draw_image_records(app, wb, {});
-        draw_order_marker(app, wb, now);
-    }
-    phase("profile_start");
-    phase(hd ? "hd" : "scale");
-    phase("fog_memory_restore");
-    phase("stretch");
-    phase("hud");
+    phase(app, "animator");
+    phase(app, "unit_sounds");
+    [[maybe_unused]] const Framebuffer wb = draw_world_buffer(app, now);
+    phase(app, "profile_start");
+    // The classic scaling (and the HD path) put the world buffer into the window frame.
+    phase(app, "scale");
+    phase(app, "fog_memory_restore");
+    phase(app, "stretch");
+    phase(app, "hud");
     app.draw_hud(fb);
-    phase("overlay");
+    phase(app, "overlay");
     app.draw_overlay(fb);
-    phase("pad_hints");
-    phase("profile_line");
+    phase(app, "pad_hints");
+    phase(app, "profile_line");
 }
 
 }  // namespace
@@ -136,6 +117,27 @@ void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
         // A frame that could not be finished is shown as far as it got.
         note_call(fmt::format("draw_frame failed: {}", e.what()));
     }
+}
+
+Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
+    phase(app, "world_buffer");
+    // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
+    Framebuffer wb(buffer_side(app.view_size.first), buffer_side(app.view_size.second));
+    phase(app, "terrain");
+    draw_terrain_layer(app, wb);
+    phase(app, "fog_memory");
+    phase(app, "draw_list");
+    const std::vector<std::size_t> list = build_draw_list(app);
+    phase(app, "units");
+    draw_unit_pass(app, wb, list, now);
+    phase(app, "ctf_flags");
+    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
+                       false, 1.0f);
+    phase(app, "overlays");
+    // The Animator's overlays, bullets, effects and walk overlays come with the Animator.
+    draw_image_records(app, wb, {});
+    draw_order_marker(app, wb, now);
+    return wb;
 }
 
 void draw_terrain_layer(App& app, Framebuffer& wb) {
@@ -173,19 +175,18 @@ void draw_terrain_layer(App& app, Framebuffer& wb) {
             if (f.w == 0 || f.h == 0 || f.pixels.size() < std::size_t{f.w} * f.h)
                 continue;
             const std::int64_t left = std::int64_t{tile_x(c)} + f.x, top = std::int64_t{tile_y(r)} + f.y;
-            for (std::uint32_t fy = 0; fy < f.h; ++fy) {
-                const std::int64_t y = top + fy;
-                if (y < 0 || y >= wb.height)
-                    continue;
-                for (std::uint32_t fx = 0; fx < f.w; ++fx) {
-                    const std::int64_t x = left + fx;
-                    const std::uint8_t index = f.pixels[std::size_t{fy} * f.w + fx];
-                    if (index == 0 || x < 0 || x >= wb.width)
-                        continue;
-                    // The live palette, so the edges cycle with it.
-                    wb.pixels[static_cast<std::size_t>(y) * wb.width + static_cast<std::size_t>(x)] =
-                        app.tileset.palette[index];
-                }
+            const std::int64_t fx0 = std::max<std::int64_t>(0, -left);
+            const std::int64_t fx1 = std::min<std::int64_t>(f.w, std::int64_t{wb.width} - left);
+            const std::int64_t fy0 = std::max<std::int64_t>(0, -top);
+            const std::int64_t fy1 = std::min<std::int64_t>(f.h, std::int64_t{wb.height} - top);
+            // The live palette, so the edges cycle with it.
+            const auto& palette = app.tileset.palette;
+            for (std::int64_t fy = fy0; fy < fy1; ++fy) {
+                const std::uint8_t* src = f.pixels.data() + fy * f.w;
+                std::uint32_t* dst = wb.pixels.data() + (top + fy) * wb.width + left;
+                for (std::int64_t fx = fx0; fx < fx1; ++fx)
+                    if (const std::uint8_t index = src[fx]; index != 0)
+                        dst[fx] = palette[index];
             }
         }
     }
@@ -201,13 +202,15 @@ void draw_terrain_layer(App& app, Framebuffer& wb) {
                 continue;
             const std::int32_t x0 = std::max(tile_x(c), 0), x1 = std::min<std::int32_t>(tile_x(c) + 32, wb.width);
             const std::int32_t y0 = std::max(tile_y(r), 0), y1 = std::min<std::int32_t>(tile_y(r) + 32, wb.height);
+            if (x0 >= x1)
+                continue;
             for (std::int32_t y = y0; y < y1; ++y) {
                 std::uint32_t* px = wb.pixels.data() + static_cast<std::size_t>(y) * wb.width;
+                if (!explored) {
+                    render::fill_pixels(px + x0, static_cast<std::size_t>(x1 - x0), 0);
+                    continue;
+                }
                 for (std::int32_t x = x0; x < x1; ++x) {
-                    if (!explored) {
-                        px[x] = 0;
-                        continue;
-                    }
                     // About 0.4118 of each channel.
                     const std::uint32_t v = px[x];
                     const auto dim = [](std::uint32_t ch) { return (ch * 3454185u) >> 23; };

@@ -31,6 +31,10 @@ inline constexpr std::int32_t UNIT_MARGIN = 160;
 // The order-target flash and marker blink for this long.
 inline constexpr double MARKER_SECONDS = 0.75;
 
+// The classic world buffer of a match frame, view-sized: terrain, draw list, units, flag markers,
+// overlays and the order-target marker.
+vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now);
+
 // Terrain, creep with its edges, and the fog over both.
 void draw_terrain_layer(App& app, vornakel::Framebuffer& wb);
 
