@@ -10,6 +10,7 @@
 #include "core/sha256.hpp"
 #include "draw_rules.hpp"
 #include "draw_scene.hpp"
+#include "memory_retail.hpp"
 #include "render/hd_terrain.hpp"
 
 namespace qm_view {
@@ -547,6 +548,62 @@ TEST(DrawWorld, GoldenWorldBuffer) {
     const Framebuffer wb = s.draw(at_seconds(0.3));
     EXPECT_EQ(vornakel::to_hex(vornakel::sha256(wb.bmp_bytes())),
               "fb7d9e61274aa2771b74163996e9c8d8cea3229b939122640e7a32d5771c2571");
+}
+
+}  // namespace
+}  // namespace qm_view
+
+namespace qm_view {
+namespace {
+
+using namespace draw_scene;
+
+TEST(DrawSeams, RetailReadsGoThroughTheMemorySourceAndAreCounted) {
+    Scene s;
+    EXPECT_FALSE(s.app.read_retail("unit/a.grp").has_value());  // no source, no installation
+    testing_app::MemoryRetail files;
+    files.files["unit/a.grp"] = vornakel::Bytes{1, 2, 3};
+    files.attach(s.app);
+    const auto got = s.app.read_retail("unit/a.grp");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, (vornakel::Bytes{1, 2, 3}));
+    EXPECT_FALSE(s.app.read_retail("unit/b.grp").has_value());
+    s.app.read_retail("unit/a.grp");
+    EXPECT_EQ(files.reads("unit/a.grp"), 2u);
+    EXPECT_EQ(files.reads("unit/b.grp"), 1u);
+    EXPECT_EQ(files.total_reads(), 3u);
+}
+
+TEST(DrawWorld, AnimatorImagesByDrawFunctionFogAndMirror) {
+    Scene s;
+    auto data = std::make_shared<vornakel::GameData>(*s.app.world.game_data);
+    data->images[70].draw_function = 9;  // remapped, kind 2: no table, so a green glow
+    data->images[70].remapping = 2;
+    s.app.world.game_data = data;
+    // A two-column frame: index FRAME_BASE at the left, FRAME_BASE + 1 at the right.
+    namespace g = vornakel::fixtures::grp;
+    const std::vector<std::uint8_t> px = {FRAME_BASE, static_cast<std::uint8_t>(FRAME_BASE + 1)};
+    const auto two = vornakel::Grp::parse(g::write_grp(2, 1, {g::frame_from_pixels(0, 0, 2, 1, px)}));
+    ASSERT_TRUE(two.has_value());
+    s.app.grp_cache[71] = *two;
+    s.app.grp_cache[70] = *two;
+    const Framebuffer before = s.draw();
+    Framebuffer wb = before;
+    const ImageRecord records[] = {{50, 50, 71, 0, 0}, {90, 50, 70, 0, 0}, {130, 50, 99, 0, 0}};
+    draw_image_records(s.app, wb, records);
+    EXPECT_EQ(at(wb, 49, 50), unit_colour(FRAME_BASE));  // palette mode, not mirrored
+    EXPECT_EQ(at(wb, 50, 50), unit_colour(FRAME_BASE + 1));
+    EXPECT_NE(at(wb, 89, 50), at(before, 89, 50));  // glow adds to what was there
+    EXPECT_EQ(at(wb, 130, 50), at(before, 130, 50));  // no sheet: skipped
+    // Fog hides a record off the viewer's sight; without vision data nothing is tested.
+    s.app.fog_enabled = true;
+    s.app.world.vision.emplace(8, 8);
+    Framebuffer fogged = before;
+    draw_image_records(s.app, fogged, records);
+    EXPECT_EQ(at(fogged, 49, 50), at(before, 49, 50));
+    s.app.world.vision->visible[1 * 8 + 1] = 1;
+    draw_image_records(s.app, fogged, records);
+    EXPECT_EQ(at(fogged, 49, 50), unit_colour(FRAME_BASE));
 }
 
 }  // namespace

@@ -311,6 +311,8 @@ struct App {
     Clock::time_point menu_transition_start{};
     // Told the name of each match-frame phase as it starts.
     std::function<void(std::string_view)> frame_probe;
+    // When set, retail storage reads go here instead of to `retail` (tests hand in files).
+    std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
 
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
@@ -378,6 +380,9 @@ struct App {
     void draw_frame(vornakel::Framebuffer& fb, Clock::time_point now = Clock::now());
     // The fog rule for this App's viewer, fog key and game setup.
     bool fog_applies() const;
+    // A retail storage file through `retail_files` or the installation; nothing when neither
+    // has it (every error dropped).
+    std::optional<vornakel::Bytes> read_retail(std::string_view path) const;
     // The sprite resolver's lookups (draw_standins.cpp until the resolver lands): the creep tile
     // of every map tile, the classic sheet of an image, the remap table of a remap kind, the
     // first frame an image's animation slot shows, the effects drawn mirrored.

@@ -7,6 +7,14 @@
 
 namespace qm_view {
 
+std::optional<vornakel::Bytes> App::read_retail(std::string_view path) const {
+    if (retail_files)
+        return retail_files(path);
+    if (retail)
+        return retail->read(path);
+    return std::nullopt;
+}
+
 void App::draw_intro(vornakel::Framebuffer&) { note_call("draw_intro"); }
 
 void App::draw_menu_screen(vornakel::Framebuffer&) { note_call("draw_menu_screen"); }

@@ -181,12 +181,23 @@ void draw_terrain_layer(App& app, Framebuffer& wb) {
             const std::int64_t fy1 = std::min<std::int64_t>(f.h, std::int64_t{wb.height} - top);
             // The live palette, so the edges cycle with it.
             const auto& palette = app.tileset.palette;
+            const bool runs = f.row_runs.size() == std::size_t{f.h} + 1;
             for (std::int64_t fy = fy0; fy < fy1; ++fy) {
                 const std::uint8_t* src = f.pixels.data() + fy * f.w;
                 std::uint32_t* dst = wb.pixels.data() + (top + fy) * wb.width + left;
-                for (std::int64_t fx = fx0; fx < fx1; ++fx)
-                    if (const std::uint8_t index = src[fx]; index != 0)
-                        dst[fx] = palette[index];
+                if (!runs) {
+                    for (std::int64_t fx = fx0; fx < fx1; ++fx)
+                        if (const std::uint8_t index = src[fx]; index != 0)
+                            dst[fx] = palette[index];
+                    continue;
+                }
+                // Only the opaque runs of the row, clipped to the buffer.
+                for (std::uint32_t k = f.row_runs[fy]; k < f.row_runs[fy + 1] && k < f.runs.size(); ++k) {
+                    const std::int64_t a = std::max<std::int64_t>(f.runs[k].start, fx0);
+                    const std::int64_t b = std::min<std::int64_t>(std::int64_t{f.runs[k].start} + f.runs[k].len, fx1);
+                    for (std::int64_t fx = a; fx < b; ++fx)
+                        dst[fx] = palette[src[fx]];
+                }
             }
         }
     }
