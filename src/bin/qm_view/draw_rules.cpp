@@ -21,13 +21,9 @@ bool point_visible(const vornakel::sim::World& world, std::uint64_t local_player
 }
 
 std::uint32_t player_colour(const vornakel::sim::World& world, std::uint64_t slot) {
-    if (slot < world.players.size()) {
-        if (const auto& chosen = world.players[slot].colour) {
-            if (*chosen >= 1 && *chosen <= CHOSEN_COLOURS.size())
-                return CHOSEN_COLOURS[*chosen - 1];
-            return UNKNOWN_CHOSEN_COLOUR;
-        }
-    }
+    // The World's own rule, which its minimap uses too; its owners are bytes.
+    if (slot < world.players.size() && slot <= 0xFF)
+        return world.minimap_colour(static_cast<std::uint8_t>(slot));
     return slot_colour(slot);
 }
 

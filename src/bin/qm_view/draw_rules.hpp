@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/player_colours.hpp"
 #include "sim/world.hpp"
 
 namespace qm_view {
@@ -34,21 +35,12 @@ inline std::pair<std::int32_t, std::int32_t> view_position(const vornakel::sim::
     return {world_pixel(u.x) - camera.first, world_pixel(u.y) - camera.second};
 }
 
-inline constexpr std::array<std::uint32_t, 12> SLOT_COLOURS = {
-    0xFF2323, 0x0050FF, 0x00C8C8, 0xA03CDC, 0xFF8C00, 0x6E4628,
-    0xE6E6E6, 0xE6DC28, 0x28B446, 0xDC6EA0, 0x7878FF, 0xB4B478,
-};
-// Chosen colours 1 to 22 at index 0 to 21.
-inline constexpr std::array<std::uint32_t, 22> CHOSEN_COLOURS = {
-    0xFFAAD2, 0xFF2323, 0xDCBE96, 0xFF8C00, 0x6E4628, 0xFAFA8C, 0xE6DC28, 0x828214,
-    0xAAF028, 0x82BE82, 0x148C28, 0x00E6FA, 0x00C8C8, 0x0050FF, 0x14148C, 0x286E8C,
-    0x828CB4, 0xA03CDC, 0xE628DC, 0xE6E6E6, 0x808080, 0x282828,
-};
-inline constexpr std::uint32_t UNKNOWN_CHOSEN_COLOUR = 0xE6E6E6;
+using vornakel::SLOT_COLOURS;
 
 constexpr std::uint32_t slot_colour(std::uint64_t slot) { return SLOT_COLOURS[slot % 12]; }
 
-// The chosen colour of a slot in the player list that has one, else its slot colour.
+// The chosen colour of a slot in the player list that has one (0xE6E6E6 for a number outside
+// 1 to 22), else its slot colour.
 std::uint32_t player_colour(const vornakel::sim::World& world, std::uint64_t slot);
 
 // The sheet direction of a facing byte: one of 17 drawn directions, mirrored for the left half.

@@ -122,7 +122,8 @@ void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
 Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
     phase(app, "world_buffer");
     // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
-    Framebuffer wb(buffer_side(app.view_size.first), buffer_side(app.view_size.second));
+    const auto [w, h] = world_buffer_size(app, 0, false);
+    Framebuffer wb(w, h);
     phase(app, "terrain");
     draw_terrain_layer(app, wb);
     phase(app, "fog_memory");
@@ -138,6 +139,15 @@ Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
     draw_image_records(app, wb, {});
     draw_order_marker(app, wb, now);
     return wb;
+}
+
+std::pair<std::uint32_t, std::uint32_t> world_buffer_size(const App& app, std::uint32_t frame_height, bool hd) {
+    const std::uint32_t w = buffer_side(app.view_size.first);
+    if (!hd)
+        return {w, buffer_side(app.view_size.second)};
+    const float s = std::max(app.ui_scale, 0.5f);
+    const float rows = std::ceil(static_cast<float>(std::max<std::uint32_t>(frame_height, 1)) / s);
+    return {w, buffer_side(rows >= static_cast<float>(WORLD_BUFFER_CAP) ? WORLD_BUFFER_CAP : static_cast<std::int32_t>(rows))};
 }
 
 void draw_terrain_layer(App& app, Framebuffer& wb) {

@@ -35,6 +35,10 @@ inline constexpr double MARKER_SECONDS = 0.75;
 // overlays and the order-target marker.
 vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now);
 
+// The world buffer's size: the view's width, and its height or, on the HD path, the window
+// height in world pixels; every side at least 1.
+std::pair<std::uint32_t, std::uint32_t> world_buffer_size(const App& app, std::uint32_t frame_height, bool hd);
+
 // Terrain, creep with its edges, and the fog over both.
 void draw_terrain_layer(App& app, vornakel::Framebuffer& wb);
 
