@@ -608,3 +608,21 @@ TEST(DrawWorld, AnimatorImagesByDrawFunctionFogAndMirror) {
 
 }  // namespace
 }  // namespace qm_view
+
+namespace qm_view {
+namespace {
+
+TEST(DrawWorld, WorldBufferSizes) {
+    draw_scene::Scene s;
+    s.app.ui_scale = 2.25f;
+    s.app.view_size = {853, 345};
+    EXPECT_EQ(world_buffer_size(s.app, 1080, false), (std::pair<std::uint32_t, std::uint32_t>{853, 345}));
+    EXPECT_EQ(world_buffer_size(s.app, 1080, true), (std::pair<std::uint32_t, std::uint32_t>{853, 480}));
+    s.app.view_size = {0, -4};
+    s.app.ui_scale = 0.5f;
+    EXPECT_EQ(world_buffer_size(s.app, 0, false), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+    EXPECT_EQ(world_buffer_size(s.app, 0, true), (std::pair<std::uint32_t, std::uint32_t>{1, 2}));
+}
+
+}  // namespace
+}  // namespace qm_view
