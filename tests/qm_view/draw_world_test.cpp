@@ -134,6 +134,21 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
     }
 }
 
+TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
+    Scene s;
+    Framebuffer fb(8, 8);
+    s.app.stub_calls.clear();
+    s.app.draw_intro(fb);
+    s.app.draw_menu_screen(fb);
+    s.app.draw_briefing(fb);
+    s.app.draw_hud(fb);
+    s.app.draw_overlay(fb);
+    s.app.play_ack();
+    s.app.play_selected();
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_menu_screen", "draw_briefing", "draw_hud",
+                                                          "draw_overlay", "play_ack", "play_selected"}));
+}
+
 TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     Scene s;
     s.app.live_options.video_pillarbox = true;

@@ -399,6 +399,9 @@ struct App {
     void draw_briefing(vornakel::Framebuffer& fb);
     void draw_hud(vornakel::Framebuffer& fb);
     void draw_overlay(vornakel::Framebuffer& fb);
+    // The voice and sound after an order, and the voice of the first selected unit.
+    void play_ack();
+    void play_selected();
     // The building-placement preview's cells: the rest of `pending` first, then every row of
     // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
     // negative coordinate gives 0.
