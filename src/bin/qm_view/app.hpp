@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -420,6 +421,13 @@ struct App {
     // --- sessions (session.cpp) ---
     void load_map(std::size_t index);
     void load_save(const std::filesystem::path& path, bool as_replay);
+
+    // --- hotkey editor (hotkeys.cpp) ---
+    // The editor's Save: writes `hotkey_bindings` to the key-binding file of the data root, or of
+    // `path`; only a written table becomes `saved_hotkey_bindings`. A failure, or no path, keeps
+    // the committed copy, prints one line to standard error and returns the error's text.
+    std::expected<void, std::string> save_hotkeys();
+    std::expected<void, std::string> save_hotkeys(const std::optional<std::filesystem::path>& path);
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
