@@ -1,5 +1,7 @@
 #include "team_colors.hpp"
 
+#include "core/player_colours.hpp"
+
 namespace vornakel::team_colors {
 
 namespace {
@@ -9,10 +11,7 @@ constexpr std::size_t MIN_FILE = 897;
 constexpr std::uint8_t PALETTE_MARKER = 12;
 constexpr std::size_t DATA_START = 128;
 
-constexpr std::array<render::Rgb, 12> PLAYER_COLOURS = {
-    0xFF2323, 0x0050FF, 0x00C8C8, 0xA03CDC, 0xFF8C00, 0x6E4628,
-    0xE6E6E6, 0xE6DC28, 0x28B446, 0xDC6EA0, 0x7878FF, 0xB4B478,
-};
+constexpr const auto& PLAYER_COLOURS = SLOT_COLOURS;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,6 +124,24 @@ using MusicPrefetch = vornakel::Receiver<std::optional<vornakel::SharedSamples>>
 // The main thread's prefetches by track name (only the main thread touches it); a track is
 // prefetched once while its entry stands.
 inline std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
+// The order-target flash on a unit and the marker on a world point (pixels), with their start.
+struct OrderFlash {
+    std::uint32_t unit = 0;
+    Clock::time_point start{};
+};
+struct OrderMarker {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    Clock::time_point start{};
+};
+
+// An effect the Animator draws mirrored: its world pixel and image.
+struct MirroredEffect {
+    std::int32_t x = 0;
+    std::uint16_t image = 0;
+    std::int32_t y = 0;
+    bool operator==(const MirroredEffect&) const = default;
+};
 
 struct App {
     // Every member at its empty start around the first World; build_app fills the rest.
@@ -327,6 +346,18 @@ struct App {
     // The monotonic clock every timer of the App reads: steady_clock unless a source is set.
     std::function<Clock::time_point()> clock_source;
     Clock::time_point now() const { return clock_source ? clock_source() : Clock::now(); }
+    // --- battlefield view state (draw_world.cpp) ---
+    std::optional<OrderFlash> order_target_flash;    // set by the command code
+    std::optional<OrderMarker> order_target_marker;  // set by the command code; cleared when old
+    // Ids of the units the fog memory keeps; filled by the fog memory of buildings.
+    std::set<std::uint32_t> remembered_units;
+    // Set by the menu painter when a screen transition began in its frame; the slide's start.
+    bool menu_transition_began = false;
+    Clock::time_point menu_transition_start{};
+    // Told the name of each match-frame phase as it starts.
+    std::function<void(std::string_view)> frame_probe;
+    // When set, retail storage reads go here instead of to `retail` (tests hand in files).
+    std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
 
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
@@ -482,6 +513,33 @@ struct App {
 
     // --- battlefield view (draw_world.cpp) ---
     void draw(vornakel::Framebuffer& fb);
+    // One frame into the window frame: the intro, a menu screen, the briefing or the match.
+    // Nothing it meets (missing art, a failed band) leaves it.
+    void draw_frame(vornakel::Framebuffer& fb, Clock::time_point now = Clock::now());
+    // The fog rule for this App's viewer, fog key and game setup.
+    bool fog_applies() const;
+    // A retail storage file through `retail_files` or the installation; nothing when neither
+    // has it (every error dropped).
+    std::optional<vornakel::Bytes> read_retail(std::string_view path) const;
+    // The sprite resolver's lookups (draw_standins.cpp until the resolver lands): the creep tile
+    // of every map tile, the classic sheet of an image, the remap table of a remap kind, the
+    // first frame an image's animation slot shows, the effects drawn mirrored.
+    vornakel::render::CreepView creep_lookup();
+    const vornakel::Grp* sd_image_grp(std::uint16_t image);
+    const vornakel::RemapTable* remap_table(std::uint8_t kind);
+    std::optional<std::uint16_t> first_frame_of(std::uint16_t image, std::size_t slot);
+    std::vector<MirroredEffect> mirrored_effects();
+    // The capture-the-flag markers into `fb` inside the rectangle.
+    void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
+    // Screen painters the frame hands over to, and the console's two layers.
+    void draw_intro(vornakel::Framebuffer& fb);
+    void draw_menu_screen(vornakel::Framebuffer& fb);
+    void draw_briefing(vornakel::Framebuffer& fb);
+    void draw_hud(vornakel::Framebuffer& fb);
+    void draw_overlay(vornakel::Framebuffer& fb);
+    // The voice and sound after an order, and the voice of the first selected unit.
+    void play_ack();
+    void play_selected();
     // The building-placement preview's cells: the rest of `pending` first, then every row of
     // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
     // negative coordinate gives 0.
@@ -605,6 +663,9 @@ private:
     std::optional<Clock::time_point> flush_failed_at_;
     bool flush_error_shown_ = false;
 };
+
+// Runs a screen painter inside the game area.
+void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vornakel::Framebuffer&));
 
 // A settings key by name; the name must be one of the 50.
 const vornakel::profile::OptionKey& option_key(std::string_view key);

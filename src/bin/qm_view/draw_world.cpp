@@ -1,7 +1,21 @@
-// The battlefield view of the App.
+// The battlefield view of the App: the frame's dispatch, the phases of a match frame, and the
+// terrain layer, draw list and marker of the classic world drawing.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <fmt/format.h>
+
 #include "app.hpp"
+#include "draw_rules.hpp"
+#include "draw_world_parts.hpp"
+#include "render/grp_flat.hpp"
+#include "render/hd_terrain.hpp"
 
 namespace qm_view {
+
+namespace render = vornakel::render;
+using vornakel::Framebuffer;
 
 void App::draw(vornakel::Framebuffer&) {
     // The frame's composition comes with the battlefield view and the screens.
@@ -28,6 +42,257 @@ std::vector<std::uint32_t> App::footprint_cells(const CellGrid& grid, CellRange 
     for (std::int32_t y = rows.begin; y < rows.end; ++y)
         row(y, columns);
     return out;
+}
+
+bool App::fog_applies() const {
+    return qm_view::fog_applies(world, local_player, fog_enabled, mp.match_setup.has_value());
+}
+
+namespace {
+
+// The world buffer never grows past this on a side, whatever the view state holds.
+constexpr std::int32_t WORLD_BUFFER_CAP = 16384;
+
+std::uint32_t buffer_side(std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 1, WORLD_BUFFER_CAP)); }
+
+// The tiles the buffer shows along one axis: [first, end) clipped to the map.
+std::pair<std::int64_t, std::int64_t> tile_span(std::int32_t camera, std::uint32_t size, std::uint32_t tiles) {
+    const std::int64_t first = std::max<std::int64_t>(camera / 32, 0);
+    const std::int64_t end = std::min<std::int64_t>((std::int64_t{camera} + size) / 32 + 1, tiles);
+    return {first, end};
+}
+
+void phase(App& app, std::string_view name) {
+    if (app.frame_probe)
+        app.frame_probe(name);
+}
+
+void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
+    phase(app, "smooth_facings");
+    phase(app, "palette_cycling");
+    phase(app, "clear");
+    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+    phase(app, "animator");
+    phase(app, "unit_sounds");
+    [[maybe_unused]] const Framebuffer wb = draw_world_buffer(app, now);
+    phase(app, "profile_start");
+    // The classic scaling (and the HD path) put the world buffer into the window frame.
+    phase(app, "scale");
+    phase(app, "fog_memory_restore");
+    phase(app, "stretch");
+    phase(app, "hud");
+    app.draw_hud(fb);
+    phase(app, "overlay");
+    app.draw_overlay(fb);
+    phase(app, "pad_hints");
+    phase(app, "profile_line");
+}
+
+}  // namespace
+
+void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
+    try {
+        const bool intro = intro_playing, menu = menu_shown, briefing = briefing_shown;
+        vornakel::GAME_PILLARBOX = live_options.video_pillarbox && !intro && !menu && !briefing;
+        if (intro) {
+            draw_intro(fb);
+            return;
+        }
+        if (menu) {
+            draw_menu_screen(fb);
+            if (menu_transition_began) {
+                // The slide is timed from the end of its first frame.
+                menu_transition_began = false;
+                menu_transition_start = now;
+            }
+            render::mask_pillarbox(fb, game_rect.x, game_rect.w);
+            return;
+        }
+        if (briefing) {
+            draw_in_box(*this, fb, &App::draw_briefing);
+            return;
+        }
+        match_frame(*this, fb, now);
+    } catch (const std::exception& e) {
+        // A frame that could not be finished is shown as far as it got.
+        note_call(fmt::format("draw_frame failed: {}", e.what()));
+    }
+}
+
+Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
+    phase(app, "world_buffer");
+    // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
+    const auto [w, h] = world_buffer_size(app, 0, false);
+    Framebuffer wb(w, h);
+    phase(app, "terrain");
+    draw_terrain_layer(app, wb);
+    phase(app, "fog_memory");
+    phase(app, "draw_list");
+    const std::vector<std::size_t> list = build_draw_list(app);
+    phase(app, "units");
+    draw_unit_pass(app, wb, list, now);
+    phase(app, "ctf_flags");
+    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
+                       false, 1.0f);
+    phase(app, "overlays");
+    // The Animator's overlays, bullets, effects and walk overlays come with the Animator.
+    draw_image_records(app, wb, {});
+    draw_order_marker(app, wb, now);
+    return wb;
+}
+
+std::pair<std::uint32_t, std::uint32_t> world_buffer_size(const App& app, std::uint32_t frame_height, bool hd) {
+    const std::uint32_t w = buffer_side(app.view_size.first);
+    if (!hd)
+        return {w, buffer_side(app.view_size.second)};
+    const float s = std::max(app.ui_scale, 0.5f);
+    const float rows = std::ceil(static_cast<float>(std::max<std::uint32_t>(frame_height, 1)) / s);
+    return {w, buffer_side(rows >= static_cast<float>(WORLD_BUFFER_CAP) ? WORLD_BUFFER_CAP : static_cast<std::int32_t>(rows))};
+}
+
+void draw_terrain_layer(App& app, Framebuffer& wb) {
+    const auto& map = app.scenario;
+    if (map.width == 0 || map.height == 0)
+        return;
+    const auto [cx, cy] = app.camera;
+    render::draw_classic_terrain(wb, app.tileset, map, cx, cy);
+
+    const auto [c0, c1] = tile_span(cx, wb.width, map.width);
+    const auto [r0, r1] = tile_span(cy, wb.height, map.height);
+    const auto tile_x = [&](std::int64_t c) { return static_cast<std::int32_t>(32 * c - cx); };
+    const auto tile_y = [&](std::int64_t r) { return static_cast<std::int32_t>(32 * r - cy); };
+
+    const render::CreepView creep = app.creep_lookup();
+    const auto& edges = render::creep_edge_frame_table();
+    const auto& sheet = app.tileset.creep_sheet;
+    for (std::int64_t r = r0; r < r1; ++r) {
+        for (std::int64_t c = c0; c < c1; ++c) {
+            if (const std::uint16_t id = creep.at(c, r); id != 0) {
+                app.tileset.draw_tile(wb, id, tile_x(c), tile_y(r));
+                continue;
+            }
+            const auto has = [&](std::int64_t dc, std::int64_t dr) {
+                const std::int64_t x = c + dc, y = r + dr;
+                return x >= 0 && y >= 0 && x < map.width && y < map.height && creep.at(x, y) != 0;
+            };
+            const unsigned mask = (has(1, 1) ? 1u : 0u) | (has(0, 1) ? 2u : 0u) | (has(-1, 1) ? 4u : 0u) |
+                                  (has(1, 0) ? 8u : 0u) | (has(-1, 0) ? 16u : 0u) | (has(1, -1) ? 32u : 0u) |
+                                  (has(0, -1) ? 64u : 0u) | (has(-1, -1) ? 128u : 0u);
+            const std::uint8_t code = edges[mask];
+            if (code == 0 || !sheet || code - 1u >= sheet->frames.size())
+                continue;
+            const vornakel::GrpFrame& f = sheet->frames[code - 1u];
+            if (f.w == 0 || f.h == 0 || f.pixels.size() < std::size_t{f.w} * f.h)
+                continue;
+            const std::int64_t left = std::int64_t{tile_x(c)} + f.x, top = std::int64_t{tile_y(r)} + f.y;
+            const std::int64_t fx0 = std::max<std::int64_t>(0, -left);
+            const std::int64_t fx1 = std::min<std::int64_t>(f.w, std::int64_t{wb.width} - left);
+            const std::int64_t fy0 = std::max<std::int64_t>(0, -top);
+            const std::int64_t fy1 = std::min<std::int64_t>(f.h, std::int64_t{wb.height} - top);
+            // The live palette, so the edges cycle with it.
+            const auto& palette = app.tileset.palette;
+            const bool runs = f.row_runs.size() == std::size_t{f.h} + 1;
+            for (std::int64_t fy = fy0; fy < fy1; ++fy) {
+                const std::uint8_t* src = f.pixels.data() + fy * f.w;
+                std::uint32_t* dst = wb.pixels.data() + (top + fy) * wb.width + left;
+                if (!runs) {
+                    for (std::int64_t fx = fx0; fx < fx1; ++fx)
+                        if (const std::uint8_t index = src[fx]; index != 0)
+                            dst[fx] = palette[index];
+                    continue;
+                }
+                // Only the opaque runs of the row, clipped to the buffer.
+                for (std::uint32_t k = f.row_runs[fy]; k < f.row_runs[fy + 1] && k < f.runs.size(); ++k) {
+                    const std::int64_t a = std::max<std::int64_t>(f.runs[k].start, fx0);
+                    const std::int64_t b = std::min<std::int64_t>(std::int64_t{f.runs[k].start} + f.runs[k].len, fx1);
+                    for (std::int64_t fx = a; fx < b; ++fx)
+                        dst[fx] = palette[src[fx]];
+                }
+            }
+        }
+    }
+
+    if (!app.fog_applies() || !app.world.vision)
+        return;
+    const vornakel::Vision& vision = *app.world.vision;
+    const std::uint32_t bit = viewer_bit(app.local_player);
+    for (std::int64_t r = r0; r < r1; ++r) {
+        for (std::int64_t c = c0; c < c1; ++c) {
+            const bool explored = vision.explored_by(bit, c, r);
+            if (explored && vision.sees(bit, c, r))
+                continue;
+            const std::int32_t x0 = std::max(tile_x(c), 0), x1 = std::min<std::int32_t>(tile_x(c) + 32, wb.width);
+            const std::int32_t y0 = std::max(tile_y(r), 0), y1 = std::min<std::int32_t>(tile_y(r) + 32, wb.height);
+            if (x0 >= x1)
+                continue;
+            for (std::int32_t y = y0; y < y1; ++y) {
+                std::uint32_t* px = wb.pixels.data() + static_cast<std::size_t>(y) * wb.width;
+                if (!explored) {
+                    render::fill_pixels(px + x0, static_cast<std::size_t>(x1 - x0), 0);
+                    continue;
+                }
+                for (std::int32_t x = x0; x < x1; ++x) {
+                    // About 0.4118 of each channel.
+                    const std::uint32_t v = px[x];
+                    const auto dim = [](std::uint32_t ch) { return (ch * 3454185u) >> 23; };
+                    px[x] = dim((v >> 16) & 0xFF) << 16 | dim((v >> 8) & 0xFF) << 8 | dim(v & 0xFF);
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::size_t> build_draw_list(const App& app) {
+    const auto& world = app.world;
+    const auto* data = world.game_data.get();
+    struct Keyed {
+        std::uint8_t elevation;
+        std::int32_t y;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(world.units.size());
+    for (std::size_t i = 0; i < world.units.size(); ++i) {
+        const auto& u = world.units[i];
+        if (!u.alive || world.inside_gas_building(i))
+            continue;
+        const std::uint8_t elevation =
+            data && u.unit_type < data->units.size() ? data->units[u.unit_type].elevation : 0;
+        std::int32_t y = u.y;
+        // A worker is drawn after the building it constructs.
+        if (const auto* c = u.order.get<vornakel::sim::Order::Construct>())
+            if (const auto* b = world.unit(c->building))
+                y = std::max(y, b->y == INT32_MAX ? b->y : b->y + 1);
+        keyed.push_back({elevation, y, i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.elevation != b.elevation ? a.elevation < b.elevation : a.y < b.y;
+    });
+    std::vector<std::size_t> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        out.push_back(k.index);
+    return out;
+}
+
+bool blink_on(Clock::time_point start, Clock::time_point now) {
+    const double age = std::chrono::duration<double>(now - start).count();
+    return age < MARKER_SECONDS && static_cast<std::int64_t>(age * 8.0) % 2 == 0;
+}
+
+void draw_order_marker(App& app, Framebuffer& wb, Clock::time_point now) {
+    if (!app.order_target_marker)
+        return;
+    const OrderMarker m = *app.order_target_marker;
+    if (std::chrono::duration<double>(now - m.start).count() > MARKER_SECONDS) {
+        app.order_target_marker.reset();
+        return;
+    }
+    if (!blink_on(m.start, now))
+        return;
+    if (const vornakel::Grp* sheet = app.sd_image_grp(MARKER_IMAGE))
+        vornakel::grp_flat::draw_grp_flat(wb, *sheet, m.x - app.camera.first, m.y - app.camera.second,
+                                          MARKER_COLOUR);
 }
 
 }  // namespace qm_view

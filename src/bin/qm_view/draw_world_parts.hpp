@@ -1,0 +1,80 @@
+// The phases of a match frame that draw the battlefield in classic art into the world buffer
+// (one pixel per world pixel, its top-left the world pixel `camera`), shared by draw_world.cpp,
+// draw_units.cpp and their tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app.hpp"
+
+namespace qm_view {
+
+// Selection circle colours, health bars and the marker.
+inline constexpr std::uint32_t CIRCLE_OWN = 0x249824;
+inline constexpr std::uint32_t CIRCLE_ENEMY = 0xB01C1C;
+inline constexpr std::uint32_t CIRCLE_OTHER = 0xC4B01C;
+inline constexpr std::uint32_t MARKER_COLOUR = 0x249824;
+inline constexpr std::uint32_t LABEL_COLOUR = 0xF0F0F0;
+inline constexpr std::uint32_t PLACEHOLDER_RING = 0x50FF50;
+inline constexpr std::uint32_t BAR_BACK = 0x141414;
+inline constexpr std::uint32_t BAR_OWN = 0x3CDC3C;
+inline constexpr std::uint32_t BAR_OTHER = 0xDC3C3C;
+inline constexpr std::uint32_t BAR_SHIELD = 0x50A0FF;
+
+inline constexpr std::uint16_t CIRCLE_IMAGE = 561;
+inline constexpr std::uint16_t MARKER_IMAGE = 562;
+// How far outside the buffer a unit may stand and still be drawn.
+inline constexpr std::int32_t UNIT_MARGIN = 160;
+// The order-target flash and marker blink for this long.
+inline constexpr double MARKER_SECONDS = 0.75;
+
+// The classic world buffer of a match frame, view-sized: terrain, draw list, units, flag markers,
+// overlays and the order-target marker.
+vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now);
+
+// The world buffer's size: the view's width, and its height or, on the HD path, the window
+// height in world pixels; every side at least 1.
+std::pair<std::uint32_t, std::uint32_t> world_buffer_size(const App& app, std::uint32_t frame_height, bool hd);
+
+// Terrain, creep with its edges, and the fog over both.
+void draw_terrain_layer(App& app, vornakel::Framebuffer& wb);
+
+// The units drawn this frame, as unit-list indices in drawing order.
+std::vector<std::size_t> build_draw_list(const App& app);
+
+// Every unit of the list: circle, body (or placeholder), turret, cloak and memory effects, bars.
+void draw_unit_pass(App& app, vornakel::Framebuffer& wb, std::span<const std::size_t> list,
+                    Clock::time_point now);
+
+// One image the Animator shows: a world pixel, an image, a facing and a frame.
+struct ImageRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t image = 0;
+    std::uint8_t facing = 0;
+    std::uint16_t frame = 0;
+};
+// Overlays, bullets and effects in the order given.
+void draw_image_records(App& app, vornakel::Framebuffer& wb, std::span<const ImageRecord> records);
+
+// The blinking order-target marker; clears it once it is older than MARKER_SECONDS.
+void draw_order_marker(App& app, vornakel::Framebuffer& wb, Clock::time_point now);
+
+// Whether a flash or marker started at `start` shows at `now`: younger than MARKER_SECONDS and in
+// an even eighth of a second.
+bool blink_on(Clock::time_point start, Clock::time_point now);
+
+// The one-colour label of a unit type without art: the first character of each of the first
+// three words of its name.
+std::string placeholder_label(std::string_view name);
+
+// Health-bar width for a box width (left + right).
+std::int32_t bar_width(std::int32_t box_width);
+
+// Tank frames from the siege timer: the body frame for orders Unsiege and Siege (5 otherwise).
+std::size_t tank_body_frame(const vornakel::sim::Order& order, std::uint8_t timer);
+
+}  // namespace qm_view
