@@ -157,7 +157,8 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     const Recorded r = run_frame(s.app, fb);
     EXPECT_EQ(r.phases, MATCH_PHASES);
     ASSERT_EQ(r.calls.size(), 3u);
-    EXPECT_EQ(r.calls[0], "draw_ctf_flags 0 0 256 256 false 1");
+    // The frame's geometry gives a 64x36 window the smallest view, 320x180.
+    EXPECT_EQ(r.calls[0], "draw_ctf_flags 0 0 320 180 false 1");
     EXPECT_EQ(r.calls[1], "draw_hud");
     EXPECT_EQ(r.calls[2], "draw_overlay");
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);

@@ -92,8 +92,9 @@ void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
 
 void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
     try {
+        // Every frame settles the geometry first, whatever screen it shows.
+        update_view(fb.width, fb.height);
         const bool intro = intro_playing, menu = menu_shown, briefing = briefing_shown;
-        vornakel::GAME_PILLARBOX = live_options.video_pillarbox && !intro && !menu && !briefing;
         if (intro) {
             draw_intro(fb);
             return;
