@@ -519,8 +519,9 @@ TEST(Shot, AnUnwritablePathEndsWith1) {
     const auto r = dispatch(app, first, options, Env::from({}), err);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, 1);
-    EXPECT_TRUE(err.str().starts_with("cannot write /proc/nope.bmp: ")) << err.str();
-    EXPECT_EQ(std::count(err.str().begin(), err.str().end(), '\n'), 1);
+    const std::string line = err.str();
+    EXPECT_TRUE(line.starts_with("cannot write /proc/nope.bmp: ")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 }
 
 }  // namespace
