@@ -397,6 +397,8 @@ TEST(Calibration, LinesOnlyWithProfileAndTheClampedAdd) {
         {"load failed, quiet", {{"VK_CALIBRATED_CAPTURE", "k7"}}, std::nullopt, "", 0x808080},
         {"wrong size", {{"VK_PROFILE", ""}, {"VK_CALIBRATED_CAPTURE", "k"}}, fixture_of(1280, 719, 5),
          "calibration: call\n", 0x808080},
+        {"wrong width", {{"VK_PROFILE", ""}, {"VK_CALIBRATED_CAPTURE", "k"}}, fixture_of(1279, 720, 5),
+         "calibration: call\n", 0x808080},
         {"applied", {{"VK_PROFILE", ""}, {"VK_CALIBRATED_CAPTURE", "k"}}, fixture_of(1280, 720, 5),
          "calibration: call\ncalibration k: 1280x720\n", 0x858585},
         {"applied, quiet", {{"VK_CALIBRATED_CAPTURE", "k"}}, fixture_of(1280, 720, -200), "", 0},
