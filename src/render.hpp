@@ -156,10 +156,17 @@ std::uint32_t game_area_width(std::uint32_t height);
 bool presents_as_is(const Framebuffer& frame, std::uint32_t window_w, std::uint32_t window_h,
                     std::int32_t x, std::int32_t y);
 
+// How present_into puts the frame into the array: unscaled at the offset, clipped (the window
+// and a letterboxed screenshot), or scaled to the whole array (a supersampled screenshot).
+enum class Placement : std::uint8_t { AtOffset, Scaled };
+
 // Builds the window-sized presentation array: black, with the frame copied at (x, y) (negative
-// offsets count as 0, so the frame is never cropped on its left or top side).
+// offsets count as 0, so the frame is never cropped on its left or top side). Scaled, each array
+// pixel is the mean of the frame pixels its area covers (the nearest one when it covers less
+// than one), each axis on its own, and the offset is not used.
 void present_into(const Framebuffer& frame, std::uint32_t window_w, std::uint32_t window_h,
-                  std::int32_t x, std::int32_t y, std::vector<std::uint32_t>& out);
+                  std::int32_t x, std::int32_t y, std::vector<std::uint32_t>& out,
+                  Placement placement = Placement::AtOffset);
 
 // Blacks the columns left of x and from x + width on, on every row.
 void mask_pillarbox(Framebuffer& frame, std::int32_t x, std::int32_t width);

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "render.hpp"
 
@@ -35,10 +37,64 @@ bool presents_as_is(const Framebuffer& frame, std::uint32_t window_w, std::uint3
     return x == 0 && y == 0 && frame.width == window_w && frame.height == window_h;
 }
 
+namespace {
+
+// The frame's [first, end) span along one axis that target cell i of n covers; at least one.
+std::pair<std::size_t, std::size_t> covered(std::size_t i, std::size_t n, std::size_t src) {
+    const std::size_t first = i * src / n;
+    const std::size_t end = std::max((i + 1) * src / n, first + 1);
+    return {first, end};
+}
+
+void scale_into(const Framebuffer& frame, std::size_t W, std::size_t H, std::uint32_t* dst) {
+    const std::size_t fw = frame.width;
+    const std::size_t fh = frame.height;
+    std::vector<std::pair<std::size_t, std::size_t>> cols(W);
+    for (std::size_t c = 0; c < W; ++c)
+        cols[c] = covered(c, W, fw);
+    // One row of per-column channel sums, reused for every target row.
+    std::vector<std::uint64_t> sums(fw * 3);
+    for (std::size_t r = 0; r < H; ++r) {
+        const auto [y0, y1] = covered(r, H, fh);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::size_t y = y0; y < y1; ++y) {
+            const std::uint32_t* line = frame.pixels.data() + y * fw;
+            for (std::size_t x = 0; x < fw; ++x) {
+                sums[3 * x] += (line[x] >> 16) & 0xFF;
+                sums[3 * x + 1] += (line[x] >> 8) & 0xFF;
+                sums[3 * x + 2] += line[x] & 0xFF;
+            }
+        }
+        for (std::size_t c = 0; c < W; ++c) {
+            const auto [x0, x1] = cols[c];
+            std::uint64_t red = 0, green = 0, blue = 0;
+            for (std::size_t x = x0; x < x1; ++x) {
+                red += sums[3 * x];
+                green += sums[3 * x + 1];
+                blue += sums[3 * x + 2];
+            }
+            const std::uint64_t n = (x1 - x0) * (y1 - y0);
+            // Rounded to nearest, so a flat area keeps its exact colour.
+            const auto mean = [n](std::uint64_t s) { return static_cast<std::uint32_t>((s + n / 2) / n); };
+            dst[r * W + c] = (mean(red) << 16) | (mean(green) << 8) | mean(blue);
+        }
+    }
+}
+
+}  // namespace
+
 void present_into(const Framebuffer& frame, std::uint32_t window_w, std::uint32_t window_h,
-                  std::int32_t x, std::int32_t y, std::vector<std::uint32_t>& out) {
+                  std::int32_t x, std::int32_t y, std::vector<std::uint32_t>& out, Placement placement) {
     const std::size_t W = window_w;
     const std::size_t H = window_h;
+    if (placement == Placement::Scaled) {
+        out.resize(W * H);
+        if (frame.width == 0 || frame.height == 0)
+            std::fill(out.begin(), out.end(), 0u);
+        else
+            scale_into(frame, W, H, out.data());
+        return;
+    }
     // Every element below is written exactly once, so the old contents need no clearing first.
     out.resize(W * H);
     const std::size_t x0 = static_cast<std::size_t>(std::max(x, 0));

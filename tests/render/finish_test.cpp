@@ -74,6 +74,54 @@ TEST(PresentInto, BorderOf640x480In800x600) {
         }
 }
 
+Framebuffer from_rows(const Rows& rows) {
+    Framebuffer fb(static_cast<std::uint32_t>(rows[0].size()), static_cast<std::uint32_t>(rows.size()));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x)
+            fb.pixels[y * fb.width + x] = rows[y][x] == '#' ? 0x0000FF : 0;
+    return fb;
+}
+
+// Scaled, each target pixel is the rounded mean of the frame pixels its area covers, or the
+// nearest one when it covers less than one; the offset plays no part.
+TEST(PresentInto, ScaledFillsTheWholeTarget) {
+    struct Case {
+        const char* name;
+        Rows frame;
+        std::uint32_t W, H;
+        std::vector<std::uint32_t> want;
+    };
+    // '#' is 0x0000FF, '.' 0: a 2x2 block of one '#' and three '.' gives 0xFF / 4 rounded = 0x40.
+    const Case cases[] = {
+        {"halved", {"#...", "..##", "##..", "...."}, 2, 2, {0x40, 0x80, 0x80, 0x00}},
+        {"same size", {"#.", ".#"}, 2, 2, {0xFF, 0, 0, 0xFF}},
+        {"doubled", {"#."}, 4, 2, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}},
+        {"each axis on its own", {"##..", "##.."}, 2, 1, {0xFF, 0}},
+        {"uneven", {"#.#"}, 2, 1, {0xFF, 0x80}},
+    };
+    for (const Case& c : cases) {
+        const Framebuffer f = from_rows(c.frame);
+        for (const int off : {0, 7}) {
+            std::vector<std::uint32_t> out(3, 0xDEADBEEF);
+            render::present_into(f, c.W, c.H, off, off, out, render::Placement::Scaled);
+            EXPECT_EQ(out, c.want) << c.name;
+        }
+    }
+    // Channels are averaged apart, and a supersampled 3413 x 1920 frame of one colour stays that
+    // colour in every target pixel.
+    Framebuffer two(2, 1);
+    two.pixels = {0xFF0010, 0x00FF20};
+    std::vector<std::uint32_t> out;
+    render::present_into(two, 1, 1, 0, 0, out, render::Placement::Scaled);
+    EXPECT_EQ(out, std::vector<std::uint32_t>{0x808018});
+    Framebuffer big(3413, 1920);
+    big.rect(0, 0, 3413, 1920, 0x336699);
+    render::present_into(big, 1000, 1000, 0, 0, out, render::Placement::Scaled);
+    EXPECT_EQ(out, std::vector<std::uint32_t>(1000 * 1000, 0x336699));
+    render::present_into(Framebuffer(0, 0), 3, 2, 0, 0, out, render::Placement::Scaled);
+    EXPECT_EQ(out, std::vector<std::uint32_t>(6, 0));
+}
+
 TEST(PresentInto, AsIsOnlyWhenWindowSizedAtOrigin) {
     const Framebuffer f(20, 10);
     EXPECT_TRUE(render::presents_as_is(f, 20, 10, 0, 0));

@@ -1,6 +1,8 @@
 // The real program, run as a child with an exact environment, on fixture installations.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -274,6 +276,49 @@ TEST(QmView, TheGamepadProbeWithGamepadsOffOrNoTimeLeftSeesNothing) {
                          "gamepad: 0 active frames, 0 edge presses, cursor moved (0, 0)\n")
             << seconds;
     }
+}
+
+// A screenshot on the fixture installation: the 16:9 frame letterboxed or scaled into the asked
+// size, or a line and status 1 when the file cannot be written.
+TEST(QmView, AScreenshotIsWrittenInTheAskedSize) {
+    Sandbox s;
+    fixtures::write_fixture_install(s.dir.path() / "install");
+    const std::vector<std::string> env = {"QM_INSTALL=" + (s.dir.path() / "install").string(),
+                                          "VORNAKEL_CACHE=" + (s.dir.path() / "cache").string(),
+                                          "VORNAKEL_SAVES=" + (s.home / "saves").string(), "QM_NO_AUDIO=1",
+                                          "QM_GAMEPAD=0"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::uint32_t w, h;
+    };
+    const Case cases[] = {
+        {{"--width", "1000", "--height", "1000"}, {}, 1000, 1000},
+        {{"--width", "1920", "--height", "1080"}, {}, 1920, 1080},
+        {{"--width", "640", "--height", "360"}, {"VK_SUPERSAMPLE=1"}, 640, 360},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = s.work / "out.bmp";
+        std::vector<std::string> args = {"--shot", "out.bmp"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> e = env;
+        e.insert(e.end(), c.env.begin(), c.env.end());
+        const auto r = s.run(args, e);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.err.ends_with(fmt::format("screenshot: out.bmp ({}x{})\n", c.w, c.h))) << r.err;
+        const auto bytes = read_file(out);
+        ASSERT_TRUE(bytes.has_value());
+        const std::size_t stride = (c.w * 3 + 3) / 4 * 4;
+        EXPECT_EQ(bytes->size(), 54 + stride * c.h);
+        ASSERT_GE(bytes->size(), 26u);
+        EXPECT_EQ((*bytes)[18] | (*bytes)[19] << 8, static_cast<int>(c.w));
+        EXPECT_EQ((*bytes)[22] | (*bytes)[23] << 8, static_cast<int>(c.h));
+        // A headless run never writes the profiles.
+        EXPECT_FALSE(fs::exists(s.home / "saves")) << r.err;
+    }
+    const auto r = s.run({"--shot", "/proc/nope.bmp"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\ncannot write /proc/nope.bmp: "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -67,13 +67,17 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     EXPECT_TRUE(by_env.err.starts_with("building retail assets into ")) << by_env.err;
     EXPECT_NE(by_env.err.find(line), std::string::npos) << by_env.err;
 
-    // Second start over the same cache: its line, the map list's and the menu clips'.
+    // Second start over the same cache: its line, the map list's, the menu clips' and the
+    // screenshot's.
     auto again = run_qm_view(dir, home + " VORNAKEL_INSTALL=" + install,
                              "--shot " + quoted(dir.path() / "shot.bmp"));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(again.err.starts_with(line + "/retail-")) << again.err;
-    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 3) << again.err;
-    EXPECT_TRUE(again.err.ends_with("\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n")) << again.err;
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 4) << again.err;
+    EXPECT_TRUE(again.err.ends_with("\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install "
+                                    "without glue/mainmenu webm)\nscreenshot: " +
+                                    (dir.path() / "shot.bmp").string() + " (1280x720)\n"))
+        << again.err;
 
     auto chosen = run_qm_view(dir, home, "--install " + install + " --cache " +
                                              quoted(dir.path() / "chosen"));

@@ -431,6 +431,9 @@ struct App {
     // Told the name of each member as the destructor drops it.
     std::function<void(std::string_view)> release_probe;
 
+    // The dialog drawn over a screenshot: 0 none, 1 objectives, 2 tips, 3 game menu.
+    std::uint8_t shot_dialog = 0;
+
     // --- registry and profiles ---
     // The selected profile's name when the selection is valid, else the first profile's, else
     // "Player".
@@ -654,6 +657,15 @@ private:
     void replay_key(panewick::Key key);
 
 public:
+    // --- screenshots and scripted runs (headless.cpp, script_runs.cpp) ---
+    // The camera from "x, y" in world pixels: the text is cut at every comma, each piece trimmed
+    // and read as a signed 32-bit decimal; unreadable pieces are dropped. Exactly two numbers
+    // move the camera (true); any other count leaves it alone.
+    bool cam_override(std::string_view text);
+    // Sets up and draws the multiplayer screen of a name beginning with "mp-".
+    void mp_shot(std::string_view name, vornakel::Framebuffer& fb);
+    // Prepares the in-game reference scene of a screenshot.
+    void prepare_ingame_shot(vornakel::Framebuffer& fb);
 
 private:
     // The store the bytes below were made from, so an unchanged frame costs one comparison

@@ -1,6 +1,6 @@
 // qm_view: the Vornakel program. The start-up stages run in startup.cpp, then the application
-// state is built (app_build.cpp); the program ends once it stands. "--gamepad-probe" runs the
-// probe instead.
+// state is built (app_build.cpp) and the first frame decides the run (headless.cpp): a scripted
+// run or a screenshot ends the program there. "--gamepad-probe" runs the probe instead.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "app_build.hpp"
 #include "gamepad_probe.hpp"
+#include "headless.hpp"
 #include "launch_options.hpp"
 #include "message_window.hpp"
 #include "startup.hpp"
@@ -50,5 +51,9 @@ int main(int argc, char** argv) {
     const auto app = qm_view::build_app(std::move(*started), options, env, std::cerr);
     if (!app)
         return app.error();
+    qm_view::FirstFrame first = qm_view::first_frame(**app, options, env);
+    if (const auto status = qm_view::dispatch_run(**app, first, options, env, std::cerr))
+        return *status;
+    // The window run comes with the frame loop.
     return 0;
 }
