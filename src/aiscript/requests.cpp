@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "aiscript/thread.hpp"
+#include "aiscript/unit_view.hpp"
 #include "sim/production.hpp"
 #include "sim/unit_kinds.hpp"
 #include "sim/world.hpp"
@@ -33,9 +34,12 @@ bool own(const SimUnit& u, std::uint8_t player) { return u.alive && u.owner == p
 
 template <typename Pred>
 const SimUnit* first_own(const World& w, std::uint8_t player, Pred pred) {
-    for (const SimUnit& u : w.units)
-        if (own(u, player) && pred(u)) return &u;
-    return nullptr;
+    const SimUnit* found = nullptr;
+    any_own(w, player, [&](const SimUnit& u) {
+        if (pred(u)) found = &u;
+        return found != nullptr;
+    });
+    return found;
 }
 
 // A larva's egg becomes the type it morphs into, so it counts as one of them already.
@@ -43,14 +47,34 @@ bool of_type(const SimUnit& u, std::uint16_t type) {
     return u.unit_type == type || u.morph_target == type;
 }
 
+bool trains(const Order& o, std::uint16_t type) {
+    const auto* t = o.get<Order::Train>();
+    return t && t->unit_type == type;
+}
+
+// queued(T): the item in the making has left the queue for the producer's order; it counts too.
+std::int32_t queued(const SimUnit& u, std::uint16_t type) {
+    std::int32_t n = trains(u.order, type);
+    for (const Order& o : u.production_queue) n += trains(o, type);
+    return n;
+}
+
 std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
     std::int32_t n = 0;
-    for (const SimUnit& u : w.units) n += own(u, player) && of_type(u, type);
+    any_own(w, player, [&](const SimUnit& u) {
+        n += of_type(u, type);
+        return false;
+    });
     return n;
 }
 
 std::int32_t have(const World& w, std::uint8_t player, std::uint16_t type) {
-    return count_of(w, player, type) + CampaignAi::training_count(player, w.units, type);
+    std::int32_t n = 0;
+    any_own(w, player, [&](const SimUnit& u) {
+        n += of_type(u, type) + queued(u, type);
+        return false;
+    });
+    return n;
 }
 
 bool is_building(const World& w, std::uint16_t type) {
@@ -96,17 +120,9 @@ std::optional<std::uint16_t> worker_type(Race race) {
 
 std::int32_t CampaignAi::training_count(std::uint8_t player, std::span<const SimUnit> units,
                                         std::uint16_t unit_type) {
-    // The item in the making has left the queue for the producer's order; it counts too.
-    const auto is_type = [&](const Order& o) {
-        const auto* t = o.get<Order::Train>();
-        return t && t->unit_type == unit_type;
-    };
     std::int32_t n = 0;
-    for (const SimUnit& u : units) {
-        if (!own(u, player)) continue;
-        n += is_type(u.order);
-        for (const Order& o : u.production_queue) n += is_type(o);
-    }
+    for (const SimUnit& u : units)
+        if (own(u, player)) n += queued(u, unit_type);
     return n;
 }
 
@@ -210,11 +226,11 @@ void CampaignAi::maintain_supply(World& world) {
     std::int32_t provided = SUPPLY_MAX;
     if (!p.cheat_unlimited_supply) {
         provided = 0;
-        for (const SimUnit& u : world.units) {
-            if (!own(u, player) || !u.completed) continue;
-            if (const UnitType* r = world.unit_type_record(u.unit_type))
-                provided = std::min(provided + r->supply_provided, SUPPLY_MAX);
-        }
+        any_own(world, player, [&](const SimUnit& u) {
+            const UnitType* r = u.completed ? world.unit_type_record(u.unit_type) : nullptr;
+            if (r) provided = std::min(provided + r->supply_provided, SUPPLY_MAX);
+            return false;
+        });
     }
     if (provided - used > SUPPLY_SLACK) return;
     switch (p.race) {
@@ -251,13 +267,14 @@ void CampaignAi::keep_workers_mining(World& world) {
     };
     std::vector<Candidate> candidates;
     std::size_t assigned = 0;
-    for (const SimUnit& u : world.units) {
-        if (!own(u, player) || u.unit_type != *w) continue;
+    any_own(world, player, [&](const SimUnit& u) {
+        if (u.unit_type != *w) return false;
         const bool on_gas = gas && u.last_resource == gas_id;
         if (gas && (u.carried_kind == GAS_CARGO || on_gas || u.order == Order{Order::Gather{gas_id}}))
             ++assigned;
         if (u.carried_kind != GAS_CARGO && !on_gas) candidates.push_back({!u.order.is<Order::Idle>(), u.id});
-    }
+        return false;
+    });
     std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
         return std::pair(a.busy, a.id) < std::pair(b.busy, b.id);
     });
@@ -271,14 +288,14 @@ void CampaignAi::keep_workers_mining(World& world) {
         if (!worker || !worker->order.is<Order::Idle>()) continue;
         const SimUnit* field = nullptr;
         std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-        for (const SimUnit& f : world.units) {
-            if (!f.alive || !sim::is_resource_type(f.unit_type) || f.resource_amount <= 0) continue;
+        each_resource(world, player, [&](const SimUnit& f) {
+            if (f.resource_amount <= 0) return;
             const std::uint64_t d = distance_sq(f, *worker);
             if (!field || d < best) {
                 field = &f;
                 best = d;
             }
-        }
+        });
         if (field) (void)world.issue(c.id, Order::Gather{field->id});
     }
 }
@@ -320,11 +337,12 @@ void CampaignAi::request_build(World& world, const AiInstruction& ins) {
 
 void CampaignAi::fill_build_request(World& world, std::uint16_t unit_type, std::uint8_t count) {
     if (player >= world.players.size()) return;
-    std::int32_t had = have(world, player, unit_type);
-    for (const SimUnit& u : world.units) {
+    std::int32_t had = 0;
+    any_own(world, player, [&](const SimUnit& u) {
         const auto* b = u.order.get<Order::Build>();
-        had += own(u, player) && b && b->unit_type == unit_type;
-    }
+        had += of_type(u, unit_type) + queued(u, unit_type) + (b && b->unit_type == unit_type);
+        return false;
+    });
     if (had >= count) return;
     if (is_building(world, unit_type)) {
         (void)try_build(player, world, unit_type);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "aiscript/unit_view.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::aiscript {
@@ -45,6 +46,7 @@ void CampaignAi::spawn_thread(std::uint16_t label) {
 }
 
 void CampaignAi::update(sim::World& world, std::optional<sim::Point> target) {
+    const UnitViewScope view(world, player);
     std::size_t threads = tree_size();
     update_in(world, target, threads);
 }

@@ -191,11 +191,13 @@ TEST(AiRequests, LarvaeMorphAndEggsCountAsTheirType) {
 }
 
 TEST(AiRequests, ThreeWorkersOnGasAndIdleOnesToTheNearestField) {
+    // On gas: last gathered there, or walking there with a Gather order.
     const struct {
         int on_gas;
+        bool by_order;
         int idle;
         int new_gas_orders;
-    } cases[] = {{3, 2, 0}, {1, 3, 2}, {0, 1, 1}};
+    } cases[] = {{3, false, 2, 0}, {3, true, 2, 0}, {1, false, 3, 2}, {0, false, 1, 1}};
     for (const auto& c : cases) {
         World w = make_world({Race::Veveda});
         const std::uint32_t far_field = add(w, 0, 176, 1500, 1500);
@@ -207,7 +209,11 @@ TEST(AiRequests, ThreeWorkersOnGasAndIdleOnesToTheNearestField) {
         w.unit(near_field)->resource_amount = 100;
         for (int k = 0; k < c.on_gas; ++k) {
             const std::uint32_t id = add(w, 0, 7, 340, 340 + 16 * k);
-            w.unit(id)->last_resource = refinery;
+            if (c.by_order) {
+                ASSERT_TRUE(w.issue(id, Order::Gather{refinery}));
+            } else {
+                w.unit(id)->last_resource = refinery;
+            }
         }
         std::vector<std::uint32_t> idle;
         for (int k = 0; k < c.idle; ++k) idle.push_back(add(w, 0, 7, 640, 640 + 16 * k));

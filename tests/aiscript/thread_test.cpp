@@ -139,10 +139,6 @@ TEST(AiThread, ControlAndSettingOpcodes) {
         {"supply upkeep", "SupplyUpkeepOnB\nFinish\n", [](const CampaignAi& t) { EXPECT_TRUE(t.supply_upkeep); }},
         {"worker cap of the own race", "SetWorkerCap 40\nFinish\n",
          [](const CampaignAi& t) { EXPECT_EQ(t.max_counts, (std::map<std::uint16_t, std::uint8_t>{{7, 40}})); }},
-        {"set max needs two operands", ".byte 0x4b 9\n",
-         [](const CampaignAi& t) { EXPECT_TRUE(t.max_counts.empty()); }},
-        {"fork arg needs two operands", ".byte 0x05 9\n",
-         [](const CampaignAi& t) { EXPECT_TRUE(t.children.empty() && t.forked_labels.empty()); }},
         {"fork arg forks at its second operand", "ForkArgB 9 kid\nWait 100\nkid:\nWait 100\n",
          [](const CampaignAi& t) { EXPECT_EQ(t.forked_labels, (std::set<std::uint16_t>{7})); }},
         {"finish c", "FinishC\nArmyOn\n", [](const CampaignAi& t) { EXPECT_FALSE(t.army_topup); }},
@@ -154,6 +150,25 @@ TEST(AiThread, ControlAndSettingOpcodes) {
         CampaignAi t = thread_of(c.source);
         t.update(w, std::nullopt);
         c.check(t);
+    }
+}
+
+// Decoding drops a short instruction, so a short one can only be made by hand.
+TEST(AiThread, EffectsNeedingTwoOperandsSkipShortInstructions) {
+    for (const std::uint8_t opcode : {0x05, 0x6f, 0x4b}) {
+        World w = make_world();
+        CampaignAi t = thread_of("Wait 1\nWait 1\n");
+        AiInstruction ins;
+        ins.opcode = opcode;
+        ins.operands[0] = {AiOperandKind::U8, 7};
+        ins.operands[1] = {AiOperandKind::U16, 3};
+        ins.operand_count = 1;
+        EXPECT_TRUE(t.execute(w, std::nullopt, ins));
+        EXPECT_EQ(t.pc, 1u);
+        EXPECT_TRUE(t.children.empty() && t.forked_labels.empty() && t.max_counts.empty()) << int{opcode};
+        ins.operand_count = 2;
+        EXPECT_TRUE(t.execute(w, std::nullopt, ins));
+        EXPECT_EQ(t.children.size() + t.max_counts.size(), 1u) << int{opcode};
     }
 }
 
