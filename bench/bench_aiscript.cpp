@@ -3,7 +3,6 @@
 // instructions per thread and step), and a typical campaign of two players with three threads.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,6 @@ sim::World crowded_match() {
     }
     w.creep_level.assign(w.creep_level.size(), 3);
     return w;
-}
-
-AiScript script(const std::string& source) {
-    AiScript s;
-    s.id = ai_script_id("BNCH");
-    s.bytes = std::make_shared<const Bytes>(fixtures::assemble_ai_code(source));
-    return s;
 }
 
 std::string spinning_tree() {
@@ -83,7 +75,7 @@ expand:
 void run(benchmark::State& state, int players, const std::string& source) {
     sim::World w = crowded_match();
     std::vector<aiscript::CampaignAi> roots;
-    for (int p = 0; p < players; ++p) roots.emplace_back(static_cast<std::uint8_t>(p), script(source));
+    for (int p = 0; p < players; ++p) roots.emplace_back(static_cast<std::uint8_t>(p), fixtures::assemble_ai_script(source));
     for (int warm = 0; warm < 2; ++warm, ++w.tick)
         for (auto& r : roots) r.update(w, w.enemy_town_hall(r.player, 0));
     std::size_t threads = 0;

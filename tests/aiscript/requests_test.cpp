@@ -6,23 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "aiscript/thread.hpp"
-#include "fixtures/ai_scripts.hpp"
-#include "fixtures/world_builder.hpp"
+#include "aiscript/kit.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::aiscript {
 namespace {
 
+using test::match_data;
+using test::thread_of;
 using sim::Order;
 using sim::Race;
 using sim::SimUnit;
 using sim::World;
-
-const SharedGameData& match_data() {
-    static const SharedGameData data = fixtures::GameDataBuilder().match_types().build();
-    return data;
-}
 
 World make_world(std::vector<Race> races, SharedGameData data = match_data()) {
     World w = fixtures::WorldBuilder(std::move(data)).size(64, 64).players(std::move(races)).build();
@@ -41,13 +36,6 @@ std::uint32_t add(World& w, std::uint8_t owner, std::uint16_t type, std::int32_t
     if (!i) return 0;
     w.units[*i].completed = completed;
     return w.units[*i].id;
-}
-
-CampaignAi thread_of(std::string_view source, std::uint8_t player = 0) {
-    AiScript s;
-    s.id = ai_script_id("TEST");
-    s.bytes = std::make_shared<const Bytes>(fixtures::assemble_ai_code(source));
-    return CampaignAi(player, s);
 }
 
 AiInstruction instruction(std::string_view source) {

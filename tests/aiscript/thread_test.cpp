@@ -8,38 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "aiscript/thread.hpp"
-#include "fixtures/ai_scripts.hpp"
-#include "fixtures/world_builder.hpp"
+#include "aiscript/kit.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::aiscript {
 namespace {
 
+using test::match_data;
+using test::thread_of;
 using sim::Order;
 using sim::Race;
 using sim::World;
-
-const SharedGameData& match_data() {
-    static const SharedGameData data = fixtures::GameDataBuilder().match_types().build();
-    return data;
-}
 
 World make_world(std::vector<Race> races = {Race::Veveda, Race::Veveda}) {
     World w = fixtures::WorldBuilder(match_data()).size(64, 64).players(std::move(races)).build();
     for (sim::Player& p : w.players) p.cheat_unlimited_supply = true;
     return w;
-}
-
-AiScript script_of(std::string_view source) {
-    AiScript s;
-    s.id = ai_script_id("TEST");
-    s.bytes = std::make_shared<const Bytes>(fixtures::assemble_ai_code(source));
-    return s;
-}
-
-CampaignAi thread_of(std::string_view source, std::uint8_t player = 0) {
-    return CampaignAi(player, script_of(source));
 }
 
 // One simulation step of the thread alone: its update, then the next tick.
