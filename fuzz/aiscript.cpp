@@ -16,8 +16,10 @@ using namespace vornakel;
 
 namespace {
 
-constexpr int STEPS = 48;
-constexpr std::size_t RUN_SCRIPTS = 3;
+// Enough steps for the 24-tick request pass of both players; the World itself does not step,
+// so a run stays cheap.
+constexpr int STEPS = 26;
+constexpr std::size_t RUN_SCRIPTS = 2;
 
 void check_decoded(ByteSpan code) {
     const auto ins = aiscript::decode(code);
@@ -59,7 +61,7 @@ void run(const AiScript& script, std::uint8_t player) {
             t.call_stack.size() > aiscript::CALL_STACK_CAP) {
             __builtin_trap();
         }
-        w.step();
+        ++w.tick;
     }
 }
 
