@@ -76,7 +76,8 @@ void BM_HdTerrain1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_HdTerrain1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FogSmooth1080p(benchmark::State& state) {
+// The fog state of the fog benchmarks: a seen disc inside an explored one on a 128 x 128 map.
+Vision mixed_fog() {
     Vision v;
     v.width = 128;
     v.height = 128;
@@ -86,6 +87,29 @@ void BM_FogSmooth1080p(benchmark::State& state) {
             v.visible.push_back(d < 150 ? 1u : 0u);
             v.explored.push_back(d < 900 ? 1u : 0u);
         }
+    return v;
+}
+
+// A battlefield frame's terrain and fog together, as the HD view draws them each frame; the
+// counter gives the band threads the platform offers.
+void BM_HdTerrainFog1080p(benchmark::State& state) {
+    Install& in = install();
+    const Vision v = mixed_fog();
+    Framebuffer fb(1920, 1080);
+    const render::CreepView creep;
+    std::uint64_t step = 0;
+    for (auto _ : state) {
+        in.hd->draw(fb, in.tileset, in.scenario, 517, 301, 1.0f, {0, 0, 1920, 1080}, creep, true, step++);
+        render::draw_fog_smooth(fb, 128, 128, &v, 0, 517, 1.0f, 301, {0, 0, 1920, 1080});
+        benchmark::DoNotOptimize(fb.pixels.data());
+    }
+    state.counters["threads"] = static_cast<double>(render::available_threads());
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_HdTerrainFog1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FogSmooth1080p(benchmark::State& state) {
+    const Vision v = mixed_fog();
     Framebuffer fb(1920, 1080);
     for (auto _ : state) {
         state.PauseTiming();

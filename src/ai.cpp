@@ -453,8 +453,33 @@ void SimpleAi::update(World& world, std::optional<Point> target) {
     for (const std::uint32_t id : c.army(true)) (void)world.issue(id, Order::Move{rally});
 }
 
-void step_match(World& world, std::span<SimpleAi> ais, std::uint8_t preferred_enemy) {
-    for (SimpleAi& ai : ais) ai.update(world, world.enemy_town_hall(ai.player, preferred_enemy));
+void start_requested_scripts(const World& world, MatchScripts& scripts) {
+    if (!world.triggers) return;
+    for (const TriggerScriptRequest& r : scripts.requests.take(world.triggers->script_requests, scripts.generation)) {
+        const auto running = std::any_of(scripts.ais.begin(), scripts.ais.end(), [&](const aiscript::CampaignAi& a) {
+            return a.player == r.player && a.script == r.script && !a.finished();
+        });
+        if (running || r.player > std::numeric_limits<std::uint8_t>::max()) continue;
+        const std::optional<bool> main = aiscript::find_script(world.game_data->aiscript, r.script);
+        if (!main.value_or(false) && !aiscript::find_script(world.game_data->dvscript, r.script)) continue;
+        aiscript::CampaignAi& ai = scripts.ais.emplace_back(static_cast<std::uint8_t>(r.player), r.script);
+        ai.at_location = r.at_location;
+        ai.x = r.x;
+        ai.y = r.y;
+    }
+}
+
+void step_match(World& world, std::span<SimpleAi> ais, std::uint8_t preferred_enemy, MatchScripts* scripts) {
+    if (scripts) {
+        start_requested_scripts(world, *scripts);
+        for (aiscript::CampaignAi& ai : scripts->ais) ai.update(world, world.enemy_town_hall(ai.player, preferred_enemy));
+    }
+    for (SimpleAi& ai : ais) {
+        if (scripts && std::any_of(scripts->ais.begin(), scripts->ais.end(),
+                                   [&](const aiscript::CampaignAi& a) { return a.player == ai.player; }))
+            continue;
+        ai.update(world, world.enemy_town_hall(ai.player, preferred_enemy));
+    }
     world.step();
 }
 

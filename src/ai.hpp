@@ -8,6 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "trigger.hpp"
+
+#include "aiscript/campaign_ai.hpp"
 #include "sim/order.hpp"
 #include "sim/unit.hpp"
 
@@ -50,9 +53,44 @@ struct SimpleAi {
     std::vector<std::uint32_t> attack(std::span<const sim::SimUnit> units) const;
 };
 
-// One simulation step of a match with built-in computer players: each of them in list order,
-// aimed at `World::enemy_town_hall` (its player, `preferred_enemy`), then `World::step`. The
-// local game loop passes the local player as the preferred enemy, the LAN commit player 0.
-void step_match(sim::World& world, std::span<SimpleAi> ais, std::uint8_t preferred_enemy);
+// The read position in a match's append-only queue of AI-script requests. A new match (another
+// generation) starts reading its queue from the start.
+class ScriptRequestReader {
+public:
+    std::span<const TriggerScriptRequest> take(const std::vector<TriggerScriptRequest>& queue,
+                                               std::uint64_t generation) {
+        if (generation != generation_) {
+            reader_ = {};
+            generation_ = generation;
+        }
+        return reader_.take(queue);
+    }
+    std::size_t position() const { return reader_.position(); }
+
+private:
+    TriggerQueueReader<TriggerScriptRequest> reader_;
+    std::uint64_t generation_ = 0;
+};
+
+// The AI scripts of a match that runs them: the running scripts, the request reader and the
+// match they belong to.
+struct MatchScripts {
+    std::vector<aiscript::CampaignAi>& ais;
+    ScriptRequestReader& requests;
+    std::uint64_t generation = 0;
+};
+
+// Starts the scripts of the requests added since the last call: a request is skipped while an
+// unfinished script of its player with its id runs, and when neither the main nor the expansion
+// set has it (the main set first; a script there without code gives way to the expansion set).
+void start_requested_scripts(const sim::World& world, MatchScripts& scripts);
+
+// One simulation step of a match with computer players: with `scripts`, the new requests' scripts
+// start and every script runs; then each built-in computer player in list order whose player runs
+// no script, aimed at `World::enemy_town_hall` (its player, `preferred_enemy`); then
+// `World::step`. The local game loop passes the local player as the preferred enemy, the LAN
+// commit player 0 and no scripts.
+void step_match(sim::World& world, std::span<SimpleAi> ais, std::uint8_t preferred_enemy,
+                MatchScripts* scripts = nullptr);
 
 }  // namespace vornakel::ai

@@ -716,6 +716,62 @@ std::expected<void, FileError> save_bindings(const std::filesystem::path& path, 
     return write_file_atomic(path, bindings_bytes(table), 0600);
 }
 
+namespace {
+
+bool holds(const UnitDef& unit, std::uint16_t action) {
+    for (const CardDef& card : unit.cards)
+        for (const CardAction& a : card.actions)
+            if (a.id == action)
+                return true;
+    return false;
+}
+
+// An id at or beyond the table's end has no binding either.
+bool holds_unbound(const UnitDef& unit, const Bindings& table) {
+    for (const CardDef& card : unit.cards)
+        for (const CardAction& a : card.actions)
+            if (a.id >= table.size() || !table[a.id])
+                return true;
+    return false;
+}
+
+}  // namespace
+
+UnboundUnits apply_rebind(Bindings& table, std::uint16_t action, char32_t key, std::uint16_t code,
+                          const HotkeyData& data) {
+    if (action < table.size())
+        table[action] = KeyBind{key, code};
+    for (const auto& [group, list] : data.units) {
+        for (const UnitDef& unit : list) {
+            if (!holds(unit, action))
+                continue;
+            for (const CardDef& card : unit.cards) {
+                for (const CardAction& a : card.actions) {
+                    // The rebound action now has that code itself and keeps it.
+                    if (a.id == action || a.id >= table.size())
+                        continue;
+                    std::optional<KeyBind>& entry = table[a.id];
+                    if (entry && entry->code == code)
+                        entry.reset();
+                }
+            }
+        }
+    }
+    // Whatever the conflict pass unbound sits on a unit that the list then holds, so the list's
+    // own flag already tells that something was unbound.
+    return unbound_units(table, data);
+}
+
+UnboundUnits unbound_units(const Bindings& table, const HotkeyData& data) {
+    UnboundUnits out;
+    for (const auto& [group, list] : data.units)
+        for (const UnitDef& unit : list)
+            if (holds_unbound(unit, table))
+                out.units.push_back(unit.id);
+    out.warning = !out.units.empty();
+    return out;
+}
+
 }  // namespace hotkey_data
 
 }  // namespace vornakel

@@ -7,6 +7,7 @@
 //     hotkey_data::extract_panel(install, data.get(), std::cerr);   // at start-up, once
 //     const HotkeyData& hk = HotkeyData::get();                      // afterwards, anywhere
 //     Bindings keys = hotkey_data::load_bindings();                  // defaults + "hotkeys.bin"
+//     hotkey_data::apply_rebind(keys, 664, U'H', 'h');               // the editor's rebind
 //     hotkey_data::save_bindings(*hotkey_save_path(env), keys);      // the editor's Save
 #pragma once
 
@@ -206,6 +207,23 @@ Bytes bindings_bytes(const Bindings& table);
 // Writes the table to `path` through "<path>.tmp", owner-only, creating missing folders
 // owner-only. The first error of folder creation, writing or renaming comes back.
 std::expected<void, FileError> save_bindings(const std::filesystem::path& path, const Bindings& table);
+
+// The units that hold an unbound action, and the editor's warning flag.
+struct UnboundUnits {
+    std::vector<std::uint16_t> units;
+    bool warning = false;
+    bool operator==(const UnboundUnits&) const = default;
+};
+
+// Binds `action` to {key, code} (not stored when the id is at or beyond the table's end) and
+// unbinds every other action of code `code` on each unit that holds `action` on a card; only
+// codes are compared. Returns unbound_units of the result, with the warning also set when
+// anything was unbound.
+UnboundUnits apply_rebind(Bindings& table, std::uint16_t action, char32_t key, std::uint16_t code,
+                          const HotkeyData& data = HotkeyData::get());
+// Each unit once, in the iteration order of `data.units` then list order, that holds an action
+// unbound in `table` or at or beyond its end; the warning is set exactly when there is one.
+UnboundUnits unbound_units(const Bindings& table, const HotkeyData& data = HotkeyData::get());
 
 }  // namespace hotkey_data
 }  // namespace vornakel

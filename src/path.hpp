@@ -207,8 +207,12 @@ std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const
                                     Cell start, Cell goal, std::int32_t hw, std::int32_t hh,
                                     Scratch& scratch);
 // Writes into `out` (its waypoint list keeps its capacity); false when there is no path.
+// A ground plan depends on the request only through the cells of start and goal, whether the
+// two points differ and the clearance box, apart from a last waypoint that is the goal point
+// itself: `goal_last`, when given, says whether it is, so the plan can serve another request
+// with the same cells by putting that request's goal in its place.
 bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBox> boxes,
                             const PathRequest& request, const RegionMap* regions, Scratch& scratch,
-                            Path& out);
+                            Path& out, bool* goal_last = nullptr);
 
 }  // namespace vornakel::path

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace vornakel {
@@ -50,8 +51,8 @@ std::optional<std::string> SfxTable::cache_path(std::uint16_t id) const {
     for (char& c : out) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        else
+            c = ascii_to_lower(c);
     }
     return out;
 }

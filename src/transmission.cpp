@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/ascii.hpp"
+
 namespace vornakel::transmission {
 
 namespace {
@@ -85,11 +87,7 @@ std::optional<std::string> wav_stem(std::string_view name) {
         s = s.substr(0, dot);
     if (s.empty())
         return std::nullopt;
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return ascii_lowered(s);
 }
 
 std::filesystem::path map_wav_dir(const std::filesystem::path& cached_map) {

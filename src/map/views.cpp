@@ -2,6 +2,7 @@
 // and the file key that matches maps between lists.
 #include <algorithm>
 
+#include "core/ascii.hpp"
 #include "map.hpp"
 #include "map/text.hpp"
 
@@ -152,10 +153,9 @@ std::string scenario_file_key(std::string_view name) {
     }
     std::string key;
     for (char c : stem) {
-        if (c >= 'A' && c <= 'Z')
-            key.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            key.push_back(c);
+        const char l = ascii_to_lower(c);
+        if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
+            key.push_back(l);
     }
     return key;
 }

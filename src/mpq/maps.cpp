@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "map.hpp"
 #include "mpq.hpp"
 #include "transmission.hpp"
@@ -51,14 +52,6 @@ bool valid_utf8(std::string_view s) {
         i += len;
     }
     return true;
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 void walk_entries(const std::filesystem::path& folder, const std::filesystem::path& rel,
@@ -111,7 +104,7 @@ void walk_entries(const std::filesystem::path& folder, const std::filesystem::pa
         auto ext = extension_of(file);
         if (!ext || !valid_utf8(*ext))
             continue;
-        std::string e = lower_ascii(*ext);
+        std::string e = ascii_lowered(*ext);
         if (e != "qmm" && e != "qmx")
             continue;
         std::string stem = file.substr(0, file.size() - ext->size() - 1);
@@ -159,7 +152,7 @@ std::vector<MapSound> sounds_named_in(const MpqArchive& archive, const std::vect
     std::vector<MapSound> out;
     for (const std::string& s : strings) {
         std::string_view trimmed = transmission::trim_white_space(s);
-        if (trimmed.size() < 4 || !lower_ascii(trimmed).ends_with(".wav"))
+        if (trimmed.size() < 4 || !ascii_lowered(trimmed).ends_with(".wav"))
             continue;
         auto stem = transmission::wav_stem(s);
         if (!stem)

@@ -318,9 +318,10 @@ std::optional<Cell> ring_search(const map::Terrain& terrain, std::span<const Blo
 
 bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBox> boxes,
                             const PathRequest& q, const RegionMap* regions, Scratch& scratch,
-                            Path& out) {
+                            Path& out, bool* goal_last) {
     out.waypoints.clear();
     out.length = 0;
+    if (goal_last) *goal_last = false;
     const Point start_pt{q.start_x, q.start_y}, goal_pt{q.goal_x, q.goal_y};
 
     if (q.flyer) {
@@ -422,8 +423,11 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
             a = j;
         }
     }
-    if (out.waypoints.empty()) out.waypoints.push_back(goal_pt);
-    else if (!goal_moved) out.waypoints.back() = goal_pt;
+    if (out.waypoints.empty() || !goal_moved) {
+        if (out.waypoints.empty()) out.waypoints.push_back(goal_pt);
+        out.waypoints.back() = goal_pt;
+        if (goal_last) *goal_last = true;
+    }
     out.length = sat(std::max<std::int64_t>(cost, 0));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "core/ascii.hpp"
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "core/zlib.hpp"
@@ -43,14 +44,7 @@ bool has_spc_extension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4)
         return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        char c = name[dot + 1 + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-        if (c != "spc"[i])
-            return false;
-    }
-    return true;
+    return ascii_iequal(std::string_view(name).substr(dot + 1), "spc");
 }
 
 }  // namespace

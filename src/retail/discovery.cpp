@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "retail_discovery.hpp"
@@ -152,10 +153,7 @@ std::string normalize_locale(std::string_view text) {
     // Option and file texts may hold any bytes; matching works on valid UTF-8.
     const std::string decoded = decode_utf8_lossy(
         ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    std::string lowered(trim_unicode(decoded));
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lowered = ascii_lowered(trim_unicode(decoded));
     std::string compact;
     for (char c : lowered)
         if (c != '-' && c != '_')

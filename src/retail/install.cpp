@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "core/md5.hpp"
 #include "core/result.hpp"
 #include "retail.hpp"
@@ -152,21 +153,9 @@ bool RetailInstall::contains(std::string_view path) const {
     return paths.contains(retail::normalise(path));
 }
 
-namespace {
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 std::vector<std::string> RetailInstall::list(std::string_view prefix, std::string_view suffix) const {
     std::string pre = retail::normalise(prefix);
-    std::string suf = ascii_lower(suffix);
+    std::string suf = ascii_lowered(suffix);
     std::vector<std::string> out;
     for (const auto& [path, key] : paths)
         if (path.starts_with(pre) && path.ends_with(suf))
@@ -186,7 +175,7 @@ std::string RetailInstall::localized_dir(std::string_view rel) const {
     std::string local = fmt::format("locales/{}/assets/{}", locale, rel);
     if (locale == "enus")
         return local;
-    std::string lower = ascii_lower(local);
+    std::string lower = ascii_lowered(local);
     for (const auto& [path, key] : paths)
         if (path.starts_with(lower))
             return local;

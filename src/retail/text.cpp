@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "core/files.hpp"
 #include "core/result.hpp"
@@ -201,8 +202,8 @@ std::string normalise(std::string_view path) {
     for (char& c : out) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        else
+            c = ascii_to_lower(c);
     }
     return out;
 }

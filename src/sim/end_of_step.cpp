@@ -54,24 +54,64 @@ void World::step_rescue() {
     for (std::size_t j = 0; j < units.size(); ++j) {
         if (can_rescue(units[j])) rescuers.push_back(rescuer_of(j));
     }
+    if (rescuers.empty()) return;
+    // The rescuers bucketed by the top left corner of their box. A rescuer within the gap of a
+    // box has its left edge above a.left - gap - (its width) and below a.right + gap, so the
+    // widest and tallest box bound the buckets to look at; the first rescuer in list order
+    // among those in reach is the one the unit goes to. Units rescued in the pass join a short
+    // list that every later search looks through.
+    std::int64_t x0 = rescuers[0].box.left, y0 = rescuers[0].box.top, x1 = x0, y1 = y0;
+    std::int64_t wide = 0, tall = 0;
+    for (const Rescuer& r : rescuers) {
+        x0 = std::min(x0, r.box.left);
+        x1 = std::max(x1, r.box.left);
+        y0 = std::min(y0, r.box.top);
+        y1 = std::max(y1, r.box.top);
+        wide = std::max(wide, r.box.right - r.box.left);
+        tall = std::max(tall, r.box.bottom - r.box.top);
+    }
+    std::int64_t bucket = 64, cols = 0, rows = 0;
+    for (;;) {
+        cols = (x1 - x0) / bucket + 1;
+        rows = (y1 - y0) / bucket + 1;
+        if (cols * rows <= (1 << 16)) break;
+        bucket *= 2;
+    }
+    const auto col = [&](std::int64_t x) { return std::clamp<std::int64_t>((x - x0) / bucket, 0, cols - 1); };
+    const auto row = [&](std::int64_t y) { return std::clamp<std::int64_t>((y - y0) / bucket, 0, rows - 1); };
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(cols * rows) + 1, 0);
+    const auto bucket_of = [&](const Rescuer& r) { return static_cast<std::size_t>(row(r.box.top) * cols + col(r.box.left)); };
+    for (const Rescuer& r : rescuers) first[bucket_of(r) + 1] += 1;
+    for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    std::vector<std::uint32_t> members(rescuers.size());
+    for (std::size_t k = 0; k < rescuers.size(); ++k) members[fill[bucket_of(rescuers[k])]++] = static_cast<std::uint32_t>(k);
+    std::vector<Rescuer> joined;
+
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         if (!u.alive || u.owner >= players.size() || !players[u.owner].rescuable) continue;
         const Rescuer a = rescuer_of(i);
-        for (const Rescuer& b : rescuers) {
+        const Rescuer* best = nullptr;
+        const auto consider = [&](const Rescuer& b) {
+            if (best && best->index < b.index) return;
             const auto [gx, gy] = box_gaps(a.box, b.box);
-            if (std::max(gx, gy) >= RESCUE_GAP_PX) continue;
-            units[i].owner = b.owner;
-            rescues.push_back(Rescue{units[i].id, b.owner});
-            if (can_rescue(units[i])) {
-                Rescuer joined = rescuer_of(i);
-                const auto at = std::lower_bound(
-                    rescuers.begin(), rescuers.end(), i,
-                    [](const Rescuer& r, std::size_t k) { return r.index < k; });
-                rescuers.insert(at, joined);
+            if (std::max(gx, gy) < RESCUE_GAP_PX) best = &b;
+        };
+        const std::int64_t c0 = col(a.box.left - RESCUE_GAP_PX - wide), c1 = col(a.box.right + RESCUE_GAP_PX);
+        const std::int64_t r0 = row(a.box.top - RESCUE_GAP_PX - tall), r1 = row(a.box.bottom + RESCUE_GAP_PX);
+        for (std::int64_t by = r0; by <= r1; ++by) {
+            for (std::int64_t bx = c0; bx <= c1; ++bx) {
+                const auto b = static_cast<std::size_t>(by * cols + bx);
+                for (std::uint32_t k = first[b]; k < first[b + 1]; ++k) consider(rescuers[members[k]]);
             }
-            break;
         }
+        for (const Rescuer& b : joined) consider(b);
+        if (!best) continue;
+        const std::uint8_t owner = best->owner;
+        units[i].owner = owner;
+        rescues.push_back(Rescue{units[i].id, owner});
+        if (can_rescue(units[i])) joined.push_back(rescuer_of(i));
     }
 }
 

@@ -190,6 +190,11 @@ void World::collect_path_blockers() {
         const SimUnit& b = units[i];
         if (blocks_now(b)) path_blockers.push_back(block_box(b, *unit_type_record(b.unit_type)));
     }
+    PlanMemo& memo = path_work.memo;
+    if (memo.generation == 0 || path_blockers != memo.blockers_seen) {
+        memo.blockers_seen = path_blockers;
+        memo.generation += 1;
+    }
 #ifndef NDEBUG
     // The checking builds compare with the scan of every unit now and then, so that a change of
     // type that bypassed unit_type_changed shows.
@@ -202,6 +207,40 @@ void World::collect_path_blockers() {
         assert(all == path_blockers);
     }
 #endif
+}
+
+bool World::plan_path(std::size_t index, const path::PathRequest& q) {
+    path::Path& plan = path_work.plan;
+    if (q.flyer) {
+        return path::find_path_with_regions(terrain, path_blockers, q, &region_map, path_work.scratch, plan);
+    }
+    PlanMemo& memo = path_work.memo;
+    if (index >= memo.entries.size()) memo.entries.resize(std::max(index + 1, units.size()));
+    PlanMemo::Entry& e = memo.entries[index];
+    const std::int32_t sc = q.start_x >> 3, sr = q.start_y >> 3, gc = q.goal_x >> 3, gr = q.goal_y >> 3;
+    const bool apart = q.start_x != q.goal_x || q.start_y != q.goal_y;
+    if (e.generation == memo.generation && e.start_col == sc && e.start_row == sr && e.goal_col == gc &&
+        e.goal_row == gr && e.half_width == q.half_width && e.half_height == q.half_height &&
+        e.apart == apart) {
+        plan.waypoints.assign(e.waypoints.begin(), e.waypoints.end());
+        if (e.goal_last && !plan.waypoints.empty()) plan.waypoints.back() = path::Point{q.goal_x, q.goal_y};
+        return e.found;
+    }
+    bool goal_last = false;
+    const bool found = path::find_path_with_regions(terrain, path_blockers, q, &region_map, path_work.scratch,
+                                                    plan, &goal_last);
+    e.generation = memo.generation;
+    e.start_col = sc;
+    e.start_row = sr;
+    e.goal_col = gc;
+    e.goal_row = gr;
+    e.half_width = q.half_width;
+    e.half_height = q.half_height;
+    e.apart = apart;
+    e.found = found;
+    e.goal_last = goal_last;
+    e.waypoints.assign(plan.waypoints.begin(), plan.waypoints.end());
+    return found;
 }
 
 bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, std::int32_t radius) {
@@ -238,11 +277,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         // Within one 8 px cell the plan would be the cell's centre alone, short of a goal
         // beside it: walk the straight line instead.
         const bool same_cell = request.start_x >> 3 == gx >> 3 && request.start_y >> 3 == gy >> 3;
-        if (s > 0 && !same_cell &&
-            !path::find_path_with_regions(terrain, path_blockers, request, &region_map,
-                                          path_work.scratch, plan)) {
-            plan.waypoints.clear();
-        }
+        if (s > 0 && !same_cell && !plan_path(index, request)) plan.waypoints.clear();
         u.waypoints.clear();
         u.path_goal = Point{tx, ty};
         for (const path::Point& p : plan.waypoints) {

@@ -9,11 +9,30 @@
 
 namespace vornakel::sim {
 
+// The last ground plan of each unit index, for a unit that re-plans without its start cell,
+// goal cell, clearance box or the blockers having changed (a chaser whose target moved within
+// its cell): the plan is the same but for a last waypoint that is the goal point.
+struct PlanMemo {
+    struct Entry {
+        std::uint64_t generation = 0;  // of the blocker list it was planned with; 0: none
+        std::int32_t start_col = 0, start_row = 0, goal_col = 0, goal_row = 0;
+        std::int32_t half_width = 0, half_height = 0;
+        bool apart = false;  // start and goal points differ
+        bool found = false;
+        bool goal_last = false;
+        std::vector<path::Point> waypoints;
+    };
+    std::vector<Entry> entries;                 // by unit index
+    std::vector<path::BlockBox> blockers_seen;  // the list of `generation`
+    std::uint64_t generation = 0;               // raised when the blocker list changes
+};
+
 // The path planner's reused arrays and result. Working memory only: copies start empty and any
 // two compare equal.
 struct PathWork {
     path::Scratch scratch;
     path::Path plan;
+    PlanMemo memo;
     PathWork() = default;
     PathWork(const PathWork&) {}
     PathWork& operator=(const PathWork&) { return *this; }

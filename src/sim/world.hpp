@@ -305,6 +305,9 @@ public:
     bool move_towards(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t radius);
     // Fills path_blockers with the boxes that block path planning now, in list order.
     void collect_path_blockers();
+    // A plan for the unit into path_work.plan, from the blockers collected last; a ground plan
+    // the unit made before with the same cells, box and blockers is reused. False: no path.
+    bool plan_path(std::size_t index, const path::PathRequest& request);
     // Every change of a unit's type passes through here.
     void unit_type_changed() { blocker_scratch.valid = false; }
     std::int32_t speed_of(std::size_t index) const;

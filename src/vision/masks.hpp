@@ -19,6 +19,10 @@ struct CompiledMask {
 
 const CompiledMask& compiled_mask(std::uint8_t range);
 
+// The height level (0 low, 1 middle, 2 high) a ground viewer at the pixel sees from: its cell's
+// elevation; 0 off the terrain.
+std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y);
+
 // Derived from one terrain for one grid size.
 struct SightCache {
     std::uint64_t width = 0, height = 0;

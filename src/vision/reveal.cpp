@@ -14,15 +14,6 @@ namespace {
 // sight blockers; from middle ground, high tiles and blockers; from high ground, blockers only.
 constexpr std::array<std::uint8_t, 3> BLOCKING = {0x7, 0x6, 0x4};
 
-std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y) {
-    const std::uint64_t cx = static_cast<std::uint64_t>(x) / 8;
-    const std::uint64_t cy = static_cast<std::uint64_t>(y) / 8;
-    if (cx >= t.cell_width || cy >= t.cell_height) return 0;
-    const std::size_t i = static_cast<std::size_t>(cy * t.cell_width + cx);
-    if (i >= t.elevation.size()) return 0;
-    return std::min<std::uint8_t>(t.elevation[i], 2);
-}
-
 // One row of a ground viewer's disc as one word of two halves: bit k is the entry k columns
 // right of the viewer's column, bit 32 + k the entry k columns left of it (both halves hold the
 // viewer's column); j is the row's distance from the viewer's row. Marks say where sight stops,
@@ -163,7 +154,7 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
         whole_disc();
         return;
     }
-    const std::uint8_t level = viewer_level(terrain, x, y);
+    const std::uint8_t level = detail::viewer_level(terrain, x, y);
     if (inside) {
         // Sight stops only at a blocker that some farther entry links to: one in rings 1 to
         // radius - 1. Without one, the viewer sees its whole disc.
@@ -181,6 +172,15 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
 }
 
 }  // namespace
+
+std::uint8_t detail::viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y) {
+    const std::uint64_t cx = static_cast<std::uint64_t>(x) / 8;
+    const std::uint64_t cy = static_cast<std::uint64_t>(y) / 8;
+    if (cx >= t.cell_width || cy >= t.cell_height) return 0;
+    const std::size_t i = static_cast<std::size_t>(cy * t.cell_width + cx);
+    if (i >= t.elevation.size()) return 0;
+    return std::min<std::uint8_t>(t.elevation[i], 2);
+}
 
 Vision::Vision(std::uint64_t w, std::uint64_t h)
     : visible(static_cast<std::size_t>(w * h), 0), explored(static_cast<std::size_t>(w * h), 0),

@@ -1,9 +1,11 @@
 // The World's per-tick fog of war and the seen-by questions: who sees a tile, who sees a unit.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
+#include "vision/masks.hpp"
 
 namespace vornakel::sim {
 
@@ -147,9 +149,31 @@ void World::update_vision() {
     for (std::size_t r = 0; r < rows; ++r) row_start[r + 1] += row_start[r];
     std::vector<std::uint32_t> order(viewers.size());
     for (std::size_t i = 0; i < viewers.size(); ++i) order[row_start[row_of(viewers[i])]++] = static_cast<std::uint32_t>(i);
-    for (const std::uint32_t i : order) {
-        const Viewer& s = viewers[i];
-        v.reveal_visible(s.players, s.x, s.y, s.range, s.flyer, terrain);
+    // A disc depends on the viewer's tile, range and, on the ground, its height level: viewers
+    // alike in those reveal once for all their players. Within a row, alike viewers sort next
+    // to each other.
+    const auto key = [&](const Viewer& s) {
+        const std::uint64_t level = s.flyer ? 3 : detail::viewer_level(terrain, s.x, s.y);
+        // Tiles are below 2^26 on each axis.
+        return std::pair{(static_cast<std::uint64_t>(s.x / 32) << 26) | static_cast<std::uint64_t>(s.y / 32),
+                         (std::uint64_t{s.range} << 2) | level};
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> keys(viewers.size());
+    for (std::size_t i = 0; i < viewers.size(); ++i) keys[i] = key(viewers[i]);
+    for (std::size_t r = 0, begin = 0; r < rows; begin = row_start[r], ++r) {
+        const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(row_start[r]);
+        if (last - first > 1) {
+            std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        }
+        for (auto it = first; it != last;) {
+            const Viewer& s = viewers[*it];
+            std::uint32_t players_of = 0;
+            auto end = it;
+            for (; end != last && keys[*end] == keys[*it]; ++end) players_of |= viewers[*end].players;
+            v.reveal_visible(players_of, s.x, s.y, s.range, s.flyer, terrain);
+            it = end;
+        }
     }
 
     std::uint32_t* vis = v.visible.data();

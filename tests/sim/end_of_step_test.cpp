@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/rng.hpp"
+#include "core/unit_box.hpp"
 #include "sim/world.hpp"
 #include "step_data.hpp"
 
@@ -52,6 +54,63 @@ TEST(Rescue, ARescuedUnitRescuesLaterOnesInTheSamePass) {
     EXPECT_EQ(w.units[far].owner, 2);
     ASSERT_EQ(w.rescues.size(), 2u);
     EXPECT_EQ(w.rescues[1].unit, w.units[second].id);
+}
+
+// Every rescuable unit against every unit that may rescue, in list order: the rules plainly.
+std::vector<Rescue> reference_rescue(World& w) {
+    std::vector<Rescue> out;
+    const auto rescuer = [&](const SimUnit& v) {
+        if (!v.alive || v.owner >= 8 || v.owner >= w.players.size()) return false;
+        const Player& q = w.players[v.owner];
+        return !q.rescuable && !q.defeated && !q.is_computer && !is_resource_type(v.unit_type) &&
+               v.unit_type != 214;
+    };
+    const auto box = [&](const SimUnit& v) {
+        return unit_box(&w.game_data->units[v.unit_type], fixed_to_px(v.x), fixed_to_px(v.y));
+    };
+    for (SimUnit& u : w.units) {
+        if (!u.alive || u.owner >= w.players.size() || !w.players[u.owner].rescuable) continue;
+        for (const SimUnit& b : w.units) {
+            if (&b == &u || !rescuer(b)) continue;
+            const auto [gx, gy] = box_gaps(box(u), box(b));
+            if (std::max(gx, gy) >= 37) continue;
+            u.owner = b.owner;
+            out.push_back(Rescue{u.id, b.owner});
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(Rescue, CrowdedFieldsGoToTheFirstRescuerInReach) {
+    const std::uint16_t types[] = {MARINE, ZEALOT, HALL, GATEWAY, MINERALS, PYLON};
+    Lcg rng(4242);
+    for (int round = 0; round < 30; ++round) {
+        World w = step_world(6);
+        w.players[2].rescuable = true;
+        w.players[3].rescuable = true;
+        w.players[4].is_computer = true;
+        w.players[5].defeated = round % 2 == 0;
+        const std::int32_t area = round % 3 == 0 ? 300 : 1200;
+        for (int k = 0; k < 160; ++k) {
+            const auto i = add(w, static_cast<std::uint8_t>(rng.next() % 6), types[rng.next() % std::size(types)],
+                               100 + static_cast<std::int32_t>(rng.next() % area),
+                               100 + static_cast<std::int32_t>(rng.next() % area));
+            w.units[i].alive = rng.next() % 12 != 0;
+        }
+        // A unit far off the map widens the buckets.
+        if (round % 5 == 4) w.units[add(w, 1, MARINE, 50, 50)].x = px_to_fixed(3'000'000);
+        World want = w;
+        const std::vector<Rescue> expected = reference_rescue(want);
+        w.step_rescue();
+        ASSERT_EQ(w.rescues, expected) << "round " << round;
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            ASSERT_EQ(w.units[i].owner, want.units[i].owner) << "round " << round << ", unit " << i;
+        }
+        if (round == 0) {
+            EXPECT_GE(expected.size(), 10u);
+        }
+    }
 }
 
 TEST(Score, NewlyCompletedUnitsCountOnce) {

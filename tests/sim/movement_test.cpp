@@ -7,6 +7,7 @@
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/rng.hpp"
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
@@ -587,6 +588,67 @@ TEST(MovementPlan, AGoalInsideTheStartCellIsReached) {
     EXPECT_TRUE(arrived);
     EXPECT_LE(std::abs(w.units[u].x - fx(96)), 256);
     EXPECT_LE(std::abs(w.units[u].y - fx(96)), 256);
+}
+
+// Plans the World reuses give the same waypoints as a fresh search, whatever of the request
+// changed since the unit's last plan: nothing, the points within their cells, a start or goal
+// cell, the clearance box, or the blockers. Goals behind a wall and inside it (the search then
+// moves the goal to a free cell) are among them.
+TEST(MovementPlan, ReusedPlansAreTheFreshPlans) {
+    WorldBuilder b(movement_data());
+    b.size(32, 32);
+    for (std::uint32_t r = 4; r < 100; ++r) b.block_cell(60, r);  // a wall at x 480..487
+    for (std::uint32_t c = 20; c < 60; ++c) b.block_cell(c, 40);
+    World w = b.build();
+    const auto hall = add(w, 1, HALL, 700, 500);  // box 660..740 x 460..540
+    Lcg rng(99);
+    struct Change {
+        int start_px, goal_px;  // largest move of the point, pixels
+        bool box, blockers;
+        const char* what;
+    } const changes[] = {
+        {0, 0, false, false, "nothing"},
+        {2, 0, false, false, "the start point a little"},
+        {0, 3, false, false, "the goal point a little"},
+        {12, 12, false, false, "both points by about a cell"},
+        {0, 0, true, false, "the clearance box"},
+        {0, 0, false, true, "the blockers"},
+    };
+    path::PathRequest q{.start_x = 200, .start_y = 200, .goal_x = 700, .goal_y = 250, .half_width = 4,
+                        .half_height = 4};
+    const auto nudge = [&](std::int32_t& v, int by, std::int32_t lo, std::int32_t hi) {
+        if (by > 0) v = std::clamp(v + static_cast<std::int32_t>(rng.next() % (2 * by + 1)) - by, lo, hi);
+    };
+    int reused_shapes = 0;
+    for (int k = 0; k < 400; ++k) {
+        const Change& c = changes[rng.next() % std::size(changes)];
+        if (k % 25 == 0) {  // a new start and goal: anywhere, in the wall, or across the hall
+            q.start_x = 20 + static_cast<std::int32_t>(rng.next() % 980);
+            q.start_y = 20 + static_cast<std::int32_t>(rng.next() % 980);
+            q.goal_x = k % 100 == 0 ? 484 : 20 + static_cast<std::int32_t>(rng.next() % 980);
+            q.goal_y = 20 + static_cast<std::int32_t>(rng.next() % 980);
+            if (k % 100 == 50) q = {640, 500, 760, 500, 4, 4, false};
+        }
+        nudge(q.start_x, c.start_px, 8, 1015);
+        nudge(q.start_y, c.start_px, 8, 1015);
+        nudge(q.goal_x, c.goal_px, 8, 1015);
+        nudge(q.goal_y, c.goal_px, 8, 1015);
+        if (c.box) {
+            q.half_width = 4 + static_cast<std::int32_t>(rng.next() % 3);
+            q.half_height = 4 + static_cast<std::int32_t>(rng.next() % 3);
+        }
+        if (c.blockers) w.units[hall].lifted = !w.units[hall].lifted;
+        const std::size_t unit = rng.next() % 3;  // a few units, each with its own last plan
+        w.collect_path_blockers();
+        const bool found = w.plan_path(unit, q);
+        const auto fresh = path::find_path_with_regions(w.terrain, w.path_blockers, q, &w.region_map);
+        ASSERT_EQ(found, fresh.has_value()) << c.what << ", request " << k;
+        if (fresh) {
+            ASSERT_EQ(w.path_work.plan.waypoints, fresh->waypoints) << c.what << ", request " << k;
+            reused_shapes += fresh->waypoints.size() >= 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(reused_shapes, 80);  // most plans turn, so the last waypoint is not all there is
 }
 
 }  // namespace

@@ -424,5 +424,79 @@ TEST(Targeting, GridAnswersLikeTheScanForFarFlungUnitsAndTies) {
     EXPECT_EQ(empty.acquire_target(late, none), id_of(empty, foe));
 }
 
+// Units that move after the grid is built, as the order phase moves them: within their bucket,
+// into another one, beyond the grid's extent, and changing owner. Each change passes through
+// sync_target_grid, and the grid must keep answering as the full scan does.
+TEST(Targeting, GridStaysExactAsUnitsLeaveTheirBuckets) {
+    // A foe far out of range that runs up to the seeker in one move, out of its bucket.
+    {
+        World w = make_world();
+        const auto seeker = add(w, 0, SOLDIER, 100, 100);
+        const auto foe = add(w, 1, DUMMY, 1500, 1500);
+        TargetGrid grid;
+        w.build_target_grid(grid);
+        ASSERT_FALSE(w.acquire_target(seeker, grid));
+        w.units[foe].x = px_to_fixed(150);
+        w.units[foe].y = px_to_fixed(100);
+        World::sync_target_grid(grid, w.units[foe], foe);
+        EXPECT_EQ(grid.loose.size(), 1u);
+        EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, foe));
+        // Moving on, out of reach again, it is no longer acquired.
+        w.units[foe].x = px_to_fixed(1900);
+        World::sync_target_grid(grid, w.units[foe], foe);
+        EXPECT_FALSE(w.acquire_target(seeker, grid));
+    }
+    Lcg rng(777);
+    struct Move {
+        std::int32_t spread;  // largest step, pixels
+        int owner_every;      // change the owner of every n-th moved unit; 0: never
+        const char* what;
+    } const moves[] = {
+        {6, 0, "small steps, mostly within the bucket"},
+        {300, 0, "steps across buckets"},
+        {2500, 0, "steps beyond the grid's extent"},
+        {40, 3, "steps and changes of owner"},
+        {0, 2, "changes of owner in place"},
+    };
+    for (const Move& mv : moves) {
+        for (int round = 0; round < 6; ++round) {
+            World w = make_world();
+            const std::uint16_t types[] = {SOLDIER, TANK, SPOTTER, DUMMY, BIRD, CARRIER, LONG_GUN, 0};
+            for (int k = 0; k < 90; ++k) {
+                const auto i = add(w, static_cast<std::uint8_t>(rng.next() % 5),
+                                   types[rng.next() % std::size(types)],
+                                   300 + static_cast<std::int32_t>(rng.next() % 900),
+                                   300 + static_cast<std::int32_t>(rng.next() % 900));
+                w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
+            }
+            TargetGrid grid;
+            w.build_target_grid(grid);
+            // Several moves one after another, each followed by every search, as in one phase.
+            for (int pass = 0; pass < 4; ++pass) {
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    if (rng.next() % 3 != 0) continue;
+                    SimUnit& u = w.units[i];
+                    const auto step = [&] {
+                        return static_cast<std::int32_t>(rng.next() % (2 * mv.spread + 1)) - mv.spread;
+                    };
+                    u.x = px_to_fixed(std::clamp(fixed_to_px(u.x) + step(), 0, 2047));
+                    u.y = px_to_fixed(std::clamp(fixed_to_px(u.y) + step(), 0, 2047));
+                    if (mv.owner_every > 0 && rng.next() % mv.owner_every == 0) {
+                        u.owner = static_cast<std::uint8_t>(rng.next() % 5);
+                    }
+                    World::sync_target_grid(grid, u, i);
+                }
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    ASSERT_EQ(w.acquire_target(i, grid), reference_acquire(w, i))
+                        << mv.what << ", round " << round << ", pass " << pass << ", unit " << i;
+                }
+            }
+            if (mv.spread >= 300) {
+                EXPECT_FALSE(grid.loose.empty()) << mv.what;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::sim

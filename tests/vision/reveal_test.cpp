@@ -116,6 +116,15 @@ TEST(Reveal, MapEdges) {
     f.units[add(f, 0, FLYER, centre(19), centre(5))].x = centre(21) * 256;
     f.update_vision();
     EXPECT_EQ(seen_tiles(*f.vision, 0), disc_tiles(7, 21, 5, [](int dx, int dy) { return dx <= -2 && 5 + dy >= 0; }));
+
+    // Flyers of two players below the bottom edge, one column, rows 21 and 23: each sees its
+    // own part of the map, though both fall in the last row of viewers.
+    World b = world_on(fixtures::open_terrain(20, 20));
+    b.units[add(b, 0, FLYER, centre(5), centre(19))].y = centre(21) * 256;
+    b.units[add(b, 1, FLYER, centre(5), centre(19))].y = centre(23) * 256;
+    b.update_vision();
+    EXPECT_EQ(seen_tiles(*b.vision, 0), disc_tiles(7, 5, 21, [](int dx, int dy) { return 5 + dx >= 0 && dy <= -2; }));
+    EXPECT_EQ(seen_tiles(*b.vision, 1), disc_tiles(7, 5, 23, [](int dx, int dy) { return 5 + dx >= 0 && dy <= -4; }));
 }
 
 TEST(Reveal, NegativePointsAndHighPlayersRevealNothing) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "ai.hpp"
+#include "aiscript/campaign_ai.hpp"
 #include "audio.hpp"
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
@@ -30,9 +32,11 @@
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
 #include "hotkey_data.hpp"
+#include "lan_host.hpp"
 #include "lan_ui.hpp"
 #include "map.hpp"
 #include "map_catalogue.hpp"
+#include "menu.hpp"
 #include "mp.hpp"
 #include "profile.hpp"
 #include "render.hpp"
@@ -105,6 +109,13 @@ struct PendingRow {
     CellRange columns;
 };
 
+// A track being decoded in the background; the decoded samples come once (nothing when the
+// decode failed).
+using MusicPrefetch = vornakel::Receiver<std::optional<vornakel::SharedSamples>>;
+// The main thread's prefetches by track name (only the main thread touches it); a track is
+// prefetched once while its entry stands.
+inline std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
+
 struct App {
     // Every member at its empty start around the first World; build_app fills the rest.
     explicit App(vornakel::sim::World first_world);
@@ -152,7 +163,7 @@ struct App {
     std::vector<std::uint32_t> selection;                                   // 32
     std::array<std::vector<std::uint32_t>, 10> control_groups;              // 33
     std::vector<vornakel::ai::SimpleAi> simple_ais;                         // 34
-    // 35 campaign_ais: later, with the AI-script interpreter
+    std::vector<vornakel::aiscript::CampaignAi> campaign_ais;               // 35
     std::vector<MapEntry> maps;                                             // 36
     std::vector<vornakel::campaign::BriefingPage> briefing_pages;           // 37
     // 38 lobby_state, 39 briefing_state: later, with the lobby and briefing screens
@@ -195,7 +206,7 @@ struct App {
     std::filesystem::path saves_dir;                                        // 76
     std::filesystem::path replays_dir;                                      // 77
     std::optional<vornakel::replay::SaveFile> replay;                       // 78
-    // 79 net: later, with the LAN session
+    std::optional<NetSession> net;                                          // 79
     LanUi lan_ui;                                                           // 80
     MpState mp;                                                             // 81
     std::optional<MenuLayers> menu_layers;                                  // 82
@@ -238,6 +249,7 @@ struct App {
     bool briefing_shown = false;
     bool paused = false;
     bool quit_requested = false;
+    std::uint64_t match_generation = 0;  // raised by each new match's World
     bool fog_enabled = true;
     bool debug_input = false;
     bool ingame_options = false;
@@ -278,6 +290,34 @@ struct App {
     std::uint8_t hotkey_race_tab = NO_PICK8;
     std::uint32_t target_command = NO_PICK32;
     std::array<std::uint8_t, 2> score_picks{NO_PICK8, NO_PICK8};
+
+    // --- game loop (update.cpp) ---
+    vornakel::menu::MenuScreen menu_screen;  // the front-end screen shown
+    float step_accumulator = 0;  // steps owed; the fraction carries from frame to frame
+    std::optional<std::pair<float, float>> sent_volumes;  // music, effects
+    std::uint32_t volume_messages = 0;  // volume changes sent (dropped without an audio thread)
+    std::uint32_t result_countdown = 0;  // steps before the end-of-game panel shows
+    std::optional<std::size_t> next_map;  // what follows a won mission
+    std::optional<std::pair<Clock::time_point, std::uint8_t>> score_finish_at;
+    std::uint8_t score_tab = 0;
+    std::array<std::optional<Clock::time_point>, 2> score_clocks{};  // the score screen's display clocks
+    // The local player's latest transmission cue: its portrait id and when it ends.
+    std::optional<std::pair<std::uint16_t, Clock::time_point>> talk_cue;
+    bool talk_cue_new = false;
+    Clock::time_point intro_started{};  // when the current intro video began
+    // Read positions in the World's append-only queues, for the match `queues_generation`.
+    vornakel::ai::ScriptRequestReader script_requests;
+    vornakel::TriggerQueueReader<vornakel::TriggerTransmission> transmission_reader;
+    vornakel::TriggerQueueReader<vornakel::TriggerPortrait> portrait_reader;
+    std::size_t rescue_seen = 0;
+    std::uint64_t queues_generation = 0;
+    // The text LAN screen's hosting; it stands down while the multiplayer lobby hosts.
+    std::optional<HostedLobby> hosted_lobby;
+    bool mp_lobby_hosting = false;
+
+    // The monotonic clock every timer of the App reads: steady_clock unless a source is set.
+    std::function<Clock::time_point()> clock_source;
+    Clock::time_point now() const { return clock_source ? clock_source() : Clock::now(); }
 
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
@@ -330,6 +370,40 @@ struct App {
     // The mission music of the start map; resets the race-track counter.
     void start_mission_music();
 
+    // Starts decoding a track in the background; nothing while the music player is not built.
+    std::optional<MusicPrefetch> prefetch_music(std::string_view track);
+    // The victory or defeat music.
+    void play_result_music(bool won);
+    // The trigger sound and music cues of the frame.
+    void follow_trigger_cues();
+
+    // --- game loop (update.cpp) ---
+    // One frame: profiles, volumes, then the intro, the front end, the briefing or the match.
+    void update();
+    // Exactly one simulation step with the computer players and the pending cheat codes.
+    void step_once();
+    // Transmission cues, the rescue sound and selection pruning after the frame's steps, then
+    // check_game_result.
+    void after_steps();
+    void check_game_result();
+    // The frame's geometry from the framebuffer's size.
+    void update_view(std::uint32_t width, std::uint32_t height);
+    // Whose view is shown: the local player, else the owner of the first live selected unit,
+    // else 0.
+    std::uint8_t view_player() const;
+    void show_sim_error(vornakel::sim::SimError code);
+    // stat_txt string n (1-based) as the in-game error line; nothing outside the table.
+    void show_game_error(std::size_t n);
+    // The status line, for 4 s.
+    void status(std::string text);
+    // The two lines of the end-of-game panel an observer sees.
+    std::string observer_result_text() const;
+    // The text LAN screen's host side: an announcement at most once a second, then one admission
+    // step; a full lobby starts.
+    void host_lobby_step();
+    // The local player's index when it is a player of the World.
+    std::optional<std::uint8_t> local_index() const;
+
     // --- intro (intro.cpp) ---
     // Replaces the playlist, starts at its first video and sets `intro_playing`; with no map the
     // menus follow the playlist.
@@ -355,9 +429,25 @@ struct App {
     // --- front end (menu_input.cpp) ---
     void handle_menu(panewick::Window& window);
 
+    // --- sessions and results of later subsystems (results.cpp) ---
+    std::optional<std::size_t> resolve_next_map();
+    void record_game_result(bool won);
+    void finish_score(std::uint8_t how);
+    void update_briefing();
+    void update_replay();
+    void lan_start_hosted();
+    void update_net();
+
     // --- sessions (session.cpp) ---
     void load_map(std::size_t index);
     void load_save(const std::filesystem::path& path, bool as_replay);
+
+    // --- hotkey editor (hotkeys.cpp) ---
+    // The editor's Save: writes `hotkey_bindings` to the key-binding file of the data root, or of
+    // `path`; only a written table becomes `saved_hotkey_bindings`. A failure, or no path, keeps
+    // the committed copy, prints one line to standard error and returns the error's text.
+    std::expected<void, std::string> save_hotkeys();
+    std::expected<void, std::string> save_hotkeys(const std::optional<std::filesystem::path>& path);
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
@@ -382,6 +472,15 @@ void put_option(vornakel::profile::GameOptions& options, const vornakel::profile
 // The walk of App::credits_fallback_fonts over any reader (nothing: absent or unreadable).
 std::optional<vornakel::text::UiFont> first_font(std::span<const std::string_view> candidates,
                                            const std::function<std::optional<vornakel::Bytes>(std::string_view)>& read);
+
+// The score screen's background: by the local player's race and the result, or the observer's.
+std::string score_backdrop_path(std::optional<vornakel::sim::Race> race, bool won, bool observer);
+// The match music's next step after `playing` of the current track: the track to play now (the
+// counter moves on), or nothing with `prefetch` naming the track to decode meanwhile (empty for
+// the victory and defeat music, which do not rotate).
+std::optional<std::string> match_track_choice(std::string_view current, std::uint8_t& counter,
+                                              std::optional<vornakel::sim::Race> race, Clock::duration playing,
+                                              std::string& prefetch);
 
 // Seconds since the Unix epoch; 0 when the clock is before it.
 std::uint64_t unix_now();

@@ -10,12 +10,14 @@ void App::begin_intro(std::vector<std::string> videos, std::optional<std::size_t
     intro_index = 0;
     intro_map = then_map;
     intro_playing = true;
+    intro_started = now();
     note_call(fmt::format("begin_intro {}", intro_playlist.empty() ? "" : intro_playlist.front()));
 }
 
 void App::advance_intro() {
     if (intro_index + 1 < intro_playlist.size()) {
         ++intro_index;
+        intro_started = now();
         return;
     }
     intro_playing = false;

@@ -22,6 +22,21 @@ void App::play_music(std::string_view track, Clock::time_point now) {
     music_started = now;
 }
 
+std::optional<MusicPrefetch> App::prefetch_music(std::string_view track) {
+    // The background decode comes with the music player.
+    note_call(fmt::format("prefetch_music {}", track));
+    return std::nullopt;
+}
+
+void App::play_result_music(bool won) {
+    // The result tracks come with the music player.
+    note_call(fmt::format("play_result_music {}", won ? "victory" : "defeat"));
+}
+
+void App::follow_trigger_cues() {
+    // The trigger sounds and music come with the sound player; called every frame, so unrecorded.
+}
+
 void App::start_mission_music() {
     // The ready-room track and the announcer's line come with the music player.
     note_call("start_mission_music");
