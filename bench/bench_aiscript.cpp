@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "aiscript/thread.hpp"
+#include "aiscript/campaign_ai.hpp"
 #include "fixtures/ai_scripts.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"

@@ -28,6 +28,11 @@ constexpr AiScriptId ai_script_id(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
+// The little-endian value of an id's bytes; the inverse of the above.
+constexpr std::uint32_t ai_script_value(const AiScriptId& id) {
+    return std::uint32_t{id[0]} | std::uint32_t{id[1]} << 8 | std::uint32_t{id[2]} << 16 |
+           std::uint32_t{id[3]} << 24;
+}
 // The id spelt by four characters, e.g. "TMCu".
 constexpr AiScriptId ai_script_id(std::string_view four) {
     AiScriptId id{};

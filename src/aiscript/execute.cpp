@@ -1,4 +1,4 @@
-#include "aiscript/thread.hpp"
+#include "aiscript/campaign_ai.hpp"
 
 #include "sim/world.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "aiscript/thread.hpp"
+#include "aiscript/campaign_ai.hpp"
 #include "aiscript/unit_view.hpp"
 #include "sim/production.hpp"
 #include "sim/unit_kinds.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "aiscript/thread.hpp"
+#include "aiscript/campaign_ai.hpp"
 #include "fixtures/ai_scripts.hpp"
 #include "fixtures/world_builder.hpp"
 

@@ -41,7 +41,7 @@ std::size_t depth_of(const CampaignAi& t) {
 TEST(AiThread, StartsAtItsStartValues) {
     const CampaignAi t = thread_of("Wait 5\nGoto 0\n", 3);
     EXPECT_EQ(t.instructions.size(), 2u);
-    EXPECT_EQ(t.script_id, ai_script_id("TEST"));
+    EXPECT_EQ(ai_script_id(t.script), ai_script_id("TEST"));
     EXPECT_EQ(t.player, 3);
     EXPECT_EQ(t.pc, 0u);
     EXPECT_EQ(t.rng, 0x9e3779b97f4a7c15ull);
