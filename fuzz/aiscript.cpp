@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "aiscript.hpp"
-#include "aiscript/thread.hpp"
+#include "aiscript/campaign_ai.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -16,10 +16,14 @@ using namespace vornakel;
 
 namespace {
 
-// Enough steps for the 24-tick request pass of both players; the World itself does not step,
-// so a run stays cheap.
-constexpr int STEPS = 26;
+// Threads start at tick 22 and run 4 steps: the 24-tick request pass falls at tick 23 for
+// player 1 and at 24 for player 0. The World itself does not step, so a run stays cheap.
+constexpr std::uint64_t FIRST_TICK = 22;
+constexpr int STEPS = 4;
 constexpr std::size_t RUN_SCRIPTS = 2;
+// Only short scripts run: every child of a 256-thread tree holds its own decoded copy, and
+// parsing and decoding already see every input whole.
+constexpr std::size_t RUN_CODE_CAP = 256;
 
 void check_decoded(ByteSpan code) {
     const auto ins = aiscript::decode(code);
@@ -54,6 +58,7 @@ std::size_t tree_depth(const aiscript::CampaignAi& t) {
 
 void run(const AiScript& script, std::uint8_t player) {
     sim::World w = base_world();
+    w.tick = FIRST_TICK;
     aiscript::CampaignAi t(player, script);
     for (int s = 0; s < STEPS; ++s) {
         t.update(w, sim::Point{700, 700});
@@ -81,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (s.code().size() > file.size()) __builtin_trap();
         if (set.get(s.id) == nullptr) __builtin_trap();
         check_decoded(s.code());
-        if ((mode & 2) && ran < RUN_SCRIPTS && !s.code().empty()) {
+        if ((mode & 2) && ran < RUN_SCRIPTS && !s.code().empty() && s.code().size() <= RUN_CODE_CAP) {
             run(s, static_cast<std::uint8_t>(ran % 2));
             ++ran;
         }
     }
-    if (mode & 4) {
+    if ((mode & 4) && file.size() <= RUN_CODE_CAP) {
         AiScript raw;
         raw.bytes = std::make_shared<const Bytes>(file.begin(), file.end());
         run(raw, 0);
