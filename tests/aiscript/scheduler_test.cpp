@@ -57,6 +57,7 @@ TEST(AiScheduler, RequestsStartOneThreadPerPlayerAndScript) {
     EXPECT_EQ(std::tie(m.ais[0].player, m.ais[0].script), std::make_tuple(std::uint8_t{0}, id_value("LOOP")));
     EXPECT_EQ(std::tie(m.ais[1].player, m.ais[1].script), std::make_tuple(std::uint8_t{1}, id_value("LOOP")));
     EXPECT_EQ(std::tie(m.ais[2].player, m.ais[2].script), std::make_tuple(std::uint8_t{0}, id_value("WAIT")));
+    EXPECT_FALSE(m.ais[0].start_point.has_value());  // the request gave no location
     // "Goto 0" runs 128 times in each step, starting in the step of the request.
     EXPECT_EQ(m.ais[0].executed, 128u);
     m.step();
