@@ -460,12 +460,13 @@ void start_requested_scripts(const World& world, MatchScripts& scripts) {
             return a.player == r.player && a.script == r.script && !a.finished();
         });
         if (running || r.player > std::numeric_limits<std::uint8_t>::max()) continue;
-        const std::optional<bool> main = aiscript::find_script(world.game_data->aiscript, r.script);
-        if (!main.value_or(false) && !aiscript::find_script(world.game_data->dvscript, r.script)) continue;
-        aiscript::CampaignAi& ai = scripts.ais.emplace_back(static_cast<std::uint8_t>(r.player), r.script);
-        ai.at_location = r.at_location;
-        ai.x = r.x;
-        ai.y = r.y;
+        // The expansion's set serves an id the main set lacks or holds no code for.
+        const AiScriptId id = ai_script_id(r.script);
+        const AiScript* script = world.game_data->aiscript.get(id);
+        if (!script || script->code().empty()) script = world.game_data->dvscript.get(id);
+        if (!script) continue;
+        aiscript::CampaignAi& ai = scripts.ais.emplace_back(static_cast<std::uint8_t>(r.player), *script);
+        if (r.at_location) ai.start_point = Point{r.x, r.y};
     }
 }
 

@@ -1,36 +1,82 @@
 #include "aiscript/campaign_ai.hpp"
 
-#include "core/bytes.hpp"
+#include <algorithm>
+#include <utility>
+
+#include "aiscript/unit_view.hpp"
+#include "sim/world.hpp"
 
 namespace vornakel::aiscript {
 
-void CampaignAi::update(sim::World&, std::optional<sim::Point>) {
-    // The interpreter comes with the AI scripts; until then a script only counts its steps.
-    ++updates;
+CampaignAi::CampaignAi(std::uint8_t player_index, AiScript s)
+    : instructions(decode(s.code())), record(std::move(s)), script(ai_script_value(record.id)),
+      player(player_index) {}
+
+std::size_t CampaignAi::label_index(std::uint16_t label) const {
+    const auto it = std::ranges::lower_bound(instructions, std::size_t{label}, {},
+                                             &AiInstruction::position);
+    return static_cast<std::size_t>(it - instructions.begin());
 }
 
-namespace {
-std::uint32_t u32_at(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+std::size_t CampaignAi::tree_size() const {
+    std::size_t n = 1;
+    for (const CampaignAi& c : children) n += c.tree_size();
+    return n;
 }
-}  // namespace
 
-std::optional<bool> find_script(const AiScriptSet& set, std::uint32_t id) {
-    const Bytes& b = set.bytes;
-    if (b.size() <= 3 || set.entry_size < 8) return std::nullopt;
-    const std::uint32_t table = u32_at(b, 0);
-    if (table >= b.size()) return std::nullopt;
-    std::optional<bool> found;
-    for (std::size_t at = table; b.size() - at >= set.entry_size; at += set.entry_size) {
-        const std::uint32_t entry_id = u32_at(b, at);
-        if (entry_id == 0) break;
-        // Code runs from its offset to the next larger one, the table or the file's end: it is
-        // non-empty exactly when the offset lies before the table.
-        const std::uint32_t code = u32_at(b, at + 4);
-        if (entry_id == id) found = code != 0 && code < table;
+void CampaignAi::spawn_thread(std::uint16_t label) {
+    if (children.size() >= CHILD_CAP || forked_labels.contains(label)) return;
+    if (std::size_t{depth} + 1 > TREE_DEPTH_CAP) return;
+    const std::size_t threads = room_.threads ? *room_.threads : tree_size();
+    if (threads >= TREE_THREAD_CAP) return;
+    forked_labels.insert(label);
+    // The same script: the decoded list is copied rather than decoded again.
+    CampaignAi child(player, AiScript{});
+    child.record = record;
+    child.script = script;
+    child.instructions = instructions;
+    child.pc = label_index(label);
+    child.persistent = persistent;
+    child.army_topup = army_topup;
+    child.start_point = start_point;
+    child.depth = static_cast<std::uint8_t>(depth + 1);
+    children.push_back(std::move(child));
+    if (room_.threads) ++*room_.threads;
+}
+
+void CampaignAi::update(sim::World& world, std::optional<sim::Point> target) {
+    const UnitViewScope view(world, player);
+    std::size_t threads = tree_size();
+    update_in(world, target, threads);
+}
+
+void CampaignAi::update_in(sim::World& world, std::optional<sim::Point> target,
+                           std::size_t& threads) {
+    if (player >= world.players.size()) return;
+    if (town_started) worker_upkeep(world);  // supply upkeep included
+    keep_workers_mining(world);
+    if (town_started) army_top_up(world);
+
+    if (pc >= instructions.size()) {
+        done = true;
+    } else if (!done && world.tick >= wake_tick) {
+        room_.threads = &threads;
+        for (std::size_t n = 0; n < STEP_INSTRUCTION_CAP; ++n) {
+            ++executed;
+            if (!execute(world, target, instructions[pc]) || pc >= instructions.size()) break;
+        }
+        room_.threads = nullptr;
     }
-    return found;
+
+    std::vector<CampaignAi> running = std::move(children);
+    children.clear();
+    for (CampaignAi& child : running) {
+        child.update_in(world, target, threads);
+        if (!child.done) children.push_back(std::move(child));
+    }
+
+    // The defence response and the attack party come with the attack and defence rules.
+    start_pending_research(world);
 }
 
 }  // namespace vornakel::aiscript

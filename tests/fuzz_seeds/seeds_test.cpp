@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
+#include "aiscript.hpp"
 #include "iscript.hpp"
 #include "launch_options.hpp"
 #include "map_catalogue.hpp"
@@ -172,6 +174,17 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              return raw && !raw->actions.empty();
          }},
         {"install_sets", [](ByteSpan b) { return button_sets::parse_install_sets(b).has_value(); }},
+        {"aiscript",
+         [](ByteSpan b) {
+             // The mode byte, then a table with a script that has code, or code to run raw.
+             if (b.empty()) return false;
+             const ByteSpan rest = b.subspan(1);
+             if (b[0] & 4) return !aiscript::decode(rest).empty();
+             const AiScriptSet set = aiscript::parse_table(rest, b[0] & 1 ? 8 : 16);
+             return std::ranges::any_of(set.scripts, [](const AiScript& s) {
+                 return !aiscript::decode(s.code()).empty();
+             });
+         }},
         {"iscript", [](ByteSpan b) { return Iscript::parse(b).has_value(); }},
         {"json_strings", [](ByteSpan b) { return !parse_json_strings(b).empty(); }},
         {"launch_options",

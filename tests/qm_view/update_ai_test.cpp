@@ -17,23 +17,31 @@ void put32(vornakel::Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-// A script file with one code byte per script that has code, then the table.
-AiScriptSet script_set(std::vector<std::pair<std::uint32_t, bool>> entries, std::size_t entry_size = 16) {
+using Entries = std::vector<std::pair<std::uint32_t, bool>>;
+constexpr std::uint32_t GOTO_0_SIZE = 3;  // a script's code: "Goto 0", 128 instructions a step
+
+// A script file with "Goto 0" as the code of each script that has code, then the table.
+vornakel::Bytes script_file(const Entries& entries, std::size_t entry_size = 16) {
     vornakel::Bytes b;
     const auto coded = static_cast<std::uint32_t>(std::count_if(entries.begin(), entries.end(), [](auto& e) { return e.second; }));
-    put32(b, 4 + coded);
-    for (std::uint32_t i = 0; i < coded; ++i) b.push_back(0x30);
+    put32(b, 4 + GOTO_0_SIZE * coded);
+    for (std::uint32_t i = 0; i < GOTO_0_SIZE * coded; ++i) b.push_back(0x00);  // Goto 0
     std::uint32_t code = 4;
     for (const auto& [id, has_code] : entries) {
         put32(b, id);
-        put32(b, has_code ? code++ : 0);
+        put32(b, has_code ? code : 0);
+        if (has_code) code += GOTO_0_SIZE;
         if (entry_size == 16) {
             put32(b, 0);
             put32(b, 0);
         }
     }
     b.resize(b.size() + entry_size, 0);
-    return vornakel::aiscript::parse_table(b, entry_size);
+    return b;
+}
+
+AiScriptSet script_set(const Entries& entries, std::size_t entry_size = 16) {
+    return vornakel::aiscript::parse_table(script_file(entries, entry_size), entry_size);
 }
 
 struct Match {
@@ -59,35 +67,41 @@ struct Match {
 };
 
 TEST(ScriptLookup, MainAndExpansionTables) {
-    const AiScriptSet set = script_set({{ID_A, true}, {ID_B, false}, {ID_C, true}, {ID_C, false}});
-    EXPECT_EQ(vornakel::aiscript::find_script(set, ID_A), true);
-    EXPECT_EQ(vornakel::aiscript::find_script(set, ID_B), false);
-    EXPECT_EQ(vornakel::aiscript::find_script(set, ID_C), false);  // the later entry counts
-    EXPECT_FALSE(vornakel::aiscript::find_script(set, 0x99).has_value());
-    const AiScriptSet eight = script_set({{ID_B, true}}, 8);
-    EXPECT_EQ(vornakel::aiscript::find_script(eight, ID_B), true);
+    const vornakel::Bytes file = script_file({{ID_A, true}, {ID_B, false}, {ID_C, true}, {ID_C, false}});
+    const AiScriptSet set = vornakel::aiscript::parse_table(file, 16);
+    const auto code_size = [](const AiScriptSet& s, std::uint32_t id) -> std::optional<std::size_t> {
+        const vornakel::AiScript* script = s.get(vornakel::ai_script_id(id));
+        if (!script) return std::nullopt;
+        return script->code().size();
+    };
+    EXPECT_EQ(code_size(set, ID_A), GOTO_0_SIZE);
+    EXPECT_EQ(code_size(set, ID_B), 0u);
+    EXPECT_EQ(code_size(set, ID_C), 0u);  // the later entry counts
+    EXPECT_FALSE(code_size(set, 0x99).has_value());
+    EXPECT_EQ(code_size(script_set({{ID_B, true}}, 8), ID_B), GOTO_0_SIZE);
     // A table offset past the end, a cut entry and the empty set hold nothing.
-    vornakel::Bytes bad = set.bytes;
+    vornakel::Bytes bad = file;
     bad[0] = 0xFF;
-    EXPECT_FALSE(vornakel::aiscript::find_script(vornakel::aiscript::parse_table(bad, 16), ID_A).has_value());
-    vornakel::Bytes cut(set.bytes.begin(), set.bytes.begin() + 4 + 2 + 15);
-    EXPECT_FALSE(vornakel::aiscript::find_script(vornakel::aiscript::parse_table(cut, 16), ID_A).has_value());
-    EXPECT_FALSE(vornakel::aiscript::find_script(AiScriptSet{}, ID_A).has_value());
+    EXPECT_TRUE(vornakel::aiscript::parse_table(bad, 16).empty());
+    const vornakel::Bytes cut(file.begin(), file.begin() + 4 + 2 * GOTO_0_SIZE + 15);
+    EXPECT_FALSE(code_size(vornakel::aiscript::parse_table(cut, 16), ID_A).has_value());
+    EXPECT_FALSE(code_size(AiScriptSet{}, ID_A).has_value());
 }
 
 TEST(ScriptRequests, WhichSetServesARequest) {
     struct Case {
         const char* name;
-        std::vector<std::pair<std::uint32_t, bool>> main, expansion;
+        Entries main, expansion;
         bool starts;
+        std::uint64_t executed;  // instructions run in the first step
     };
     const std::vector<Case> cases = {
-        {"main with code", {{ID_A, true}}, {}, true},
-        {"main without code, expansion has it", {{ID_A, false}}, {{ID_A, true}}, true},
-        {"main without code, expansion without code", {{ID_A, false}}, {{ID_A, false}}, true},
-        {"main without code only", {{ID_A, false}}, {{ID_B, true}}, false},
-        {"only in the expansion", {{ID_B, true}}, {{ID_A, true}}, true},
-        {"in neither", {{ID_B, true}}, {{ID_C, true}}, false},
+        {"main with code", {{ID_A, true}}, {}, true, 128},
+        {"main without code, expansion has it", {{ID_A, false}}, {{ID_A, true}}, true, 128},
+        {"main without code, expansion without code", {{ID_A, false}}, {{ID_A, false}}, true, 0},
+        {"main without code only", {{ID_A, false}}, {{ID_B, true}}, false, 0},
+        {"only in the expansion", {{ID_B, true}}, {{ID_A, true}}, true, 128},
+        {"in neither", {{ID_B, true}}, {{ID_C, true}}, false, 0},
     };
     for (const Case& c : cases) {
         Match m(script_set(c.main), script_set(c.expansion, 8));
@@ -96,9 +110,11 @@ TEST(ScriptRequests, WhichSetServesARequest) {
         ASSERT_EQ(m.app.campaign_ais.size(), c.starts ? 1u : 0u) << c.name;
         if (!c.starts) continue;
         const auto& ai = m.app.campaign_ais.front();
-        EXPECT_EQ(std::tie(ai.player, ai.script, ai.at_location, ai.x, ai.y),
-                  std::make_tuple(std::uint8_t{1}, ID_A, std::uint32_t{1}, 96, -32)) << c.name;
-        EXPECT_EQ(ai.updates, 1u) << c.name;  // it runs in the step that started it
+        EXPECT_EQ(std::tie(ai.player, ai.script, ai.start_point),
+                  std::make_tuple(std::uint8_t{1}, ID_A, std::optional(sim::Point{96, -32}))) << c.name;
+        // It runs in the step that started it; empty code ends the thread there.
+        EXPECT_EQ(ai.executed, c.executed) << c.name;
+        EXPECT_EQ(ai.finished(), c.executed == 0) << c.name;
     }
 }
 
@@ -113,7 +129,7 @@ TEST(ScriptRequests, DuplicatesEachRequestOnceAndANewMatch) {
     EXPECT_EQ(m.running(), (Run{{0, ID_A}, {1, ID_A}, {0, ID_B}}));
     m.app.step_once();
     EXPECT_EQ(m.app.campaign_ais.size(), 3u);  // taken once
-    EXPECT_EQ(m.app.campaign_ais.front().updates, 2u);
+    EXPECT_EQ(m.app.campaign_ais.front().executed, 2u * 128);
 
     m.request(0, ID_A);
     m.app.step_once();

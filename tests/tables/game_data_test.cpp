@@ -49,10 +49,14 @@ TEST(GameDataLoad, LoadsEveryTableAndTheScripts) {
     EXPECT_EQ(d.unit_walk_cycle(d.units[1]), (std::vector<std::int32_t>{1280, 1024}));
     EXPECT_EQ(d.unit_speed(d.units[106]), 0);  // a building
     EXPECT_TRUE(d.unit_walk_cycle(d.units[106]).empty());
-    EXPECT_EQ(d.aiscript.bytes, files.at("scripts/aiscript.bin"));
-    EXPECT_EQ(d.aiscript.entry_size, 16u);
-    EXPECT_EQ(d.dvscript.bytes, files.at("scripts/dvscript.bin"));
-    EXPECT_EQ(d.dvscript.entry_size, 8u);
+    // Each AI-script file is read with its own entry size: read with 8-byte entries, the
+    // aiscript table would end at the first entry's zero extra words and lose "ZBSx".
+    EXPECT_EQ(d.aiscript, aiscript::parse_table(files.at("scripts/aiscript.bin"), 16));
+    EXPECT_EQ(d.dvscript, aiscript::parse_table(files.at("scripts/dvscript.bin"), 8));
+    ASSERT_NE(d.aiscript.get(ai_script_id("TMCx")), nullptr);
+    ASSERT_NE(d.dvscript.get(ai_script_id("ZBSx")), nullptr);
+    EXPECT_FALSE(d.dvscript.get(ai_script_id("ZBSx"))->code().empty());
+    EXPECT_TRUE(d.aiscript.get(ai_script_id("ZBSx"))->no_code);
 }
 
 TEST(GameDataLoad, LocalizedStringsWithFallbacks) {

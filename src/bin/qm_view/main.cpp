@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
     const GameData& d = *started->data;
     fmt::print("loaded game data from {} (locale {}): {} unit types, {} weapons, {} flingy, {} "
                "orders, {} techs, {} upgrades, {} sprites, {} images, {} strings, {} animation "
-               "scripts, AI scripts {} + {} bytes\n",
+               "scripts, AI scripts {} + {}\n",
                started->retail.install.root.string(), started->retail.locale, d.units.size(),
                d.weapons.size(), d.flingy.size(), d.orders.size(), d.techs.size(),
                d.upgrades.size(), d.sprites.size(), d.images.size(), d.strings.size(),
-               d.iscript.animations.size(), d.aiscript.bytes.size(), d.dvscript.bytes.size());
+               d.iscript.animations.size(), d.aiscript.scripts.size(), d.dvscript.scripts.size());
 
     const auto app = qm_view::build_app(std::move(*started), options, env, std::cerr);
     if (!app)
