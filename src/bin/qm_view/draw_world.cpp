@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -266,8 +267,9 @@ std::vector<std::size_t> build_draw_list(const App& app) {
                 y = std::max(y, b->y == INT32_MAX ? b->y : b->y + 1);
         keyed.push_back({elevation, y, i});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.elevation != b.elevation ? a.elevation < b.elevation : a.y < b.y;
+    // Equal keys keep list order: the index breaks ties, so a plain sort is stable here.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.elevation, a.y, a.index) < std::tie(b.elevation, b.y, b.index);
     });
     std::vector<std::size_t> out;
     out.reserve(keyed.size());

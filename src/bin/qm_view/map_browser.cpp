@@ -31,7 +31,10 @@ std::vector<std::string> components(const fs::path& path) {
 std::vector<std::size_t> order_by(const std::vector<std::string>& keys) {
     std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    // Ties go by position, so a plain sort is stable here.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    });
     return order;
 }
 
