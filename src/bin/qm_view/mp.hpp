@@ -165,7 +165,7 @@ inline constexpr std::array<GameTypeChoice, 12> GAME_TYPE_CHOICES = {{
     {11, 12, "Team Capture The Flag"},
 }};
 inline constexpr std::uint8_t NO_GAME_TYPE = 255;
-inline constexpr std::uint8_t DEFAULT_GAME_TYPE = 12;  // Top vs Bottom
+inline constexpr auto DEFAULT_GAME_TYPE = static_cast<std::uint8_t>(vornakel::multiplayer::GameType::TopVsBottom);
 
 // Milliseconds per tick of the game speeds 0 (Slowest) to 6 (Fastest).
 inline constexpr std::array<std::uint32_t, 7> GAME_SPEED_MS = {167, 111, 83, 67, 56, 48, 42};

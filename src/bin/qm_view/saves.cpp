@@ -1,5 +1,5 @@
-// Saved games and replays on disk, as the dialogs and the score screens list and write them.
-// Writing a replay and rebuilding a match from a file come with the sessions.
+// Saved games and replays on disk, as the dialogs and the score screens list them. Writing a
+// replay comes later; rebuilding a match from a file is the sessions' (session_save.cpp).
 #include <algorithm>
 #include <system_error>
 
