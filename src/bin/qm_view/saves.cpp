@@ -1,13 +1,13 @@
 // Saved games and replays on disk, as the dialogs and the score screens list them, and the
 // running game written out as the next numbered replay. Rebuilding a match from a file is the
 // sessions' (session_save.cpp).
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -39,21 +39,34 @@ Reserve reserve(const std::filesystem::path& path, std::string& error) {
 std::vector<std::filesystem::path> App::save_list(std::uint8_t kind) {
     const std::filesystem::path& folder = kind == 0 ? saves_dir : replays_dir;
     const std::string_view ext = kind == 0 ? "vksave" : "vkrep";
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::filesystem::path file = it->path().filename();
-        const std::string& name = file.native();
-        const std::size_t dot = name.rfind('.');
-        // ".." and a name whose only dot leads it have no extension.
-        if (dot == std::string::npos || dot == 0 || name == "..")
-            continue;
-        const std::string_view found = std::string_view(name).substr(dot + 1);
-        if (found == ext && vornakel::is_valid_utf8(found))
-            out.push_back(folder / file);
+    // The list screens ask every frame: plain directory reads, and folder / name as one string
+    // (the folder is not empty once it opened). With one folder for all, the byte order of these
+    // strings is the paths' order.
+    std::string prefix = folder.native();
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name = e->d_name;
+            const std::size_t dot = name.rfind('.');
+            // ".." and a name whose only dot leads it have no extension.
+            if (dot == std::string_view::npos || dot == 0 || name == "..")
+                continue;
+            const std::string_view tail = name.substr(dot + 1);
+            if (tail != ext || !vornakel::is_valid_utf8(tail))
+                continue;
+            std::string& path = found.emplace_back();
+            path.reserve(prefix.size() + name.size());
+            path.append(prefix).append(name);
+        }
+        ::closedir(d);
     }
-    std::sort(out.begin(), out.end());
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> out;
+    out.reserve(found.size());
+    for (std::string& path : found)
+        out.emplace_back(std::move(path));
     return out;
 }
 
