@@ -115,6 +115,15 @@ TEST(CampaignMissionList, CinematicRowPlaysItsVideosThenLoadsTheMission) {
     EXPECT_EQ(t.app.mission_list, (cp::MissionList{5, 0, 0}));
     EXPECT_TRUE(t.app.menu_shown);
 
+    // Two rows are a list too.
+    CampaignApp two(ALL_FIRSTS);
+    p[Campaign::ExpVedadod] = 33;
+    two.app.set_progress(p);
+    two.app.enter_campaign(3);
+    EXPECT_EQ(two.app.menu_screen, vornakel::menu::MenuScreen(vornakel::menu::Mission{4}));
+    EXPECT_EQ(two.app.mission_list, (cp::MissionList{2, 0, 0}));
+    EXPECT_FALSE(two.app.intro_playing);
+
     t.app.mission_list.cursor = 3;  // "Cinematic: Dry Reach Watch"
     t.app.launch_mission(1);
     EXPECT_EQ(std::count(t.app.played_sounds.begin(), t.app.played_sounds.end(), "ui_click"), 1);
@@ -250,6 +259,7 @@ TEST(CampaignNextMap, CampaignOrderAndTheNextScenarioTrigger) {
     const Case cases[] = {
         {"44 is followed by the hidden 45", 44, std::nullopt, 45},
         {"after ExpVeveda's last", 48, std::nullopt, std::nullopt},
+        {"47 to the campaign's last", 47, std::nullopt, 48},
         {"next mission not listed", 1, std::nullopt, std::nullopt},
         {"12 to 13", 12, std::nullopt, 13},
         {"trigger names the melee map", 44, 1, 99},
@@ -258,8 +268,10 @@ TEST(CampaignNextMap, CampaignOrderAndTheNextScenarioTrigger) {
         {"trigger string past the table", 44, 4, std::nullopt},
     };
     for (const Case& c : cases) {
-        CampaignApp t({1, 12, 13, 44, 45, 48, 49});
+        CampaignApp t({1, 12, 13, 44, 45, 47, 48, 49});
         t.app.scenario.strings = {"Title", "  maps\\(2)Melee  Map.chk ", " \t ", "Elsewhere"};
+        // An entry whose title has no key is no match for an empty key.
+        t.app.maps.push_back(MapEntry{"untitled.chk", "", std::nullopt, 2});
         t.app.map_index = t.entry[c.won];
         if (c.next_scenario) {
             t.app.world.triggers.emplace();
