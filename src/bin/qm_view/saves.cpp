@@ -108,15 +108,9 @@ std::optional<std::filesystem::path> App::save_replay() {
     std::string error;
     for (std::size_t n = count + 1; !path && error.empty(); ++n) {
         std::filesystem::path candidate = replays_dir / fmt::format("replay-{:03}.vkrep", n);
-        switch (reserve(candidate, error)) {
-        case Reserve::Made:
+        // A taken name moves on to the next number; any other failure ends the search.
+        if (reserve(candidate, error) == Reserve::Made)
             path = std::move(candidate);
-            break;
-        case Reserve::Taken:
-            break;
-        case Reserve::Failed:
-            break;
-        }
     }
     if (path) {
         if (auto written = save.save(*path); !written) {
