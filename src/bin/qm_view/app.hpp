@@ -143,6 +143,34 @@ struct MirroredEffect {
     bool operator==(const MirroredEffect&) const = default;
 };
 
+// One HD image of a unit's composition: image id, frame, window position, drawn under the body.
+struct HdPart {
+    std::uint16_t image_id = 0;
+    std::uint16_t frame = 0;
+    std::pair<std::int32_t, std::int32_t> pos{0, 0};
+    bool underlay = false;
+};
+// The HD images of one unit: its parts in layer order, the body, an optional extra image and
+// whether the body is mirrored.
+struct HdParts {
+    std::vector<HdPart> parts;
+    HdPart body;
+    std::optional<HdPart> extra;
+    bool flip = false;
+};
+// A character of a line drawn in another colour.
+struct GlueHighlight {
+    std::size_t index = 0;
+    std::uint32_t colour = 0;
+};
+// A button of a glue dialog: its control id, its label (the retail bytes) and whether it is
+// enabled.
+struct DialogButton {
+    std::int32_t control = 0;
+    std::string label;
+    bool enabled = true;
+};
+
 struct App {
     // Every member at its empty start around the first World; build_app fills the rest.
     explicit App(vornakel::sim::World first_world);
@@ -356,6 +384,10 @@ struct App {
     Clock::time_point menu_transition_start{};
     // Told the name of each match-frame phase as it starts.
     std::function<void(std::string_view)> frame_probe;
+    // Window pixels: where the current left-button drag began, and the latest frame's pointer.
+    std::optional<std::pair<std::int32_t, std::int32_t>> drag_start;
+    std::pair<std::int32_t, std::int32_t> last_pointer{0, 0};
+    float frame_rate = 0.0f;  // frames a second, as the frame loop measures them
     // When set, retail storage reads go here instead of to `retail` (tests hand in files).
     std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
 
@@ -394,6 +426,8 @@ struct App {
     struct StubResults {
         std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
         std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
+        std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
+        std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
     // The custom game list: the selected map (also the map the custom game starts with) and the
     // first of the visible rows; its folder is `classic_folder`.
@@ -531,6 +565,18 @@ struct App {
     const vornakel::RemapTable* remap_table(std::uint8_t kind);
     std::optional<std::uint16_t> first_frame_of(std::uint16_t image, std::size_t slot);
     std::vector<MirroredEffect> mirrored_effects();
+    // The HD images of unit `unit` (a valid index of the World's units) at the screen position
+    // (p - camera) x scale + origin; none when its type has no HD image.
+    std::optional<HdParts> hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y, float scale);
+    // The text services of the glue screens: one line in the UI fonts at reference units (the pen's
+    // end x), its width, a retail dialog layout with its buttons, and shadowed glue-font text.
+    float glue_text_face(vornakel::Framebuffer& fb, std::string_view text, std::uint32_t colour,
+                         std::optional<GlueHighlight> highlight, float x, float y, float size, std::uint8_t face);
+    float glue_measure(std::string_view text, std::uint8_t face, float size);
+    void draw_glue_dialog_full(vornakel::Framebuffer& fb, std::string_view dialog, std::span<const std::string> lines,
+                               std::span<const DialogButton> buttons);
+    void glue_shadow_text(vornakel::Framebuffer& fb, std::string_view text, bool use_colour, std::uint32_t colour,
+                          float x, float y);
     // The capture-the-flag markers into `fb` inside the rectangle.
     void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
     // Screen painters the frame hands over to, and the console's two layers.
