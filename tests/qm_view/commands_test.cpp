@@ -374,6 +374,32 @@ TEST(Commands, OnlyTheFirstOwnUnitWhoseCardOffersTheButtonCasts) {
     EXPECT_EQ(commands::first_tech_caster(s->world, selection, 0, 0x0101, nullptr), std::nullopt);
 }
 
+TEST(Commands, TargetTechCastsThroughTheInstalledTable) {
+    // The process-wide table; no other test of this program installs one.
+    (void)vornakel::button_sets::INSTALL_SETS.set(ghost_sets());
+    ASSERT_EQ(*vornakel::button_sets::INSTALL_SETS.get(), ghost_sets());
+    const struct {
+        std::uint16_t arg;
+        std::optional<std::uint32_t> unit;
+        sim::Spell spell;
+        sim::SpellTarget target;
+    } rows[] = {
+        {0x0101, 1u, sim::Spell::Lockdown, sim::SpellTarget::unit_id(1)},
+        {0x0101, std::nullopt, sim::Spell::Lockdown, sim::SpellTarget::point(700, 800)},
+        {2, 1u, sim::Spell::EmpShockwave, sim::SpellTarget::point(700, 800)},  // an area spell aims at the point
+    };
+    for (const auto& r : rows) {
+        CommandScene s({{1, MARINE, 700, 800}, {0, MARINE, 300, 300}, {0, GHOST, 320, 300}, {0, GHOST, 340, 300}},
+                       true);
+        s->selection = {2, 3, 4};
+        s->targeting = std::pair{Act{Act::TargetTech}, r.arg};
+        s->execute_target_world(700, 800, r.unit);
+        EXPECT_EQ(s.acts(), (std::vector<RecAct>{issue(3, Order::Cast{r.spell, r.target})})) << r.arg;
+        EXPECT_TRUE(s.called("play_ack"));
+        EXPECT_TRUE(s->status_text.empty());
+    }
+}
+
 TEST(Commands, TrainingInTwoProducers) {
     for (const bool lan : {false, true}) {
         SCOPED_TRACE(lan);
