@@ -551,12 +551,14 @@ TEST(Commands, UnitAtPicksTheBestVisibleUnit) {
          [](CommandScene& s) { s.unit(1).status.cloaked = true; }, 300, 300, std::nullopt},
         {"an own cloaked unit is picked", {{0, MARINE, 300, 300}},
          [](CommandScene& s) { s.unit(1).status.cloaked = true; }, 300, 300, 1u},
-        {"a worker inside a gas building is never picked", {{0, GAS, 600, 600}, {0, FAB, 600, 600}},
+        {"a worker inside a gas building is never picked", {{0, FAB, 600, 600}, {0, GAS, 600, 600}},
          [](CommandScene& s) {
-             s.unit(2).order = Order::Gather{1};
-             s.unit(2).gather_timer = 10;
+             s.unit(1).order = Order::Gather{2};
+             s.unit(1).gather_timer = 10;
          },
-         600, 600, 1u},
+         600, 600, 2u},
+        {"same |dy| in one 1000 px band: the earlier unit", {{0, MARINE, 300, 300}, {0, MARINE, 300, 310}}, none,
+         300, 305, 1u},
     };
     for (const Row& r : rows) {
         CommandScene s(r.units);
