@@ -23,6 +23,7 @@
 #include "ai.hpp"
 #include "aiscript/campaign_ai.hpp"
 #include "audio.hpp"
+#include "buttons.hpp"
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
 #include "cursor.hpp"
@@ -425,7 +426,6 @@ struct App {
     // screen's own work replaces its entry.
     struct StubResults {
         std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
-        std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
         std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
         std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
@@ -527,6 +527,7 @@ struct App {
     // else 0.
     std::uint8_t view_player() const;
     void show_sim_error(vornakel::sim::SimError code);
+    void own_act_refused(vornakel::sim::SimError code);
     // stat_txt string n (1-based) as the in-game error line; nothing outside the table.
     void show_game_error(std::size_t n);
     // The status line, for 4 s.
@@ -599,6 +600,42 @@ struct App {
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
+
+    // --- command execution (commands.cpp, commands_world.cpp, commands_ops.cpp) ---
+    // The command card's state that the commands read and clear.
+    std::optional<std::pair<vornakel::Act, std::uint16_t>> targeting;  // waits for its target click
+    std::optional<std::uint16_t> placing;    // building type whose site is being chosen
+    std::optional<std::uint16_t> card_page;  // button set forced by a Card button
+    std::uint32_t command_count = 0;         // commands given in this game; stays at the maximum
+    // A window point as a world point in pixels, without and with the camera.
+    std::pair<std::int32_t, std::int32_t> window_to_view(std::int32_t x, std::int32_t y) const;
+    std::pair<std::int32_t, std::int32_t> window_to_world(std::int32_t x, std::int32_t y) const;
+    // The live units of the selection that the World knows, any owner, in selection order.
+    std::vector<const vornakel::sim::SimUnit*> selected_units() const;
+    const vornakel::sim::SimUnit* first_selected() const;
+    // Selected ids of the local player's units: mobile ones (not buildings, or lifted ones), those
+    // with the building flag, and the live completed transports.
+    std::vector<std::uint32_t> selected_mobile() const;
+    std::vector<std::uint32_t> selected_own_buildings() const;
+    std::vector<std::uint32_t> selected_transports() const;
+    // The right-click and the target click at a window point.
+    void command_at(std::int32_t x, std::int32_t y, bool attack, bool queue);
+    void execute_target(std::int32_t x, std::int32_t y);
+    // One order: to the World (queued or replacing), or in a LAN game to the next turn's acts.
+    std::expected<void, vornakel::sim::SimError> send_order_or_queue(std::uint32_t unit, vornakel::sim::Order order,
+                                                                     bool queue);
+    // The right-click at a world point (pixels) with the unit under it.
+    void command_world(std::int32_t x, std::int32_t y, std::optional<std::uint32_t> unit, bool attack, bool patrol,
+                       bool queue);
+    // A command-card button that acts at once, with its argument.
+    void immediate_command(vornakel::Act act, std::uint16_t arg);
+    // Carries out `targeting` at a world point (pixels) with the unit under it.
+    void execute_target_world(std::int32_t x, std::int32_t y, std::optional<std::uint32_t> unit);
+    void train(std::uint16_t unit_type);
+    void place_building(std::int32_t x, std::int32_t y);
+    void load_transports();
+    void merge_adepts(bool dark);
+    void morph_unit_command(std::uint16_t unit_type);
 
     // --- front end (menu_input.cpp) ---
     void handle_menu(panewick::Window& window);
