@@ -28,9 +28,7 @@ namespace fs = std::filesystem;
 namespace fx = vornakel::fixtures;
 
 constexpr const char* TITLE = "Vornakel - reconstructed Quellmark";
-const std::string NO_WINDOW =
-    "cannot open a window (Failed to create window: XOpenDisplay failed); a Wayland or X11 session is needed "
-    "(WAYLAND_DISPLAY / DISPLAY)\n";
+const std::string NO_WINDOW(fx::NO_WINDOW_LINE);
 
 std::string text_of(const fs::path& p) {
     const auto bytes = vornakel::read_file(p);
