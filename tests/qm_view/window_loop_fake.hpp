@@ -34,6 +34,7 @@ public:
 
     std::vector<Shown> shown;
     std::vector<bool> fullscreen_calls;
+    std::vector<std::size_t> fullscreen_after;  // presents made before each of those calls
     std::vector<bool> cursor_calls;
     std::vector<std::optional<panewick::Duration>> intervals;
     std::size_t rate_calls = 0;
@@ -58,7 +59,10 @@ public:
     }
     void update_rate() override { ++rate_calls; }
     void set_update_interval(std::optional<panewick::Duration> interval) override { intervals.push_back(interval); }
-    void set_fullscreen(bool on) override { fullscreen_calls.push_back(on); }
+    void set_fullscreen(bool on) override {
+        fullscreen_calls.push_back(on);
+        fullscreen_after.push_back(presents_);
+    }
     void set_cursor_visibility(bool visible) override { cursor_calls.push_back(visible); }
     bool is_window_open() const override { return open_; }
     bool connection_lost() const override { return lost_; }

@@ -22,6 +22,8 @@
 // Xlib's macros come last so they cannot clash with the headers above.
 #include "fixtures/x_client.hpp"
 
+#include <X11/keysym.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,6 +159,56 @@ TEST_F(WindowRun, OpensOnX11AndEndsWithTheCloseRequest) {
         // Nothing changed the profiles: none were written.
         EXPECT_FALSE(fs::exists(dir.path() / "data/profiles.bin"));
     }
+}
+
+// Alt+Enter through the server's input: one full-screen request per press, however long the keys
+// stay down, seen by a client acting as window manager.
+TEST_F(WindowRun, AltEnterAsksForFullScreenOncePerPress) {
+    fx::Xvfb server;
+    fx::XClient wm(server.display());
+    const fs::path log = scratch / "frames.log";
+    auto e = env({"DISPLAY=" + server.display(), "VK_FRAME_LOG=" + log.string()});
+    const pid_t child = start({"--windowed", "--no-intro"}, e);
+    const ::Window id = wait_for_frames(wm, log);
+    ASSERT_NE(id, 0u) << err();
+    // The window is mapped: taking the redirect now sees the requests without holding up the map.
+    XSelectInput(wm.display(), wm.root(), SubstructureRedirectMask | SubstructureNotifyMask);
+    wm.focus(id);
+    wm.sync();
+    const Atom state = wm.atom("_NET_WM_STATE");
+    const auto requests = [&](double seconds) {
+        std::vector<long> seen;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(wm.display())) {
+                XEvent ev{};
+                XNextEvent(wm.display(), &ev);
+                if (ev.type == ClientMessage && ev.xclient.message_type == state && ev.xclient.window == id)
+                    seen.push_back(ev.xclient.data.l[0]);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    };
+    // Nothing asked while nothing is pressed (a windowed start asks no second time).
+    EXPECT_TRUE(requests(0.3).empty());
+    wm.key(XK_Alt_L, true);
+    wm.key(XK_Return, true);
+    wm.sync();
+    // Held for many frames: still one request.
+    EXPECT_EQ(requests(0.5), std::vector<long>{1});
+    wm.key(XK_Return, false);
+    wm.sync();
+    EXPECT_TRUE(requests(0.2).empty());
+    // A second press while Alt stays down flips back.
+    wm.key(XK_Return, true);
+    wm.sync();
+    EXPECT_EQ(requests(0.5), std::vector<long>{0});
+    wm.key(XK_Return, false);
+    wm.key(XK_Alt_L, false);
+    wm.sync();
+    wm.send_delete(id);
+    EXPECT_EQ(finish(child), 0) << err();
 }
 
 // Xlib ends the process itself when the server goes away, with its own line.

@@ -400,6 +400,10 @@ TEST(WindowLoop, FullScreenRequests) {
         ASSERT_EQ(run(t, w, c.args).status, 0) << c.what;
         EXPECT_EQ(w.fullscreen_calls, c.calls) << c.what;
         EXPECT_EQ(t->fullscreen_request, std::nullopt) << c.what;
+        // The full-screen start asks again in its third frame, after two presents.
+        if (c.what == "full screen start") {
+            EXPECT_EQ(w.fullscreen_after, (std::vector<std::size_t>{0, 2}));
+        }
     }
 }
 
@@ -508,7 +512,8 @@ TEST(WindowLoop, TheStartScreenCentresTheCameraOnce) {
     // View 853 x 345 on a 64 x 64 tile map (2048 x 2048 pixels).
     const Case cases[] = {
         {"first own unit",
-         {{1, 0, 300, 300, true}, {0, 176, 500, 500, true}, {0, 188, 600, 600, true}, {0, 0, 700, 900, false},
+         {{1, 0, 300, 300, true}, {0, 176, 500, 500, true}, {0, 178, 550, 550, true}, {0, 188, 600, 600, true},
+          {0, 0, 700, 900, false},
           {0, 7, 1000, 800, true}, {0, 0, 1500, 1500, true}},
          {1000 - 426, 800 - 172}},
         {"near the corner", {{0, 0, 40, 40, true}}, {0, 0}},
