@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "core/files.hpp"
+#include "core/unicode_text.hpp"
 #include "panewick/panewick.hpp"
 #include "user_folders.hpp"
 
@@ -30,8 +32,6 @@ constexpr std::uint32_t BOX_TEXT = 0x96FFAA;
 // About 55/255 of each channel.
 constexpr std::uint64_t BOX_DARKEN = 904695;
 constexpr std::string_view CAPTURE_BELOW_ROOT = "script-output/menu-shots/live-capture.bmp";
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 double ms_since(Clock::time_point later, Clock::time_point earlier) {
     return later > earlier ? Ms(later - earlier).count() : 0.0;
@@ -61,15 +61,7 @@ std::expected<panewick::Backend, DisplayRefusal> display_choice(const std::optio
                                                                 const vornakel::Env& env) {
     if (!value)
         return panewick::Backend::Auto;
-    std::string_view v = *value;
-    while (!v.empty() && blank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && blank(v.back()))
-        v.remove_suffix(1);
-    std::string lower(v);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = vornakel::ascii_lowered(vornakel::trim_white(*value));
     if (lower.empty() || lower == "auto")
         return panewick::Backend::Auto;
     if (lower == "x11" || lower == "xorg" || lower == "xwayland")
