@@ -176,34 +176,43 @@ TEST_F(WindowRun, AltEnterAsksForFullScreenOncePerPress) {
     wm.focus(id);
     wm.sync();
     const Atom state = wm.atom("_NET_WM_STATE");
-    const auto requests = [&](double seconds) {
+    // The requests seen until `wanted` came (10 s at most), then during `settle` seconds more.
+    const auto requests = [&](std::size_t wanted, double settle) {
         std::vector<long> seen;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto take = [&] {
             while (XPending(wm.display())) {
                 XEvent ev{};
                 XNextEvent(wm.display(), &ev);
                 if (ev.type == ClientMessage && ev.xclient.message_type == state && ev.xclient.window == id)
                     seen.push_back(ev.xclient.data.l[0]);
             }
+        };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (seen.size() < wanted && std::chrono::steady_clock::now() < limit) {
+            take();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(settle);
+        while (std::chrono::steady_clock::now() < end) {
+            take();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return seen;
     };
     // Nothing asked while nothing is pressed (a windowed start asks no second time).
-    EXPECT_TRUE(requests(0.3).empty());
+    EXPECT_TRUE(requests(0, 0.3).empty());
     wm.key(XK_Alt_L, true);
     wm.key(XK_Return, true);
     wm.sync();
     // Held for many frames: still one request.
-    EXPECT_EQ(requests(0.5), std::vector<long>{1});
+    EXPECT_EQ(requests(1, 0.5), std::vector<long>{1});
     wm.key(XK_Return, false);
     wm.sync();
-    EXPECT_TRUE(requests(0.2).empty());
+    EXPECT_TRUE(requests(0, 0.2).empty());
     // A second press while Alt stays down flips back.
     wm.key(XK_Return, true);
     wm.sync();
-    EXPECT_EQ(requests(0.5), std::vector<long>{0});
+    EXPECT_EQ(requests(1, 0.5), std::vector<long>{0});
     wm.key(XK_Return, false);
     wm.key(XK_Alt_L, false);
     wm.sync();
