@@ -92,7 +92,13 @@ TEST(WaylandWindowRun, ALostConnectionEndsTheRunWithStatus1) {
     const std::string err = text_of(err_path);
     const std::size_t at = err.find("display: wayland\n");
     ASSERT_NE(at, std::string::npos) << err;
-    const std::string after = err.substr(at + std::string("display: wayland\n").size());
+    std::string after = err.substr(at + std::string("display: wayland\n").size());
+    // A sanitizer build reports leaks of the display libraries after the program's own lines.
+    if (const std::size_t report = after.find("\n====="); report != std::string::npos) {
+        after.resize(report + 1);
+        while (after.ends_with("\n\n"))
+            after.pop_back();
+    }
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
     const bool known = after.starts_with("Error while trying to flush the wayland socket: ") ||
                        after.starts_with("Error while trying to read from the wayland socket: ") ||
