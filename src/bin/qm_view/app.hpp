@@ -409,6 +409,15 @@ struct App {
     bool pad_pointer_on_minimap = false;  // the pad pointer is held inside the minimap
     bool pad_radial_open = false;         // a gamepad radial menu is open
 
+    // --- frame loop (window_loop.cpp) ---
+    std::optional<float> frame_dt;  // the previous frame's length in seconds
+    float fps = 0;                  // frames a second over the last full second
+    std::optional<std::string> last_key_text;  // the first key of the latest frame that had one
+    std::optional<bool> audio_output_on;       // the output state last sent to the audio thread
+    std::uint32_t output_messages = 0;         // output changes sent (dropped without an audio thread)
+    std::optional<bool> fullscreen_request;    // set by the options screen, taken by the next frame
+    bool capture_requested = false;            // write the next frame (before the cursor) to a file
+
     // --- input dispatch (input_dispatch.cpp) ---
     bool button_held = false;         // ready room and score screens: left button or pad confirm
     bool dialog_button_held = false;  // the same for the dialogs and the paused screen
@@ -594,6 +603,10 @@ struct App {
     // negative coordinate gives 0.
     static std::vector<std::uint32_t> footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
                                                       std::optional<PendingRow> pending = std::nullopt);
+
+    // --- cursor (window_loop.cpp until the cursor drawing lands) ---
+    // The cursor at `pointer`; nothing while a gamepad radial menu is open.
+    void draw_cursor(vornakel::Framebuffer& fb);
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);
