@@ -388,7 +388,6 @@ struct App {
     // Window pixels: where the current left-button drag began, and the latest frame's pointer.
     std::optional<std::pair<std::int32_t, std::int32_t>> drag_start;
     std::pair<std::int32_t, std::int32_t> last_pointer{0, 0};
-    float frame_rate = 0.0f;  // frames a second, as the frame loop measures them
     // When set, retail storage reads go here instead of to `retail` (tests hand in files).
     std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
 
