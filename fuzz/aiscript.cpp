@@ -18,10 +18,10 @@ using namespace vornakel;
 
 namespace {
 
-// Threads start at tick 22 and run 3 steps: the 24-tick request pass falls at tick 23 for
+// Threads start at tick 23 and run 2 steps: the 24-tick request pass falls at tick 23 for
 // player 1 and at 24 for player 0. The World itself does not step, so a run stays cheap.
-constexpr std::uint64_t FIRST_TICK = 22;
-constexpr int STEPS = 3;
+constexpr std::uint64_t FIRST_TICK = 23;
+constexpr int STEPS = 2;
 constexpr std::size_t RUN_SCRIPTS = 2;
 // Only short scripts run: parsing and decoding already see every input whole.
 constexpr std::size_t RUN_CODE_CAP = 256;

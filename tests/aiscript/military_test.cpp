@@ -74,6 +74,32 @@ TEST(AiMilitary, ArmedPartySendsTheNearestOfEachTypeToTheRally) {
     EXPECT_EQ(w.player_regions[0][*r], 2);
 }
 
+TEST(AiMilitary, GatheringSendsIdleMembersToThreeQuartersOfTheWay) {
+    struct Case {
+        const char* what;
+        std::uint64_t tick, cooldown;
+        bool sent;
+    };
+    for (const Case c : {Case{"on the pass", 960, 0, true}, Case{"off the pass", 961, 0, false},
+                         Case{"cooling down", 960, 961, false}}) {
+        World w = make_world();
+        w.tick = c.tick;
+        add(w, 0, 131, 200, 1000);
+        const std::uint32_t idle = add(w, 0, SKITTER, 260, 260);
+        const std::uint32_t busy = add(w, 0, SKITTER, 280, 260);
+        w.unit(busy)->order = Order::Move{{5, 5}};
+        CampaignAi t = test::thread_of("Goto 0\n");
+        t.party_types = {SKITTER, SKITTER};
+        t.party_armed = true;
+        t.attack_cooldown_until = c.cooldown;
+        t.gather_party(w, Point{1801, 99});
+        // 200 + 1601 * 3 / 4 = 1400; 1000 + (-901) * 3 / 4 = 1000 - 675, truncated toward zero.
+        const Order want = c.sent ? Order{Order::AttackMove{{1400, 325}}} : Order{Order::Idle{}};
+        EXPECT_EQ(w.unit(idle)->order, want) << c.what;
+        EXPECT_EQ(w.unit(busy)->order, (Order{Order::Move{{5, 5}}})) << c.what;
+    }
+}
+
 TEST(AiMilitary, WithoutATownHallTheOriginIsTheCorner) {
     const Point target{1000, 1000};
     {
@@ -122,7 +148,7 @@ TEST(AiMilitary, CooldownsByKindOfAttack) {
 }
 
 TEST(AiMilitary, BunkerTakesUpToFourNearbyInfantry) {
-    for (const int inside : {3, 4}) {
+    for (const int inside : {0, 3, 4}) {
         World w = make_world();
         w.players[0].race = Race::Veveda;
         const std::uint32_t bunker = add(w, 0, BUNKER, 600, 600);
@@ -130,37 +156,49 @@ TEST(AiMilitary, BunkerTakesUpToFourNearbyInfantry) {
             const std::uint32_t seated = add(w, 0, MARINE, 1800, 1800 - 20 * k);
             w.unit(bunker)->passengers.push_back(seated);
         }
+        const std::uint32_t next = add(w, 0, MARINE, 700, 600);
         const std::uint32_t close = add(w, 0, MARINE, 640, 600);
-        add(w, 0, MARINE, 700, 600);
         add(w, 0, MARINE, 600 + 256, 600);  // not below 256 px away
+        add(w, 0, 5, 610, 600);             // no infantry
         CampaignAi t = test::thread_of("Goto 0\n");
         t.enter_bunker(w);
         std::vector<std::uint32_t> entering;
         for (const SimUnit& u : w.units)
             if (u.order == Order{Order::EnterTransport{bunker}}) entering.push_back(u.id);
-        EXPECT_EQ(entering, inside == 3 ? std::vector<std::uint32_t>{close} : std::vector<std::uint32_t>{}) << inside;
+        const std::vector<std::uint32_t> want = inside == 0   ? std::vector<std::uint32_t>{next, close}
+                                                : inside == 3 ? std::vector<std::uint32_t>{close}
+                                                              : std::vector<std::uint32_t>{};
+        EXPECT_EQ(entering, want) << inside;
     }
 }
 
 TEST(AiMilitary, OnlyTheFirstAttackerOfAPassIsAnswered) {
-    for (const bool idle_defenders : {true, false}) {
+    struct Case {
+        const char* what;
+        int assign;  // the category given the skitters
+        bool idle;
+        bool answered;  // the skitter attacks the first attacker
+    };
+    // The first attacker hits a ground unit (category 0), the second an air unit (category 1).
+    for (const Case c : {Case{"first answered", 0, true, true}, Case{"the pass stops at the first", 1, true, false},
+                         Case{"no idle defender", 0, false, false}}) {
         World w = make_world();
         const std::uint32_t victim = add(w, 0, 41, 300, 300);
-        const std::uint32_t first = add(w, 1, MARINE, 340, 300), second = add(w, 1, MARINE, 300, 340);
+        const std::uint32_t flyer = add(w, 0, 42, 300, 500);
+        const std::uint32_t first = add(w, 1, MARINE, 340, 300), second = add(w, 1, MARINE, 300, 540);
         w.unit(first)->target = victim;
-        w.unit(second)->target = victim;
+        w.unit(second)->target = flyer;
         const std::uint32_t defender = add(w, 0, SKITTER, 400, 400);
-        if (!idle_defenders) w.unit(defender)->order = Order::Move{{10, 10}};
+        if (!c.idle) w.unit(defender)->order = Order::Move{{10, 10}};
+        const Order before = w.unit(defender)->order;
         CampaignAi t = test::thread_of("Goto 0\n");
-        t.defence[4] = DefenceEntry{1, SKITTER};  // ground on ground
-        t.defence[5] = DefenceEntry{1, 38};
+        t.defence[4 + c.assign] = DefenceEntry{1, SKITTER};
         t.answer_attack(w);
-        const Order want = idle_defenders ? Order{Order::AttackUnit{first}} : Order{Order::Move{{10, 10}}};
-        EXPECT_EQ(w.unit(defender)->order, want);
+        EXPECT_EQ(w.unit(defender)->order, c.answered ? Order{Order::AttackUnit{first}} : before) << c.what;
         ++w.tick;  // off the pass
         w.unit(defender)->order = Order::Idle{};
         t.answer_attack(w);
-        EXPECT_TRUE(w.unit(defender)->order.is<Order::Idle>());
+        EXPECT_TRUE(w.unit(defender)->order.is<Order::Idle>()) << c.what;
     }
 }
 
