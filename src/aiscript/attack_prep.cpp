@@ -22,8 +22,6 @@ constexpr std::uint64_t COOLDOWN_SHORT = 120, COOLDOWN_QUICK = 24, COOLDOWN_PERS
                         COOLDOWN_DEFAULT = 2880;
 constexpr std::uint8_t REGION_ATTACKED = 2;
 
-bool own(const SimUnit& u, std::uint8_t player) { return u.alive && u.owner == player; }
-
 bool is_military(const World& w, const SimUnit& u) {
     if (!u.completed || u.unit_type == LARVA || u.unit_type == EGG || u.unit_type == OVERLORD) return false;
     const UnitType* r = w.unit_type_record(u.unit_type);

@@ -22,8 +22,6 @@ constexpr std::int64_t BUNKER_REACH = 65535;  // 1/256 px per axis
 constexpr std::uint16_t INFANTRY[] = {0, 1, 32, 34};
 constexpr std::size_t FIRST_ASSIGN = 4;
 
-bool own(const SimUnit& u, std::uint8_t player) { return u.alive && u.owner == player; }
-
 bool passive(std::span<const sim::Player> players, std::uint8_t p) {
     return p < players.size() && (players[p].rescuable || players[p].neutral);
 }

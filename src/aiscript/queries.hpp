@@ -14,6 +14,8 @@ class World;
 
 namespace vornakel::aiscript {
 
+// A live unit of the player.
+inline bool own(const sim::SimUnit& u, std::uint8_t player) { return u.alive && u.owner == player; }
 // Own units of the type, completed or not (an egg counts as what it becomes).
 std::int32_t count_of(const sim::World& w, std::uint8_t player, std::uint16_t type);
 // count_of plus the units of that type queued for training.

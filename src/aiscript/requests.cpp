@@ -31,8 +31,6 @@ constexpr std::int32_t ARMY_GAS = 150;
 constexpr std::uint8_t NO_MAX = 255;
 constexpr std::size_t GAS_WORKERS = 3;
 
-bool own(const SimUnit& u, std::uint8_t player) { return u.alive && u.owner == player; }
-
 template <typename Pred>
 const SimUnit* first_own(const World& w, std::uint8_t player, Pred pred) {
     const SimUnit* found = nullptr;
