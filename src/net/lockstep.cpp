@@ -51,7 +51,8 @@ std::optional<std::uint32_t> acting_unit(const sim::RecAct& act) {
                 return a.battery;
             } else if constexpr (std::is_same_v<T, ra::SpawnLarva>) {
                 return a.hatchery;
-            } else if constexpr (std::is_same_v<T, ra::Cheat> || std::is_same_v<T, ra::Beacon>) {
+            } else if constexpr (std::is_same_v<T, ra::Cheat> || std::is_same_v<T, ra::Beacon> ||
+                                 std::is_same_v<T, ra::AiSpawn>) {
                 return std::nullopt;
             } else {
                 static_assert(sizeof(T) == 0, "every action kind names its actor");
@@ -76,8 +77,8 @@ std::optional<std::uint8_t> Lockstep::player_of_peer(std::uint8_t peer) const {
 
 std::expected<void, sim::SimError> Lockstep::check_sender(const sim::World& world, std::uint8_t peer,
                                                           const sim::RecAct& act) const {
-    // Cheats are off in LAN matches.
-    if (act.is<ra::Cheat>()) return std::unexpected(sim::SimError::Unsupported);
+    // Cheats are off in LAN matches; every peer's AI makes its AiSpawn units itself.
+    if (act.is<ra::Cheat>() || act.is<ra::AiSpawn>()) return std::unexpected(sim::SimError::Unsupported);
     const auto player = player_of_peer(peer);
     if (!player) return std::unexpected(sim::SimError::BadOwner);
     if (const auto* beacon = act.get<ra::Beacon>()) {
