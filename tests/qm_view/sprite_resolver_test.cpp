@@ -381,15 +381,22 @@ TEST(SpriteResolver, CreepVariantsStayUntilATileLosesItsCreep) {
     EXPECT_EQ(same_size[1], 0);
     EXPECT_NE(same_size[10], 0);
 
-    // Another width starts over: every creep tile draws again, in tile order.
-    r.app.world = vornakel::fixtures::WorldBuilder(resolver_data()).size(8, 2).build();
-    set_creep(r.app, {1, 2, 5, 9});
+    // Another width starts over: every creep tile draws again, in tile order (across the blocks
+    // the lookup walks).
+    r.app.world = vornakel::fixtures::WorldBuilder(resolver_data()).size(16, 8).build();
+    set_creep(r.app, {1, 70, 100, 127}, 128);
     r.app.presentation_rng = 0;
     const auto wider = r.app.creep_lookup();
-    EXPECT_EQ(wider.width, 8u);
-    EXPECT_EQ(grid_of(wider), (std::vector<std::uint16_t>{0, 0x13, 0x11, 0, 0, 0x11, 0, 0, 0, 0x15, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(wider.width, 16u);
+    std::vector<std::uint16_t> expected(128, 0);
+    expected[1] = 0x13;
+    expected[70] = 0x11;
+    expected[100] = 0x11;
+    expected[127] = 0x15;
+    EXPECT_EQ(grid_of(wider), expected);
+    EXPECT_EQ(wider.at(15, 7), 0x15);
     // So does another tile count at the same width.
-    set_creep(r.app, {1}, 24);
+    set_creep(r.app, {1}, 144);
     r.app.presentation_rng = 0;
     EXPECT_EQ(r.app.creep_lookup().at(1, 0), 0x13);
 }

@@ -143,24 +143,38 @@ vornakel::render::CreepView App::creep_lookup() {
         creep_cells = std::make_shared<std::vector<std::uint16_t>>(coverage.size(), 0);
         creep_cells_width = width;
     }
-    // Views handed out earlier keep what they were given: the cells are copied before a change
-    // while one is still held.
-    bool owned = creep_cells.use_count() == 1;
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        const std::uint16_t stored = (*creep_cells)[i];
-        if ((coverage[i] != 0) == (stored != 0))
+    // Most calls change nothing, and most blocks of tiles of the others: a loop without early
+    // exit finds that out in a few wide steps, and only the blocks that changed are walked tile by
+    // tile, in tile order. Views handed out earlier keep what they were given: the cells are
+    // copied before a change while one is still held.
+    const auto changed = [&](std::size_t begin, std::size_t end) {
+        const std::uint16_t* cells = creep_cells->data();
+        std::uint8_t any = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            any |= static_cast<std::uint8_t>((coverage[i] != 0) != (cells[i] != 0));
+        return any != 0;
+    };
+    constexpr std::size_t BLOCK = 64;
+    const std::size_t tiles = coverage.size();
+    const bool any_change = changed(0, tiles);
+    for (std::size_t begin = 0; any_change && begin < tiles; begin += BLOCK) {
+        const std::size_t end = std::min(tiles, begin + BLOCK);
+        if (!changed(begin, end))
             continue;
-        if (!owned) {
+        if (creep_cells.use_count() != 1)
             creep_cells = std::make_shared<std::vector<std::uint16_t>>(*creep_cells);
-            owned = true;
+        std::vector<std::uint16_t>& own = *creep_cells;
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((coverage[i] != 0) == (own[i] != 0))
+                continue;
+            std::uint16_t next = 0;
+            if (coverage[i] != 0) {
+                const std::uint16_t r1 = presentation_rand();
+                const std::uint16_t r2 = presentation_rand();
+                next = static_cast<std::uint16_t>((r1 % 100 < 4 ? r2 % 7 + 6 : r2 % 6) | 0x10);
+            }
+            own[i] = next;
         }
-        std::uint16_t next = 0;
-        if (coverage[i] != 0) {
-            const std::uint16_t r1 = presentation_rand();
-            const std::uint16_t r2 = presentation_rand();
-            next = static_cast<std::uint16_t>((r1 % 100 < 4 ? r2 % 7 + 6 : r2 % 6) | 0x10);
-        }
-        (*creep_cells)[i] = next;
     }
     if (!creep_overrides || *creep_overrides != creep_cache)
         creep_overrides = std::make_shared<const vornakel::render::CreepView::Variants>(creep_cache);
