@@ -23,15 +23,19 @@ qm_view::App creep_app() {
     return app;
 }
 
-// A steady frame: the three users hold their views at once; nothing changed since the last frame.
+// One frame's users, which hold their views at once.
+void frame_lookups(qm_view::App& app) {
+    const auto classic = app.creep_lookup();
+    const auto hd = app.creep_lookup();
+    const auto minimap = app.creep_lookup();
+    benchmark::DoNotOptimize(classic.at(100, 100) + hd.at(3, 7) + minimap.at(255, 255));
+}
+
+// A steady frame: nothing changed since the last one.
 void BM_CreepLookupSteadyFrame(benchmark::State& state) {
     qm_view::App app = creep_app();
-    for (auto _ : state) {
-        const auto classic = app.creep_lookup();
-        const auto hd = app.creep_lookup();
-        const auto minimap = app.creep_lookup();
-        benchmark::DoNotOptimize(classic.at(100, 100) + hd.at(3, 7) + minimap.at(255, 255));
-    }
+    for (auto _ : state)
+        frame_lookups(app);
     state.SetItemsProcessed(state.iterations() * 3);
 }
 BENCHMARK(BM_CreepLookupSteadyFrame)->Unit(benchmark::kMicrosecond);
@@ -46,10 +50,7 @@ void BM_CreepLookupSpreadingFrame(benchmark::State& state) {
             const std::size_t t = (next++ * 7919) % creep.size();
             creep[t] = creep[t] == 0 ? 1 : 0;
         }
-        const auto classic = app.creep_lookup();
-        const auto hd = app.creep_lookup();
-        const auto minimap = app.creep_lookup();
-        benchmark::DoNotOptimize(classic.at(100, 100) + hd.at(3, 7) + minimap.at(255, 255));
+        frame_lookups(app);
     }
     state.SetItemsProcessed(state.iterations() * 3);
 }

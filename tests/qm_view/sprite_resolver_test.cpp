@@ -151,6 +151,12 @@ TEST(SpriteResolver, TheImageTableIsReadOnceWhetherItParsesOrNot) {
 }
 
 TEST(SpriteResolver, ClassicSheetsByImageIdAreReadOnceAndKeptEvenWhenAbsent) {
+    // An image without a sheet needs no names.
+    Resolver bare;
+    EXPECT_EQ(bare.app.sd_image_grp(IMG_NONE), nullptr);
+    EXPECT_EQ(bare.retail.total_reads(), 0u);
+    EXPECT_FALSE(bare.app.image_names.has_value());
+
     Resolver r;
     r.retail.files["arr/images.tbl"] = vornakel::fixtures::write_tbl({"vedan\\trooper.grp", "gone.grp", "a\\b\\c.grp"});
     r.retail.files["unit/vedan/trooper.grp"] = sheet_file(6, 5, 3);
@@ -380,6 +386,15 @@ TEST(SpriteResolver, CreepVariantsStayUntilATileLosesItsCreep) {
     EXPECT_EQ(same_size[9], kept[9]);
     EXPECT_EQ(same_size[1], 0);
     EXPECT_NE(same_size[10], 0);
+
+    // The same tile count at another width starts over.
+    r.app.world = vornakel::fixtures::WorldBuilder(resolver_data()).size(8, 2).build();
+    set_creep(r.app, {2, 9});
+    r.app.presentation_rng = 0;
+    const auto reshaped = r.app.creep_lookup();
+    EXPECT_EQ(reshaped.width, 8u);
+    EXPECT_EQ(reshaped.at(2, 0), 0x13);
+    EXPECT_EQ(reshaped.at(1, 1), 0x11);
 
     // Another width starts over: every creep tile draws again, in tile order (across the blocks
     // the lookup walks).

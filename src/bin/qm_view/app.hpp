@@ -536,8 +536,8 @@ struct App {
     // A retail storage file through `retail_files` or the installation; nothing when neither
     // has it (every error dropped).
     std::optional<vornakel::Bytes> read_retail(std::string_view path) const;
-    // The sprite resolver (sprite_resolver.cpp). Each lookup keeps what it found, absent results
-    // included, until exit; nothing is read twice and nothing is reported.
+    // The sprite resolver (sprite_resolver.cpp). The loaders keep what they found, absent results
+    // included, until exit: no file is read twice and no failure is reported.
     // The image file names of "arr/images.tbl", read on first use; empty when that failed.
     const std::vector<std::string>& image_table();
     // The creep tile id of every map tile, with stable random variants and the fixed ones of
