@@ -473,6 +473,10 @@ struct Lockstep {
     replay::Recording to_recording() const;
 };
 
+// The error texts of a turn that met the other side's Bye.
+inline constexpr std::string_view HOST_CLOSED = "host closed";
+inline constexpr std::string_view PEER_LEFT = "peer left";
+
 // One turn of a client: Turn out, Bundle in, commit, Sum out, verdict in. Gives whether the host
 // found the hashes different.
 std::expected<bool, IoError> client_turn(Lockstep& lockstep, sim::World& world, Transport& host,
@@ -483,7 +487,8 @@ struct PeerError {
     std::uint8_t peer = 0;
     bool operator==(const PeerError&) const = default;
 };
-// One turn of the host with its clients in peer-number order (client i is peer i + 1). Gives
+// One turn of the host with its clients in peer-number order (client i is peer i + 1; a null
+// client has left and commits nothing). Gives
 // whether a client's hash differed, or the first error with its peer. A failure while gathering
 // commits nothing and keeps the slots that arrived; a failure after the Bundle went out comes
 // after the commit.
@@ -545,7 +550,8 @@ struct Rejoined {
 // address that peer played from (`peer_ips`, by peer - 1); it is answered with `Resync` of the
 // Lockstep's turn and recording, which must fit one frame. Gives the first outcome: the client
 // taken back, or the error of a refused connection, which is closed.
-std::expected<std::optional<Rejoined>, IoError> poll_rejoin(Lobby& lobby, const Lockstep& lockstep,
-                                                            std::span<const std::string> peer_ips);
+std::expected<std::optional<Rejoined>, IoError> poll_rejoin(
+    Lobby& lobby, const Lockstep& lockstep, std::span<const std::string> peer_ips,
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 }  // namespace vornakel::net

@@ -91,7 +91,8 @@ void apply_resync(sim::World& world, Lockstep& ls, std::uint32_t turn, std::span
 // ---- the host ----
 
 std::expected<std::optional<Rejoined>, IoError> poll_rejoin(Lobby& lobby, const Lockstep& ls,
-                                                            std::span<const std::string> peer_ips) {
+                                                            std::span<const std::string> peer_ips,
+                                                            Clock::time_point now) {
     if (lobby.listener.get() >= 0 && lobby.pending.size() < MAX_PENDING_JOINS) {
         auto got = Lobby::accept(lobby.listener.get());
         if (!got) return std::unexpected(got.error());
@@ -99,11 +100,10 @@ std::expected<std::optional<Rejoined>, IoError> poll_rejoin(Lobby& lobby, const 
             auto& [stream, addr] = **got;
             auto t = TcpTransport::open(std::move(stream), JOIN_READ_TIMEOUT);
             if (!t) return std::unexpected(t.error());
-            lobby.pending.push_back(PendingJoin{std::move(*t), addr, Clock::now() + lobby.join_wait});
+            lobby.pending.push_back(PendingJoin{std::move(*t), addr, now + lobby.join_wait});
         }
     }
 
-    const auto now = Clock::now();
     for (std::size_t i = 0; i < lobby.pending.size(); ++i) {
         PendingJoin& p = lobby.pending[i];
         auto got = p.transport.try_recv();

@@ -14,6 +14,7 @@ void App::handle_menu(WindowInput&) {
 }
 
 void App::open_menu() {
+    end_net_session();
     open_dialog.reset();
     hovered_control.reset();
     menu_shown = true;
