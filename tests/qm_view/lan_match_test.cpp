@@ -487,3 +487,45 @@ TEST(LanScan, TwoAnnouncementsFromOneSourceAreOneEntry) {
 
 }  // namespace
 }  // namespace qm_view
+
+namespace qm_view {
+namespace {
+
+// The act log of a LAN match holds the committed actions and the computer player's own: a replay
+// of it without computer players and a resync of the peers' record with them both end on the
+// host's World.
+TEST(LanActLog, AReplayAndAResyncEndOnTheHostsHash) {
+    LanApp host;
+    vornakel::multiplayer::GameSetup setup;
+    setup.slots = {{vornakel::multiplayer::SetupOccupant::human(0), sim::Race::Vare, 1, 1},
+                   {vornakel::multiplayer::SetupOccupant::computer(), sim::Race::Veveda, 2, 2}};
+    ASSERT_TRUE(host.s.app.start_net_match(false, {}, {}, host.map, 0, host.hash(), std::nullopt, "", setup));
+    ASSERT_EQ(host.app().net->lockstep.ais.size(), 1u);
+    const auto ids = own_soldiers(host.app().world, 0);
+    ASSERT_FALSE(ids.empty());
+    host.app().net->pending.push_back(sim::RecAct::Issue{ids[0], sim::Order::Move{{1200, 1200}}});
+    host.play_to(400);
+    ASSERT_EQ(host.app().net->lockstep.turn, 400u);
+    const auto& log = *host.app().world.act_log;
+    ASSERT_GT(log.size(), host.app().net->lockstep.recording.size());  // the computer's own actions
+    const std::uint64_t hash = vornakel::replay::state_hash(host.app().world);
+
+    vornakel::replay::SaveFile replay = host.app().net->save;
+    replay.recording.acts = log;
+    replay.save_tick = host.app().world.tick;
+    LanApp viewer;
+    ASSERT_TRUE(viewer.app().build_from_save(replay));
+    EXPECT_EQ(vornakel::replay::state_hash(viewer.app().world), hash);
+
+    LanApp resynced;
+    ASSERT_TRUE(resynced.app().build_from_save(host.app().net->save));
+    net::Lockstep ls;
+    ls.setup = setup;
+    ls.ais = std::move(resynced.app().simple_ais);
+    ASSERT_EQ(ls.ais.size(), 1u);
+    net::apply_resync(resynced.app().world, ls, 400, host.app().net->lockstep.recording);
+    EXPECT_EQ(vornakel::replay::state_hash(resynced.app().world), hash);
+}
+
+}  // namespace
+}  // namespace qm_view
