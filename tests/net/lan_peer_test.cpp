@@ -60,8 +60,32 @@ TEST(LanPeer, OneHostAndTwoClientProcessesEndWithOneHash) {
     EXPECT_EQ(b.text, host.text);
 }
 
+// The same through the App's hosted lobby, LAN join and match driver; the second client's
+// connection breaks at turn 40 and it comes back through rejoin and resync.
+TEST(LanPeer, ThreeAppPeersWithACutClientEndWithOneHash) {
+    ASSERT_TRUE(std::filesystem::exists(LAN_PEER)) << LAN_PEER;
+    Child host = start("app-host 2 120");
+    ASSERT_NE(host.out, nullptr);
+    const std::string first = read_line(host);
+    ASSERT_TRUE(first.starts_with("port ")) << first;
+    const std::string port = first.substr(5, first.find('\n') - 5);
+    Child a = start("app-join " + port + " 120");
+    Child b = start("app-join " + port + " 120 40");
+    ASSERT_NE(a.out, nullptr);
+    ASSERT_NE(b.out, nullptr);
+    finish(a);
+    finish(b);
+    finish(host);
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    ASSERT_TRUE(host.text.starts_with("hash ")) << host.text;
+    EXPECT_EQ(a.text, host.text);
+    EXPECT_EQ(b.text, "reconnected\n" + host.text);
+}
+
 TEST(LanPeer, ABadCommandLineIsRefused) {
-    for (const char* args : {"", "host 0 5", "host 2 x", "join 0 5", "serve 1 1"}) {
+    for (const char* args : {"", "host 0 5", "host 2 x", "join 0 5", "serve 1 1", "app-join 5 10 10", "app-host 0 3"}) {
         Child c = start(std::string(args) + " 2>/dev/null");
         ASSERT_NE(c.out, nullptr);
         finish(c);
