@@ -21,6 +21,10 @@ constexpr float MAX_FRAME_SECONDS = 0.1f;
 constexpr std::uint32_t DEFAULT_TICKS_PER_TURN = 4;
 constexpr auto SCAN_WINDOW = std::chrono::milliseconds(300);
 constexpr std::size_t MAX_DATAGRAM = 1200;
+// A flood of datagrams from many sources neither grows the list without bound nor holds the scan
+// past its window when the clock stands still.
+constexpr std::size_t MAX_FOUND_GAMES = 64;
+constexpr std::size_t MAX_SCAN_DATAGRAMS = 4096;
 
 void set_lan_status(App& app, std::string text) {
     app.lan_ui.status = std::move(text);
@@ -213,7 +217,7 @@ void App::lan_scan() {
     std::vector<std::pair<net::SocketAddrV4, net::Announce>> heard;
     std::array<std::uint8_t, MAX_DATAGRAM> buffer{};
     const Clock::time_point start = now();
-    while (now() - start < SCAN_WINDOW) {
+    for (std::size_t n = 0; n < MAX_SCAN_DATAGRAMS && now() - start < SCAN_WINDOW; ++n) {
         const auto got = socket->recv_from(buffer);
         if (!got) {
             if (got.error().timed_out()) continue;
@@ -223,7 +227,7 @@ void App::lan_scan() {
         auto a = net::Announce::decode(vornakel::ByteSpan(buffer.data(), std::min(got->size, buffer.size())));
         if (!a) continue;
         const bool known = std::any_of(heard.begin(), heard.end(), [&](const auto& e) { return e.first == got->from; });
-        if (!known) heard.emplace_back(got->from, std::move(*a));
+        if (!known && heard.size() < MAX_FOUND_GAMES) heard.emplace_back(got->from, std::move(*a));
     }
     lan_ui.found = std::move(heard);
     const std::size_t n = lan_ui.found.size();

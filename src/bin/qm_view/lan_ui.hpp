@@ -23,7 +23,7 @@ struct LanUi {
     // The games the last scan heard, by source address, and the one chosen.
     std::vector<std::pair<vornakel::net::SocketAddrV4, vornakel::net::Announce>> found;
     std::size_t selected = 0;
-    // The map to host, and the fallback of a join whose map is missing; into the App's map list.
+    // The map to host; into the App's map list.
     std::size_t map_index = 0;
     // Where a scan listens.
     std::uint16_t discovery_port = vornakel::net::ANNOUNCE_PORT;
