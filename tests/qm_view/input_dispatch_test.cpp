@@ -272,17 +272,20 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
         App app = game_app();
         app.mp.match_setup.emplace();
         app.game_result = true;
-        // Watching loads the saved file; this one is never there, so the load reports its failure.
-        app.stub_results.save_replay = "/proc/vk-none/replay-001.vkrep";
+        // The saved replay of this bare game has no map, so watching it reports the load's failure.
+        vornakel::fixtures::TempDir dir;
+        app.replays_dir = dir.path();
         FakeWindow w;
         w.keys = c.keys;
         app.dispatch_input(w);
         const auto label = std::to_string(c.keys.size()) + " keys, first " + std::string(panewick::key_name(c.keys[0]));
         EXPECT_EQ(app.menu_shown, c.outcome == Leave) << label;
         EXPECT_EQ(count_of(app.stub_calls, "mp_enter_games"), c.outcome == Leave ? 1u : 0u) << label;
-        EXPECT_EQ(count_of(app.stub_calls, "save_replay"), c.outcome == Save || c.outcome == Watch ? 1u : 0u) << label;
-        EXPECT_EQ(app.status_text.starts_with("Cannot load "), c.outcome == Watch) << label << ": " << app.status_text;
-        EXPECT_EQ(count_of(app.played_sounds, "ui_click"), c.outcome == Nothing ? 0u : 1u) << label;
+        EXPECT_EQ(app.save_list(1).size(), c.outcome == Save || c.outcome == Watch ? 1u : 0u) << label;
+        EXPECT_EQ(app.status_text.starts_with("Replay saved "), c.outcome == Save) << label << ": " << app.status_text;
+        EXPECT_EQ(app.status_text.starts_with("Bad save map"), c.outcome == Watch) << label << ": " << app.status_text;
+        EXPECT_EQ(count_of(app.played_sounds, "ui_click"), c.outcome == Nothing ? 0u : c.outcome == Leave ? 1u : 2u)
+            << label;
     }
 }
 

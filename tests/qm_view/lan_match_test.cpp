@@ -510,9 +510,9 @@ TEST(LanActLog, AReplayAndAResyncEndOnTheHostsHash) {
     ASSERT_GT(log.size(), host.app().net->lockstep.recording.size());  // the computer's own actions
     const std::uint64_t hash = vornakel::replay::state_hash(host.app().world);
 
-    vornakel::replay::SaveFile replay = host.app().net->save;
-    replay.recording.acts = log;
-    replay.save_tick = host.app().world.tick;
+    // The replay file's record takes the act log.
+    const vornakel::replay::SaveFile replay = host.app().replay_record();
+    ASSERT_EQ(replay.recording.acts, log);
     LanApp viewer;
     ASSERT_TRUE(viewer.app().build_from_save(replay));
     EXPECT_EQ(vornakel::replay::state_hash(viewer.app().world), hash);

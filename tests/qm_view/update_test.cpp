@@ -157,18 +157,22 @@ TEST(GameLoopResults, BookkeepingCountdownAndRecords) {
         app.score_tab = 2;
         app.score_clocks[0] = Clock::time_point{} + 5s;
         app.result_art.emplace();
+        app.profiles = vornakel::profile::ProfileStore::fresh(0);
         app.check_game_result();
         EXPECT_EQ(app.result_countdown, countdown) << tick;
         EXPECT_EQ(app.result_tick, tick);
         EXPECT_EQ(app.score_tab, 0);
         EXPECT_FALSE(app.score_clocks[0].has_value());
         EXPECT_FALSE(app.result_art.has_value());
-        EXPECT_NE(std::find(app.stub_calls.begin(), app.stub_calls.end(), "record_game_result true"), app.stub_calls.end());
+        const auto& stats = app.profiles.profiles[0].stats;
+        EXPECT_EQ(stats[vornakel::profile::ProfileStats::Wins], 1u);
+        EXPECT_EQ(stats[vornakel::profile::ProfileStats::TimePlayed], tick);
         EXPECT_NE(std::find(app.stub_calls.begin(), app.stub_calls.end(), "play_result_music victory"), app.stub_calls.end());
-        // A decided result is kept.
+        // A decided result is kept, and recorded once.
         app.world.players[0].defeated = true;
         app.check_game_result();
         EXPECT_EQ(app.game_result, true);
+        EXPECT_EQ(stats[vornakel::profile::ProfileStats::Games], 1u);
     }
 }
 
@@ -200,13 +204,14 @@ TEST(GameLoopResults, ObserverSeesTheGameOver) {
     EXPECT_FALSE(app.game_result.has_value());
     app.world.players[0].defeated = true;
     app.next_map = 3;
+    app.profiles = vornakel::profile::ProfileStore::fresh(0);
+    const auto profiles_before = app.profiles;
     app.check_game_result();
     EXPECT_EQ(app.game_result, true);
     EXPECT_TRUE(app.result_panel);
     EXPECT_FALSE(app.next_map.has_value());
     EXPECT_TRUE(app.played_sounds.empty());
-    EXPECT_TRUE(std::none_of(app.stub_calls.begin(), app.stub_calls.end(),
-                             [](const std::string& c) { return c.starts_with("record_game_result"); }));
+    EXPECT_EQ(app.profiles, profiles_before);
     EXPECT_EQ(app.observer_result_text(), "The game is over!\nTeam 2 wins!");
 }
 
@@ -253,14 +258,23 @@ TEST(GameLoopResults, ScoreBackdropNames) {
 
 TEST(GameLoopResults, VictoryResolvesTheNextMapEveryFrameUntilOne) {
     Loop loop;
+    const auto mission = [](const char* key) {
+        return MapEntry{"m.chk", key, MapCampaign{"veveda", "", key, std::nullopt, std::nullopt}, 2};
+    };
+    loop.app.maps = {mission("tutorial")};
+    loop.app.map_index = 0;
     loop.app.game_result = true;
     loop.app.result_panel = false;
     loop.frame(10ms);
+    EXPECT_FALSE(loop.app.next_map.has_value());
+    // The next mission's entry appears: the following frame finds it.
+    loop.app.maps.push_back(mission("veveda01"));
     loop.frame(10ms);
-    EXPECT_EQ(loop.calls("resolve_next_map"), 2u);
+    EXPECT_EQ(loop.app.next_map, 1u);
+    // Once found it stays, whatever the list would give now.
     loop.app.next_map = 4;
     loop.frame(10ms);
-    EXPECT_EQ(loop.calls("resolve_next_map"), 2u);
+    EXPECT_EQ(loop.app.next_map, 4u);
 }
 
 // --- cheats ---

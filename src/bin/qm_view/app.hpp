@@ -394,7 +394,6 @@ struct App {
     struct StubResults {
         std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
         std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
-        std::optional<std::filesystem::path> save_replay;
     } stub_results;
     // The custom game list: the selected map (also the map the custom game starts with) and the
     // first of the visible rows; its folder is `classic_folder`.
@@ -591,6 +590,38 @@ struct App {
     void push_chat_line(std::string line);
     // Lines received from the players, "name: text".
     void push_net_chat(std::span<const std::pair<std::uint8_t, std::string>> lines, std::uint8_t local_peer);
+
+    // --- campaign flow (campaign_flow.cpp) ---
+    // Campaign indices are campaign_progress::Campaign values 0..5.
+    std::uint64_t episode_cursor = 0;              // the campaign highlighted on the episode screen
+    std::optional<std::uint8_t> episode_hover;     // the episode-screen slot under the pointer
+    std::optional<std::uint8_t> campaign_prompt;   // the campaign whose prerequisite prompt is open
+    vornakel::campaign_progress::MissionList mission_list;
+    // The selected profile when the selection is valid, else the first, else none.
+    vornakel::profile::Profile* active_profile();
+    const vornakel::profile::Profile* active_profile() const;
+    // The active profile's progress; the default without profiles.
+    vornakel::campaign_progress::Progress progress() const;
+    // Into the active profile, unsaved; nothing without profiles.
+    void set_progress(const vornakel::campaign_progress::Progress& p);
+    // The episode screen's choice: the prerequisite prompt, else the campaign itself.
+    void select_campaign(std::uint8_t campaign);
+    // The mission list with two rows or more, the only row's start with one.
+    void enter_campaign(std::uint8_t campaign);
+    // The mission list's highlighted row of `episode` (campaign + 1).
+    void launch_mission(std::uint8_t episode);
+    // One row of a mission table: its cinematic, then its mission's map.
+    void start_history_entry(std::uint16_t mission, std::uint16_t cinematic);
+    // A campaign map, after the expansion intro for an expansion campaign's first mission.
+    void start_campaign_mission(std::size_t index);
+    // The mission number of a map-list entry.
+    std::optional<std::uint16_t> map_mission(std::size_t index) const;
+    // The entry of the first Veveda mission after the tutorial.
+    static std::optional<std::size_t> campaign_map_index(std::span<const MapEntry> list);
+    // The episode screen's commands: 0 saved games, 1 custom game, 2 replays, else the registry.
+    vornakel::menu::MenuScreen episode_command(std::uint64_t command);
+    // The record save_replay writes, from the running game.
+    vornakel::replay::SaveFile replay_record() const;
 
     // --- sessions (session.cpp) ---
     // A fresh game on entry `index` of the map list; `chosen_races` (a custom game's) replace the
