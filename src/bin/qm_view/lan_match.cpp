@@ -244,7 +244,7 @@ void App::end_net_session() {
 
 void App::lan_act_refused(sim::SimError code) {
     note_call(fmt::format("own_act_refused {}", static_cast<int>(code)));
-    show_sim_error(code);
+    own_act_refused(code);
 }
 
 void App::update_net() {
