@@ -686,6 +686,31 @@ struct App {
     void lan_start_hosted();
     void update_net();
 
+    // --- LAN match (lan_match.cpp) ---
+    // Turns a lobby into a running match on the map at `map_index`: the World from a start
+    // record, the session with its Lockstep; false (the transports and the lobby closed) when
+    // the map or the World cannot be had.
+    bool start_net_match(bool is_client, std::vector<vornakel::net::TcpTransport> transports,
+                         std::vector<vornakel::sim::Race> races, std::size_t map_index, std::uint8_t local_peer,
+                         const vornakel::Sha256Digest& map_hash, std::optional<vornakel::net::Lobby> rejoin_lobby,
+                         std::string host_addr, std::optional<vornakel::multiplayer::GameSetup> setup);
+    // The LAN screen's join of the selected game, and its 0.3 s scan for announced games.
+    void lan_join();
+    void lan_scan();
+    // Ends the LAN session, telling the other side; the World goes on under the local loop.
+    void end_net_session();
+    // A local action the commit refused.
+    void lan_act_refused(vornakel::sim::SimError code);
+
+    // --- chat line (chat.cpp) ---
+    // A submitted chat line: chat to the other players in a LAN match, else a cheat phrase or a
+    // line of the log.
+    void send_chat(std::string_view line);
+    // One line into the chat log, through the language filter when it is on; 50 lines at most.
+    void push_chat_line(std::string line);
+    // Lines received from the players, "name: text".
+    void push_net_chat(std::span<const std::pair<std::uint8_t, std::string>> lines, std::uint8_t local_peer);
+
     // --- campaign flow (campaign_flow.cpp) ---
     // Campaign indices are campaign_progress::Campaign values 0..5.
     std::uint64_t episode_cursor = 0;              // the campaign highlighted on the episode screen

@@ -17,6 +17,7 @@ void App::handle_menu(WindowInput& window) {
 }
 
 void App::open_menu() {
+    end_net_session();
     open_dialog.reset();
     hovered_control.reset();
     menu_shown = true;
