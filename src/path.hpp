@@ -193,8 +193,13 @@ public:
     // Working memory is no part of the state that holds it: a copy starts empty, assigning keeps
     // the target's own arrays, and any two compare equal.
     Scratch(const Scratch&);
-    Scratch& operator=(const Scratch&) { return *this; }
+    Scratch& operator=(const Scratch&);
     bool operator==(const Scratch&) const { return true; }
+
+    // Clearance answers are kept from one search to the next while `epoch`, the terrain, the
+    // boxes and the clearance box stay the same; the caller promises that the terrain's cells do
+    // not change within one epoch. Without a call each search works its clearance out afresh.
+    void keep_clearance_for(std::uint64_t epoch);
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -123,7 +123,7 @@ bool cell_free(const map::Terrain& terrain, std::span<const BlockBox> boxes, std
 }
 
 void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> boxes,
-                      std::int32_t hw, std::int32_t hh) {
+                      std::int32_t hw, std::int32_t hh, std::optional<std::uint64_t> epoch) {
     terrain_ = &terrain;
     boxes_ = boxes;
     hw_ = hw;
@@ -140,6 +140,16 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
         gen_ = 0;
         bits_boxes_.reset();
     }
+    const bool same_bits = bits_boxes_ && bits_width_ == width_ && bits_height_ == height_ &&
+                           bits_hw_ == hw && bits_hh_ == hh && std::ranges::equal(*bits_boxes_, boxes);
+    // The answers of the last search still hold: same cells, boxes and clearance, one epoch.
+    if (same_bits && gen_ != 0 && epoch && memo_epoch_ == epoch && memo_terrain_ == &terrain &&
+        memo_walk_ == terrain.walkable.data() && memo_walk_size_ == terrain.walkable.size())
+        return;
+    memo_epoch_ = epoch;
+    memo_terrain_ = &terrain;
+    memo_walk_ = terrain.walkable.data();
+    memo_walk_size_ = terrain.walkable.size();
     if (++gen_ >= (1u << 31)) {
         for (CellState& c : cells_) c.free_word = 0;
         gen_ = 1;
@@ -147,10 +157,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
     // there first and at the terrain only for the others. The plans of one tick mostly see the
     // same boxes and clearance: their bitmap is kept.
-    if (bits_boxes_ && bits_width_ == width_ && bits_height_ == height_ && bits_hw_ == hw &&
-        bits_hh_ == hh && std::ranges::equal(*bits_boxes_, boxes)) {
-        return;
-    }
+    if (same_bits) return;
     if (!bits_boxes_) bits_boxes_.emplace();
     bits_boxes_->assign(boxes.begin(), boxes.end());
     bits_width_ = width_;
@@ -186,6 +193,12 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
+// The state assigned into may hold other terrain at the same address: its answers go.
+Scratch& Scratch::operator=(const Scratch&) {
+    impl_->free.forget();
+    return *this;
+}
+void Scratch::keep_clearance_for(std::uint64_t epoch) { impl_->clearance_epoch = epoch; }
 Scratch::Scratch(const Scratch&) : Scratch() {}
 Scratch::~Scratch() = default;
 Scratch::Scratch(Scratch&&) noexcept = default;
@@ -340,7 +353,7 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
     }
 
     Scratch::Impl& s = scratch.impl();
-    s.free.begin(terrain, boxes, q.half_width, q.half_height);
+    s.free.begin(terrain, boxes, q.half_width, q.half_height, s.clearance_epoch);
     auto free = [&](Cell c) { return s.free.free(c.c, c.r); };
 
     Cell sc{cell_of(q.start_x), cell_of(q.start_y)};

@@ -26,8 +26,9 @@ constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << 28;
 // Memo of cell_free for one set of boxes and one clearance box, over the cells' records.
 class FreeCells {
 public:
+    // `epoch`: see Scratch::keep_clearance_for; none forgets the answers of earlier searches.
     void begin(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t hw,
-               std::int32_t hh);
+               std::int32_t hh, std::optional<std::uint64_t> epoch = std::nullopt);
     bool free(std::int32_t col, std::int32_t row) {
         if (col >= 0 && row >= 0 && static_cast<std::uint32_t>(col) < width_ &&
             static_cast<std::uint32_t>(row) < height_) {
@@ -38,6 +39,7 @@ public:
         return free_slow(col, row);
     }
     std::vector<CellState>& cells() { return cells_; }
+    void forget() { memo_epoch_.reset(); }
 
 private:
     bool free_slow(std::int32_t col, std::int32_t row);
@@ -53,6 +55,11 @@ private:
     std::optional<std::vector<BlockBox>> bits_boxes_;
     std::uint32_t bits_width_ = 0, bits_height_ = 0;
     std::int32_t bits_hw_ = 0, bits_hh_ = 0;
+    // What the answers of generation gen_ were worked out on, when they may be kept.
+    std::optional<std::uint64_t> memo_epoch_;
+    const map::Terrain* memo_terrain_ = nullptr;
+    const std::uint8_t* memo_walk_ = nullptr;
+    std::size_t memo_walk_size_ = 0;
 };
 
 struct Scratch::Impl {
@@ -61,6 +68,7 @@ struct Scratch::Impl {
     std::vector<std::uint32_t> region_parent;
     std::vector<std::uint8_t> region_closed;
 
+    std::optional<std::uint64_t> clearance_epoch;
     RetailOpen cell_open;
     std::uint32_t node_gen = 0;
     FreeCells free;  // owns the cell records

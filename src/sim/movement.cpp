@@ -211,6 +211,8 @@ void World::collect_path_blockers() {
 
 bool World::plan_path(std::size_t index, const path::PathRequest& q) {
     path::Path& plan = path_work.plan;
+    // Nothing changes the terrain within a tick.
+    path_work.scratch.keep_clearance_for(tick);
     if (q.flyer) {
         return path::find_path_with_regions(terrain, path_blockers, q, &region_map, path_work.scratch, plan);
     }

@@ -209,5 +209,57 @@ TEST(FindPath, ScratchReuseChangesNothing) {
     }
 }
 
+// Clearance kept within an epoch gives the answers of fresh arrays while maps, boxes and
+// clearance boxes change between the plans.
+TEST(FindPath, KeptClearanceChangesNothing) {
+    std::vector<std::string> art(40, std::string(48, '.'));
+    Lcg rng{7};
+    for (int i = 0; i < 300; ++i) art[rng.next() % 40][rng.next() % 48] = '#';
+    const map::Terrain big = cell_art(art);
+    const map::Terrain small = cell_art({"....#...", "........", "..#....."});
+    const std::vector<std::vector<BlockBox>> box_sets = {
+        {}, {{100, 60, 124, 76}}, {{100, 60, 124, 76}, {200, 150, 230, 170}}};
+    Scratch scratch;
+    Path kept;
+    for (int i = 0; i < 400; ++i) {
+        scratch.keep_clearance_for(static_cast<std::uint64_t>(i / 25));
+        const map::Terrain& t = i % 13 == 5 ? small : big;
+        const std::int32_t w = static_cast<std::int32_t>(t.cell_width) * 8;
+        const std::int32_t h = static_cast<std::int32_t>(t.cell_height) * 8;
+        const PathRequest q = ground(static_cast<std::int32_t>(rng.next() % w), static_cast<std::int32_t>(rng.next() % h),
+                                     static_cast<std::int32_t>(rng.next() % w), static_cast<std::int32_t>(rng.next() % h),
+                                     4 + static_cast<std::int32_t>(rng.next() % 2) * 5);
+        const std::vector<BlockBox>& boxes = box_sets[rng.next() % box_sets.size()];
+        const std::optional<Path> fresh = find_path_with_regions(t, boxes, q, nullptr);
+        const bool ok = find_path_with_regions(t, boxes, q, nullptr, scratch, kept);
+        ASSERT_EQ(ok, fresh.has_value()) << i;
+        if (ok) {
+            ASSERT_EQ(kept, *fresh) << i;
+        }
+    }
+}
+
+// Cells changed in place are seen in the next epoch and after the scratch is assigned to.
+TEST(FindPath, KeptClearanceEndsWithTheEpochAndOnAssignment) {
+    map::Terrain t = cell_art(std::vector<std::string>(6, std::string(20, '.')));
+    auto wall = [&](std::uint8_t walkable) {
+        for (std::uint32_t r = 0; r < t.cell_height; ++r) t.walkable[r * t.cell_width + 10] = walkable;
+    };
+    const PathRequest across = ground(12, 20, 148, 20);
+    Scratch scratch;
+    Path p;
+    scratch.keep_clearance_for(1);
+    ASSERT_TRUE(find_path_with_regions(t, {}, across, nullptr, scratch, p));
+    wall(0);
+    scratch.keep_clearance_for(2);
+    EXPECT_FALSE(find_path_with_regions(t, {}, across, nullptr, scratch, p));
+    wall(1);
+    const Scratch other;
+    scratch = other;
+    scratch.keep_clearance_for(2);
+    ASSERT_TRUE(find_path_with_regions(t, {}, across, nullptr, scratch, p));
+    EXPECT_EQ(p, *find_path_with_regions(t, {}, across, nullptr));
+}
+
 }  // namespace
 }  // namespace vornakel::path
