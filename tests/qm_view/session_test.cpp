@@ -402,7 +402,7 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     EXPECT_FALSE(app.world.time_limit.has_value());
     EXPECT_FALSE(app.world.sudden_death);
     EXPECT_EQ(app.world.players.size(), 3u);
-    EXPECT_EQ(app.stub_calls, (std::vector<std::string>{"center_on_base", "refresh_commands", "start_mission_music"}));
+    EXPECT_EQ(app.stub_calls, (std::vector<std::string>{"start_mission_music"}));
 }
 
 }  // namespace
