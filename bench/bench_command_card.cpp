@@ -6,30 +6,13 @@
 
 #include <cstdint>
 
-#include "app.hpp"
-#include "fixtures/game_data_builder.hpp"
-#include "fixtures/world_builder.hpp"
+#include "crowded_app.hpp"
 
 namespace {
 
 constexpr std::uint32_t COND_ALWAYS = 0x0065F590, COND_CAN_PRODUCE = 0x00780480, COND_LIFTED = 0x00780B50;
 constexpr std::uint32_t ACT_MOVE = 0x0074D2D0, ACT_TRAIN = 0x0074D250;
-
-qm_view::App crowded_app() {
-    const auto data = vornakel::fixtures::GameDataBuilder().production_types().match_types().build();
-    vornakel::fixtures::WorldBuilder b(data);
-    b.size(128, 128);
-    // 40 x 40 units 24 px apart, every fifth one an enemy, every third one a worker.
-    for (int i = 0; i < 1600; ++i)
-        b.unit(i % 5 == 0 ? 1 : 0, i % 3 == 0 ? 7 : 0, 1600 + (i % 40) * 24, 1600 + (i / 40) * 24);
-    qm_view::App app(b.build());
-    app.menu_shown = false;
-    app.ui_scale = 1.5f;
-    app.game_rect = {0, 0, 960, 720};
-    app.view_size = {640, 480};
-    app.camera = {1700, 1700};
-    return app;
-}
+using bench::crowded_app;
 
 void install_full_set() {
     vornakel::button_sets::Sets sets(vornakel::button_sets::SET_COUNT);
