@@ -57,12 +57,12 @@ TEST(Selection, BoxPrefersTheLeftmostMobileUnits) {
     std::vector<Placed> units;
     for (int i = 0; i < 20; ++i) units.push_back({0, MARINE, 130 + 24 * ((i * 7) % 20), 240});
     units.push_back({0, BUNKER, 60, 400});
-    units.push_back({0, DROPSHIP, 178, 100});
+    units.push_back({0, DROPSHIP, 182, 100});
     CommandScene s(units);
     s->selection = {21};
     s->select_box_region(0, 0, 639, 479, false);
-    // Edges: soldier k (x = 130 + 24k) has 120 + 24k; the transport 158, between k = 1 (144) and
-    // k = 2 (168).
+    // Edges: soldier k (x = 130 + 24k) has 120 + 24k; the transport 162, between k = 1 (144) and
+    // k = 2 (168), though its centre is right of soldier 2's.
     Ids want;
     for (int k = 0; k < 11 + 1; ++k) {
         if (k == 2) want.push_back(22);
@@ -355,7 +355,7 @@ TEST(Camera, MinimapJumps) {
 TEST(Camera, ScreenPointOfUnit) {
     // Strings hold "#n" for string n; FAB's name is "FAB".
     CommandScene s({{1, FAB, 320, 240}, {0, FAB, 100, 100}, {0, FAB, 540, 380}, {0, FAB, 700, 100},
-                    {0, MARINE, 320, 240}});
+                    {0, MARINE, 320, 240}, {0, FAB, 640, 240}});  // 6 just right of the view
     EXPECT_EQ(s->screen_point_of_unit("FA"), Pt(100, 100));  // own beats foreign, ties to the earlier
     s.unit(2).alive = false;
     EXPECT_EQ(s->screen_point_of_unit("FAB"), Pt(540, 380));
@@ -367,9 +367,9 @@ TEST(Camera, ScreenPointOfUnit) {
     s->game_rect = {30, 0, 1280, 960};
     s->game_x = 30;
     s->camera = {300, 200};
-    // Unit 3 is nearest the new centre: (240.5, 180.5) x 2.
-    EXPECT_EQ(s->screen_point_of_unit("FAB"), Pt(30 + 481, 361));
-    EXPECT_EQ(s->window_to_world(511, 361), Pt(540, 380));
+    // Unit 6 is now on screen and own: (340.5, 40.5) x 2.
+    EXPECT_EQ(s->screen_point_of_unit("FAB"), Pt(30 + 681, 81));
+    EXPECT_EQ(s->window_to_world(711, 81), Pt(640, 240));
 }
 
 }  // namespace
