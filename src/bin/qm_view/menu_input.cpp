@@ -8,12 +8,16 @@ void App::handle_menu(panewick::Window& window) {
     handle_menu(input);
 }
 
-void App::handle_menu(WindowInput&) {
-    // The menu screens' keys, pointer and pad come with the front end.
+void App::handle_menu(WindowInput& window) {
+    // The menu screens' keys, pointer and pad come with the front end; F12 captures already.
     note_call("handle_menu");
+    for (const panewick::Key k : window.get_keys_pressed())
+        if (k == panewick::Key::F12)
+            capture_requested = true;
 }
 
 void App::open_menu() {
+    end_net_session();
     open_dialog.reset();
     hovered_control.reset();
     menu_shown = true;
