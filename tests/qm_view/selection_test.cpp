@@ -100,6 +100,8 @@ TEST(Selection, BoxCases) {
          {}, {0, 0}, {639, 479}, false, {2}},
         {"a tie on the edge goes by y", {{0, MARINE, 100, 300}, {0, MARINE, 100, 200}},
          {}, {0, 0}, {639, 479}, false, {2, 1}},
+        {"a full tie keeps the list order", {{0, MARINE, 100, 100}, {0, MARINE, 100, 100}, {0, MARINE, 90, 300}},
+         {}, {0, 0}, {639, 479}, false, {3, 1, 2}},
         {"both ends of the box count", {{0, MARINE, 100, 100}, {0, MARINE, 150, 100}, {0, MARINE, 151, 100},
                                          {0, MARINE, 120, 101}},
          {}, {100, 100}, {150, 100}, false, {1, 2}},

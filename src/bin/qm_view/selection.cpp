@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "app.hpp"
 #include "commands_parts.hpp"
@@ -64,6 +65,7 @@ void App::select_box_region(std::int32_t x0, std::int32_t y0, std::int32_t x1, s
     const std::int64_t top = std::min(ay, by), bottom = std::max(ay, by);
     struct Candidate {
         std::int64_t edge, y;
+        std::size_t index;  // list order breaks the remaining ties
         std::uint32_t id;
         bool building;
     };
@@ -77,10 +79,10 @@ void App::select_box_region(std::int32_t x0, std::int32_t y0, std::int32_t x1, s
         if (world.inside_gas_building(i)) continue;
         const vornakel::UnitType* t = world.unit_type_record(u.unit_type);
         const sim::Point p = pixel_pos(u);
-        found.push_back({std::int64_t{p.x} - (t ? t->extent_left : 0), p.y, u.id, is_building(world, u)});
+        found.push_back({std::int64_t{p.x} - (t ? t->extent_left : 0), p.y, i, u.id, is_building(world, u)});
     }
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        return a.edge != b.edge ? a.edge < b.edge : a.y < b.y;
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(a.edge, a.y, a.index) < std::tie(b.edge, b.y, b.index);
     });
     std::vector<std::uint32_t> picked;
     const bool mobile = std::any_of(found.begin(), found.end(), [](const Candidate& c) { return !c.building; });
