@@ -5,28 +5,16 @@
 
 #include <cstdint>
 
-#include "app.hpp"
-#include "fixtures/game_data_builder.hpp"
-#include "fixtures/world_builder.hpp"
+#include "crowded_app.hpp"
 
 namespace {
 
+// With fog shown, so enemy units go through the sight test.
 qm_view::App crowded_app() {
-    const auto data = vornakel::fixtures::GameDataBuilder().production_types().match_types().build();
-    vornakel::fixtures::WorldBuilder b(data);
-    b.size(128, 128);
-    // 40 x 40 units, 24 px apart around the map's middle, every fifth one an enemy.
-    for (int i = 0; i < 1600; ++i)
-        b.unit(i % 5 == 0 ? 1 : 0, i % 3 == 0 ? 7 : 0, 1600 + (i % 40) * 24, 1600 + (i / 40) * 24);
-    qm_view::App app(b.build());
+    qm_view::App app = bench::crowded_app();
     app.world.fog_enabled = true;
     app.fog_enabled = true;
     app.world.step();  // sight is built
-    app.menu_shown = false;
-    app.ui_scale = 1.5f;
-    app.game_rect = {0, 0, 960, 720};
-    app.view_size = {640, 480};
-    app.camera = {1700, 1700};
     return app;
 }
 

@@ -68,11 +68,11 @@ TEST(AppBuild, TheIntroPlaysBeforeTheMenusOnlyWithMenuArtAndWithoutChk) {
     };
     const std::vector<Case> cases = {
         {"intro", {}, true, true, true,
-         {"begin_intro smk/tarrowin.webm", "center_on_base", "refresh_commands", "play_music title"}},
+         {"begin_intro smk/tarrowin.webm", "play_music title"}},
         {"--chk", {"--chk", "m.chk"}, true, false, false,
-         {"center_on_base", "refresh_commands", "start_mission_music"}},
-        {"--no-intro", {"--no-intro"}, true, false, true, {"center_on_base", "refresh_commands", "play_music title"}},
-        {"no menu art", {}, false, false, true, {"center_on_base", "refresh_commands", "play_music title"}},
+         {"start_mission_music"}},
+        {"--no-intro", {"--no-intro"}, true, false, true, {"play_music title"}},
+        {"no menu art", {}, false, false, true, {"play_music title"}},
     };
     for (const Case& c : cases) {
         Started s(c.args, c.glue);
@@ -363,9 +363,9 @@ TEST(AppBuild, TheCallRecordStaysBoundedWhenCalledEveryFrame) {
     for (int i = 0; i < 512; ++i)
         app.draw(fb);
     EXPECT_EQ(app.stub_calls.size(), 512u);
-    app.refresh_commands();
+    app.play_selected();
     ASSERT_EQ(app.stub_calls.size(), 257u);
-    EXPECT_EQ(app.stub_calls.back(), "refresh_commands");
+    EXPECT_EQ(app.stub_calls.back(), "play_selected");
 }
 
 // The whole construction on the fixture installation.

@@ -54,6 +54,37 @@ inline vornakel::SharedGameData command_data() {
     return data;
 }
 
+// Routine addresses of the retail build that the fixture's button sets use.
+inline constexpr std::uint32_t COND_ALWAYS = 0x0065F590, COND_CAN_PRODUCE = 0x00780480;
+inline constexpr std::uint32_t ACT_MOVE = 0x0074D2D0, ACT_STOP = 0x0074D2E0, ACT_CARD = 0x00784D50,
+                               ACT_BUILD = 0x0074D520, ACT_TRAIN = 0x0074D250, ACT_CANCEL_TARGET = 0x00533F30,
+                               ACT_TARGET_TECH = 0x0074D8A0, ACT_UNLOAD = 0x0074DBA0, ACT_SPECIAL = 0x0075C2C0;
+// A page of the marine's card that its Card button opens.
+inline constexpr std::uint16_t MARINE_PAGE = 200;
+
+inline vornakel::Button button(std::uint32_t cond, std::uint32_t act, std::uint16_t act_arg, std::uint8_t pos,
+                               std::uint16_t cond_arg = 0) {
+    return vornakel::Button{cond, act, 0, cond_arg, act_arg, 0, 0, pos};
+}
+
+// The button table of the command tests, the one any of them installs process-wide.
+inline vornakel::button_sets::Sets command_sets() {
+    vornakel::button_sets::Sets sets(vornakel::button_sets::SET_COUNT);
+    sets[GHOST] = {button(COND_ALWAYS, ACT_TARGET_TECH, 0x0101, 1), button(COND_ALWAYS, ACT_TARGET_TECH, 2, 2)};
+    // Slot 3 empty; slot 5 disabled (no academy for ghosts).
+    sets[MARINE] = {button(COND_ALWAYS, ACT_MOVE, 0, 1), button(COND_ALWAYS, ACT_CARD, MARINE_PAGE, 2),
+                    button(COND_ALWAYS, ACT_SPECIAL, 0, 4), button(COND_CAN_PRODUCE, ACT_TRAIN, GHOST, 5, GHOST)};
+    sets[MARINE_PAGE] = {button(COND_ALWAYS, ACT_CARD, vornakel::buttons::OWN_SET, 1),
+                         button(COND_ALWAYS, ACT_STOP, 0, 2)};
+    sets[vornakel::buttons::CANCEL_TARGET_SET] = {button(COND_ALWAYS, ACT_CANCEL_TARGET, 0, 9)};
+    sets[vornakel::buttons::CANCEL_CONSTRUCTION_SET] = {button(COND_ALWAYS, ACT_STOP, 0, 8)};
+    sets[FAB] = {button(COND_ALWAYS, ACT_BUILD, BARRACKS, 1)};
+    sets[DROPSHIP] = {button(COND_ALWAYS, ACT_UNLOAD, 0, 1)};
+    sets[BUNKER] = {button(COND_ALWAYS, ACT_UNLOAD, 0, 1)};
+    sets[BARRACKS] = {button(COND_ALWAYS, ACT_TRAIN, MARINE, 1)};
+    return sets;
+}
+
 // Copied for each scene.
 inline const vornakel::sim::World& empty_world() {
     static const vornakel::sim::World world = vornakel::fixtures::WorldBuilder(command_data()).size(64, 64).build();

@@ -252,7 +252,7 @@ TEST(Commands, RightClickMarksThePointOrTheUnit) {
     ASSERT_TRUE(s->order_target_marker);
     EXPECT_EQ(std::pair(s->order_target_marker->x, s->order_target_marker->y), std::pair(900, 800));
     EXPECT_EQ(s->order_target_marker->start, s->now());
-    EXPECT_TRUE(s.called("refresh_commands"));
+    EXPECT_EQ(s->card_unit, 1u);  // the card followed the selection
     s.test().clear_records();
     s->command_world(0, 0, 2u, false, false, false);
     ASSERT_TRUE(s->order_target_flash);
@@ -322,7 +322,7 @@ TEST(Commands, TargetTechWithoutSpellOrCaster) {
         EXPECT_FALSE(s->targeting);
         EXPECT_TRUE(s.acts().empty());
         EXPECT_FALSE(s.called("play_ack"));
-        EXPECT_TRUE(s.called("refresh_commands"));
+        EXPECT_EQ(s->card_unit, 1u);  // the card followed the selection
     }
     // A spell, but no card offers it (no button table is installed here).
     CommandScene s({{0, GHOST, 300, 300}}, true);
@@ -354,13 +354,8 @@ TEST(Commands, TechSpellsAndAreaSpells) {
 }
 
 // A button table where ghosts (set 1) offer Lockdown under the argument 0x0101 and EMP (area).
-vornakel::button_sets::Sets ghost_sets() {
-    vornakel::button_sets::Sets sets(vornakel::button_sets::SET_COUNT);
-    constexpr std::uint32_t ALWAYS = 0x0065F590, TARGET_TECH = 0x0074D8A0;
-    sets[GHOST] = {vornakel::Button{ALWAYS, TARGET_TECH, 0, 0, 0x0101, 0, 0, 1},
-                   vornakel::Button{ALWAYS, TARGET_TECH, 0, 0, 2, 0, 0, 2}};
-    return sets;
-}
+// The ghost's card casts Lockdown (0x0101) and EMP (2); the shared table has it.
+vornakel::button_sets::Sets ghost_sets() { return command_sets(); }
 
 TEST(Commands, OnlyTheFirstOwnUnitWhoseCardOffersTheButtonCasts) {
     CommandScene s({{1, GHOST, 100, 100}, {0, MARINE, 300, 300}, {0, GHOST, 320, 300}, {0, GHOST, 340, 300}});
@@ -375,7 +370,7 @@ TEST(Commands, OnlyTheFirstOwnUnitWhoseCardOffersTheButtonCasts) {
 }
 
 TEST(Commands, TargetTechCastsThroughTheInstalledTable) {
-    // The process-wide table; no other test of this program installs one.
+    // The process-wide table; every test of this program that installs one installs this one.
     (void)vornakel::button_sets::INSTALL_SETS.set(ghost_sets());
     ASSERT_EQ(*vornakel::button_sets::INSTALL_SETS.get(), ghost_sets());
     const struct {

@@ -387,7 +387,8 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     EXPECT_FALSE(app.replay.has_value());
     EXPECT_TRUE(app.selection.empty());
     EXPECT_TRUE(app.control_groups[4].empty());
-    EXPECT_EQ(app.camera, (std::pair<std::int32_t, std::int32_t>{0, 0}));
+    // Centred on the new game's base, not where the old game left it.
+    EXPECT_EQ(app.camera, (std::pair<std::int32_t, std::int32_t>{0, 160}));
     EXPECT_EQ(app.speed, 1.0f);
     EXPECT_EQ(app.rescue_seen, 0u);
     EXPECT_EQ(app.queues_generation, app.match_generation);
@@ -402,7 +403,7 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     EXPECT_FALSE(app.world.time_limit.has_value());
     EXPECT_FALSE(app.world.sudden_death);
     EXPECT_EQ(app.world.players.size(), 3u);
-    EXPECT_EQ(app.stub_calls, (std::vector<std::string>{"center_on_base", "refresh_commands", "start_mission_music"}));
+    EXPECT_EQ(app.stub_calls, (std::vector<std::string>{"start_mission_music"}));
 }
 
 }  // namespace

@@ -638,6 +638,45 @@ struct App {
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
 
+    // --- command card controller (commands_card.cpp) ---
+    std::optional<std::uint32_t> card_unit;  // the first selected unit when the card was last reset
+    // The last activate_command: its slot and when; the console draws that slot pressed briefly.
+    std::optional<std::pair<std::uint64_t, Clock::time_point>> pressed_button;
+    std::vector<std::uint16_t> card_slots;  // types the first selected unit can build (workers)
+    std::vector<std::uint16_t> card_units;  // types it can train or morph into (buildings, larvae)
+    // The card of the first selected unit with a copy of that unit; none for no own unit.
+    std::optional<std::pair<vornakel::buttons::Card, vornakel::sim::SimUnit>> current_card() const;
+    // The nine button rectangles in window pixels, slot k at index k.
+    std::array<vornakel::ui::Rect, vornakel::buttons::CARD_SLOTS> command_slots() const;
+    void activate_command(std::uint64_t slot);
+    // Closes the gamepad radial and empties its pages, without a sound (hud.cpp until the radial
+    // menus land).
+    void reset_pad_radial();
+
+    // --- selection and camera (selection.cpp, camera_ops.cpp) ---
+    // World pixel of the latest own unit hurt or lost, and the saved camera slots.
+    std::optional<std::pair<std::int32_t, std::int32_t>> last_alert;
+    std::array<std::optional<std::pair<std::int32_t, std::int32_t>>, 3> camera_slots{};
+    void select_unit(std::uint32_t id, bool add);
+    // Box selection between two window corners.
+    void select_box_region(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, bool add);
+    void select_same_type_on_screen(std::uint16_t unit_type);
+    // Idle own workers, or idle own army units.
+    std::vector<std::uint32_t> idle_units(bool workers) const;
+    void recall_group(std::size_t n);
+    void centre_on_group(std::size_t n);
+    void clamp_camera();
+    // Centres the view on a world point (pixels), clamped.
+    void jump_camera_to(std::int32_t x, std::int32_t y);
+    std::optional<std::pair<std::int32_t, std::int32_t>> camera_slot_target(std::size_t n) const;
+    void jump_to_last_alert();
+    // Centres on the minimap tile under a window point.
+    void jump_camera_to_minimap(std::int32_t x, std::int32_t y);
+    // Window point of the best on-screen unit whose type name holds `text`.
+    std::optional<std::pair<std::int32_t, std::int32_t>> screen_point_of_unit(std::string_view text) const;
+    // The window-to-world scales: x, then y.
+    std::pair<float, float> view_scales() const;
+
     // --- command execution (commands.cpp, commands_world.cpp, commands_ops.cpp) ---
     // The command card's state that the commands read and clear.
     std::optional<std::pair<vornakel::Act, std::uint16_t>> targeting;  // waits for its target click

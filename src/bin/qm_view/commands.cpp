@@ -16,16 +16,16 @@ namespace qm_view {
 namespace sim = vornakel::sim;
 using namespace commands;
 
-void App::refresh_commands() {
-    // The card's buttons for the selection come with the command card controller.
-    note_call("refresh_commands");
-}
-
-std::pair<std::int32_t, std::int32_t> App::window_to_view(std::int32_t x, std::int32_t y) const {
+std::pair<float, float> App::view_scales() const {
     const float s = std::max(ui_scale, 0.5f);
     const float sx = game_rect.w > 0 && view_size.first > 0
                          ? static_cast<float>(game_rect.w) / static_cast<float>(view_size.first)
                          : s;
+    return {sx, s};
+}
+
+std::pair<std::int32_t, std::int32_t> App::window_to_view(std::int32_t x, std::int32_t y) const {
+    const auto [sx, s] = view_scales();
     const float dx = static_cast<float>(std::int64_t{x} - game_x);
     return {vornakel::trunc_to_i32(dx / sx), vornakel::trunc_to_i32(static_cast<float>(y) / s)};
 }
@@ -43,7 +43,7 @@ void print_miss(const App& app, std::int32_t wx, std::int32_t wy) {
                                   app.camera.second);
     for (const sim::SimUnit& u : app.world.units) {
         if (!u.alive || u.owner != app.local_player) continue;
-        if (u.unit_type == 188 || (u.unit_type >= 176 && u.unit_type <= 178)) continue;
+        if (is_resource(u.unit_type)) continue;
         const std::string* name = app.game_data ? app.game_data->strings.get(u.unit_type) : nullptr;
         const sim::Point p = pixel_pos(u);
         out += fmt::format("   {} {} at screen {} {} hp {}\n", u.id, name ? *name : std::string{},

@@ -56,6 +56,20 @@ constexpr bool is_resource_target(std::uint16_t unit_type) {
     default: return false;
     }
 }
+// The mineral fields and the ventium geyser.
+constexpr bool is_resource(std::uint16_t unit_type) {
+    return unit_type == 188 || (unit_type >= 176 && unit_type <= 178);
+}
+constexpr bool is_town_hall(std::uint16_t unit_type) {
+    switch (unit_type) {
+    case 106: case 131: case 132: case 133: case 154: return true;
+    default: return false;
+    }
+}
+// Neither a building nor a worker type.
+inline bool is_army(const vornakel::sim::World& world, const vornakel::sim::SimUnit& u) {
+    return (type_flags(world, u.unit_type) & (vornakel::unit_flags::BUILDING | vornakel::unit_flags::WORKER)) == 0;
+}
 inline vornakel::sim::Point pixel_pos(const vornakel::sim::SimUnit& u) {
     return {vornakel::sim::fixed_to_px(u.x), vornakel::sim::fixed_to_px(u.y)};
 }

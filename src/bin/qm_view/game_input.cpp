@@ -51,9 +51,4 @@ void App::handle_game_input(const GameInput&) {
         note_call("handle_game_input");
 }
 
-void App::center_on_base() {
-    // Finding the town hall, start location or first unit comes with the camera operations.
-    note_call("center_on_base");
-}
-
 }  // namespace qm_view

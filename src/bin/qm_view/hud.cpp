@@ -12,4 +12,11 @@ vornakel::ui::Rect App::hud_rect(std::string_view layout, vornakel::ui::Rect con
     return console_rect;
 }
 
+void App::reset_pad_radial() {
+    // The radial menus' pages, page and focus come with the gamepad radials; until then only the
+    // open flag is kept.
+    pad_radial_open = false;
+    note_call("reset_pad_radial");
+}
+
 }  // namespace qm_view

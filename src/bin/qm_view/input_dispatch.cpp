@@ -89,6 +89,14 @@ const vornakel::UiControl* control_with_id(const vornakel::UiDialog& layout, std
     return nullptr;
 }
 
+vornakel::ui::Rect minimap_console_rect(const vornakel::ConsoleArt* art, vornakel::ui::Rect fallback) {
+    if (art)
+        if (const vornakel::UiDialog* layout = art->layout("minimap"))
+            if (const vornakel::UiControl* c = control_with_id(*layout, 1))
+                return {c->abs_rect.x, c->abs_rect.y, c->abs_rect.w, c->abs_rect.h};
+    return fallback;
+}
+
 }  // namespace dispatch
 
 namespace {

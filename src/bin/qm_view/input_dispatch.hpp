@@ -57,5 +57,9 @@ const ScoreHit* score_hit_at(std::span<const ScoreHit> hits, std::int32_t px, st
 // The first control with `id` of a layout; nothing for id 0 or a missing control.
 const vornakel::UiControl* control_with_id(const vornakel::UiDialog& layout, std::uint32_t id);
 
+// The minimap in the 640 x 480 console space: the first control with id 1 of the console art's
+// "minimap" layout, else `fallback`.
+vornakel::ui::Rect minimap_console_rect(const vornakel::ConsoleArt* art, vornakel::ui::Rect fallback);
+
 }  // namespace dispatch
 }  // namespace qm_view

@@ -152,11 +152,8 @@ void App::pad_step(WindowInput& window, PadFrame polled, float dt) {
                    clamp_int(vornakel::saturating_add(pad_pointer.second, vornakel::menu::round_to_i32(whole_y)), h)};
 
     if (pad_pointer_on_minimap && on_game_screen) {
-        vornakel::ui::Rect area = pointer::DEFAULT_MINIMAP;
-        if (console_art)
-            if (const vornakel::UiDialog* layout = console_art->layout("minimap"))
-                if (const vornakel::UiControl* c = dispatch::control_with_id(*layout, 1))
-                    area = {c->abs_rect.x, c->abs_rect.y, c->abs_rect.w, c->abs_rect.h};
+        const vornakel::ui::Rect area =
+            dispatch::minimap_console_rect(console_art ? &*console_art : nullptr, pointer::DEFAULT_MINIMAP);
         const vornakel::ui::Rect r = hud_rect("minimap", area);
         // An empty rectangle holds its top-left pixel only.
         pad_pointer = {std::clamp(pad_pointer.first, r.x, std::max(r.x, r.x + r.w - 1)),
