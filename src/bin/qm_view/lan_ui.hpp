@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,15 @@ inline constexpr std::chrono::seconds LAN_UI_HINT_AGE{5};
 struct LanUi {
     std::string status{LAN_UI_HINT};
     std::chrono::steady_clock::time_point status_at{};
+    // The map to host; into the App's map list.
+    std::size_t map_index = 0;
 
     // The start state for a run that started at `now`.
-    static LanUi fresh(std::chrono::steady_clock::time_point now) { return {std::string(LAN_UI_HINT), now - LAN_UI_HINT_AGE}; }
+    static LanUi fresh(std::chrono::steady_clock::time_point now) {
+        LanUi ui;
+        ui.status_at = now - LAN_UI_HINT_AGE;
+        return ui;
+    }
 };
 
 }  // namespace qm_view
