@@ -26,8 +26,6 @@ App make_app() {
     app.menu_shown = false;
     app.live_options.use_mouse_sensitivity = true;  // the unrounded path
     app.live_options.mouse_sensitivity = 0.8f;
-    // The declared unit lookup answers none without writing its call record.
-    app.stub_results.unit_at = [](std::int32_t, std::int32_t) { return std::optional<std::uint32_t>{}; };
     return app;
 }
 

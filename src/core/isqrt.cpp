@@ -1,22 +1,25 @@
 #include "core/isqrt.hpp"
 
+#include <cmath>
+
 namespace vornakel::sim {
 
 std::int64_t isqrt(std::int64_t n) {
     if (n < 1)
         return 0;
-    // Newton's method from (n + 1) / 2, stopping when the estimate stops decreasing. Unsigned so
-    // that n + 1 cannot overflow at the top of the range.
-    auto un = static_cast<std::uint64_t>(n);
-    std::uint64_t x = (un + 1) / 2;
-    if (x == 0)
-        return 0;
-    for (;;) {
-        std::uint64_t y = (un / x + x) / 2;
-        if (y >= x)
-            return static_cast<std::int64_t>(x);
-        x = y;
-    }
+    // A first guess from the hardware root, then whole-number steps until r * r <= n < (r + 1)^2:
+    // the integer checks decide the result, so the guess only saves time (Newton's method from
+    // n / 2 took a division per halving, a quarter of an armed step).
+    const auto un = static_cast<std::uint64_t>(n);
+    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(un)));
+    constexpr std::uint64_t ROOT_MAX = 3037000499ull;  // floor(sqrt(INT64_MAX))
+    if (r > ROOT_MAX)
+        r = ROOT_MAX;
+    while (r * r > un)
+        --r;
+    while (r < ROOT_MAX && (r + 1) * (r + 1) <= un)
+        ++r;
+    return static_cast<std::int64_t>(r);
 }
 
 std::int64_t distance(std::int64_t dx, std::int64_t dy) {

@@ -1,4 +1,4 @@
-// Integer square roots: every simulation distance is the floor of sqrt(dx*dx + dy*dy) computed in
+// Integer square roots: every simulation distance is the floor of sqrt(dx*dx + dy*dy), decided in
 // 64-bit integers, never in floating point.
 #pragma once
 

@@ -22,6 +22,17 @@ constexpr std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
     return saturate_i32(std::int64_t{a} + std::clamp(b, -far, far));
 }
 
+// A real truncated toward zero into the i32 range; NaN gives 0.
+constexpr std::int32_t trunc_to_i32(float v) {
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
 // A non-negative real truncated to a u64: 0 for negatives and NaN, the largest u64 above it.
 constexpr std::uint64_t saturate_u64(double v) {
     if (!(v > 0.0))

@@ -15,7 +15,28 @@ struct FogColumn {
     std::uint32_t x0;
     std::uint32_t x1;
     float fx;
+    std::uint32_t wx;  // fx in 1/2^24, truncated
 };
+
+// The bilinear step runs on whole numbers: blurred sums (the mean times 121) and weights in
+// 1/2^24, so a value is exact up to the weights' truncation. The float form it stands for differs
+// from the exact value by far less than FOG_NEAR_TIE; only values that close to a rounding
+// boundary take the float form, so the pixels are those of the float form.
+constexpr std::uint64_t FOG_ONE = std::uint64_t{1} << 24;
+constexpr std::uint64_t FOG_HALF_STEP = std::uint64_t{121} << 47;  // a half of one alpha step
+constexpr std::uint64_t FOG_NEAR_TIE = FOG_HALF_STEP >> 8;           // about 0.002 of a step
+
+std::int16_t alpha_of(float v) { return v > 0.5f ? static_cast<std::int16_t>(round_byte(v)) : 0; }
+
+// The float form: the mean of each of the four cells, then two horizontal steps and one vertical.
+std::uint8_t float_alpha(std::uint32_t s00, std::uint32_t s01, std::uint32_t s10, std::uint32_t s11, float fx,
+                         float fy) {
+    const float g00 = static_cast<float>(s00) / 121.0f, g01 = static_cast<float>(s01) / 121.0f;
+    const float g10 = static_cast<float>(s10) / 121.0f, g11 = static_cast<float>(s11) / 121.0f;
+    const float top = g00 + (g01 - g00) * fx;
+    const float bottom = g10 + (g11 - g10) * fx;
+    return static_cast<std::uint8_t>(alpha_of(top + (bottom - top) * fy));
+}
 
 }  // namespace
 
@@ -53,8 +74,8 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
     }
     if (!any) return;  // everything seen: every pixel stays
 
-    // Fine grid by repetition, then the 11 x 11 box blur with edge cells repeating. The sums of
-    // the whole-number cells stay exact in integers; one division makes the mean.
+    // Fine grid by repetition, then the 11 x 11 box blur with edge cells repeating, kept as the
+    // whole-number sums of the 121 cells.
     const std::size_t fw = static_cast<std::size_t>(4 * cols);
     const std::size_t fh = static_cast<std::size_t>(4 * rows);
     const auto fine_at = [&](std::size_t i, std::size_t j) {
@@ -75,15 +96,14 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
         }
         for (std::size_t r = 1; r < 4; ++r) std::copy(out, out + fw, hsum.data() + (j + r) * fw);
     }
-    std::vector<float> fine(fw * fh);
+    std::vector<std::uint32_t> fine(fw * fh);
     std::vector<std::uint32_t> vs(fw, 0);
     for (std::int64_t k = -5; k <= 5; ++k) {
         const std::uint32_t* row = hsum.data() + clampi(k, fh) * fw;
         for (std::size_t i = 0; i < fw; ++i) vs[i] += row[i];
     }
     for (std::size_t j = 0; j < fh; ++j) {
-        float* out = fine.data() + j * fw;
-        for (std::size_t i = 0; i < fw; ++i) out[i] = static_cast<float>(vs[i]) / 121.0f;
+        std::copy(vs.begin(), vs.end(), fine.begin() + static_cast<std::ptrdiff_t>(j * fw));
         const std::uint32_t* add = hsum.data() + clampi(static_cast<std::int64_t>(j) + 6, fh) * fw;
         const std::uint32_t* sub = hsum.data() + clampi(static_cast<std::int64_t>(j) - 5, fh) * fw;
         for (std::size_t i = 0; i < fw; ++i) vs[i] = vs[i] + add[i] - sub[i];
@@ -96,19 +116,23 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
         const float sx = (static_cast<float>(camera_x) + static_cast<float>(px - view.x) / scale + 16.0f -
                           static_cast<float>(gx0 * 32)) / 8.0f - 0.5f;
         const float fl = std::floor(sx);
+        const float fx = sx - fl;
         columns[static_cast<std::size_t>(px - px0)] = {
             static_cast<std::uint32_t>(std::clamp(fl, 0.0f, last_x)),
-            static_cast<std::uint32_t>(std::clamp(fl + 1.0f, 0.0f, last_x)), sx - fl};
+            static_cast<std::uint32_t>(std::clamp(fl + 1.0f, 0.0f, last_x)), fx,
+            static_cast<std::uint32_t>(fx * static_cast<float>(FOG_ONE))};
     }
 
     const auto last_y = static_cast<float>(fh - 1);
     const std::size_t width = fb.width;
-    const auto alpha_of = [](float v) -> std::int16_t { return v > 0.5f ? static_cast<std::int16_t>(round_byte(v)) : 0; };
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
-        // Per fine column of the row: the alpha when the cell pair of its columns is flat
-        // horizontally (the bilinear value then does not depend on fx), else -1.
-        std::vector<std::int16_t> flat(fw);
-        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(px1 - px0));
+        // The horizontal steps of the top and bottom cell rows, per pixel column; rows of pixels
+        // between the same two cell rows share them.
+        const std::size_t n = static_cast<std::size_t>(px1 - px0);
+        std::vector<std::uint64_t> top(n), bottom(n);
+        std::vector<std::uint8_t> alpha(n);
+        std::size_t have_y0 = SIZE_MAX, have_y1 = SIZE_MAX;
+        bool pair_fogged = false;
         const std::size_t nrows = pixels.size() / width;
         for (std::size_t r = 0; r < nrows; ++r) {
             const auto py = static_cast<std::int64_t>(first_row + r) + py0;
@@ -118,34 +142,37 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
             const auto y0 = static_cast<std::size_t>(std::clamp(fl, 0.0f, last_y));
             const auto y1 = static_cast<std::size_t>(std::clamp(fl + 1.0f, 0.0f, last_y));
             const float fy = sy - fl;
-            const float* row0 = fine.data() + y0 * fw;
-            const float* row1 = fine.data() + y1 * fw;
-            bool any_fog = false;
-            for (std::size_t i = 0; i < fw; ++i) {
-                const std::size_t j = std::min(i + 1, fw - 1);
-                if (row0[i] == row0[j] && row1[i] == row1[j]) {
-                    const float g00 = row0[i], g10 = row1[i];
-                    flat[i] = g00 + g10 == 0.0f ? 0 : alpha_of(g00 + (g10 - g00) * fy);
-                } else {
-                    flat[i] = -1;
+            const std::uint32_t* row0 = fine.data() + y0 * fw;
+            const std::uint32_t* row1 = fine.data() + y1 * fw;
+            if (y0 != have_y0 || y1 != have_y1) {
+                have_y0 = y0;
+                have_y1 = y1;
+                pair_fogged = false;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const FogColumn& c = columns[i];
+                    top[i] = row0[c.x0] * (FOG_ONE - c.wx) + std::uint64_t{row0[c.x1]} * c.wx;
+                    bottom[i] = row1[c.x0] * (FOG_ONE - c.wx) + std::uint64_t{row1[c.x1]} * c.wx;
+                    pair_fogged = pair_fogged || (top[i] | bottom[i]) != 0;
                 }
-                any_fog = any_fog || flat[i] != 0;
             }
-            if (!any_fog) continue;  // the whole row is seen
+            if (!pair_fogged) continue;  // the whole row is seen
             // First the alpha of every pixel, then one pass that darkens (a = 0 keeps the pixel).
-            for (std::int64_t px = px0; px < px1; ++px) {
-                const FogColumn& c = columns[static_cast<std::size_t>(px - px0)];
-                std::int16_t a = flat[c.x0];  // x1 is x0 + 1, or x0 itself at the clamped ends
-                if (a < 0) {
-                    const float g00 = row0[c.x0], g01 = row0[c.x1], g10 = row1[c.x0], g11 = row1[c.x1];
-                    const float top = g00 + (g01 - g00) * c.fx;
-                    const float bottom = g10 + (g11 - g10) * c.fx;
-                    a = g00 + g01 + g10 + g11 == 0.0f ? 0 : alpha_of(top + (bottom - top) * fy);
+            // The value in halves of a step lies between q and q + 1; the alpha rounds it.
+            const auto wy = static_cast<std::uint64_t>(fy * static_cast<float>(FOG_ONE));
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t v = top[i] * (FOG_ONE - wy) + bottom[i] * wy;
+                const std::uint64_t q = v / FOG_HALF_STEP;
+                const std::uint64_t rest = v - q * FOG_HALF_STEP;
+                // Boundaries lie at odd q: just below for an odd q, just above for an even one.
+                const bool near = (q & 1) != 0 ? rest < FOG_NEAR_TIE : FOG_HALF_STEP - rest <= FOG_NEAR_TIE;
+                if (near) {
+                    const FogColumn& c = columns[i];
+                    alpha[i] = float_alpha(row0[c.x0], row0[c.x1], row1[c.x0], row1[c.x1], c.fx, fy);
+                } else {
+                    alpha[i] = static_cast<std::uint8_t>(std::min<std::uint64_t>((q + 1) / 2, 255));
                 }
-                alpha[static_cast<std::size_t>(px - px0)] = static_cast<std::uint8_t>(a);
             }
             std::uint32_t* dst = pixels.data() + r * width + px0;
-            const std::size_t n = static_cast<std::size_t>(px1 - px0);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint32_t d = dst[i];
                 const std::uint32_t a = alpha[i];

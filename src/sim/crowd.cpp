@@ -126,13 +126,23 @@ private:
     int shift_ = 60;
 };
 
-// The 32-px buckets of one pass on a flat grid over the units' extent, filled by counting sort
-// in candidate order, so each bucket lists its candidates ascending. Declines (build is false)
-// when the extent would need a table far larger than the unit count.
-class CountedBuckets {
+// The 32-px buckets of one pass on a flat grid over the units' extent, each a list of its
+// candidates in descending order (pushed in ascending order at the front). The heads are kept
+// per thread and are all empty between passes: a pass empties the ones it filled, so no pass
+// pays for the whole grid, and no World sees another's. Declines (build is false) when the extent would need a
+// table far larger than the unit count.
+class ListBuckets {
 public:
+    static constexpr std::uint32_t END = 0xFFFFFFFFu;
+
+    explicit ListBuckets(std::vector<std::uint32_t>& head) : head_(head) {}
+    ListBuckets(const ListBuckets&) = delete;
+    ListBuckets& operator=(const ListBuckets&) = delete;
+    ~ListBuckets() { clear(); }
+
     bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        clear();
         // A border bucket on every side: the nine around any unit are always in the table.
         const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
@@ -140,30 +150,38 @@ public:
         x0_ = x0 - 1;
         y0_ = y0 - 1;
         cols_ = cols;
-        rows_ = rows;
-        first_.assign(static_cast<std::size_t>(cols * rows) + 1, 0);
-        for (const auto& [cx, cy] : cell_of) first_[index(cx, cy) + 1] += 1;
-        for (std::size_t b = 1; b < first_.size(); ++b) first_[b] += first_[b - 1];
-        fill_.assign(first_.begin(), first_.end() - 1);
-        members_.resize(cell_of.size());
+        if (head_.size() < static_cast<std::size_t>(cols * rows)) head_.resize(static_cast<std::size_t>(cols * rows), END);
+        next_.resize(cell_of.size());
+        bucket_.resize(cell_of.size());
         for (std::uint32_t c = 0; c < cell_of.size(); ++c) {
-            members_[fill_[index(cell_of[c].first, cell_of[c].second)]++] = c;
+            const std::size_t b = index(cell_of[c].first, cell_of[c].second);
+            bucket_[c] = static_cast<std::uint32_t>(b);
+            next_[c] = head_[b];
+            head_[b] = c;
         }
+        filled_ = true;
         return true;
     }
 
-    // The candidates of a bucket at most one away from some unit's, ascending.
-    std::span<const std::uint32_t> find(std::int64_t cx, std::int64_t cy) const {
-        const std::size_t b = index(cx, cy);
-        return std::span(members_).subspan(first_[b], first_[b + 1] - first_[b]);
-    }
+    // The bucket of candidate c and the offset of the bucket one row down.
+    std::size_t bucket_of(std::uint32_t c) const { return bucket_[c]; }
+    std::size_t row_step() const { return static_cast<std::size_t>(cols_); }
+    std::uint32_t first(std::size_t bucket) const { return head_[bucket]; }
+    std::uint32_t next(std::uint32_t c) const { return next_[c]; }
 
 private:
+    void clear() {
+        if (!filled_) return;
+        for (const std::uint32_t b : bucket_) head_[b] = END;
+        filled_ = false;
+    }
     std::size_t index(std::int64_t cx, std::int64_t cy) const {
         return static_cast<std::size_t>((cy - y0_) * cols_ + (cx - x0_));
     }
-    std::int64_t x0_ = 0, y0_ = 0, cols_ = 0, rows_ = 0;
-    std::vector<std::uint32_t> first_, fill_, members_;
+    std::vector<std::uint32_t>& head_;
+    std::int64_t x0_ = 0, y0_ = 0, cols_ = 0;
+    std::vector<std::uint32_t> next_, bucket_;
+    bool filled_ = false;
 };
 
 }  // namespace
@@ -210,7 +228,8 @@ void World::step_crowd() {
     };
     if (candidates.size() >= 2) {
         Buckets buckets;
-        CountedBuckets grid;
+        thread_local std::vector<std::uint32_t> heads;
+        ListBuckets grid(heads);
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
         std::vector<std::uint32_t> partners;
@@ -240,14 +259,24 @@ void World::step_crowd() {
             // anyone moved, so the pairs are those of the pass's start however units move.
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
                 partners.clear();
-                for (std::int64_t ox = -1; ox <= 1; ++ox) {
-                    for (std::int64_t oy = -1; oy <= 1; ++oy) {
-                        const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
-                        if (flat) {
-                            for (const std::uint32_t c : grid.find(bx, by)) {
-                                if (c > a) partners.push_back(c);
+                if (flat) {
+                    // Lists run downward: the candidates above a come first. Each run is turned
+                    // round so that the partners are runs in ascending order, as below.
+                    const std::size_t step = grid.row_step();
+                    const std::size_t mid = grid.bucket_of(a);
+                    for (const std::size_t row : {mid - step, mid, mid + step}) {
+                        for (std::size_t b = row - 1; b <= row + 1; ++b) {
+                            const std::size_t from = partners.size();
+                            for (std::uint32_t c = grid.first(b); c != ListBuckets::END && c > a; c = grid.next(c)) {
+                                partners.push_back(c);
                             }
-                        } else {
+                            std::reverse(partners.begin() + static_cast<std::ptrdiff_t>(from), partners.end());
+                        }
+                    }
+                } else {
+                    for (std::int64_t ox = -1; ox <= 1; ++ox) {
+                        for (std::int64_t oy = -1; oy <= 1; ++oy) {
+                            const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
                             for (const BucketEntry& e : buckets.find(cell_key(bx, by))) {
                                 if (e.candidate > a) partners.push_back(e.candidate);
                             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
@@ -46,8 +47,14 @@ void face(SimUnit& u, std::int64_t dx, std::int64_t dy) {
 std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::size_t worker,
                                         std::optional<std::size_t> excluded, bool free_only) {
     const SimUnit& w = units[worker];
-    std::optional<std::size_t> best;
-    std::int64_t best_d = 0;
+    // The fields in the box first, in list order; then one look at every unit marks the fields
+    // another worker is mining, rather than one look at every unit per field.
+    struct Field {
+        std::size_t index;
+        std::int64_t d;
+        bool taken;
+    };
+    std::vector<Field> fields;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& c = units[i];
         if (excluded && i == *excluded) continue;
@@ -58,20 +65,25 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
             dy > MINERAL_SEARCH) {
             continue;
         }
-        if (free_only) {
-            bool taken = false;
-            for (std::size_t k = 0; k < units.size() && !taken; ++k) {
-                if (k == worker) continue;
-                const SimUnit& o = units[k];
-                const auto* g = o.order.get<Order::Gather>();
-                taken = o.alive && o.gather_timer != 0 && g && g->resource == c.id;
-            }
-            if (taken) continue;
+        fields.push_back({i, (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256), false});
+    }
+    if (free_only && !fields.empty()) {
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (k == worker) continue;
+            const SimUnit& o = units[k];
+            if (!o.alive || o.gather_timer == 0) continue;
+            const auto* g = o.order.get<Order::Gather>();
+            if (!g) continue;
+            for (Field& f : fields) f.taken = f.taken || g->resource == units[f.index].id;
         }
-        const std::int64_t d = (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256);
-        if (!best || d < best_d) {
-            best = i;
-            best_d = d;
+    }
+    std::optional<std::size_t> best;
+    std::int64_t best_d = 0;
+    for (const Field& f : fields) {
+        if (f.taken) continue;
+        if (!best || f.d < best_d) {
+            best = f.index;
+            best_d = f.d;
         }
     }
     return best;

@@ -51,6 +51,24 @@ TEST(Isqrt, AgreesWithExactCheckOverARange) {
     }
 }
 
+// Large squares and their neighbours, where a root taken through doubles rounds to the wrong
+// whole number unless it is checked.
+TEST(Isqrt, ExactBesideLargeSquares) {
+    std::vector<std::int64_t> roots;
+    for (std::int64_t k = 67108864; k <= 3037000499; k += 7919 * 1543) roots.push_back(k);
+    for (std::int64_t k : {94906265ll, 94906266ll, 134217727ll, 1518500249ll, 3037000498ll, 3037000499ll})
+        roots.push_back(k);
+    for (std::int64_t k : roots) {
+        const std::int64_t sq = k * k;
+        EXPECT_EQ(sim::isqrt(sq), k) << k;
+        EXPECT_EQ(sim::isqrt(sq - 1), k - 1) << k;
+        if (k < 3037000499) {
+            EXPECT_EQ(sim::isqrt(sq + 2 * k), k) << k;  // (k + 1)^2 - 1
+            EXPECT_EQ(sim::isqrt(sq + 2 * k + 1), k + 1) << k;
+        }
+    }
+}
+
 TEST(Isqrt, DistanceUsesBothAxesAndSaturates) {
     EXPECT_EQ(sim::distance(3, 4), 5);
     EXPECT_EQ(sim::distance(-3 * 256, 4 * 256), 5 * 256);

@@ -395,3 +395,32 @@ TEST(X11Window, SixteenBitScreenNeedsTheTransparentVisual) {
 }
 
 }  // namespace
+
+// X11 alone: the Wayland variables stay as they are and the window opens on X11; the default
+// order tries Wayland first, which takes a WAYLAND_SOCKET out of the environment.
+TEST(X11Window, X11OnlyNeverTouchesTheWaylandSession) {
+    Xvfb server;
+    server.export_display();
+    for (const pw::Backend backend : {pw::Backend::X11Only, pw::Backend::Auto}) {
+        ::setenv("WAYLAND_DISPLAY", "wayland-nowhere", 1);
+        ::setenv("WAYLAND_SOCKET", "987", 1);
+        pw::WindowConfig config;
+        config.backend = backend;
+        auto win = pw::Window::open("Vornakel", 64, 48, config);
+        ASSERT_TRUE(win.has_value()) << win.error().diagnostic();
+        EXPECT_FALSE(win->is_wayland());
+        EXPECT_FALSE(win->connection_lost());
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        ASSERT_NE(display, nullptr);
+        EXPECT_STREQ(display, "wayland-nowhere");
+        const char* socket = std::getenv("WAYLAND_SOCKET");
+        if (backend == pw::Backend::X11Only) {
+            ASSERT_NE(socket, nullptr);
+            EXPECT_STREQ(socket, "987");
+        } else {
+            EXPECT_EQ(socket, nullptr);
+        }
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("WAYLAND_SOCKET");
+}

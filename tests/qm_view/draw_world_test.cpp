@@ -162,7 +162,8 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     EXPECT_EQ(r.calls[1], "draw_hud");
     EXPECT_EQ(r.calls[2], "draw_overlay");
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);
-    EXPECT_EQ(std::count(fb.pixels.begin(), fb.pixels.end(), 0u), static_cast<std::ptrdiff_t>(fb.pixels.size()));
+    // The clear reached every pixel the scaled world buffer did not cover.
+    EXPECT_EQ(std::count(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu), 0);
 }
 
 TEST(DrawFrame, AMenuClearsPillarboxAndTimesItsTransitionFromTheFrame) {

@@ -331,15 +331,15 @@ TEST(Bench, PrintsItsLinesOnAFakeClock) {
         EXPECT_TRUE(app.stub_calls.empty()) << off;
     }
     {
-        // Every reading is 10 ms on, and App::update reads the clock once itself: each frame
-        // takes 20 ms to update and 10 ms to draw.
+        // Every reading is 10 ms on, and App::update and App::draw read the clock once
+        // themselves: each frame takes 20 ms to update and 20 ms to draw.
         App app = bare_app();
         const std::string out = bench_run(app, {{"VK_BENCH", "+12"}, {"VK_BENCH_SLOW", ""}});
         std::string want;
         for (int i = 0; i < 12; ++i)
-            want += fmt::format("slow frame {}: 30.0 ms (update 20.0) camera (0, 0) tick 0\n", i);
-        want += "bench after 10 frames: worst 30.00 ms; 12 frames over 16.7 ms\n"
-                "bench hud 1280x720: 12 frames, update 20.00 ms, draw 10.00 ms, worst 30.00 ms, tick 0\n";
+            want += fmt::format("slow frame {}: 40.0 ms (update 20.0) camera (0, 0) tick 0\n", i);
+        want += "bench after 10 frames: worst 40.00 ms; 12 frames over 16.7 ms\n"
+                "bench hud 1280x720: 12 frames, update 20.00 ms, draw 20.00 ms, worst 40.00 ms, tick 0\n";
         EXPECT_EQ(out, want);
         EXPECT_EQ(std::count(app.stub_calls.begin(), app.stub_calls.end(), "draw"), 12);
     }

@@ -489,9 +489,10 @@ TEST(LateStartupProgram, AScreenshotRunLeavesTheProfileFileAlone) {
         EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
         EXPECT_FALSE(fs::exists(user / "profiles.bin.bad"));
     }
-    // The same refused file without "--shot" is kept aside.
+    // The same refused file without "--shot" is kept aside (the window then finds no display).
     const auto r = run({});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with(fixtures::NO_WINDOW_LINE)) << r.err;
     EXPECT_FALSE(fs::exists(user / "profiles.bin"));
     EXPECT_TRUE(fs::exists(user / "profiles.bin.bad"));
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app.hpp"
@@ -62,6 +63,9 @@ TEST(SpaceScene, TheSameStarsOverTheGradientInsideTheBoxOnly) {
             }
         }
     }
+    // The generator's first three stars.
+    for (const auto& [x, y, grey] : {std::tuple{365u, 1035u, 96u}, std::tuple{1029u, 231u, 96u}, std::tuple{1116u, 1034u, 176u}})
+        EXPECT_EQ(at(a, x, y), grey << 16 | grey << 8 | grey) << x << "," << y;
     // 260 stars, a few of which may share a pixel.
     EXPECT_LE(stars.size(), 260u);
     EXPECT_GE(stars.size(), 250u);

@@ -204,9 +204,11 @@ TEST(PointerPad, SlowsOverAUnitAboveTheConsoleBand) {
         app.ui_scale = 2.0f;
         app.game_rect = {0, 0, 1280, 720};  // console band from y = 480
         app.pointer = Point{100, c.y};
-        app.stub_results.unit_at = [&](std::int32_t, std::int32_t) {
-            return c.unit ? std::optional<std::uint32_t>{7} : std::nullopt;
-        };
+        // The pointer's world point is (50, y / 2); the camera brings it onto a unit at (50, 50).
+        app.camera = {0, 50 - c.y / 2};
+        if (c.unit) {
+            ASSERT_TRUE(app.world.spawn_px(0, 0, 50, 50));
+        }
         app.pad_step(w, pad_moving(20, 0), FRAME);
         EXPECT_EQ(app.pointer, at(100 + c.moved, c.y)) << c.menu << " " << c.y << " " << c.unit;
     }

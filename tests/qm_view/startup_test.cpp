@@ -184,15 +184,17 @@ TEST(StartupProgram, NoDvscriptPrintsTheButtonAndHotkeyLinesThenTheCause) {
     EXPECT_EQ(r.out, "");
 }
 
-TEST(StartupProgram, TheFixtureInstallationEndsAfterTheMediaWithStatus0) {
+// After the media the window follows, which finds no display here.
+TEST(StartupProgram, TheFixtureInstallationGoesOnToTheWindowAfterTheMedia) {
     fixtures::TempDir dir;
     fixtures::write_fixture_install(dir.path() / "install");
     const fs::path cache = dir.path() / "cache";
     const std::vector<std::string> args = {"--install", (dir.path() / "install").string(), "--cache", cache.string()};
     run_program(dir, args);
     const auto again = run_program(dir, args);
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.err, "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n" + std::string(NO_MENU_LAYERS_LINE) + "\n");
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_EQ(again.err, "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n" +
+                             std::string(NO_MENU_LAYERS_LINE) + "\n" + std::string(fixtures::NO_WINDOW_LINE));
     EXPECT_TRUE(again.out.starts_with("loaded game data from ")) << again.out;
 }
 
@@ -201,7 +203,7 @@ TEST(StartupProgram, AStartMapThatCannotBeUsedEndsWithOneLineAndStatus2) {
     fixtures::write_fixture_install(dir.path() / "install");
     const fs::path cache = dir.path() / "cache";
     const std::vector<std::string> args = {"--install", (dir.path() / "install").string(), "--cache", cache.string()};
-    ASSERT_EQ(run_program(dir, args).status, 0);
+    ASSERT_EQ(run_program(dir, args).status, 1);  // no display for the window
     const std::string before = "retail assets: " + cache.string() + "\ncampaign: 3 missions, 0 melee maps\n";
 
     fixtures::SimpleMap twilight;

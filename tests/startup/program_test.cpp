@@ -113,10 +113,12 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     const fs::path cache = s.dir.path() / "cache";
     const std::vector<std::string> env = {"VORNAKEL_CACHE=" + cache.string(),
                                           "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string()};
-    const std::string assets_line = "retail assets: " + cache.string() + "\n" + CATALOGUE_LINE;
+    // Start-up goes on to the window, which finds no display here.
+    const std::string assets_line =
+        "retail assets: " + cache.string() + "\n" + CATALOGUE_LINE + std::string(fixtures::NO_WINDOW_LINE);
 
     const auto first = s.run(args, env);
-    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.status, 1) << first.err;
     EXPECT_TRUE(first.err.starts_with("building retail assets into " + cache.string()))
         << first.err;
     EXPECT_TRUE(first.err.ends_with(assets_line)) << first.err;
@@ -128,7 +130,7 @@ TEST(QmView, AGoodInstallationBuildsTheCacheOnce) {
     const fs::path taken = cache / "sound/ui_click.wav";
     ASSERT_TRUE(fs::remove(taken));
     const auto second = s.run(args, env);
-    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.status, 1) << second.err;
     EXPECT_EQ(second.err, assets_line);
     EXPECT_EQ(second.out, first.out);
     EXPECT_FALSE(fs::exists(taken));
@@ -176,8 +178,9 @@ TEST(QmView, TwoStartsOnOneCacheFolderLeaveItWhole) {
                                         "VORNAKEL_SAVES=" + (s.dir.path() / "saves").string(),
                                         "HOME=" + s.home.string()};
     };
+    // Each start ends at the window, for want of a display.
     const auto reference = s.run(args, env_for(alone));
-    ASSERT_EQ(reference.status, 0) << reference.err;
+    ASSERT_EQ(reference.status, 1) << reference.err;
 
     fixtures::TempDir scratch_a, scratch_b;
     fixtures::ProgramRun a, b;
@@ -190,8 +193,8 @@ TEST(QmView, TwoStartsOnOneCacheFolderLeaveItWhole) {
     std::thread ta = start(a, scratch_a), tb = start(b, scratch_b);
     ta.join();
     tb.join();
-    EXPECT_EQ(a.status, 0) << a.err;
-    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_EQ(b.status, 1) << b.err;
     EXPECT_EQ(files_below(shared), files_below(alone));
 }
 
@@ -206,7 +209,8 @@ TEST(QmView, PipesWhereFilesShouldBeNeverStallStartUp) {
     {
         fixtures::Fifo locale(s.dir.path() / "saves/locale.txt");
         const auto r = s.run(args, env);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;  // start-up went through; no display for the window
+        EXPECT_TRUE(r.err.ends_with(fixtures::NO_WINDOW_LINE)) << r.err;
         EXPECT_NE(r.out.find("(locale enus)"), std::string::npos) << r.out;
         EXPECT_FALSE(locale.reader_blocked());
     }
@@ -228,8 +232,9 @@ TEST(QmView, ARelativeCacheFolderLiesInTheWorkingFolder) {
     const auto r =
         s.run({"--cache", "rel/cache"}, {"VORNAKEL_INSTALL=" + (s.dir.path() / "install").string(),
                                          "VORNAKEL_CACHE=" + (s.dir.path() / "unused").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n" + CATALOGUE_LINE)) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nretail assets: rel/cache\n" + CATALOGUE_LINE + std::string(fixtures::NO_WINDOW_LINE)))
+        << r.err;
     EXPECT_TRUE(fs::exists(s.work / "rel/cache/.complete"));
     EXPECT_FALSE(fs::exists(s.dir.path() / "unused"));
 }
@@ -239,12 +244,12 @@ TEST(QmView, TheLocaleFileNamesTheDefaultCacheFolder) {
     fixtures::write_fixture_install(s.dir.path() / "install");
     fixtures::write_file(s.home / ".cache/vornakel/locale.txt", Bytes{'f', 'r', 'F', 'R', '\n'});
     const auto r = s.run({"--install", (s.dir.path() / "install").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("(locale frfr)"), std::string::npos) << r.out;
     const std::string prefix = "retail assets: " + (s.home / ".cache/vornakel/retail-").string();
     const std::size_t at = r.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("-frfr\n" + CATALOGUE_LINE)) << r.err;
+    EXPECT_TRUE(r.err.ends_with("-frfr\n" + CATALOGUE_LINE + std::string(fixtures::NO_WINDOW_LINE))) << r.err;
 }
 
 TEST(QmView, TheGamepadProbeReplacesTheWholeStartUp) {

@@ -11,6 +11,7 @@
 #include "core/files.hpp"
 #include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
+#include "fixtures/program_run.hpp"
 #include "fixtures/temp_dir.hpp"
 
 namespace vornakel {
@@ -54,7 +55,8 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
     const std::string install = quoted(dir.path() / "install");
     const std::string home = "HOME=" + quoted(dir.path());
     auto by_option = run_qm_view(dir, home, "--install " + install + " --locale deDE");
-    EXPECT_EQ(by_option.status, 0) << by_option.err;
+    // Start-up goes on to the window, which finds no display here.
+    EXPECT_EQ(by_option.status, 1) << by_option.err;
     EXPECT_NE(by_option.out.find("loaded game data"), std::string::npos) << by_option.out;
     EXPECT_NE(by_option.out.find("(locale dede)"), std::string::npos) << by_option.out;
     EXPECT_NE(by_option.out.find("228 unit types"), std::string::npos) << by_option.out;
@@ -81,9 +83,10 @@ TEST(Startup, LoadsTheGameDataOfTheFixtureInstallation) {
 
     auto chosen = run_qm_view(dir, home, "--install " + install + " --cache " +
                                              quoted(dir.path() / "chosen"));
-    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.status, 1) << chosen.err;
     EXPECT_TRUE(chosen.err.ends_with("retail assets: " + (dir.path() / "chosen").string() +
-                                     "\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n"))
+                                     "\ncampaign: 3 missions, 0 melee maps\nmenu: space layers unavailable (install without glue/mainmenu webm)\n" +
+                                     std::string(fixtures::NO_WINDOW_LINE)))
         << chosen.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "chosen/.complete"));
 }

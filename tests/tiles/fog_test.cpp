@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "render/fog.hpp"
 
 namespace vornakel {
@@ -104,6 +108,93 @@ TEST(Fog, OnlyTheViewChanges) {
     EXPECT_EQ(at(fb, 40, 20), 0xFFFFFFu);
     EXPECT_EQ(at(fb, 10, 60), 0xFFFFFFu);
     EXPECT_EQ(at(fb, 10, 19), 0xFFFFFFu);
+}
+
+// The fog drawn the plain way, in floats: every fine cell's 11 x 11 mean, then per pixel two
+// horizontal steps and one vertical, the alpha rounded from the float result.
+Framebuffer fog_in_floats(Framebuffer fb, std::uint32_t map_w, std::uint32_t map_h, const Vision& v,
+                          std::int32_t cam_x, float scale, std::int32_t cam_y, DdsRect view) {
+    const std::int64_t cols = static_cast<std::int64_t>(std::ceil(static_cast<float>(view.w) / scale / 32.0f)) + 9;
+    const std::int64_t rows = static_cast<std::int64_t>(std::ceil(static_cast<float>(view.h) / scale / 32.0f)) + 9;
+    const std::int64_t gx0 = cam_x / 32 - 4, gy0 = cam_y / 32 - 4;
+    const std::int64_t fw = 4 * cols, fh = 4 * rows;
+    const auto coarse = [&](std::int64_t i, std::int64_t j) {
+        const std::int64_t tx = std::clamp<std::int64_t>(gx0 + std::clamp<std::int64_t>(i, 0, fw - 1) / 4, 0, map_w - 1);
+        const std::int64_t ty = std::clamp<std::int64_t>(gy0 + std::clamp<std::int64_t>(j, 0, fh - 1) / 4, 0, map_h - 1);
+        if (!v.explored_by(3, tx, ty)) return 255u;
+        return v.sees(3, tx, ty) ? 0u : 150u;
+    };
+    std::vector<float> fine(static_cast<std::size_t>(fw * fh));
+    for (std::int64_t j = 0; j < fh; ++j)
+        for (std::int64_t i = 0; i < fw; ++i) {
+            std::uint32_t sum = 0;
+            for (std::int64_t b = -5; b <= 5; ++b)
+                for (std::int64_t a = -5; a <= 5; ++a) sum += coarse(i + a, j + b);
+            fine[static_cast<std::size_t>(j * fw + i)] = static_cast<float>(sum) / 121.0f;
+        }
+    const auto g = [&](float f, std::int64_t n) { return static_cast<std::int64_t>(std::clamp(f, 0.0f, static_cast<float>(n - 1))); };
+    for (std::int64_t py = std::max(view.y, 0); py < std::min<std::int64_t>(std::int64_t{view.y} + view.h, fb.height); ++py) {
+        const float sy = (static_cast<float>(py - view.y) / scale + static_cast<float>(cam_y) - static_cast<float>(gy0 * 32)) / 8.0f - 0.5f;
+        const float fy = sy - std::floor(sy);
+        const std::int64_t y0 = g(std::floor(sy), fh), y1 = g(std::floor(sy) + 1.0f, fh);
+        for (std::int64_t px = std::max(view.x, 0); px < std::min<std::int64_t>(std::int64_t{view.x} + view.w, fb.width); ++px) {
+            const float sx = (static_cast<float>(cam_x) + static_cast<float>(px - view.x) / scale + 16.0f -
+                              static_cast<float>(gx0 * 32)) / 8.0f - 0.5f;
+            const float fx = sx - std::floor(sx);
+            const std::int64_t x0 = g(std::floor(sx), fw), x1 = g(std::floor(sx) + 1.0f, fw);
+            const float g00 = fine[static_cast<std::size_t>(y0 * fw + x0)], g01 = fine[static_cast<std::size_t>(y0 * fw + x1)];
+            const float g10 = fine[static_cast<std::size_t>(y1 * fw + x0)], g11 = fine[static_cast<std::size_t>(y1 * fw + x1)];
+            const float top = g00 + (g01 - g00) * fx, bottom = g10 + (g11 - g10) * fx;
+            const float value = top + (bottom - top) * fy;
+            const std::uint32_t a = value > 0.5f ? static_cast<std::uint32_t>(std::lround(std::min(value, 255.0f))) : 0;
+            std::uint32_t& d = fb.pixels[static_cast<std::size_t>(py) * fb.width + static_cast<std::size_t>(px)];
+            const std::uint32_t k = 255 - a;
+            std::uint32_t out = 0;
+            for (unsigned sh : {0u, 8u, 16u}) out |= (((d >> sh) & 0xFF) * k / 255) << sh;
+            if (a != 0) d = out;
+        }
+    }
+    return fb;
+}
+
+// Scales, cameras (also off the map) and views over a random mix of seen, explored and dark
+// tiles: every pixel equals the float form's.
+TEST(Fog, SameAsTheFloatForm) {
+    std::uint64_t seed = 77;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>((seed >> 33) % n);
+    };
+    struct Case {
+        float scale;
+        std::int32_t cam_x, cam_y;
+        DdsRect view;
+    };
+    const Case cases[] = {
+        {1.0f, 100, 60, {0, 0, 320, 200}},     {1.0f, -90, -40, {0, 0, 320, 200}},
+        {2.0f, 333, 517, {12, 7, 300, 180}},   {0.5f, 0, 0, {0, 0, 320, 200}},
+        {1.25f, 1111, 905, {0, 0, 320, 200}},  {0.8f, 47, 13, {5, 3, 310, 190}},
+        {1.37f, 700, 800, {0, 0, 320, 200}},   {3.0f, 1500, 1490, {-20, -10, 400, 260}},
+        {1.5f, 1201, 31, {40, 0, 240, 200}},   {0.6666667f, 250, 250, {0, 20, 320, 160}},
+    };
+    for (int smooth = 0; smooth < 2; ++smooth) {
+        // A noisy map, then one of blobs, so that both sharp and gentle slopes are met.
+        const Vision v = vision_of(48, 48, [&](std::uint32_t x, std::uint32_t y) {
+            if (smooth == 0) return next(3);
+            const std::uint32_t cx = x / 6, cy = y / 5;
+            return (cx * 7 + cy * 3 + (cx ^ cy)) % 3;
+        });
+        for (const Case& c : cases) {
+            Framebuffer fb(320, 200);
+            for (auto& p : fb.pixels) p = next(0x1000000);
+            const Framebuffer want = fog_in_floats(fb, 48, 48, v, c.cam_x, c.scale, c.cam_y, c.view);
+            render::draw_fog_smooth(fb, 48, 48, &v, 3, c.cam_x, c.scale, c.cam_y, c.view);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < fb.pixels.size(); ++i) differ += fb.pixels[i] != want.pixels[i] ? 1 : 0;
+            EXPECT_EQ(differ, 0u) << "scale " << c.scale << " camera " << c.cam_x << "," << c.cam_y << " map " << smooth;
+            EXPECT_NE(fb.pixels, std::vector<std::uint32_t>(fb.pixels.size(), 0)) << c.scale;
+        }
+    }
 }
 
 TEST(Stretch, TwoToFour) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/posix/wayland/wayland_window.hpp"
@@ -191,4 +193,36 @@ TEST(WaylandPump, DisconnectClosesTheWindowAndPresentsStillReturn) {
                        err.starts_with("Error while trying to read from the wayland socket: ") ||
                        err.starts_with("Wayland event dispatch failed: ");
     EXPECT_TRUE(known) << err;
+    EXPECT_TRUE(w->connection_lost);
+}
+
+// The public query tells a broken connection from a close request; both close the window.
+TEST(WaylandPump, TheWindowReportsALostConnectionOnly) {
+    for (const bool drop : {true, false}) {
+        EnvGuard guard;
+        fake::Compositor c;
+        c.export_env();
+        pw::WindowConfig cfg;
+        cfg.software_only = true;
+        auto w = pw::Window::open("Vornakel", 64, 48, cfg);
+        ASSERT_TRUE(w.has_value()) << w.error().message;
+        ASSERT_TRUE(w->is_wayland());
+        c.run([&](fake::Compositor& s) {
+            if (drop)
+                s.disconnect_client();
+            else
+                s.close();
+        });
+        std::vector<std::uint32_t> px(64 * 48, 1);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 200 && w->is_window_open(); ++i) {
+            (void)w->update_with_buffer_stride(px, 64, 48, 64);
+            if (w->is_window_open()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(w->is_window_open()) << drop;
+        EXPECT_EQ(w->connection_lost(), drop);
+        // One line for the loss, none for a close.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), drop ? 1 : 0) << err;
+    }
 }

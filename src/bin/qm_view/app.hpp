@@ -23,6 +23,7 @@
 #include "ai.hpp"
 #include "aiscript/campaign_ai.hpp"
 #include "audio.hpp"
+#include "buttons.hpp"
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
 #include "cursor.hpp"
@@ -142,6 +143,34 @@ struct MirroredEffect {
     std::uint16_t image = 0;
     std::int32_t y = 0;
     bool operator==(const MirroredEffect&) const = default;
+};
+
+// One HD image of a unit's composition: image id, frame, window position, drawn under the body.
+struct HdPart {
+    std::uint16_t image_id = 0;
+    std::uint16_t frame = 0;
+    std::pair<std::int32_t, std::int32_t> pos{0, 0};
+    bool underlay = false;
+};
+// The HD images of one unit: its parts in layer order, the body, an optional extra image and
+// whether the body is mirrored.
+struct HdParts {
+    std::vector<HdPart> parts;
+    HdPart body;
+    std::optional<HdPart> extra;
+    bool flip = false;
+};
+// A character of a line drawn in another colour.
+struct GlueHighlight {
+    std::size_t index = 0;
+    std::uint32_t colour = 0;
+};
+// A button of a glue dialog: its control id, its label (the retail bytes) and whether it is
+// enabled.
+struct DialogButton {
+    std::int32_t control = 0;
+    std::string label;
+    bool enabled = true;
 };
 
 struct App {
@@ -357,6 +386,10 @@ struct App {
     Clock::time_point menu_transition_start{};
     // Told the name of each match-frame phase as it starts.
     std::function<void(std::string_view)> frame_probe;
+    // Window pixels: where the current left-button drag began, and the latest frame's pointer.
+    std::optional<std::pair<std::int32_t, std::int32_t>> drag_start;
+    std::pair<std::int32_t, std::int32_t> last_pointer{0, 0};
+    float frame_rate = 0.0f;  // frames a second, as the frame loop measures them
     // When set, retail storage reads go here instead of to `retail` (tests hand in files).
     std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
 
@@ -377,6 +410,15 @@ struct App {
     bool pad_pointer_on_minimap = false;  // the pad pointer is held inside the minimap
     bool pad_radial_open = false;         // a gamepad radial menu is open
 
+    // --- frame loop (window_loop.cpp) ---
+    std::optional<float> frame_dt;  // the previous frame's length in seconds
+    float fps = 0;                  // frames a second over the last full second
+    std::optional<std::string> last_key_text;  // the first key of the latest frame that had one
+    std::optional<bool> audio_output_on;       // the output state last sent to the audio thread
+    std::uint32_t output_messages = 0;         // output changes sent (dropped without an audio thread)
+    std::optional<bool> fullscreen_request;    // set by the options screen, taken by the next frame
+    bool capture_requested = false;            // write the next frame (before the cursor) to a file
+
     // --- input dispatch (input_dispatch.cpp) ---
     bool button_held = false;         // ready room and score screens: left button or pad confirm
     bool dialog_button_held = false;  // the same for the dialogs and the paused screen
@@ -394,7 +436,8 @@ struct App {
     // screen's own work replaces its entry.
     struct StubResults {
         std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
-        std::function<std::optional<std::uint32_t>(std::int32_t, std::int32_t)> unit_at;
+        std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
+        std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
     // The custom game list: the selected map (also the map the custom game starts with) and the
     // first of the visible rows; its folder is `classic_folder`.
@@ -494,6 +537,7 @@ struct App {
     // else 0.
     std::uint8_t view_player() const;
     void show_sim_error(vornakel::sim::SimError code);
+    void own_act_refused(vornakel::sim::SimError code);
     // stat_txt string n (1-based) as the in-game error line; nothing outside the table.
     void show_game_error(std::size_t n);
     // The status line, for 4 s.
@@ -532,6 +576,18 @@ struct App {
     const vornakel::RemapTable* remap_table(std::uint8_t kind);
     std::optional<std::uint16_t> first_frame_of(std::uint16_t image, std::size_t slot);
     std::vector<MirroredEffect> mirrored_effects();
+    // The HD images of unit `unit` (a valid index of the World's units) at the screen position
+    // (p - camera) x scale + origin; none when its type has no HD image.
+    std::optional<HdParts> hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y, float scale);
+    // The text services of the glue screens: one line in the UI fonts at reference units (the pen's
+    // end x), its width, a retail dialog layout with its buttons, and shadowed glue-font text.
+    float glue_text_face(vornakel::Framebuffer& fb, std::string_view text, std::uint32_t colour,
+                         std::optional<GlueHighlight> highlight, float x, float y, float size, std::uint8_t face);
+    float glue_measure(std::string_view text, std::uint8_t face, float size);
+    void draw_glue_dialog_full(vornakel::Framebuffer& fb, std::string_view dialog, std::span<const std::string> lines,
+                               std::span<const DialogButton> buttons);
+    void glue_shadow_text(vornakel::Framebuffer& fb, std::string_view text, bool use_colour, std::uint32_t colour,
+                          float x, float y);
     // The capture-the-flag markers into `fb` inside the rectangle.
     void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
     // Screen painters the frame hands over to, and the console's two layers.
@@ -549,11 +605,51 @@ struct App {
     static std::vector<std::uint32_t> footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
                                                       std::optional<PendingRow> pending = std::nullopt);
 
+    // --- cursor (window_loop.cpp until the cursor drawing lands) ---
+    // The cursor at `pointer`; nothing while a gamepad radial menu is open.
+    void draw_cursor(vornakel::Framebuffer& fb);
+
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
+
+    // --- command execution (commands.cpp, commands_world.cpp, commands_ops.cpp) ---
+    // The command card's state that the commands read and clear.
+    std::optional<std::pair<vornakel::Act, std::uint16_t>> targeting;  // waits for its target click
+    std::optional<std::uint16_t> placing;    // building type whose site is being chosen
+    std::optional<std::uint16_t> card_page;  // button set forced by a Card button
+    std::uint32_t command_count = 0;         // commands given in this game; stays at the maximum
+    // A window point as a world point in pixels, without and with the camera.
+    std::pair<std::int32_t, std::int32_t> window_to_view(std::int32_t x, std::int32_t y) const;
+    std::pair<std::int32_t, std::int32_t> window_to_world(std::int32_t x, std::int32_t y) const;
+    // The live units of the selection that the World knows, any owner, in selection order.
+    std::vector<const vornakel::sim::SimUnit*> selected_units() const;
+    const vornakel::sim::SimUnit* first_selected() const;
+    // Selected ids of the local player's units: mobile ones (not buildings, or lifted ones), those
+    // with the building flag, and the live completed transports.
+    std::vector<std::uint32_t> selected_mobile() const;
+    std::vector<std::uint32_t> selected_own_buildings() const;
+    std::vector<std::uint32_t> selected_transports() const;
+    // The right-click and the target click at a window point.
+    void command_at(std::int32_t x, std::int32_t y, bool attack, bool queue);
+    void execute_target(std::int32_t x, std::int32_t y);
+    // One order: to the World (queued or replacing), or in a LAN game to the next turn's acts.
+    std::expected<void, vornakel::sim::SimError> send_order_or_queue(std::uint32_t unit, vornakel::sim::Order order,
+                                                                     bool queue);
+    // The right-click at a world point (pixels) with the unit under it.
+    void command_world(std::int32_t x, std::int32_t y, std::optional<std::uint32_t> unit, bool attack, bool patrol,
+                       bool queue);
+    // A command-card button that acts at once, with its argument.
+    void immediate_command(vornakel::Act act, std::uint16_t arg);
+    // Carries out `targeting` at a world point (pixels) with the unit under it.
+    void execute_target_world(std::int32_t x, std::int32_t y, std::optional<std::uint32_t> unit);
+    void train(std::uint16_t unit_type);
+    void place_building(std::int32_t x, std::int32_t y);
+    void load_transports();
+    void merge_adepts(bool dark);
+    void morph_unit_command(std::uint16_t unit_type);
 
     // --- front end (menu_input.cpp) ---
     void handle_menu(panewick::Window& window);

@@ -1,7 +1,10 @@
 // The battlefield view of the App: the frame's dispatch, the phases of a match frame, and the
 // terrain layer, draw list and marker of the classic world drawing.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <tuple>
 
@@ -10,6 +13,11 @@
 #include "app.hpp"
 #include "draw_rules.hpp"
 #include "draw_world_parts.hpp"
+#include "core/pixel_math.hpp"
+#include "core/saturating.hpp"
+#include "hd_sprites.hpp"
+#include "render/classic_scale.hpp"
+#include "render/fog.hpp"
 #include "render/grp_flat.hpp"
 #include "render/hd_terrain.hpp"
 
@@ -17,11 +25,6 @@ namespace qm_view {
 
 namespace render = vornakel::render;
 using vornakel::Framebuffer;
-
-void App::draw(vornakel::Framebuffer&) {
-    // The frame's composition comes with the battlefield view and the screens.
-    note_call("draw");
-}
 
 std::vector<std::uint32_t> App::footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
                                                 std::optional<PendingRow> pending) {
@@ -68,6 +71,23 @@ void phase(App& app, std::string_view name) {
         app.frame_probe(name);
 }
 
+double elapsed_ms(Clock::time_point from, Clock::time_point to) {
+    return to < from ? 0.0 : std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The profiled re-run of the HD units' composition, and its line.
+void hd_units_line(App& app, std::span<const std::size_t> hd_list, float s) {
+    const Clock::time_point from = app.now();
+    std::size_t with_parts = 0;
+    for (const std::size_t unit : hd_list)
+        if (app.hd_unit_parts(unit, app.game_rect.x, 0, s))
+            ++with_parts;
+    const Clock::time_point to = app.now();
+    const std::string line = fmt::format("hd units {} (with parts {}), parts cost {:.1f} ms\n", hd_list.size(),
+                                         with_parts, elapsed_ms(from, to));
+    std::fputs(line.c_str(), stderr);
+}
+
 void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
     phase(app, "smooth_facings");
     phase(app, "palette_cycling");
@@ -75,21 +95,98 @@ void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
     phase(app, "animator");
     phase(app, "unit_sounds");
-    [[maybe_unused]] const Framebuffer wb = draw_world_buffer(app, now);
+    // The HD world drawing needs HD terrain, which the App does not hold yet: every frame is classic.
+    const Framebuffer wb = draw_world_buffer(app, now);
     phase(app, "profile_start");
-    // The classic scaling (and the HD path) put the world buffer into the window frame.
-    phase(app, "scale");
-    phase(app, "fog_memory_restore");
-    phase(app, "stretch");
-    phase(app, "hud");
-    app.draw_hud(fb);
-    phase(app, "overlay");
-    app.draw_overlay(fb);
-    phase(app, "pad_hints");
-    phase(app, "profile_line");
+    PhaseMarks marks = start_marks(app);
+    compose_match_frame(app, fb, wb, false, {}, marks);
 }
 
 }  // namespace
+
+PhaseMarks start_marks(const App& app) {
+    PhaseMarks m;
+    m.profiling = std::getenv("VK_PROFILE") != nullptr;
+    m.marks.reserve(9);
+    mark(app, m, "world1x");
+    return m;
+}
+
+void mark(const App& app, PhaseMarks& marks, std::string_view name) { marks.marks.emplace_back(name, app.now()); }
+
+std::string profile_line(const PhaseMarks& marks, std::uint64_t unlit, std::uint64_t lit) {
+    std::string line = "game draw: ";
+    for (std::size_t i = 1; i < marks.marks.size(); ++i) {
+        if (i > 1)
+            line += " | ";
+        line += fmt::format("{} {:.1f}", marks.marks[i].first, elapsed_ms(marks.marks[i - 1].second, marks.marks[i].second));
+    }
+    line += fmt::format(" | sprites unlit {}, lit {}\n", unlit, lit);
+    return line;
+}
+
+void draw_drag_box(const App& app, Framebuffer& fb, float s) {
+    if (!app.drag_start || *app.drag_start == app.last_pointer)
+        return;
+    const auto [sx, sy] = *app.drag_start;
+    const auto [px, py] = app.last_pointer;
+    const std::int32_t left = std::min(sx, px), top = std::min(sy, py);
+    const std::int64_t w = std::max<std::int64_t>(std::abs(std::int64_t{px} - sx), 1);
+    const std::int64_t h = std::max<std::int64_t>(std::abs(std::int64_t{py} - sy), 1);
+    const std::int32_t k = std::max(vornakel::round_i32(s * 0.5f), 1);
+    for (std::int32_t i = 0; i < k; ++i)
+        fb.rect_outline(left + i, top + i, vornakel::saturate_i32(std::max<std::int64_t>(w - 2 * i, 1)),
+                        vornakel::saturate_i32(std::max<std::int64_t>(h - 2 * i, 1)), DRAG_BOX_COLOUR);
+}
+
+void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool hd,
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks) {
+    const float s = std::max(app.ui_scale, 0.5f);
+    if (hd) {
+        // The HD world drawing (terrain, its blit to the window, the light set, the units) lands
+        // with its own work; its marks keep their places.
+        mark(app, marks, "terrain");
+        mark(app, marks, "blit");
+        mark(app, marks, "lights");
+        mark(app, marks, "units");
+        if (marks.profiling)
+            hd_units_line(app, hd_list, s);
+        if (app.fog_applies()) {
+            const auto [cx, cy] = app.camera;
+            render::draw_fog_smooth(fb, app.scenario.width, app.scenario.height,
+                                    app.world.vision ? &*app.world.vision : nullptr, viewer_bit(app.local_player),
+                                    cx, s, cy, {app.game_rect.x, app.game_rect.y, app.game_rect.w, app.game_rect.h});
+        }
+    } else {
+        phase(app, "scale");
+        if (const auto scaled = render::classic_scale(fb, wb, s, app.game_x, app.live_options.video_sd_filter); !scaled)
+            app.note_call(fmt::format("classic scaler failed: {}", scaled.error()));
+    }
+    phase(app, "fog_memory_restore");
+    // The fog memory of buildings comes with its own work: nothing to restore yet.
+    mark(app, marks, "fog");
+    phase(app, "stretch");
+    render::stretch_battlefield(fb, render::stretch_span(fb.width, fb.height, app.view_size.first, s,
+                                                         vornakel::GAME_PILLARBOX.load(std::memory_order_relaxed)));
+    if (hd && app.live_options.video_environment)
+        phase(app, "particles");  // the environment particles come with their own work
+    mark(app, marks, "stretch");
+    draw_drag_box(app, fb, s);
+    phase(app, "hud");
+    app.draw_hud(fb);
+    mark(app, marks, "hud");
+    phase(app, "overlay");
+    app.draw_overlay(fb);
+    mark(app, marks, "overlay");
+    phase(app, "pad_hints");  // the gamepad hint bar comes with the gamepad screens
+    phase(app, "profile_line");
+    if (!marks.profiling)
+        return;
+    const std::uint64_t unlit = vornakel::hd_sprites::DRAW_STATS.unlit.exchange(0);
+    const std::uint64_t lit = vornakel::hd_sprites::DRAW_STATS.lit.exchange(0);
+    const std::string line = profile_line(marks, unlit, lit);
+    std::fputs(line.c_str(), stderr);
+}
 
 void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
     try {

@@ -77,4 +77,41 @@ std::int32_t bar_width(std::int32_t box_width);
 // Tank frames from the siege timer: the body frame for orders Unsiege and Siege (5 otherwise).
 std::size_t tank_body_frame(const vornakel::sim::Order& order, std::uint8_t timer);
 
+// ---- frame composition (draw_world.cpp) ----
+
+inline constexpr std::uint32_t DRAG_BOX_COLOUR = 0x10FC18;
+
+// The named instants of a match frame on the App's clock; each mark after the first closes the
+// segment that began at the one before it. Profiling is on while "VK_PROFILE" is present.
+struct PhaseMarks {
+    bool profiling = false;
+    std::vector<std::pair<std::string_view, Clock::time_point>> marks;
+};
+// Reads the switch and opens the first segment, "world1x".
+PhaseMarks start_marks(const App& app);
+void mark(const App& app, PhaseMarks& marks, std::string_view name);
+// "game draw: <name> <ms> | ... | sprites unlit <n>, lit <n>"; a segment that ends before it
+// starts counts 0.
+std::string profile_line(const PhaseMarks& marks, std::uint64_t unlit, std::uint64_t lit);
+
+// The window frame's part of a match frame, after the world drawing: the HD units' end and
+// smooth fog, or the classic scaler from `wb`; the fog-memory restore, the column stretch, the
+// particles, the drag box, the console, the overlay and the hint bar, and the profile lines.
+void compose_match_frame(App& app, vornakel::Framebuffer& fb, const vornakel::Framebuffer& wb, bool hd,
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks);
+
+// The drag-selection box from `drag_start` to `last_pointer` at view scale s.
+void draw_drag_box(const App& app, vornakel::Framebuffer& fb, float s);
+
+// ---- frame overlays (draw_overlays.cpp) ----
+
+// "FPS n", the frame rate rounded half away from zero; negative and NaN rates give 0.
+std::string fps_text(float rate);
+// "TURN n" of the first selected unit's flingy row, or "TURN -".
+std::string turn_text(const App& app);
+// The frames-per-second counter, the turn line, the end-of-game banner and the side bars.
+void draw_frame_overlays(App& app, vornakel::Framebuffer& fb);
+// Blackens the columns outside the game area of the frame's height (4:3 or 16:9).
+void draw_side_bars(vornakel::Framebuffer& fb, bool pillarbox);
+
 }  // namespace qm_view

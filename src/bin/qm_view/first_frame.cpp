@@ -43,4 +43,19 @@ FirstFrame first_frame(App& app, const vornakel::LaunchOptions& options, const v
     return out;
 }
 
+void centre_start_camera(App& app) {
+    const auto resource = [](std::uint16_t type) { return (type >= 176 && type <= 178) || type == 188; };
+    for (const auto& u : app.world.units) {
+        if (!u.alive || u.owner != app.local_player || resource(u.unit_type))
+            continue;
+        const auto place = [](std::int32_t at, std::int32_t view, std::uint32_t tiles) {
+            const std::int64_t top = std::max<std::int64_t>(0, std::int64_t{tiles} * 32 - view);
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{at / 256} - view / 2, 0, top));
+        };
+        app.camera = {place(u.x, app.view_size.first, app.world.terrain.width),
+                      place(u.y, app.view_size.second, app.world.terrain.height)};
+        return;
+    }
+}
+
 }  // namespace qm_view

@@ -1,5 +1,4 @@
 // Game-screen input of the App.
-#include <fmt/format.h>
 
 #include "app.hpp"
 
@@ -55,13 +54,6 @@ void App::handle_game_input(const GameInput&) {
 void App::center_on_base() {
     // Finding the town hall, start location or first unit comes with the camera operations.
     note_call("center_on_base");
-}
-
-std::optional<std::uint32_t> App::unit_at(std::int32_t x, std::int32_t y) {
-    if (stub_results.unit_at)
-        return stub_results.unit_at(x, y);
-    note_call(fmt::format("unit_at {} {}", x, y));
-    return std::nullopt;
 }
 
 }  // namespace qm_view

@@ -30,6 +30,9 @@ struct FirstFrame {
 // Sizes the first frame (a 16:9 cut of taller outputs, 3413 x 1920 for a supersampled
 // screenshot), sets `frame_offset` and lays the game area out through App::update_view.
 FirstFrame first_frame(App& app, const vornakel::LaunchOptions& options, const vornakel::Env& env);
+// The start screen's first window frame: the camera centred on the local player's first live unit
+// that is no resource, clamped to the map; unmoved when there is none.
+void centre_start_camera(App& app);
 
 // --- script files ---
 

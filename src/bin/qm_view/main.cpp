@@ -1,6 +1,7 @@
 // qm_view: the Vornakel program. The start-up stages run in startup.cpp, then the application
 // state is built (app_build.cpp) and the first frame decides the run (headless.cpp): a scripted
-// run or a screenshot ends the program there. "--gamepad-probe" runs the probe instead.
+// run or a screenshot ends the program there; otherwise the window opens and the frame loop runs
+// (window_loop.cpp). "--gamepad-probe" runs the probe instead.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "launch_options.hpp"
 #include "message_window.hpp"
 #include "startup.hpp"
+#include "window_loop.hpp"
 
 int main(int argc, char** argv) {
     using namespace vornakel;
@@ -54,6 +56,5 @@ int main(int argc, char** argv) {
     qm_view::FirstFrame first = qm_view::first_frame(**app, options, env);
     if (const auto status = qm_view::dispatch_run(**app, first, options, env, std::cerr))
         return *status;
-    // The window run comes with the frame loop.
-    return 0;
+    return qm_view::run_window(**app, first, options, env, std::cerr);
 }

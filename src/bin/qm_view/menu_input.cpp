@@ -77,7 +77,13 @@ MenuInput App::build_menu_input(WindowInput& window) {
     return in;
 }
 
-void App::handle_menu(WindowInput& window) { handle_menu_input(build_menu_input(window)); }
+void App::handle_menu(WindowInput& window) {
+    MenuInput input = build_menu_input(window);
+    // F12 asks the frame loop for a screenshot on every front-end screen.
+    if (std::find(input.keys.begin(), input.keys.end(), Key::F12) != input.keys.end())
+        capture_requested = true;
+    handle_menu_input(input);
+}
 
 void App::handle_menu_input(const MenuInput& input) {
     if (screen_transition.phase == ScreenTransition::Phase::SlideOut)

@@ -50,8 +50,9 @@ std::expected<Window, Error> Window::open(std::string_view title, std::size_t wi
                                                     std::to_string(f) +
                                                     "x scale is not a usable window size"));
     // Wayland first; whatever stops it, the window opens on X11 and the Wayland error is dropped.
-    if (auto wayland_window = wayland::Window::open(title, width, height, config))
-        return Window(std::make_unique<posix::Window>(std::move(*wayland_window)));
+    if (config.backend != Backend::X11Only)
+        if (auto wayland_window = wayland::Window::open(title, width, height, config))
+            return Window(std::make_unique<posix::Window>(std::move(*wayland_window)));
     auto x11_window = x11::Window::open(title, width, height, config);
     if (!x11_window) return std::unexpected(std::move(x11_window).error());
     return Window(std::make_unique<posix::Window>(std::move(*x11_window)));
@@ -126,6 +127,14 @@ bool Window::has_focus() const {
 }
 
 bool Window::is_wayland() const { return inner_->is_wayland(); }
+
+bool Window::connection_lost() const {
+    return inner_->visit([](const auto& w) {
+        // Xlib ends the process itself when its connection breaks.
+        if constexpr (std::is_same_v<std::decay_t<decltype(w)>, wayland::Window>) return w.connection_lost;
+        else return false;
+    });
+}
 
 std::pair<std::size_t, std::size_t> Window::get_window_size() const {
     return inner_->visit([](const auto& w) {

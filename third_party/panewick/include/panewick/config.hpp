@@ -14,6 +14,12 @@ enum class FitMode : std::uint8_t {
 
 enum class MouseButton : std::uint8_t { Left, Middle, Right };
 
+// The display servers a window may open on.
+enum class Backend : std::uint8_t {
+    Auto,     // Wayland first, then X11
+    X11Only,  // X11 alone; the Wayland variables are left as they are and never read
+};
+
 struct WindowConfig {
     bool borderless = false;
     bool title = true;
@@ -24,6 +30,7 @@ struct WindowConfig {
     bool fixed_frame = false;
     FitMode fit_mode = FitMode::Stretch;
     std::uint8_t scale = 1;  // index into 1, 1, 2, 4, 8, 16, 32; 0 on X11 picks the largest fit
+    Backend backend = Backend::Auto;
 };
 
 // The pixel factor of a scale index (indexes above 6 are treated as 6).

@@ -52,6 +52,8 @@ public:
     bool is_window_open() const;
     bool has_focus() const;
     bool is_wayland() const;
+    // The display connection broke (the window is closed too); the back end printed its line.
+    bool connection_lost() const;
     std::pair<std::size_t, std::size_t> get_window_size() const;
     bool is_key_held(Key key) const;
     float get_key_hold_time(Key key) const;

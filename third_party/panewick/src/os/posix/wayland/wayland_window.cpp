@@ -425,12 +425,12 @@ void Window::update() {
         if (L().wl_display_flush(c) < 0 && errno != EAGAIN) {
             std::fprintf(stderr, "Error while trying to flush the wayland socket: %s\n",
                          connection_error(c).c_str());
-            closed = true;
+            closed = connection_lost = true;
             return;
         }
         if (L().wl_display_dispatch_queue_pending(c, q) < 0) {
             std::fprintf(stderr, "Wayland event dispatch failed: %s\n", connection_error(c).c_str());
-            closed = true;
+            closed = connection_lost = true;
             return;
         }
         if (L().wl_display_prepare_read_queue(c, q) == 0) {
@@ -438,13 +438,13 @@ void Window::update() {
             if (L().wl_display_read_events(c) < 0 && errno != EAGAIN) {
                 std::fprintf(stderr, "Error while trying to read from the wayland socket: %s\n",
                              connection_error(c).c_str());
-                closed = true;
+                closed = connection_lost = true;
                 return;
             }
         }
         if (L().wl_display_dispatch_queue_pending(c, q) < 0) {
             std::fprintf(stderr, "Wayland event dispatch failed: %s\n", connection_error(c).c_str());
-            closed = true;
+            closed = connection_lost = true;
         }
     }();
     apply_size();

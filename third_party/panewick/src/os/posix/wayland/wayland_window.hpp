@@ -282,6 +282,7 @@ public:
     float scroll_x = 0, scroll_y = 0;
     std::array<bool, 5> mouse_buttons{};  // left, right, middle, side, extra
     bool closed = false;
+    bool connection_lost = false;  // the connection broke; closed is set with it
     bool focused = false;
     bool resizable = true;
     bool cursor_visible = true;

@@ -1,0 +1,53 @@
+// The unit under the pointer on a full battlefield: 1,600 units of both players on a 128 x 128
+// tile map, with fog shown so enemy units go through the sight test, looked up at points that hit
+// a crowd and at points that hit nothing. Target: under 50 us per lookup.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "app.hpp"
+#include "fixtures/game_data_builder.hpp"
+#include "fixtures/world_builder.hpp"
+
+namespace {
+
+qm_view::App crowded_app() {
+    const auto data = vornakel::fixtures::GameDataBuilder().production_types().match_types().build();
+    vornakel::fixtures::WorldBuilder b(data);
+    b.size(128, 128);
+    // 40 x 40 units, 24 px apart around the map's middle, every fifth one an enemy.
+    for (int i = 0; i < 1600; ++i)
+        b.unit(i % 5 == 0 ? 1 : 0, i % 3 == 0 ? 7 : 0, 1600 + (i % 40) * 24, 1600 + (i / 40) * 24);
+    qm_view::App app(b.build());
+    app.world.fog_enabled = true;
+    app.fog_enabled = true;
+    app.world.step();  // sight is built
+    app.menu_shown = false;
+    app.ui_scale = 1.5f;
+    app.game_rect = {0, 0, 960, 720};
+    app.view_size = {640, 480};
+    app.camera = {1700, 1700};
+    return app;
+}
+
+void BM_UnitAtCrowd(benchmark::State& state) {
+    qm_view::App app = crowded_app();
+    std::int32_t i = 0;
+    std::uint64_t hits = 0;
+    for (auto _ : state) {
+        const std::int32_t x = 100 + (i * 37) % 700, y = 100 + (i * 53) % 500;
+        hits += app.unit_at(x, y).has_value();
+        ++i;
+    }
+    state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits) / static_cast<double>(i));
+}
+BENCHMARK(BM_UnitAtCrowd)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitAtEmptyGround(benchmark::State& state) {
+    qm_view::App app = crowded_app();
+    app.camera = {100, 100};  // the top-left corner holds no units
+    for (auto _ : state) benchmark::DoNotOptimize(app.unit_at(300, 200));
+}
+BENCHMARK(BM_UnitAtEmptyGround)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The least forms of the text services of the glue screens and of the HD unit composition,
+// which the frame overlays and the profiled HD frame call before their own work lands. Each
+// records its call; tests set what the measuring ones answer.
+#include <fmt/format.h>
+
+#include "app.hpp"
+
+namespace qm_view {
+
+std::optional<HdParts> App::hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y,
+                                          float scale) {
+    note_call(fmt::format("hd_unit_parts {} {} {} {}", unit, origin_x, origin_y, scale));
+    if (stub_results.hd_unit_parts)
+        return stub_results.hd_unit_parts(unit);
+    return std::nullopt;
+}
+
+float App::glue_text_face(vornakel::Framebuffer&, std::string_view text, std::uint32_t colour,
+                          std::optional<GlueHighlight> highlight, float x, float y, float size, std::uint8_t face) {
+    note_call(fmt::format("glue_text_face {:?} 0x{:06X} {} {} {} {} {}", text, colour, highlight.has_value(), x, y,
+                          size, face));
+    // No UI font is loaded here: nothing is drawn and the pen stays.
+    return x;
+}
+
+float App::glue_measure(std::string_view text, std::uint8_t face, float size) {
+    note_call(fmt::format("glue_measure {:?} {} {}", text, face, size));
+    return stub_results.glue_measure ? stub_results.glue_measure(text, face, size) : 0.0f;
+}
+
+void App::draw_glue_dialog_full(vornakel::Framebuffer&, std::string_view dialog, std::span<const std::string> lines,
+                                std::span<const DialogButton> buttons) {
+    std::string call = fmt::format("draw_glue_dialog_full {} {}", dialog, lines.size());
+    for (const DialogButton& b : buttons)
+        call += fmt::format(" {} {:?} {}", b.control, b.label, b.enabled);
+    note_call(std::move(call));
+}
+
+void App::glue_shadow_text(vornakel::Framebuffer&, std::string_view text, bool use_colour, std::uint32_t colour,
+                           float x, float y) {
+    note_call(fmt::format("glue_shadow_text {:?} {} 0x{:06X} {} {}", text, use_colour, colour, x, y));
+}
+
+}  // namespace qm_view
