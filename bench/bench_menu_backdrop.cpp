@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 
 #include "app.hpp"
 #include "qm_view/app_fixture.hpp"
@@ -10,7 +11,7 @@ namespace {
 constexpr std::uint32_t W = 1920, H = 1080;
 
 // A 1024 x 576 main-menu picture, as the glue art holds it before the first resize.
-vornakel::DdsImage picture() {
+vornakel::DdsImage make_picture() {
     vornakel::DdsImage img;
     img.width = 1024;
     img.height = 576;
@@ -20,39 +21,33 @@ vornakel::DdsImage picture() {
     return img;
 }
 
-// The per-frame copy of the cached main-menu backdrop into a 1920 x 1080 frame.
-void BM_menu_backdrop_plain_copy(benchmark::State& state) {
+// The per-frame copy of a cached backdrop into a 1920 x 1080 frame: the main-menu picture, then
+// the moon picture.
+void copy_backdrop(benchmark::State& state, std::optional<vornakel::DdsImage> vornakel::GlueArt::*picture,
+                   void (qm_view::App::*draw)(vornakel::Framebuffer&), std::optional<vornakel::Framebuffer> qm_view::App::*cache) {
     qm_view::App app = qm_view::testing_app::bare_app();
     app.glue_art.emplace();
-    app.glue_art->palmm_backgnd = picture();
+    (*app.glue_art).*picture = make_picture();
     vornakel::Framebuffer fb(W, H);
-    app.draw_menu_backdrop_plain(fb);  // the resize, once
-    if (!app.plain_backdrop)
+    (app.*draw)(fb);  // the resize, once
+    if (!(app.*cache))
         state.SkipWithError("no cached backdrop");
     for (auto _ : state) {
-        app.draw_menu_backdrop_plain(fb);
+        (app.*draw)(fb);
         benchmark::DoNotOptimize(fb.pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * W * H * 4);
 }
+
+void BM_menu_backdrop_plain_copy(benchmark::State& state) {
+    copy_backdrop(state, &vornakel::GlueArt::palmm_backgnd, &qm_view::App::draw_menu_backdrop_plain,
+                  &qm_view::App::plain_backdrop);
+}
 BENCHMARK(BM_menu_backdrop_plain_copy);
 
-// The same for the moon backdrop.
 void BM_menu_backdrop_moon_copy(benchmark::State& state) {
-    qm_view::App app = qm_view::testing_app::bare_app();
-    app.glue_art.emplace();
-    app.glue_art->palnl_backgnd = picture();
-    vornakel::Framebuffer fb(W, H);
-    app.draw_moon_backdrop(fb);
-    if (!app.moon_backdrop)
-        state.SkipWithError("no cached backdrop");
-    for (auto _ : state) {
-        app.draw_moon_backdrop(fb);
-        benchmark::DoNotOptimize(fb.pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * W * H * 4);
+    copy_backdrop(state, &vornakel::GlueArt::palnl_backgnd, &qm_view::App::draw_moon_backdrop, &qm_view::App::moon_backdrop);
 }
 BENCHMARK(BM_menu_backdrop_moon_copy);
 

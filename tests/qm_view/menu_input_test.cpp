@@ -74,23 +74,17 @@ struct MenuApp {
         app.menu_geometry = menu::frame_geometry(1920, 1080);
         app.menu_screen = menu::Main{};
     }
-    // A pixel of main-menu entry `e` under the current geometry.
-    Point main_entry(std::uint8_t e) const {
+    // A pixel of main-menu entry `e` (or of Game Type entry `e`) under the current geometry.
+    Point main_entry(std::uint8_t e) const { return pixel_of(menu::main_entry_at, e); }
+    Point gametype_entry(std::uint8_t e) const { return pixel_of(menu::gametype_entry_at, e); }
+    Point pixel_of(std::optional<std::uint8_t> (*entry_at)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, float),
+                   std::uint8_t e) const {
         const menu::FrameGeometry& g = app.menu_geometry;
         for (std::int32_t y = 0; y < g.box_h; y += 3)
             for (std::int32_t x = g.box_x; x < g.box_x + g.box_w; x += 3)
-                if (menu::main_entry_at(g.origin_x, 0, x, y, g.scale) == e)
+                if (entry_at(g.origin_x, 0, x, y, g.scale) == e)
                     return {x, y};
         ADD_FAILURE() << "no pixel of entry " << int(e);
-        return {0, 0};
-    }
-    Point gametype_entry(std::uint8_t e) const {
-        const menu::FrameGeometry& g = app.menu_geometry;
-        for (std::int32_t y = 0; y < g.box_h; y += 3)
-            for (std::int32_t x = g.box_x; x < g.box_x + g.box_w; x += 3)
-                if (menu::gametype_entry_at(g.origin_x, 0, x, y, g.scale) == e)
-                    return {x, y};
-        ADD_FAILURE() << "no pixel of Game Type entry " << int(e);
         return {0, 0};
     }
     // The centre of a reference rectangle in pixels.
