@@ -91,7 +91,58 @@ void run(benchmark::State& state, int players, const std::string& source) {
 void BM_EightSpinningTrees(benchmark::State& state) { run(state, 8, spinning_tree()); }
 void BM_TypicalCampaign(benchmark::State& state) { run(state, 2, CAMPAIGN); }
 
+// A loop of cheap mixed opcodes (jumps, flags, counts, the thread generator), one thread, 128
+// instructions a step: the interpreter's own speed, reported as instructions a second.
+constexpr const char* MIXED = R"(
+loop:
+    JumpRandom 128 a
+a:
+    JumpIfOwned 0 b
+b:
+    SetAttackCredit 1
+    JumpAfterSeconds 1 c
+c:
+    JumpIfShort 10 10 loop
+    WaitResearch
+    PartyAdd 1 0
+    PartyClear
+    JumpIfFewTownHalls 0 loop
+    Goto loop
+)";
+
+void BM_MixedInterpreterLoop(benchmark::State& state) {
+    sim::World w = crowded_match();
+    aiscript::CampaignAi t(0, fixtures::assemble_ai_script(MIXED));
+    std::uint64_t before = t.executed;
+    for (auto _ : state) {
+        t.update(w, w.enemy_town_hall(0, 1));
+        ++w.tick;
+    }
+    state.counters["instructions"] =
+        benchmark::Counter(static_cast<double>(t.executed - before), benchmark::Counter::kIsRate);
+}
+
+// WanderIdle over 1,000 idle units of one player: two draws and one Move order each.
+void BM_WanderIdleThousandUnits(benchmark::State& state) {
+    static const SharedGameData data = fixtures::GameDataBuilder().match_types().build();
+    sim::World base = fixtures::WorldBuilder(data).size(128, 128).players({sim::Race::Veveda, sim::Race::Vare}).build();
+    for (int i = 0; i < 1000; ++i) (void)base.spawn(0, 0, 64 + 40 * (i % 50), 64 + 40 * (i / 50));
+    sim::World w = base;
+    aiscript::CampaignAi t(0, fixtures::assemble_ai_script("WanderIdle\nGoto 0\n"));
+    const AiInstruction wander = t.instructions[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < w.units.size(); ++i) w.units[i].order = sim::Order::Idle{};
+        state.ResumeTiming();
+        t.pc = 0;
+        benchmark::DoNotOptimize(t.execute(w, std::nullopt, wander));
+    }
+    state.counters["units"] = static_cast<double>(w.units.size());
+}
+
 BENCHMARK(BM_EightSpinningTrees)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixedInterpreterLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WanderIdleThousandUnits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypicalCampaign)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto t = RemapTable::from_pcx(bytes)) {
         if (t->rows == 0 || t->table.size() != t->rows * 256u)
             std::abort();
+        // A table is only made of a picture exactly 256 wide.
+        const auto pcx = render::decode_pcx8(bytes);
+        if (!pcx || pcx->width != 256 || pcx->height != t->rows)
+            std::abort();
         const std::uint8_t n = t->nearest(size * 2654435761u);
         if (t->nearest(size * 2654435761u) != n)
             std::abort();

@@ -54,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!hd) return 0;
     for (std::size_t k = 0; k < hd->entries.size() && k < 8; ++k)
         if (auto t = hd->tile(k, 1 + a % 40); t && t->size() != std::size_t{1 + a % 40u} * (1 + a % 40u)) std::abort();
+    render::CreepView::Grid grid(s.tiles.size(), 0);
+    grid[0] = 1;
     render::CreepView creep;
     creep.width = s.width;
-    creep.grid.assign(s.tiles.size(), 0);
-    creep.grid[0] = 1;
-    creep.variants[{0, 0}] = b;
+    creep.grid = std::make_shared<const render::CreepView::Grid>(std::move(grid));
+    creep.variants = std::make_shared<const render::CreepView::Variants>(render::CreepView::Variants{{{0, 0}, b}});
     hd->draw(fb, ts, s, static_cast<std::int8_t>(a), static_cast<std::int8_t>(b), 0.25f + (a % 8) * 0.25f,
              {static_cast<std::int8_t>(b) / 8, 3, 64, 40}, creep, (a & 1) != 0, b);
     return 0;

@@ -6,8 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.hpp"
@@ -156,5 +161,29 @@ struct DrawStats {
 inline DrawStats DRAW_STATS;
 
 }  // namespace hd_sprites
+
+// The HD images of the battlefield by (canonical image id, skin), loaded on first use and kept
+// until exit; a file that is missing or does not parse is kept as absent and never read again.
+class HdSprites {
+public:
+    // Reads one storage file; nothing when it is missing or unreadable. An empty function stands
+    // for no installation: nothing is read.
+    using Reader = std::function<std::optional<Bytes>(std::string_view)>;
+
+    // The image of `image` in `skin`. A skinned file that is missing or bad falls back to the
+    // default skin's file, kept under the skinned key.
+    std::shared_ptr<const HdImage> skinned(std::uint16_t image, std::uint8_t skin, const Reader& read);
+    // The default-skin image of `image`.
+    std::shared_ptr<const HdImage> image_skin(std::uint16_t image, const Reader& read) {
+        return skinned(image, 0, read);
+    }
+
+    // Whether (image, skin) was looked up already, present or absent.
+    bool holds(std::uint16_t image, std::uint8_t skin) const { return images_.contains({image, skin}); }
+    std::size_t size() const { return images_.size(); }
+
+private:
+    std::map<std::pair<std::uint16_t, std::uint8_t>, std::shared_ptr<const HdImage>> images_;  // null: absent
+};
 
 }  // namespace vornakel

@@ -212,6 +212,8 @@ public:
 inline constexpr std::chrono::nanoseconds JOIN_READ_TIMEOUT = std::chrono::seconds(10);
 inline constexpr std::chrono::nanoseconds MATCH_READ_TIMEOUT = std::chrono::seconds(40);
 
+struct PeerAddr;
+
 // Length-framed messages over a connected TCP stream, which it owns.
 class TcpTransport final : public Transport {
 public:
@@ -232,6 +234,8 @@ public:
 
     std::chrono::nanoseconds read_timeout() const { return read_timeout_; }
     int fd() const { return stream_.get(); }
+    // The address of the other end, as connected.
+    std::expected<PeerAddr, IoError> peer_addr() const;
 
 private:
     TcpTransport(UniqueFd stream, std::chrono::nanoseconds t) : read_timeout_(t), stream_(std::move(stream)) {}
@@ -422,6 +426,11 @@ struct Lobby {
 std::expected<TcpTransport, IoError> connect_lobby(std::string_view address, const Sha256Digest& map_hash,
                                                    sim::Race race, std::string_view name);
 
+// Connects to "host:port" (names allowed, "[v6]:port" for IPv6): each resolved address in turn,
+// each bounded by the time-out; the last failure is the error, no address the invalid input
+// "no address".
+std::expected<UniqueFd, IoError> connect_stream(std::string_view address, std::chrono::nanoseconds timeout);
+
 // ---- Lockstep turns ----------------------------------------------------------------------------
 
 // A local action that the commit did not apply, with the reason.
@@ -464,6 +473,10 @@ struct Lockstep {
     replay::Recording to_recording() const;
 };
 
+// The error texts of a turn that met the other side's Bye.
+inline constexpr std::string_view HOST_CLOSED = "host closed";
+inline constexpr std::string_view PEER_LEFT = "peer left";
+
 // One turn of a client: Turn out, Bundle in, commit, Sum out, verdict in. Gives whether the host
 // found the hashes different.
 std::expected<bool, IoError> client_turn(Lockstep& lockstep, sim::World& world, Transport& host,
@@ -474,7 +487,8 @@ struct PeerError {
     std::uint8_t peer = 0;
     bool operator==(const PeerError&) const = default;
 };
-// One turn of the host with its clients in peer-number order (client i is peer i + 1). Gives
+// One turn of the host with its clients in peer-number order (client i is peer i + 1; a null
+// client has left and commits nothing). Gives
 // whether a client's hash differed, or the first error with its peer. A failure while gathering
 // commits nothing and keeps the slots that arrived; a failure after the Bundle went out comes
 // after the commit.
@@ -485,5 +499,59 @@ std::expected<bool, PeerError> host_turn_peers(Lockstep& lockstep, sim::World& w
 // failures are ignored.
 void relay_chat(std::span<Transport* const> clients,
                 std::span<const std::pair<std::size_t, std::string>> lines);
+
+// ---- Rejoin and resync ---------------------------------------------------------------------------
+
+inline constexpr std::chrono::nanoseconds RECONNECT_TIMEOUT = std::chrono::milliseconds(1500);
+// How long the host waits for a dropped client.
+inline constexpr std::chrono::nanoseconds REJOIN_WAIT = std::chrono::seconds(30);
+
+// A client's retry schedule after it lost the host.
+struct Backoff {
+    std::chrono::nanoseconds base = std::chrono::milliseconds(250);
+    std::chrono::nanoseconds cap = std::chrono::seconds(4);
+    std::chrono::steady_clock::time_point next_try{};  // no try before it
+    std::uint32_t max_tries = 8;
+    std::uint32_t tries = 0;  // failed so far
+
+    // A schedule whose first try is due at the moment the connection was lost.
+    static Backoff from(std::chrono::steady_clock::time_point lost);
+    // Whether a try is allowed now.
+    bool due(std::chrono::steady_clock::time_point now) const { return tries < max_tries && now >= next_try; }
+    // Counts a failed try and puts the next one base x 2^(tries - 1) later, at most `cap`;
+    // false when no try is left.
+    bool fail(std::chrono::steady_clock::time_point now);
+};
+
+// What a host answers a rejoining client: its turn and the match so far.
+struct Resynced {
+    TcpTransport transport;  // 10 s receive time-out
+    std::uint32_t turn = 0;
+    replay::Recording recording;
+};
+// The client's side: connect (1.5 s), `Rejoin`, one `Resync`. Any error closes the connection.
+std::expected<Resynced, IoError> request_resync(std::string_view host_addr, const Sha256Digest& map_hash,
+                                                std::uint8_t local_peer,
+                                                std::chrono::nanoseconds read_timeout = JOIN_READ_TIMEOUT);
+
+// Replays a recording onto a World freshly built from the match's start, up to `turn` x
+// `ticks_per_turn` ticks, with the Lockstep's computer players running before every step as in a
+// commit; the Lockstep then stands at `turn` with the list as its recording.
+void apply_resync(sim::World& world, Lockstep& lockstep, std::uint32_t turn, std::span<const sim::ActEntry> acts);
+
+// A client taken back by the host.
+struct Rejoined {
+    std::uint8_t peer = 0;
+    TcpTransport transport;  // the match time-out
+};
+// The host's rejoin step, never waiting: accepts at most one connection from the lobby's
+// listener into its pending list, then reads what the pending connections sent. A `Rejoin` must
+// carry the lobby's map hash and seed, a client peer number below `humans`, and come from the
+// address that peer played from (`peer_ips`, by peer - 1); it is answered with `Resync` of the
+// Lockstep's turn and recording, which must fit one frame. Gives the first outcome: the client
+// taken back, or the error of a refused connection, which is closed.
+std::expected<std::optional<Rejoined>, IoError> poll_rejoin(
+    Lobby& lobby, const Lockstep& lockstep, std::span<const std::string> peer_ips,
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 }  // namespace vornakel::net

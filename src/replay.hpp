@@ -26,7 +26,7 @@ namespace vornakel::replay {
 // the caller refuses the whole message or file.
 enum class DecodeError : std::uint8_t {
     Truncated = 0,    // a field runs past the end
-    UnknownActTag,    // above 23
+    UnknownActTag,    // above 24
     UnknownOrderTag,  // above 26
     BadSpell,         // a Cast spell byte above 32
     BadTargetTag,     // a spell target tag other than 0, 1 and 2

@@ -9,7 +9,10 @@
 namespace vornakel::aiscript {
 
 CampaignAi::CampaignAi(std::uint8_t player_index, AiScript s)
-    : instructions(decode(s.code())), record(std::move(s)), script(ai_script_value(record.id)),
+    : CampaignAi(player_index, s, SharedCode(decode(s.code()))) {}
+
+CampaignAi::CampaignAi(std::uint8_t player_index, AiScript s, SharedCode code)
+    : instructions(std::move(code)), record(std::move(s)), script(ai_script_value(record.id)),
       player(player_index) {}
 
 std::size_t CampaignAi::label_index(std::uint16_t label) const {
@@ -30,11 +33,8 @@ void CampaignAi::spawn_thread(std::uint16_t label) {
     const std::size_t threads = room_.threads ? *room_.threads : tree_size();
     if (threads >= TREE_THREAD_CAP) return;
     forked_labels.insert(label);
-    // The same script: the decoded list is copied rather than decoded again.
-    CampaignAi child(player, AiScript{});
-    child.record = record;
-    child.script = script;
-    child.instructions = instructions;
+    // The same script: the decoded list is shared, not decoded again.
+    CampaignAi child(player, record, instructions);
     child.pc = label_index(label);
     child.persistent = persistent;
     child.army_topup = army_topup;
@@ -68,14 +68,12 @@ void CampaignAi::update_in(sim::World& world, std::optional<sim::Point> target,
         room_.threads = nullptr;
     }
 
-    std::vector<CampaignAi> running = std::move(children);
-    children.clear();
-    for (CampaignAi& child : running) {
-        child.update_in(world, target, threads);
-        if (!child.done) children.push_back(std::move(child));
-    }
+    // A child only forks below itself, so this list keeps its size while the children run.
+    for (CampaignAi& child : children) child.update_in(world, target, threads);
+    std::erase_if(children, [](const CampaignAi& c) { return c.done; });
 
-    // The defence response and the attack party come with the attack and defence rules.
+    answer_attack(world);
+    gather_party(world, target);
     start_pending_research(world);
 }
 

@@ -4,10 +4,12 @@
 // units are visited in unit order, and ordered containers keep the state comparable.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -50,12 +52,36 @@ struct DefenceEntry {
     bool operator==(const DefenceEntry&) const = default;
 };
 
+// A decoded script, read only, shared by a thread, its children and any other thread started
+// with it: a 256-thread tree keeps one list, not 256 copies. Compared by content.
+class SharedCode {
+public:
+    SharedCode() = default;
+    explicit SharedCode(std::vector<AiInstruction> list)
+        : list_(std::make_shared<const std::vector<AiInstruction>>(std::move(list))) {}
+
+    std::span<const AiInstruction> view() const { return list_ ? std::span(*list_) : std::span<const AiInstruction>{}; }
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const AiInstruction& operator[](std::size_t i) const { return (*list_)[i]; }
+    auto begin() const { return view().begin(); }
+    auto end() const { return view().end(); }
+    bool operator==(const SharedCode& o) const {
+        return list_ == o.list_ || std::ranges::equal(view(), o.view());
+    }
+
+private:
+    std::shared_ptr<const std::vector<AiInstruction>> list_;
+};
+
 class CampaignAi {
 public:
     // Decodes the script; every field at its start value.
     CampaignAi(std::uint8_t player, AiScript script);
+    // As above with the script's code decoded already (aiscript::decode of its bytes).
+    CampaignAi(std::uint8_t player, AiScript script, SharedCode code);
 
-    std::vector<AiInstruction> instructions;
+    SharedCode instructions;
     AiScript record;  // children are made from it
     std::uint32_t script = 0;  // the id's four bytes, little-endian as the map trigger stores them
     std::uint8_t player = 0;
@@ -118,6 +144,46 @@ public:
     // The 24-tick pass over research, build requests and stock entries, this thread and then
     // its children.
     void start_pending_research(sim::World& world);
+
+    // --- attacks (aiscript/attack_prep.cpp) ---
+    // Sends the party, or every military unit, to the target or the nearest enemy unit, marks
+    // the target's region as attacked and starts the cooldown; nothing without units to send.
+    void launch_attack(sim::World& world, std::optional<sim::Point> target, bool quick);
+    // Up to the party's count per type of the own completed units, nearest to the rally point
+    // (pixels) first.
+    std::vector<std::uint32_t> party(std::span<const sim::SimUnit> units, sim::Point rally) const;
+    // The military units nearest home first, limited to the party's counts when it has any.
+    std::vector<std::uint32_t> military_ids(const sim::World& world) const;
+    // The enemy non-building unit nearest home, in 1/256 pixels.
+    static std::optional<sim::Point> nearest_enemy_unit(std::uint8_t player, const sim::World& world);
+    // The player the script fights: the first marked enemy, else the first other-team player.
+    std::optional<std::uint8_t> enemy_player(std::span<const sim::Player> players) const;
+    // `start_point`, else the first own town hall, else (0, 0); pixels.
+    sim::Point location_center(std::span<const sim::SimUnit> units) const;
+    // The region label of the tile under a pixel point; none off the map or on a tile without one.
+    static std::optional<std::uint32_t> region_at_tile(const sim::World& world, std::int32_t x, std::int32_t y);
+    // Writes one of the player's region states; nothing for a player or region outside the lists.
+    static void set_region_state(sim::World& world, std::uint8_t player, std::uint32_t region, std::uint8_t value);
+    // Step 7 of an update: trains what the party lacks and sends its idle members to the rally point.
+    void gather_party(sim::World& world, std::optional<sim::Point> target);
+
+    // --- interpreter helpers (aiscript/execute.cpp) ---
+    // Advances the thread's generator; the new state.
+    std::uint64_t next_random();
+    // Below 500 minerals four recorded grants of 500, the same for gas.
+    void top_up_resources(sim::World& world);
+    // A recorded AiSpawn action; nothing for a unit type outside the table.
+    void spawn_unit(sim::World& world, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
+    // Every idle own unit moves to a point of the map drawn from the thread's generator.
+    void wander_idle(sim::World& world);
+
+    // --- defence (aiscript/defend.cpp) ---
+    // Step 6 of an update: the idle assigned defenders attack the first enemy attacking an own unit.
+    void answer_attack(sim::World& world);
+    // Fills the bunker nearest the location center with the nearby infantry, up to 4.
+    void enter_bunker(sim::World& world);
+    // The first own unit with transport space left.
+    static std::optional<std::uint32_t> nearest_transport(std::uint8_t player, const sim::World& world);
 
     static std::int32_t training_count(std::uint8_t player, std::span<const sim::SimUnit> units,
                                        std::uint16_t unit_type);

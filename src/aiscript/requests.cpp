@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/queries.hpp"
 #include "aiscript/unit_view.hpp"
 #include "sim/production.hpp"
 #include "sim/unit_kinds.hpp"
@@ -29,8 +30,6 @@ constexpr std::int32_t ARMY_MINERALS = 600;
 constexpr std::int32_t ARMY_GAS = 150;
 constexpr std::uint8_t NO_MAX = 255;
 constexpr std::size_t GAS_WORKERS = 3;
-
-bool own(const SimUnit& u, std::uint8_t player) { return u.alive && u.owner == player; }
 
 template <typename Pred>
 const SimUnit* first_own(const World& w, std::uint8_t player, Pred pred) {
@@ -59,29 +58,6 @@ std::int32_t queued(const SimUnit& u, std::uint16_t type) {
     return n;
 }
 
-std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type);
-        return false;
-    });
-    return n;
-}
-
-std::int32_t have(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type) + queued(u, type);
-        return false;
-    });
-    return n;
-}
-
-bool is_building(const World& w, std::uint16_t type) {
-    const UnitType* r = w.unit_type_record(type);
-    return r && (r->flags & unit_flags::BUILDING) != 0;
-}
-
 // Whether the player can pay for the type; false for a type without a record.
 bool affordable(const World& w, std::uint8_t player, std::uint16_t type) {
     const UnitType* r = w.unit_type_record(type);
@@ -108,6 +84,35 @@ bool research_needed(const sim::Player& p, const Research& r) {
 }
 
 }  // namespace
+
+std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
+    std::int32_t n = 0;
+    any_own(w, player, [&](const SimUnit& u) {
+        n += of_type(u, type);
+        return false;
+    });
+    return n;
+}
+
+std::int32_t have(const World& w, std::uint8_t player, std::uint16_t type) {
+    std::int32_t n = 0;
+    any_own(w, player, [&](const SimUnit& u) {
+        n += of_type(u, type) + queued(u, type);
+        return false;
+    });
+    return n;
+}
+
+bool is_building(const World& w, std::uint16_t type) {
+    const UnitType* r = w.unit_type_record(type);
+    return r && (r->flags & unit_flags::BUILDING) != 0;
+}
+
+std::optional<sim::Point> home(std::span<const SimUnit> units, std::uint8_t player) {
+    for (const SimUnit& u : units)
+        if (own(u, player) && sim::is_town_hall(u.unit_type)) return pixel_of(u);
+    return std::nullopt;
+}
 
 std::optional<std::uint16_t> worker_type(Race race) {
     switch (race) {
@@ -201,9 +206,6 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
     const SimUnit* hall =
         first_own(world, player, [](const SimUnit& u) { return sim::is_town_hall(u.unit_type); });
     if (!hall) return false;
-    const auto spot = world.find_build_spot(player, unit_type, sim::fixed_to_px(hall->x),
-                                            sim::fixed_to_px(hall->y));
-    if (!spot) return false;
     // An add-on or a building morph without its parent is placed by a worker, like any other
     // building: its own producer is a building that cannot walk there.
     std::uint16_t builder_type = info->producer;
@@ -216,7 +218,12 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
     const SimUnit* builder = first_own(world, player, [&](const SimUnit& u) {
         return u.unit_type == builder_type && u.order.is<Order::Idle>() && u.carried_kind == 0;
     });
-    return builder && world.issue(builder->id, Order::Build{unit_type, *spot}).has_value();
+    // The builder first: the spot search is the dear part, and without a builder it is wasted.
+    if (!builder) return false;
+    const std::uint32_t builder_id = builder->id;
+    const auto spot = world.find_build_spot(player, unit_type, sim::fixed_to_px(hall->x),
+                                            sim::fixed_to_px(hall->y));
+    return spot && world.issue(builder_id, Order::Build{unit_type, *spot}).has_value();
 }
 
 void CampaignAi::maintain_supply(World& world) {

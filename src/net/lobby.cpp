@@ -57,21 +57,6 @@ std::optional<std::uint16_t> parse_port(std::string_view s) {
     return static_cast<std::uint16_t>(v);
 }
 
-std::optional<PeerAddr> peer_addr_of(const sockaddr_storage& ss) {
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (ss.ss_family == AF_INET) {
-        const auto& sa = reinterpret_cast<const sockaddr_in&>(ss);
-        if (!::inet_ntop(AF_INET, &sa.sin_addr, buf, sizeof buf)) return std::nullopt;
-        return PeerAddr{false, buf, ntohs(sa.sin_port)};
-    }
-    if (ss.ss_family == AF_INET6) {
-        const auto& sa = reinterpret_cast<const sockaddr_in6&>(ss);
-        if (!::inet_ntop(AF_INET6, &sa.sin6_addr, buf, sizeof buf)) return std::nullopt;
-        return PeerAddr{true, buf, ntohs(sa.sin6_port)};
-    }
-    return std::nullopt;
-}
-
 std::expected<int, IoError> set_nonblocking(int fd, bool on) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) return std::unexpected(last_error());
@@ -90,7 +75,88 @@ std::expected<void, IoError> check_join(const Lobby& lobby, const Msg& m) {
     return {};
 }
 
+// A non-blocking connect bounded by the time-out; the stream comes back in blocking mode.
+std::expected<UniqueFd, IoError> connect_addr(const sockaddr* sa, socklen_t len, std::chrono::nanoseconds timeout) {
+    UniqueFd fd(::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) return std::unexpected(last_error());
+    if (::connect(fd.get(), sa, len) != 0) {
+        if (errno != EINPROGRESS) return std::unexpected(last_error());
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::unexpected(IoError::system(ETIMEDOUT));
+            pollfd p{fd.get(), POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected(last_error());
+            }
+            if (ready == 0) return std::unexpected(IoError::system(ETIMEDOUT));
+            break;
+        }
+        int err = 0;
+        socklen_t elen = sizeof err;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &elen) != 0) return std::unexpected(last_error());
+        if (err != 0) return std::unexpected(IoError::system(err));
+    }
+    if (auto r = set_nonblocking(fd.get(), false); !r) return std::unexpected(r.error());
+    return fd;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::optional<PeerAddr> peer_addr_of(const sockaddr_storage& ss) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (ss.ss_family == AF_INET) {
+        const auto& sa = reinterpret_cast<const sockaddr_in&>(ss);
+        if (!::inet_ntop(AF_INET, &sa.sin_addr, buf, sizeof buf)) return std::nullopt;
+        return PeerAddr{false, buf, ntohs(sa.sin_port)};
+    }
+    if (ss.ss_family == AF_INET6) {
+        const auto& sa = reinterpret_cast<const sockaddr_in6&>(ss);
+        if (!::inet_ntop(AF_INET6, &sa.sin6_addr, buf, sizeof buf)) return std::nullopt;
+        return PeerAddr{true, buf, ntohs(sa.sin6_port)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace detail
+
+using detail::peer_addr_of;
+
+std::expected<PeerAddr, IoError> TcpTransport::peer_addr() const {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (::getpeername(fd(), reinterpret_cast<sockaddr*>(&ss), &len) != 0) return std::unexpected(last_error());
+    const auto a = peer_addr_of(ss);
+    if (!a) return std::unexpected(IoError::system(EINVAL));
+    return *a;
+}
+
+std::expected<UniqueFd, IoError> connect_stream(std::string_view address, std::chrono::nanoseconds timeout) {
+    const IoError none = invalid_input("no address");
+    const auto hp = split_host_port(address);
+    if (!hp || !parse_port(hp->port)) return std::unexpected(none);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(hp->host.c_str(), hp->port.c_str(), &hints, &found);
+    if (rc != 0 || !found) {
+        if (found) ::freeaddrinfo(found);
+        return std::unexpected(none);
+    }
+    std::expected<UniqueFd, IoError> last = std::unexpected(none);
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        last = connect_addr(a->ai_addr, a->ai_addrlen, timeout);
+        if (last) break;
+    }
+    ::freeaddrinfo(found);
+    return last;
+}
 
 std::string PeerAddr::to_string() const {
     return ipv6 ? fmt::format("[{}]:{}", ip, port) : fmt::format("{}:{}", ip, port);
@@ -261,31 +327,10 @@ std::expected<TcpTransport, IoError> connect_lobby(std::string_view address, con
         return std::unexpected(need);
     }
 
-    UniqueFd fd(::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.get() < 0) return std::unexpected(last_error());
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ss), len) != 0) {
-        if (errno != EINPROGRESS) return std::unexpected(last_error());
-        const auto deadline = Clock::now() + CONNECT_TIMEOUT;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::unexpected(IoError::system(ETIMEDOUT));
-            pollfd p{fd.get(), POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return std::unexpected(last_error());
-            }
-            if (ready == 0) return std::unexpected(IoError::system(ETIMEDOUT));
-            break;
-        }
-        int err = 0;
-        socklen_t elen = sizeof err;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &elen) != 0) return std::unexpected(last_error());
-        if (err != 0) return std::unexpected(IoError::system(err));
-    }
-    if (auto r = set_nonblocking(fd.get(), false); !r) return std::unexpected(r.error());
+    auto fd = connect_addr(reinterpret_cast<const sockaddr*>(&ss), len, CONNECT_TIMEOUT);
+    if (!fd) return std::unexpected(fd.error());
 
-    auto t = TcpTransport::open(std::move(fd), JOIN_READ_TIMEOUT);
+    auto t = TcpTransport::open(std::move(*fd), JOIN_READ_TIMEOUT);
     if (!t) return std::unexpected(t.error());
     msg::Join join;
     join.protocol = PROTOCOL_VERSION;

@@ -51,7 +51,8 @@ std::optional<std::uint32_t> acting_unit(const sim::RecAct& act) {
                 return a.battery;
             } else if constexpr (std::is_same_v<T, ra::SpawnLarva>) {
                 return a.hatchery;
-            } else if constexpr (std::is_same_v<T, ra::Cheat> || std::is_same_v<T, ra::Beacon>) {
+            } else if constexpr (std::is_same_v<T, ra::Cheat> || std::is_same_v<T, ra::Beacon> ||
+                                 std::is_same_v<T, ra::AiSpawn>) {
                 return std::nullopt;
             } else {
                 static_assert(sizeof(T) == 0, "every action kind names its actor");
@@ -76,8 +77,8 @@ std::optional<std::uint8_t> Lockstep::player_of_peer(std::uint8_t peer) const {
 
 std::expected<void, sim::SimError> Lockstep::check_sender(const sim::World& world, std::uint8_t peer,
                                                           const sim::RecAct& act) const {
-    // Cheats are off in LAN matches.
-    if (act.is<ra::Cheat>()) return std::unexpected(sim::SimError::Unsupported);
+    // Cheats are off in LAN matches; every peer's AI makes its AiSpawn units itself.
+    if (act.is<ra::Cheat>() || act.is<ra::AiSpawn>()) return std::unexpected(sim::SimError::Unsupported);
     const auto player = player_of_peer(peer);
     if (!player) return std::unexpected(sim::SimError::BadOwner);
     if (const auto* beacon = act.get<ra::Beacon>()) {
@@ -144,7 +145,7 @@ std::expected<bool, IoError> client_turn(Lockstep& ls, sim::World& world, Transp
         if (const auto* c = m.get<msg::Chat>()) {
             take_chat(*c);
         } else if (m.is<msg::Bye>()) {
-            return std::unexpected(other("host closed"));
+            return std::unexpected(other(std::string(HOST_CLOSED)));
         } else if (auto* b = std::get_if<msg::Bundle>(&m.value)) {
             if (b->turn != t) return std::unexpected(other(fmt::format("bundle turn {} != {}", b->turn, t)));
             bundle = std::move(*b);
@@ -176,7 +177,7 @@ std::expected<bool, IoError> client_turn(Lockstep& ls, sim::World& world, Transp
 void relay_chat(std::span<Transport* const> clients, std::span<const std::pair<std::size_t, std::string>> lines) {
     for (const auto& [from, text] : lines) {
         for (std::size_t j = 0; j < clients.size(); ++j) {
-            if (j == from) continue;
+            if (j == from || !clients[j]) continue;
             (void)clients[j]->send(msg::Chat{static_cast<std::uint8_t>(from + 1), text});
         }
     }
@@ -204,6 +205,8 @@ std::expected<bool, PeerError> host_turn_peers(Lockstep& ls, sim::World& world, 
     // Gather, strictly in peer order.
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t peer = i + 1;
+        // A client that left sends nothing more.
+        if (!clients[i] && !ls.slots[peer]) ls.slots[peer].emplace();
         while (!ls.slots[peer]) {
             auto got = clients[i]->recv();
             if (!got) return fail(got.error(), i);
@@ -218,7 +221,7 @@ std::expected<bool, PeerError> host_turn_peers(Lockstep& ls, sim::World& world, 
             } else if (const auto* c = m.get<msg::Chat>()) {
                 take_chat(i, *c);
             } else if (m.is<msg::Bye>()) {
-                return fail(other("peer left"), i);
+                return fail(other(std::string(PEER_LEFT)), i);
             } else {
                 return fail(invalid_data("expected Turn, got " + m.debug()), i);
             }
@@ -239,6 +242,7 @@ std::expected<bool, PeerError> host_turn_peers(Lockstep& ls, sim::World& world, 
     };
     std::vector<bool> sent(n, false);
     for (std::size_t i = 0; i < n; ++i) {
+        if (!clients[i]) continue;
         if (auto r = clients[i]->send(bundle); !r) {
             remember(r.error(), i);
         } else {
@@ -274,7 +278,7 @@ std::expected<bool, PeerError> host_turn_peers(Lockstep& ls, sim::World& world, 
                         remember(r.error(), i);
                 }
             } else if (m.is<msg::Bye>()) {
-                remember(other("peer left"), i);
+                remember(other(std::string(PEER_LEFT)), i);
             } else {
                 remember(invalid_data("expected Sum, got " + m.debug()), i);
             }

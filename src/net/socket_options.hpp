@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
+
+#include <sys/socket.h>
 
 #include "net.hpp"
 
@@ -13,5 +16,8 @@ IoError last_error();
 
 // Sets SO_RCVTIMEO or SO_SNDTIMEO; a time-out must be positive (zero would mean "wait forever").
 std::expected<void, IoError> set_time_limit(int fd, int option, std::chrono::nanoseconds t);
+
+// The numeric address of an IPv4 or IPv6 socket address; none for another family.
+std::optional<PeerAddr> peer_addr_of(const sockaddr_storage& ss);
 
 }  // namespace vornakel::net::detail

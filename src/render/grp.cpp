@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -184,15 +185,13 @@ std::optional<Grp> Grp::parse(ByteSpan bytes) {
 }
 
 std::optional<RemapTable> RemapTable::from_pcx(ByteSpan bytes) {
+    // Only a picture exactly 256 wide is a table; the decoder already dropped the line padding.
     auto pcx = decode_pcx8(bytes);
-    if (!pcx || pcx->width < 256)
+    if (!pcx || pcx->width != 256)
         return std::nullopt;
     RemapTable t;
     t.rows = pcx->height;
-    t.table.resize(static_cast<std::size_t>(t.rows) * 256);
-    for (std::size_t y = 0; y < t.rows; ++y)
-        std::copy_n(pcx->pixels.begin() + static_cast<std::ptrdiff_t>(y * pcx->width), 256,
-                    t.table.begin() + static_cast<std::ptrdiff_t>(y * 256));
+    t.table = std::move(pcx->pixels);
     t.palette = pcx->palette;
     return t;
 }

@@ -71,8 +71,8 @@ struct RemapTable {
     mutable std::unordered_map<std::uint32_t, std::uint8_t> memo;
     static constexpr std::size_t MEMO_LIMIT = std::size_t{1} << 16;
 
-    // From an 8-bit run-length PCX picture at least 256 pixels wide: its first 256 columns give
-    // the rows, its trailing palette the colours.
+    // From an 8-bit run-length PCX picture exactly 256 pixels wide (its lines may be padded
+    // longer): its scan lines give the rows, its trailing palette the colours.
     static std::optional<RemapTable> from_pcx(ByteSpan bytes);
 
     // The palette index nearest to a colour (squared RGB distance, lowest index on ties), memoised.

@@ -63,9 +63,14 @@ struct EdgeTile {
 }  // namespace
 
 std::uint16_t CreepView::at(std::int64_t tx, std::int64_t ty) const {
-    if (width == 0 || tx < 0 || ty < 0 || tx >= width) return 0;
+    if (!grid || width == 0 || tx < 0 || ty < 0 || tx >= width) return 0;
     const std::uint64_t i = static_cast<std::uint64_t>(ty) * width + static_cast<std::uint64_t>(tx);
-    return i < grid.size() ? grid[static_cast<std::size_t>(i)] : 0;
+    if (i >= grid->size()) return 0;
+    const std::uint16_t stored = (*grid)[static_cast<std::size_t>(i)];
+    if (stored == 0 || !variants || variants->empty()) return stored;
+    // Inside the grid both coordinates are far below 2^31.
+    const auto v = variants->find({static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty)});
+    return v == variants->end() ? stored : static_cast<std::uint16_t>(v->second | 0x10);
 }
 
 const std::array<std::uint8_t, 256>& creep_edge_frame_table() {
@@ -215,11 +220,7 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
             const std::size_t i = static_cast<std::size_t>(ty) * scenario.width + static_cast<std::size_t>(tx);
             if (i >= scenario.tiles.size()) continue;
             std::uint16_t id = scenario.tiles[i];
-            if (const std::uint16_t c = creep.at(tx, ty); c != 0) {
-                id = c;
-                const auto v = creep.variants.find({static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty)});
-                if (v != creep.variants.end()) id = static_cast<std::uint16_t>(v->second | 0x10);
-            }
+            if (const std::uint16_t c = creep.at(tx, ty); c != 0) id = c;
             const std::uint32_t mt = tileset.megatile(id);
             if (HdTile pic = tile(mt, static_cast<std::uint64_t>(T))) {
                 placed.push_back({pic.get(), sx, sy, cycling && is_water(tileset, mt)});

@@ -27,13 +27,20 @@ struct CreepFrame {
     std::uint8_t bottom_align = 0;  // non-zero: flush with the tile's bottom edge
 };
 
-// Where the map has creep, as the battlefield view sees it.
+// Where the map has creep, as the battlefield view sees it: a snapshot whose parts are shared, so
+// the several users of one frame do not each copy the whole map.
 struct CreepView {
-    std::vector<std::uint16_t> grid;  // per map tile, row-major; 0 no creep, else the tile id to draw
-    std::uint32_t width = 0;          // tiles; the height is grid.size() / width
-    std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> variants;  // drawn as variant | 0x10
+    using Grid = std::vector<std::uint16_t>;
+    using Variants = std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t>;
 
-    // The grid value, or 0 outside the grid.
+    // Per map tile, row-major; 0 no creep, else the tile id to draw. Null: no tiles.
+    std::shared_ptr<const Grid> grid;
+    std::uint32_t width = 0;  // tiles; the height is grid->size() / width
+    // Fixed variants of tiles, drawn as variant | 0x10 where the grid has creep. Null: none.
+    std::shared_ptr<const Variants> variants;
+
+    // The tile id to draw at a tile: 0 outside the grid or without creep, else its fixed variant
+    // | 0x10 when it has one, else the grid value.
     std::uint16_t at(std::int64_t tx, std::int64_t ty) const;
 };
 

@@ -55,6 +55,18 @@ std::expected<void, sim::SimError> apply_cheat(World& w, const ra::Cheat& c) {
     return {};
 }
 
+// Creates the unit with its point kept inside the map, so a replay clamps as the AI did.
+std::expected<void, sim::SimError> apply_ai_spawn(World& w, const ra::AiSpawn& a) {
+    if (a.player >= w.players.size()) return std::unexpected(sim::SimError::BadOwner);
+    const auto clamp = [](std::int32_t v, std::uint32_t tiles) {
+        const std::int64_t last = std::max<std::int64_t>(std::int64_t{tiles} * 32 - 1, 0);
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, last));
+    };
+    const auto made = w.spawn_px(a.player, a.unit, clamp(a.x, w.terrain.width), clamp(a.y, w.terrain.height));
+    if (!made) return std::unexpected(made.error());
+    return {};
+}
+
 }  // namespace
 
 std::expected<void, sim::SimError> apply_act(sim::World& w, const sim::RecAct& act) {
@@ -121,6 +133,8 @@ std::expected<void, sim::SimError> apply_act(sim::World& w, const sim::RecAct& a
                 return done(w.dequeue_production(a.building));
             } else if constexpr (std::is_same_v<T, ra::QueueOrder>) {
                 return append_if(w.queue_order(a.unit, a.order));
+            } else if constexpr (std::is_same_v<T, ra::AiSpawn>) {
+                return append_if(apply_ai_spawn(w, a));
             } else {
                 static_assert(sizeof(T) == 0, "every action kind is applied");
             }

@@ -199,6 +199,11 @@ void encode_act(ByteWriter& out, const RecAct& act) {
                 out.u8(a.player);
                 out.i32le(a.x);
                 out.i32le(a.y);
+            } else if constexpr (std::is_same_v<T, ra::AiSpawn>) {
+                out.u8(a.player);
+                out.u16le(a.unit);
+                out.i32le(a.x);
+                out.i32le(a.y);
             } else {
                 static_assert(sizeof(T) == 0, "every action kind has a wire form");
             }
@@ -301,6 +306,12 @@ std::expected<RecAct, DecodeError> decode_act(ByteReader& in) {
         case 23: {
             const std::uint32_t unit = VK_TRY(u32());
             return RecAct{ra::QueueOrder{unit, VK_TRY(decode_order(in))}};
+        }
+        case 24: {
+            const std::uint8_t p = VK_TRY(u8());
+            const std::uint16_t unit = VK_TRY(u16());
+            const std::int32_t x = VK_TRY(i32());
+            return RecAct{ra::AiSpawn{p, unit, x, VK_TRY(i32())}};
         }
         default:
             return std::unexpected(DecodeError::UnknownActTag);

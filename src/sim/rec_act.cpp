@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, RecAct::KIND_COUNT> ACT_NAMES = {
     "Issue",       "Train",       "Morph",     "MorphBuilding", "Research",      "Upgrade",
     "Cancel",      "Rally",       "Addon",     "Cast",          "CancelBuild",   "UnloadOne",
     "MorphUnit",   "Cloak",       "Nuke",      "ShieldBattery", "Hangar",        "SpawnLarva",
-    "CancelAddon", "CancelMorph", "Cheat",     "Beacon",        "Dequeue",       "QueueOrder"};
+    "CancelAddon", "CancelMorph", "Cheat",     "Beacon",        "Dequeue",       "QueueOrder",
+    "AiSpawn"};
 
 struct FieldPrinter {
     std::ostream& os;
@@ -47,6 +48,9 @@ struct FieldPrinter {
     void operator()(const rec_act::Beacon& a) { DebugFields{os}("player", a.player)("x", a.x)("y", a.y); }
     void operator()(const rec_act::Dequeue& a) { DebugFields{os}("building", a.building); }
     void operator()(const rec_act::QueueOrder& a) { DebugFields{os}("unit", a.unit)("order", a.order); }
+    void operator()(const rec_act::AiSpawn& a) {
+        DebugFields{os}("player", a.player)("unit", a.unit)("x", a.x)("y", a.y);
+    }
 };
 
 }  // namespace

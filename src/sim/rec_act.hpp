@@ -131,6 +131,14 @@ struct QueueOrder {
     Order order;
     bool operator==(const QueueOrder&) const = default;
 };
+// A unit an AI script creates; every peer's AI makes it locally, so it is never sent in a turn.
+struct AiSpawn {
+    std::uint8_t player = 0;
+    std::uint16_t unit = 0;  // unit type
+    std::int32_t x = 0;      // pixels; kept inside the map when applied
+    std::int32_t y = 0;
+    bool operator==(const AiSpawn&) const = default;
+};
 }  // namespace rec_act
 
 struct RecAct {
@@ -158,12 +166,13 @@ struct RecAct {
     using Beacon = rec_act::Beacon;
     using Dequeue = rec_act::Dequeue;
     using QueueOrder = rec_act::QueueOrder;
+    using AiSpawn = rec_act::AiSpawn;
 
-    // Tags 0 to 23.
+    // Tags 0 to 24.
     using Value = std::variant<Issue, Train, Morph, MorphBuilding, Research, Upgrade, Cancel, Rally,
                                Addon, Cast, CancelBuild, UnloadOne, MorphUnit, Cloak, Nuke,
                                ShieldBattery, Hangar, SpawnLarva, CancelAddon, CancelMorph, Cheat,
-                               Beacon, Dequeue, QueueOrder>;
+                               Beacon, Dequeue, QueueOrder, AiSpawn>;
     static constexpr std::size_t KIND_COUNT = std::variant_size_v<Value>;
     Value value;
 
@@ -185,7 +194,7 @@ struct RecAct {
 
     bool operator==(const RecAct&) const = default;
 };
-static_assert(RecAct::KIND_COUNT == 24);
+static_assert(RecAct::KIND_COUNT == 25);
 std::ostream& operator<<(std::ostream& os, const RecAct& a);
 
 // One entry of the act log: the World's tick when the command ran, and the action.

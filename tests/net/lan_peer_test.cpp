@@ -36,32 +36,55 @@ void finish(Child& c) {
     c.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-// A host and two clients in three processes, 500 turns of scripted actions over loopback.
+// A host and two clients in three processes: the host prints its port first, then the clients
+// start with "PORT" in their arguments replaced by it. Their ends once all three have finished.
+struct Three {
+    Child host, a, b;
+};
+Three run_three(const std::string& host_args, const std::string& a_args, const std::string& b_args) {
+    Three r;
+    r.host = start(host_args);
+    if (!r.host.out) return r;
+    const std::string first = read_line(r.host);
+    EXPECT_TRUE(first.starts_with("port ")) << first;
+    const std::string port = first.substr(5, first.find('\n') - 5);
+    const auto with_port = [&](std::string args) { return args.replace(args.find("PORT"), 4, port); };
+    r.a = start(with_port(a_args));
+    r.b = start(with_port(b_args));
+    if (r.a.out) finish(r.a);
+    if (r.b.out) finish(r.b);
+    finish(r.host);
+    return r;
+}
+
+// 500 turns of scripted actions over loopback.
 TEST(LanPeer, OneHostAndTwoClientProcessesEndWithOneHash) {
     ASSERT_TRUE(std::filesystem::exists(LAN_PEER)) << LAN_PEER;
-    Child host = start("host 2 500");
-    ASSERT_NE(host.out, nullptr);
-    const std::string first = read_line(host);
-    ASSERT_TRUE(first.starts_with("port ")) << first;
-    const std::string port = first.substr(5, first.find('\n') - 5);
-    Child a = start("join " + port + " 500");
-    Child b = start("join " + port + " 500");
-    ASSERT_NE(a.out, nullptr);
-    ASSERT_NE(b.out, nullptr);
-    finish(a);
-    finish(b);
-    finish(host);
-    EXPECT_EQ(host.status, 0);
-    EXPECT_EQ(a.status, 0);
-    EXPECT_EQ(b.status, 0);
-    ASSERT_TRUE(host.text.starts_with("hash ")) << host.text;
-    EXPECT_EQ(host.text.size(), 5u + 16u + 1u);
-    EXPECT_EQ(a.text, host.text);
-    EXPECT_EQ(b.text, host.text);
+    const Three r = run_three("host 2 500", "join PORT 500", "join PORT 500");
+    EXPECT_EQ(r.host.status, 0);
+    EXPECT_EQ(r.a.status, 0);
+    EXPECT_EQ(r.b.status, 0);
+    ASSERT_TRUE(r.host.text.starts_with("hash ")) << r.host.text;
+    EXPECT_EQ(r.host.text.size(), 5u + 16u + 1u);
+    EXPECT_EQ(r.a.text, r.host.text);
+    EXPECT_EQ(r.b.text, r.host.text);
+}
+
+// The same through the App's hosted lobby, LAN join and match driver; the second client's
+// connection breaks at turn 40 and it comes back through rejoin and resync.
+TEST(LanPeer, ThreeAppPeersWithACutClientEndWithOneHash) {
+    ASSERT_TRUE(std::filesystem::exists(LAN_PEER)) << LAN_PEER;
+    const Three r = run_three("app-host 2 120", "app-join PORT 120", "app-join PORT 120 40");
+    EXPECT_EQ(r.host.status, 0);
+    EXPECT_EQ(r.a.status, 0);
+    EXPECT_EQ(r.b.status, 0);
+    ASSERT_TRUE(r.host.text.starts_with("hash ")) << r.host.text;
+    EXPECT_EQ(r.a.text, r.host.text);
+    EXPECT_EQ(r.b.text, "reconnected\n" + r.host.text);
 }
 
 TEST(LanPeer, ABadCommandLineIsRefused) {
-    for (const char* args : {"", "host 0 5", "host 2 x", "join 0 5", "serve 1 1"}) {
+    for (const char* args : {"", "host 0 5", "host 2 x", "join 0 5", "serve 1 1", "app-join 5 10 10", "app-host 0 3"}) {
         Child c = start(std::string(args) + " 2>/dev/null");
         ASSERT_NE(c.out, nullptr);
         finish(c);

@@ -252,6 +252,23 @@ TEST(HostTurn, ALateSumIsEchoedAndTheTurnGoesOn) {
     EXPECT_EQ(h.ls.turn, 7u);
 }
 
+TEST(HostTurn, AClientThatLeftCommitsNothingAndGetsNothing) {
+    Host h;
+    MirrorClient c2(2);
+    c2.peer.inbox = {msg::Turn{0, {move(lan_unit(2), 500, 500)}}};
+    const auto r = h.turn({nullptr, &c2.peer}, {move(lan_unit(0), 300, 300)});
+    ASSERT_TRUE(r) << r.error().error;
+    EXPECT_FALSE(*r);
+    ASSERT_FALSE(c2.peer.sent.empty());
+    const auto* bundle = c2.peer.sent[0].get<msg::Bundle>();
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->per_peer.size(), 3u);
+    EXPECT_TRUE(bundle->per_peer[1].empty());
+    EXPECT_EQ(bundle->per_peer[2].size(), 1u);
+    EXPECT_EQ(replay::state_hash(c2.world), replay::state_hash(h.world));
+    EXPECT_EQ(h.ls.turn, 1u);
+}
+
 TEST(HostTurn, ATurnSentTwiceFailsTheHashCheckAfterTheCommit) {
     Host h;
     MirrorClient c1(1), c2(2);

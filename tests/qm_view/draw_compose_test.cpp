@@ -400,7 +400,7 @@ TEST(FrameOverlays, CounterAndTurnLineStackAtTheirRows) {
         App app = draw_scene::Scene().app;
         app.live_options.show_fps = c.fps;
         app.live_options.show_turn_rate = c.turn;
-        app.frame_rate = 59.5f;
+        app.fps = 59.5f;
         app.stub_calls.clear();
         Framebuffer fb(64, 36);
         app.draw(fb);

@@ -156,11 +156,11 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu);
     const Recorded r = run_frame(s.app, fb);
     EXPECT_EQ(r.phases, MATCH_PHASES);
-    ASSERT_EQ(r.calls.size(), 3u);
+    ASSERT_EQ(r.calls.size(), 2u);
     // The frame's geometry gives a 64x36 window the smallest view, 320x180.
-    EXPECT_EQ(r.calls[0], "draw_ctf_flags 0 0 320 180 false 1");
-    EXPECT_EQ(r.calls[1], "draw_hud");
-    EXPECT_EQ(r.calls[2], "draw_overlay");
+    EXPECT_EQ(s.app.view_size, (std::pair<std::int32_t, std::int32_t>{320, 180}));
+    EXPECT_EQ(r.calls[0], "draw_hud");
+    EXPECT_EQ(r.calls[1], "draw_overlay");
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);
     // The clear reached every pixel the scaled world buffer did not cover.
     EXPECT_EQ(std::count(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu), 0);
@@ -197,10 +197,12 @@ TEST(DrawWorld, ATileRingedByCreepUsesTheFullMaskAndTheLivePalette) {
     const std::uint8_t index = static_cast<std::uint8_t>(60 + code - 1);
     const Framebuffer wb = s.draw();
     EXPECT_EQ(at(wb, 48, 48), s.app.tileset.palette[index]);
-    // A creep tile itself is the tileset's creep tile.
+    // A creep tile itself is the tileset's creep tile of the variant the lookup gave it.
+    const vornakel::render::CreepView creep = s.app.creep_lookup();
     Framebuffer tile(32, 32);
-    s.app.tileset.draw_tile(tile, 0x10, 0, 0);
+    s.app.tileset.draw_tile(tile, creep.at(0, 0), 0, 0);
     EXPECT_EQ(at(wb, 5, 7), at(tile, 5, 7));
+    s.app.tileset.draw_tile(tile, creep.at(2, 0), 0, 0);
     EXPECT_EQ(at(wb, 64 + 9, 3), at(tile, 9, 3));
     // A tile with creep on one side only takes another edge; no creep around: terrain.
     EXPECT_NE(at(wb, 3 * 32 + 16, 16), s.app.tileset.palette[index]);
@@ -540,6 +542,8 @@ TEST(DrawWorld, GoldenWorldBuffer) {
     w.creep.assign(64, 0);
     for (const int t : {9, 10, 17, 18, 19, 26})
         w.creep[t] = 1;
+    for (const int t : {9, 10, 17, 18, 19, 26})
+        s.app.creep_cache[{t % 8, t / 8}] = 0;  // the first creep variant, whatever the random state
     s.app.tileset.creep_sheet = make_sheet(38, 32, 32, 60, true);
     s.app.fog_enabled = true;
     auto& v = w.vision.emplace(8, 8);

@@ -467,12 +467,16 @@ TEST(GameType, Keys) {
     EXPECT_EQ(m.app.episode_cursor, 1u);
     EXPECT_EQ(m.t.sounds(), (std::vector<std::string>(3, "ui_move")));
 
+    // L opens the LAN screen on the current map and scans (on a port of its own, on the real
+    // clock, which the scan window runs on).
     m.t.clear_records();
     m.app.map_index = 3;
+    m.app.lan_ui.discovery_port = 0;
+    m.app.clock_source = nullptr;
     m.app.handle_menu_input(keys({Key::L}));
     EXPECT_EQ(menu::kind_of(m.app.menu_screen), menu::MenuKind::Lan);
     EXPECT_EQ(m.app.lan_ui.map_index, 3u);
-    EXPECT_EQ(count_of(m.t.calls(), "lan_scan"), 1u);
+    EXPECT_EQ(m.app.lan_ui.status, "no games found (H to host)");
     EXPECT_EQ(m.t.sounds(), (std::vector<std::string>{"ui_click"}));
 
     m.app.menu_screen = menu::GameType{};

@@ -32,18 +32,26 @@ struct ScriptedLink final : LanHostLink {
     }
     std::optional<std::uint16_t> port() const override { return bound_port; }
     std::size_t joined() const override { return peers; }
+    // The match start takes the lobby out; this link has none to give.
+    std::size_t* takes = nullptr;
+    std::optional<std::pair<net::Lobby, net::JoinQueue>> take() override {
+        if (takes) ++*takes;
+        return std::nullopt;
+    }
 };
 
 struct Hosting {
     App app = testing_app::bare_app();
     Clock::time_point t = Clock::time_point{} + 1000h;
     ScriptedLink* link = nullptr;
+    std::size_t starts = 0;
 
     explicit Hosting(std::uint8_t players = 4) {
         app.clock_source = [this] { return t; };
         app.maps.push_back({"maps/a.chk", "Lost Temple", {}});
         auto owned = std::make_unique<ScriptedLink>();
         link = owned.get();
+        link->takes = &starts;
         app.hosted_lobby = HostedLobby{std::move(owned), 0, {}, players, {}};
         app.hosted_lobby->map_hash[0] = 0xAB;
     }
@@ -96,10 +104,11 @@ TEST(HostLobby, JoinersRefusalsAndStartWhenFull) {
     EXPECT_EQ(h.app.lan_ui.status, "join refused: wrong map");  // nothing new
     h.frame(10ms);
     EXPECT_EQ(h.app.lan_ui.status, "10.0.0.5:4000 joined - 2/3 players (ENTER: start)");
-    EXPECT_TRUE(h.app.stub_calls.empty() || h.app.stub_calls.back() != "lan_start_hosted");
+    EXPECT_EQ(h.starts, 0u);
     h.frame(10ms);
     EXPECT_EQ(h.app.lan_ui.status, "10.0.0.6:4001 joined - 3/3 players (ENTER: start)");
-    EXPECT_EQ(std::count(h.app.stub_calls.begin(), h.app.stub_calls.end(), "lan_start_hosted"), 1);
+    EXPECT_EQ(h.starts, 1u);
+    EXPECT_FALSE(h.app.hosted_lobby);  // without a listener the lobby is given up
 }
 
 TEST(HostLobby, StandsDownWhileTheMultiplayerLobbyHosts) {
@@ -124,7 +133,8 @@ TEST(GameLoopNet, LanMatchRunsItsOwnClockAndDropsCheats) {
     t += 100ms;
     app.update();
     EXPECT_EQ(app.world.tick, 0u);
-    EXPECT_EQ(app.stub_calls.back(), "update_net");
+    // The turn clock ran instead of the local loop: 0.1 s owes 2.38 ticks, short of a turn.
+    EXPECT_NEAR(app.step_accumulator, 2.381f, 0.001f);
     app.pending_cheats = {14};
     app.step_once();
     EXPECT_TRUE(app.pending_cheats.empty());

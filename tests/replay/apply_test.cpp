@@ -105,6 +105,10 @@ TEST(ApplyAct, EachKindCallsItsCommand) {
          [](World& w) {
              if (w.queue_order(1, Order::Move{{70, 80}})) w.record(ra::QueueOrder{1, Order::Move{{70, 80}}});
          }},
+        {"AiSpawn", ra::AiSpawn{1, MARINE, 40, 5000},
+         [](World& w) {
+             if (w.spawn_px(1, MARINE, 40, 32 * 32 - 1)) w.record(ra::AiSpawn{1, MARINE, 40, 5000});
+         }},
     };
     std::vector<bool> kinds(RecAct::KIND_COUNT, false);
     for (const auto& c : cases) {

@@ -88,6 +88,7 @@ std::vector<RecAct> every_act() {
         ra::Beacon{2, 30, 40},
         ra::Dequeue{24},
         ra::QueueOrder{25, Order::Patrol{{1, 1}, {2, 2}, false}},
+        ra::AiSpawn{3, 37, -100, 70000},
     };
 }
 
@@ -132,6 +133,7 @@ TEST(RecActText, NamesAndFieldsInDeclarationOrder) {
     EXPECT_EQ(names.size(), RecAct::KIND_COUNT);
     const std::pair<RecAct, std::string_view> cases[] = {
         {ra::Cheat{1, 15}, "Cheat { player: 1, code: 15 }"},
+        {ra::AiSpawn{1, 37, -5, 6}, "AiSpawn { player: 1, unit: 37, x: -5, y: 6 }"},
         {ra::Cloak{16, true}, "Cloak { unit: 16, cloaked: true }"},
         {ra::Rally{8, -9, 10}, "Rally { unit: 8, x: -9, y: 10 }"},
         {ra::Research{5, 200}, "Research { building: 5, tech: 200 }"},
@@ -200,6 +202,8 @@ TEST(ActCodec, ExactBytesOfCastAndLongestAction) {
     EXPECT_EQ(encode(ra::Issue{1, Order::Patrol{{1, 2}, {3, 4}, true}}).size(), 23u);
     EXPECT_EQ(encode(ra::QueueOrder{1, Order::Patrol{}}).size(), 23u);
     EXPECT_EQ(encode(ra::Beacon{2, -1, 1}), (Bytes{21, 2, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
+    EXPECT_EQ(encode(ra::AiSpawn{2, 0x0125, -1, 0x01020304}),
+              (Bytes{24, 2, 0x25, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1}));
 }
 
 TEST(ActCodec, MalformedInputIsRefusedNeverPartlyRead) {
@@ -210,7 +214,7 @@ TEST(ActCodec, MalformedInputIsRefusedNeverPartlyRead) {
     };
     const Case cases[] = {
         {"empty", {}, DecodeError::Truncated},
-        {"action tag 24", {24, 0, 0, 0, 0}, DecodeError::UnknownActTag},
+        {"action tag 25", {25, 0, 0, 0, 0}, DecodeError::UnknownActTag},
         {"action tag 255", {255}, DecodeError::UnknownActTag},
         {"order tag 27", {0, 1, 0, 0, 0, 27}, DecodeError::UnknownOrderTag},
         {"spell 33", {0, 1, 0, 0, 0, 14, 33, 0}, DecodeError::BadSpell},

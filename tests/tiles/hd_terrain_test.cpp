@@ -227,12 +227,13 @@ TEST(HdTerrain, CreepReplacesTilesAndDrawsEdges) {
     ASSERT_EQ(sc.hd.creep_frames.size(), 38u);
     EXPECT_NE(sc.hd.creep_frames[4].right_align, 0);
     EXPECT_EQ(sc.hd.creep_frames[3].right_align, 0);
+    render::CreepView::Grid grid(12, 0);
+    grid[1 * 4 + 1] = 2;  // tile (1, 1): tile id 2 -> megatile 2
+    grid[1 * 4 + 0] = 1;  // tile (0, 1): creep with variant 3 -> tile id 0x13 -> megatile (1 + 3) % 4 = 0
     render::CreepView creep;
     creep.width = 4;
-    creep.grid.assign(12, 0);
-    creep.grid[1 * 4 + 1] = 2;  // tile (1, 1): tile id 2 -> megatile 2
-    creep.grid[1 * 4 + 0] = 1;  // tile (0, 1): creep with variant 3 -> tile id 0x13 -> megatile (1 + 3) % 4 = 0
-    creep.variants[{0, 1}] = 3;
+    creep.grid = std::make_shared<const render::CreepView::Grid>(std::move(grid));
+    creep.variants = std::make_shared<const render::CreepView::Variants>(render::CreepView::Variants{{{0, 1}, 3}});
     Framebuffer fb(128, 96);
     sc.hd.draw(fb, sc.tileset, s, 0, 0, 1.0f, {0, 0, 128, 96}, creep, false, 0);
     EXPECT_EQ(px(fb, 20, 20), 0x1D743Au);  // (0, 0): no creep, megatile 0

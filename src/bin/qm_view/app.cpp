@@ -118,9 +118,11 @@ App::~App() {
     drop(profiles, "profiles");
     drop(vf4, "vf4");
     drop(hd_terrain, "hd_terrain");
+    drop(hd_sprites, "hd_sprites");
     drop(lit_table, "lit_table");
     drop(hd_overlay, "hd_overlay");
     drop(creep_cache, "creep_cache");
+    drop(creep_cells, "creep_cells");
     drop(replay, "replay");
     drop(menu_layers, "menu_layers");
     drop(lobby_static, "lobby_static");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -33,6 +34,7 @@
 #include "game_input.hpp"
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
+#include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
 #include "input_dispatch.hpp"
 #include "lan_host.hpp"
@@ -249,14 +251,17 @@ struct App {
     std::optional<std::string> error_text;                                  // 59
     vornakel::Bytes vf4;                                                    // 60
     std::vector<vornakel::sim::Race> slot_races;                            // 61
-    // 62 hd_terrain, 63 hd_sprites: later, with HD drawing
     std::optional<vornakel::HdTerrain> hd_terrain;                          // 62
+    vornakel::HdSprites hd_sprites;                                         // 63
     std::optional<vornakel::LitTable> lit_table;                            // 64
     // 65 hd_part_cache, hd_unit_cache: later, with HD unit parts
     std::optional<vornakel::DdsImage> hd_overlay;                           // 66
+    // Fixed creep variants by tile, for reference scenes; empty in normal play.
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> creep_cache;  // 67
-    // 67 creep_cells, 68 portrait_tables, 69 portrait_clips, 70 transmissions, 71 card_slots and
-    // card_units: later, with creep drawing, portraits, transmissions and the command card
+    // The creep tile id of every map tile (0 none), shared with the views creep_lookup handed out.
+    std::shared_ptr<std::vector<std::uint16_t>> creep_cells;                // 67
+    // 68 portrait_tables, 69 portrait_clips, 70 transmissions, 71 card_slots and card_units:
+    // later, with portraits, transmissions and the command card
     std::string status_text;                                                // 72
     std::deque<std::string> chat_log;                                       // 73
     std::string chat_input;                                                 // 74
@@ -322,7 +327,7 @@ struct App {
     std::pair<std::int32_t, std::int32_t> camera{0, 0};
     std::pair<std::int32_t, std::int32_t> pad_pointer{640, 360};
     std::uint8_t locale_index = 0;
-    std::uint32_t presentation_rng = 0;
+    std::uint32_t presentation_rng = 0;  // random state of choices that only change the picture
     // The talking portrait's three random words, for its player.
     std::array<std::uint32_t, 3> portrait_seeds{};
     float ui_scale = 2.0f;
@@ -389,9 +394,15 @@ struct App {
     // Window pixels: where the current left-button drag began, and the latest frame's pointer.
     std::optional<std::pair<std::int32_t, std::int32_t>> drag_start;
     std::pair<std::int32_t, std::int32_t> last_pointer{0, 0};
-    float frame_rate = 0.0f;  // frames a second, as the frame loop measures them
     // When set, retail storage reads go here instead of to `retail` (tests hand in files).
     std::function<std::optional<vornakel::Bytes>(std::string_view)> retail_files;
+    // --- sprite resolver (sprite_resolver.cpp) ---
+    std::uint32_t creep_cells_width = 0;  // the map width (tiles) `creep_cells` was made for
+    // The last copy of `creep_cache` handed out; views share it while the overrides stay the same.
+    std::shared_ptr<const vornakel::render::CreepView::Variants> creep_overrides;
+    // The canonical image id of every image row, and the GameData it was made for.
+    std::vector<std::uint16_t> canonical_images;
+    std::weak_ptr<const vornakel::GameData> canonical_for;
 
     // The highlighted entry of the main menu or the registry list.
     std::uint64_t menu_cursor = 0;
@@ -568,12 +579,25 @@ struct App {
     // A retail storage file through `retail_files` or the installation; nothing when neither
     // has it (every error dropped).
     std::optional<vornakel::Bytes> read_retail(std::string_view path) const;
-    // The sprite resolver's lookups (draw_standins.cpp until the resolver lands): the creep tile
-    // of every map tile, the classic sheet of an image, the remap table of a remap kind, the
-    // first frame an image's animation slot shows, the effects drawn mirrored.
+    // The sprite resolver (sprite_resolver.cpp). The loaders keep what they found, absent results
+    // included, until exit: no file is read twice and no failure is reported.
+    // The image file names of "arr/images.tbl", read on first use; empty when that failed.
+    const std::vector<std::string>& image_table();
+    // The creep tile id of every map tile, with stable random variants and the fixed ones of
+    // `creep_cache`; the view shares its parts with the App.
     vornakel::render::CreepView creep_lookup();
+    // The classic sheet of an image id.
     const vornakel::Grp* sd_image_grp(std::uint16_t image);
+    // The remap table of a remap kind (1 to 4) for the map's tileset.
     const vornakel::RemapTable* remap_table(std::uint8_t kind);
+    // The HD image of a unit type's main image in the type's skin; the type must have a row.
+    std::shared_ptr<const vornakel::HdImage> hd_unit_image(std::uint16_t unit_type);
+    // The lowest image id with the same sheet as `image`; ids without a row are their own.
+    std::uint16_t canonical_image(std::uint16_t image);
+    // One step of `presentation_rng`; its output, 0 to 0x7FFF.
+    std::uint16_t presentation_rand();
+    // The first frame an image's animation slot shows, the effects drawn mirrored
+    // (draw_standins.cpp until the Animator lands).
     std::optional<std::uint16_t> first_frame_of(std::uint16_t image, std::size_t slot);
     std::vector<MirroredEffect> mirrored_effects();
     // The HD images of unit `unit` (a valid index of the World's units) at the screen position
@@ -696,7 +720,6 @@ struct App {
     void handle_mp_input(const MenuInput& input, vornakel::menu::MenuKind screen);
     // The hotkey editor's entry from the main menu: its snapshot and unbound units.
     void enter_hotkey_editor();
-    void lan_scan();
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();
@@ -706,6 +729,31 @@ struct App {
     void update_replay();
     void lan_start_hosted();
     void update_net();
+
+    // --- LAN match (lan_match.cpp) ---
+    // Turns a lobby into a running match on the map at `map_index`: the World from a start
+    // record, the session with its Lockstep; false (the transports and the lobby closed) when
+    // the map or the World cannot be had.
+    bool start_net_match(bool is_client, std::vector<vornakel::net::TcpTransport> transports,
+                         std::vector<vornakel::sim::Race> races, std::size_t map_index, std::uint8_t local_peer,
+                         const vornakel::Sha256Digest& map_hash, std::optional<vornakel::net::Lobby> rejoin_lobby,
+                         std::string host_addr, std::optional<vornakel::multiplayer::GameSetup> setup);
+    // The LAN screen's join of the selected game, and its 0.3 s scan for announced games.
+    void lan_join();
+    void lan_scan();
+    // Ends the LAN session, telling the other side; the World goes on under the local loop.
+    void end_net_session();
+    // A local action the commit refused.
+    void lan_act_refused(vornakel::sim::SimError code);
+
+    // --- chat line (chat.cpp) ---
+    // A submitted chat line: chat to the other players in a LAN match, else a cheat phrase or a
+    // line of the log.
+    void send_chat(std::string_view line);
+    // One line into the chat log, through the language filter when it is on; 50 lines at most.
+    void push_chat_line(std::string line);
+    // Lines received from the players, "name: text".
+    void push_net_chat(std::span<const std::pair<std::uint8_t, std::string>> lines, std::uint8_t local_peer);
 
     // --- campaign flow (campaign_flow.cpp) ---
     // Campaign indices are campaign_progress::Campaign values 0..5.

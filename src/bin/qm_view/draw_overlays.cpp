@@ -105,7 +105,7 @@ void draw_side_bars(vornakel::Framebuffer& fb, bool pillarbox) {
 void draw_frame_overlays(App& app, vornakel::Framebuffer& fb) {
     const bool fps = app.live_options.show_fps;
     if (fps)
-        app.glue_text_face(fb, fps_text(app.frame_rate), OVERLAY_TEXT_COLOUR, std::nullopt, OVERLAY_X, 40.0f,
+        app.glue_text_face(fb, fps_text(app.fps), OVERLAY_TEXT_COLOUR, std::nullopt, OVERLAY_X, 40.0f,
                            OVERLAY_SIZE, OVERLAY_FACE);
     if (app.live_options.show_turn_rate)
         app.glue_text_face(fb, turn_text(app), OVERLAY_TEXT_COLOUR, std::nullopt, OVERLAY_X, fps ? 60.0f : 40.0f,

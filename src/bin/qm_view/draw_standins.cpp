@@ -1,8 +1,6 @@
 // The least forms of what the battlefield frame calls before its own subsystems land: the screen
-// painters, the console layers and the sprite resolver. Each records its call; each one's own
+// painters, the console layers and the Animator's lookups. Each records its call; each one's own
 // work replaces its body.
-#include <fmt/format.h>
-
 #include "app.hpp"
 
 namespace qm_view {
@@ -34,32 +32,6 @@ void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vorna
     // then the painter gets the whole frame.
     app.note_call("draw_in_box");
     (app.*painter)(fb);
-}
-
-void App::draw_ctf_flags(vornakel::Framebuffer&, vornakel::ui::Rect rect, bool hd, float scale) {
-    note_call(fmt::format("draw_ctf_flags {} {} {} {} {} {}", rect.x, rect.y, rect.w, rect.h, hd, scale));
-}
-
-vornakel::render::CreepView App::creep_lookup() {
-    // The World's coverage with the first creep variant everywhere; the resolver adds the stable
-    // random variants and the scripted overrides.
-    vornakel::render::CreepView view;
-    view.width = world.terrain.width;
-    view.grid.reserve(world.creep.size());
-    for (const std::uint8_t c : world.creep)
-        view.grid.push_back(c != 0 ? 0x10 : 0);
-    return view;
-}
-
-const vornakel::Grp* App::sd_image_grp(std::uint16_t image) {
-    // Sheets already in the cache; reading them from the installation comes with the resolver.
-    const auto it = grp_cache.find(image);
-    return it != grp_cache.end() && it->second ? &*it->second : nullptr;
-}
-
-const vornakel::RemapTable* App::remap_table(std::uint8_t kind) {
-    const auto it = remap_cache.find({scenario.tileset, kind});
-    return it != remap_cache.end() && it->second ? &*it->second : nullptr;
 }
 
 std::optional<std::uint16_t> App::first_frame_of(std::uint16_t, std::size_t) { return std::nullopt; }

@@ -16,6 +16,16 @@ std::expected<void, net::IoError> SocketHostLink::announce(const net::Announce& 
 
 std::expected<std::optional<net::PeerAddr>, net::IoError> SocketHostLink::poll_join() { return lobby_.poll_join(queue_); }
 
+std::optional<std::pair<net::Lobby, net::JoinQueue>> SocketHostLink::take() {
+    // The game is no longer announced once it starts.
+    announcer_.reset();
+    if (lobby_.listener.get() < 0) {
+        queue_.joined.clear();
+        return std::nullopt;
+    }
+    return std::pair{std::move(lobby_), std::move(queue_)};
+}
+
 std::optional<std::uint16_t> SocketHostLink::port() const {
     const auto addr = lobby_.local_addr();
     if (!addr) return std::nullopt;

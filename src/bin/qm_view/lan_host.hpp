@@ -16,10 +16,30 @@
 
 namespace qm_view {
 
-// The running LAN match: the local actions for the next turn and its pause flag.
+// The running LAN match of the App: its turn state, the peers' connections, the record the
+// World was built from, and how a lost peer comes back.
 struct NetSession {
+    // The local player's actions for the next turn (the command card appends them).
     std::vector<vornakel::sim::RecAct> pending;
+    // Set with the App's paused flag when the match halted on a desync.
     bool paused = false;
+    vornakel::net::Lockstep lockstep;
+    // The host: one per client in peer-number order, none once that client left; a client: the
+    // host alone.
+    std::vector<std::optional<vornakel::net::TcpTransport>> transports;
+    // The match's start without actions; a resynchronising client rebuilds from it.
+    vornakel::replay::SaveFile save;
+    // The host's lobby with its listener, kept for clients that reconnect.
+    std::optional<vornakel::net::Lobby> rejoin_listener;
+    std::string host_addr;  // "IP:PORT" on a client, empty on the host
+    std::optional<vornakel::net::Backoff> reconnect;  // a client while it reconnects
+    // The host while it waits for a dropped client: its peer number and the deadline.
+    std::optional<std::pair<std::uint8_t, std::chrono::steady_clock::time_point>> waiting;
+    vornakel::Sha256Digest map_hash{};
+    bool is_client = false;
+    bool desynced = false;  // for good once a turn reported a desync
+    // The host: the IP address each client played from (by peer - 1); only it may rejoin.
+    std::vector<std::string> peer_ips;
 };
 
 // What the host side of the lobby needs of the network.
@@ -34,6 +54,9 @@ public:
     // The listening port; nothing when it cannot be read.
     virtual std::optional<std::uint16_t> port() const = 0;
     virtual std::size_t joined() const = 0;
+    // The lobby with its listener and the joined players, taken out for the match start; none
+    // when the link has no listener (then its players are closed).
+    virtual std::optional<std::pair<vornakel::net::Lobby, vornakel::net::JoinQueue>> take() { return std::nullopt; }
 };
 
 // The link over real sockets: `net::broadcast` and `Lobby::poll_join`.
@@ -45,6 +68,7 @@ public:
     std::expected<std::optional<vornakel::net::PeerAddr>, vornakel::net::IoError> poll_join() override;
     std::optional<std::uint16_t> port() const override;
     std::size_t joined() const override { return queue_.joined.size(); }
+    std::optional<std::pair<vornakel::net::Lobby, vornakel::net::JoinQueue>> take() override;
 
 private:
     std::optional<vornakel::net::UdpSocket> announcer_;

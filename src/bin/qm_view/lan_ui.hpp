@@ -3,9 +3,13 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "net.hpp"
 
 namespace qm_view {
 
@@ -16,8 +20,13 @@ inline constexpr std::chrono::seconds LAN_UI_HINT_AGE{5};
 struct LanUi {
     std::string status{LAN_UI_HINT};
     std::chrono::steady_clock::time_point status_at{};
+    // The games the last scan heard, by source address, and the one chosen.
+    std::vector<std::pair<vornakel::net::SocketAddrV4, vornakel::net::Announce>> found;
+    std::size_t selected = 0;
     // The map to host; into the App's map list.
     std::size_t map_index = 0;
+    // Where a scan listens.
+    std::uint16_t discovery_port = vornakel::net::ANNOUNCE_PORT;
 
     // The start state for a run that started at `now`.
     static LanUi fresh(std::chrono::steady_clock::time_point now) {

@@ -411,6 +411,7 @@ MenuHit App::menu_pointer(const MenuInput& input) {
 }
 
 void App::open_menu() {
+    end_net_session();
     open_dialog.reset();
     hovered_control.reset();
     menu_shown = true;

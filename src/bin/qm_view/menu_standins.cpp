@@ -39,7 +39,4 @@ void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
 
 void App::enter_hotkey_editor() { note_call("enter_hotkey_editor"); }
 
-// The LAN screen's scan comes with the LAN match driver.
-void App::lan_scan() { note_call("lan_scan"); }
-
 }  // namespace qm_view

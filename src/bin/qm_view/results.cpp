@@ -72,14 +72,4 @@ void App::update_replay() {
     note_call("update_replay");
 }
 
-void App::lan_start_hosted() {
-    // Starting the hosted match comes with the LAN session.
-    note_call("lan_start_hosted");
-}
-
-void App::update_net() {
-    // The LAN turn clock and lockstep come with the LAN session.
-    note_call("update_net");
-}
-
 }  // namespace qm_view

@@ -129,16 +129,21 @@ void App::update() {
         finish_score(how);
         return;
     }
+    // A LAN match keeps its turns going after this side's result: the other peers still play.
+    if (net) {
+        if (paused) {
+            last_step_time = t;
+        } else {
+            update_net();
+        }
+        return;
+    }
     if (paused || (game_result && !result_panel)) {
         last_step_time = t;
         return;
     }
     if (replay) {
         update_replay();
-        return;
-    }
-    if (net) {
-        update_net();
         return;
     }
 
