@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
+#include "render.hpp"
 
 namespace vornakel::menu {
 
@@ -106,6 +107,25 @@ std::int32_t round_to_i32(float v) {
     if (r <= -2147483648.0f)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(r);
+}
+
+std::int32_t trunc_to_i32(float v) { return round_to_i32(std::trunc(v)); }
+
+FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height) {
+    const std::uint32_t h = std::max<std::uint32_t>(height, 1);
+    const std::uint32_t w = std::max<std::uint32_t>(width, 1);
+    FrameGeometry g;
+    const std::uint32_t c = std::clamp<std::uint32_t>(render::game_area_width(h), 1, w);
+    g.box_w = static_cast<std::int32_t>(std::min<std::uint32_t>(c, INT32_MAX));
+    g.box_h = static_cast<std::int32_t>(std::min<std::uint32_t>(h, INT32_MAX));
+    g.box_x = static_cast<std::int32_t>((std::int64_t{width} - g.box_w) / 2);
+    const float fh = static_cast<float>(h), fc = static_cast<float>(c);
+    g.scale = std::max(fh / 480.0f, 0.5f);
+    g.origin_x = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{g.box_x} + round_to_i32((fc - 640.0f * g.scale) / 2.0f), INT32_MIN, INT32_MAX));
+    g.ref_scale = std::min(fh / 1440.0f, fc / 2560.0f);
+    g.view_size = {std::max(round_to_i32(fc / g.scale), 320), std::max(round_to_i32((fh - 0.2813f * fh) / g.scale), 180)};
+    return g;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 //     if (auto b = menu::button_for_key(GameDialog::GameMenu, false, 13)) perform(b->action);
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -107,6 +109,41 @@ std::optional<std::uint8_t> gametype_entry_at(std::int32_t origin_x, std::int32_
 
 // Rounding half away from zero, then a saturating conversion; NaN gives 0.
 std::int32_t round_to_i32(float v);
+// Truncation toward zero with the same saturation; NaN gives 0.
+std::int32_t trunc_to_i32(float v);
+
+// The front end's frame layout for a framebuffer: the content box (box_x, 0, box_w, box_h), the
+// 640 x 480 scene at `scale` from (origin_x, 0), and the 2560 x 1440 reference layout at
+// `ref_scale`, the one factor that keeps the reference layout inside the box at any aspect.
+struct FrameGeometry {
+    std::int32_t box_x = 0;
+    std::int32_t box_w = 1;
+    std::int32_t box_h = 1;
+    float scale = 0.5f;
+    std::int32_t origin_x = 0;
+    float ref_scale = 1.0f / 2560.0f;
+    std::pair<std::int32_t, std::int32_t> view_size{320, 180};  // the battlefield view in game pixels
+
+    std::int32_t scene_x(float x) const { return saturate(std::int64_t{origin_x} + round_to_i32(x * scale)); }
+    std::int32_t scene_y(float y) const { return round_to_i32(y * scale); }
+    std::int32_t scene_len(float l) const { return round_to_i32(l * scale); }
+    std::int32_t ref_x(float x) const { return saturate(std::int64_t{box_x} + round_to_i32(x * ref_scale)); }
+    std::int32_t ref_y(float y) const { return round_to_i32(y * ref_scale); }
+    std::int32_t ref_len(float l) const { return round_to_i32(l * ref_scale); }
+    // A pixel column or row in reference units (f32, unrounded).
+    float to_ref_x(std::int32_t px) const { return static_cast<float>(std::int64_t{px} - box_x) / ref_scale; }
+    float to_ref_y(std::int32_t py) const { return static_cast<float>(py) / ref_scale; }
+    bool operator==(const FrameGeometry&) const = default;
+
+private:
+    static std::int32_t saturate(std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+};
+
+// The layout of a width x height frame: a 16:9 box (4:3 while GAME_PILLARBOX is on) as wide as
+// the frame allows, at least one pixel each way.
+FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height);
 
 struct ListHit {
     enum class Kind : std::uint8_t { Ok = 0, Cancel = 1, Third = 2, Extra = 3, Row = 4 };

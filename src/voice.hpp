@@ -24,6 +24,14 @@ struct VoiceBank {
     // Owns the table; no clip is loaded yet.
     VoiceBank(std::filesystem::path voices_folder, SfxTable sfx_table)
         : root(std::move(voices_folder)), table(std::move(sfx_table)) {}
+
+    // Another pack drops the clips loaded so far, which may hold the old pack's lines.
+    void set_announcer(std::uint8_t pack) {
+        if (pack == announcer)
+            return;
+        announcer = pack;
+        clips.clear();
+    }
 };
 
 }  // namespace vornakel

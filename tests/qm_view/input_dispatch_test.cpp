@@ -29,6 +29,12 @@ std::size_t count_of(const std::vector<std::string>& list, std::string_view entr
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), entry));
 }
 
+// Records that begin with `prefix` (a handler's name, whatever its arguments).
+std::size_t count_starting(const std::vector<std::string>& list, std::string_view prefix) {
+    return static_cast<std::size_t>(
+        std::count_if(list.begin(), list.end(), [&](const std::string& e) { return e.starts_with(prefix); }));
+}
+
 // An App in a running single-player game with nothing shown over it.
 App game_app() {
     App app = testing_app::bare_app();
@@ -83,7 +89,7 @@ TEST(DispatchIntro, EnterSkipsOneVideoWithASwishAndAHeldButtonSkipsOnce) {
     EXPECT_FALSE(app.intro_playing);
     EXPECT_EQ(app.current_music, "title");
     // Nothing of the intro's frames reached the menus or the game.
-    EXPECT_EQ(count_of(app.stub_calls, "handle_menu"), 0u);
+    EXPECT_FALSE(app.quit_requested);  // Escape on the main menu would quit
     EXPECT_EQ(count_of(app.stub_calls, "handle_game_input"), 0u);
 }
 
@@ -93,17 +99,24 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         void (*set)(App&);
         const char* handler;
     } cases[] = {
-        {"menu", [](App& a) { a.menu_shown = true; a.briefing_shown = true; a.paused = true; }, "handle_menu"},
+        {"menu",
+         [](App& a) {
+             a.menu_shown = true;
+             a.briefing_shown = true;
+             a.paused = true;
+             a.menu_screen = vornakel::menu::Registry{};
+         },
+         "handle_registry_input"},
         {"briefing", [](App& a) { a.briefing_shown = true; a.game_result = true; }, "briefing_key Escape"},
         {"result", [](App& a) { a.game_result = false; a.ingame_options = true; }, "result_key 70"},
         {"options", [](App& a) { a.ingame_options = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
-         "handle_menu"},
+         "handle_options_input"},
         {"dialog", [](App& a) { a.open_dialog = GameDialog::Objectives; a.replay.emplace(); },
          "game_dialog_action 0"},
         {"replay", [](App& a) { a.replay.emplace(); }, nullptr},
         {"game", [](App&) {}, "handle_game_input"},
     };
-    const char* handlers[] = {"handle_menu", "briefing_key Escape", "result_key 70", "game_dialog_action 0",
+    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0",
                               "handle_game_input"};
     for (const Case& c : cases) {
         App app = game_app();
@@ -112,7 +125,7 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         w.press({Key::Escape});
         app.dispatch_input(w);
         for (const char* h : handlers)
-            EXPECT_EQ(count_of(app.stub_calls, h), c.handler && std::string_view(h) == c.handler ? 1u : 0u)
+            EXPECT_EQ(count_starting(app.stub_calls, h), c.handler && std::string_view(h) == c.handler ? 1u : 0u)
                 << c.name << ": " << h;
         if (std::string_view(c.name) == "replay") {
             EXPECT_TRUE(app.menu_shown) << "Escape leaves the replay";
@@ -348,7 +361,7 @@ TEST(DispatchOptions, LeavingTheOptionsGoesBackToTheGame) {
     EXPECT_FALSE(app.open_dialog);
     EXPECT_FALSE(app.hovered_control);
     EXPECT_FALSE(app.paused);
-    EXPECT_EQ(count_of(app.stub_calls, "handle_menu"), 2u);
+    EXPECT_EQ(count_starting(app.stub_calls, "handle_options_input Sound"), 1u);
 }
 
 TEST(DispatchDialogs, PausedScreenOpensTheGameMenu) {

@@ -43,6 +43,7 @@
 #include "map_browser.hpp"
 #include "map_catalogue.hpp"
 #include "menu.hpp"
+#include "menu_input.hpp"
 #include "mp.hpp"
 #include "profile.hpp"
 #include "render.hpp"
@@ -715,6 +716,49 @@ struct App {
 
     // --- front end (menu_input.cpp) ---
     void handle_menu(panewick::Window& window);
+    // The frame's layout; update_view sets it with the copies above (game_rect, ui_scale,
+    // ui_origin, view_size).
+    vornakel::menu::FrameGeometry menu_geometry;
+    bool button_latch = false;                    // a left-button press was consumed
+    std::optional<std::uint64_t> main_hover;      // main-menu entry under the pointer
+    std::optional<std::uint64_t> gametype_hover;  // Game Type row 0 or 1 under the pointer
+    std::uint8_t gametype_mode = 0;               // 0 single player, 1 multiplayer, 2 view intro
+    bool expansion = false;                       // the chosen edition
+    bool registry_for_campaign = false;           // the registry leads on to the episode screen
+    std::int32_t credits_scroll = 0;              // wheel steps on the credits screen
+    bool credits_up_held = false, credits_down_held = false;
+    Clock::time_point credits_started{};
+    float collections_scroll = 0;                 // reference units, 0..480
+    std::uint64_t collections_sel = 0;            // collection item 0..10
+    MenuHover menu_hover;
+    ScreenTransition screen_transition;
+    std::optional<vornakel::menu::MenuScreen> last_menu_screen;  // the screen the last menu frame drew
+    // The frame's input from the window (and the pad frame), before it is applied.
+    MenuInput build_menu_input(WindowInput& window);
+    // One frame of input on the current screen; also fed directly by scripted menu walks.
+    void handle_menu_input(const MenuInput& input);
+    // The collections screen's Equip: the selected item's setting, its art or voice, then a save.
+    void equip_collection_item();
+    // A main-menu entry 0..7 (7 and above: Exit).
+    void activate_main_item(std::uint64_t item);
+    // Ends the Game Type dialog with the chosen edition.
+    void finish_gametype(bool expansion_chosen);
+    // The list and web-UI screens' pointer test: hover sound, button latch and the hit.
+    MenuHit menu_pointer(const MenuInput& input);
+    // The menu's backdrops (menu_backdrop.cpp): the main-menu picture, the moon picture, and the
+    // starfield either falls back to.
+    void draw_menu_backdrop_plain(vornakel::Framebuffer& fb);
+    void draw_moon_backdrop(vornakel::Framebuffer& fb);
+    static void draw_space_scene(vornakel::Framebuffer& fb);
+    // The input of screens whose own work comes later (menu_standins.cpp).
+    void handle_registry_input(const MenuInput& input);
+    void handle_episode_input(const MenuInput& input);
+    void handle_list_input(const MenuInput& input, vornakel::menu::MenuKind screen);
+    void handle_options_input(const MenuInput& input, vornakel::menu::OptionsTab tab);
+    void handle_hotkeys_input(const MenuInput& input, vornakel::menu::HotkeyRace race);
+    void handle_mp_input(const MenuInput& input, vornakel::menu::MenuKind screen);
+    // The hotkey editor's entry from the main menu: its snapshot and unbound units.
+    void enter_hotkey_editor();
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();

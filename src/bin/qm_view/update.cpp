@@ -37,14 +37,6 @@ std::string_view race_music(std::optional<sim::Race> race) {
     return "veveda";
 }
 
-// Saturating float-to-integer conversion; not-a-number gives 0.
-std::int32_t to_i32(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> App::local_index() const {
@@ -330,18 +322,13 @@ std::string App::observer_result_text() const {
 void App::update_view(std::uint32_t width, std::uint32_t height) {
     vornakel::GAME_PILLARBOX.store(live_options.video_pillarbox && !intro_playing && !menu_shown && !briefing_shown,
                                    std::memory_order_relaxed);
-    const std::int64_t w = std::max<std::uint32_t>(width, 1);
-    const std::int64_t fh = height;
-    const std::int64_t gw = std::clamp<std::int64_t>(vornakel::render::game_area_width(std::max<std::uint32_t>(height, 1)), 1, w);
-    const float s = std::max(static_cast<float>(fh) / 480.0f, 0.5f);
-    const auto x = static_cast<std::int32_t>((static_cast<std::int64_t>(width) - gw) / 2);
-    ui_scale = s;
-    ui_origin = {x + to_i32(std::round((static_cast<float>(gw) - 640.0f * s) / 2.0f)), 0};
-    game_x = x;
-    game_rect = {x, 0, static_cast<std::int32_t>(gw), static_cast<std::int32_t>(std::max<std::int64_t>(fh, 1))};
-    const float f = static_cast<float>(fh);
-    view_size = {std::max(to_i32(std::round(static_cast<float>(gw) / s)), 320),
-                 std::max(to_i32(std::round((f - 0.2813f * f) / s)), 180)};
+    const vornakel::menu::FrameGeometry g = vornakel::menu::frame_geometry(width, height);
+    menu_geometry = g;
+    ui_scale = g.scale;
+    ui_origin = {g.origin_x, 0};
+    game_x = g.box_x;
+    game_rect = {g.box_x, 0, g.box_w, g.box_h};
+    view_size = g.view_size;
 }
 
 std::uint8_t App::view_player() const {

@@ -1,0 +1,42 @@
+// The input of the front-end screens whose own work comes later: each records its call, so the
+// dispatch can be followed, and leaves the App alone otherwise.
+#include <fmt/format.h>
+
+#include "app.hpp"
+
+namespace qm_view {
+
+namespace menu = vornakel::menu;
+
+namespace {
+
+std::string describe(const MenuInput& input) {
+    return fmt::format("{} keys{}{}", input.keys.size(), input.pointer ? fmt::format(" at {},{}", input.pointer->first, input.pointer->second) : std::string(),
+                       input.left_down ? " down" : "");
+}
+
+}  // namespace
+
+void App::handle_registry_input(const MenuInput& input) { note_call("handle_registry_input " + describe(input)); }
+
+void App::handle_episode_input(const MenuInput& input) { note_call("handle_episode_input " + describe(input)); }
+
+void App::handle_list_input(const MenuInput& input, menu::MenuKind screen) {
+    note_call(fmt::format("handle_list_input {} {}", menu::name_of(screen), describe(input)));
+}
+
+void App::handle_options_input(const MenuInput& input, menu::OptionsTab tab) {
+    note_call(fmt::format("handle_options_input {} {}", menu::name_of(tab), describe(input)));
+}
+
+void App::handle_hotkeys_input(const MenuInput& input, menu::HotkeyRace race) {
+    note_call(fmt::format("handle_hotkeys_input {} {}", menu::name_of(race), describe(input)));
+}
+
+void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
+    note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
+}
+
+void App::enter_hotkey_editor() { note_call("enter_hotkey_editor"); }
+
+}  // namespace qm_view
