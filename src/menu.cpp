@@ -109,7 +109,6 @@ std::int32_t round_to_i32(float v) {
     return static_cast<std::int32_t>(r);
 }
 
-std::int32_t trunc_to_i32(float v) { return round_to_i32(std::trunc(v)); }
 
 FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height) {
     const std::uint32_t h = std::max<std::uint32_t>(height, 1);

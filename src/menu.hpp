@@ -109,8 +109,6 @@ std::optional<std::uint8_t> gametype_entry_at(std::int32_t origin_x, std::int32_
 
 // Rounding half away from zero, then a saturating conversion; NaN gives 0.
 std::int32_t round_to_i32(float v);
-// Truncation toward zero with the same saturation; NaN gives 0.
-std::int32_t trunc_to_i32(float v);
 
 // The front end's frame layout for a framebuffer: the content box (box_x, 0, box_w, box_h), the
 // 640 x 480 scene at `scale` from (origin_x, 0), and the 2560 x 1440 reference layout at
