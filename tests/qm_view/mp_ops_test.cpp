@@ -283,6 +283,21 @@ TEST(MpOps, JoinFailuresStayOnGames) {
     EXPECT_TRUE(on<menu::Games>(app));
 }
 
+TEST(MpOps, TheJoinSearchReadsAChangedMapAgain) {
+    MpApp m;
+    App& app = m.app();
+    const std::size_t a = m.map("a.chk", 2);
+    const std::size_t b = m.map("b.chk", 3);
+    const auto hash_b = m.hash(b);
+    EXPECT_EQ(app.mp_map_with_hash(hash_b), std::optional{b});
+    // Map a now holds other bytes: the digest kept for it no longer counts.
+    std::filesystem::copy_file(app.maps[b].path, app.maps[a].path, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(app.mp_map_with_hash(hash_b), std::optional{a});
+    std::filesystem::remove(app.maps[a].path);
+    EXPECT_EQ(app.mp_map_with_hash(hash_b), std::optional{b});
+    EXPECT_EQ(app.mp_map_with_hash({}), std::nullopt);
+}
+
 TEST(MpOps, ScrollClampsAndTheSelectionStaysInView) {
     MpApp m;
     App& app = m.app();

@@ -18,6 +18,12 @@ namespace net = vornakel::net;
 namespace sim = vornakel::sim;
 namespace session = vornakel::fixtures::session;
 
+net::TcpTransport open_end(vornakel::UniqueFd fd) {
+    auto t = net::TcpTransport::open(std::move(fd), 5s);
+    EXPECT_TRUE(t);
+    return std::move(*t);
+}
+
 mpl::Lobby lobby_of(mpl::GameType type, std::size_t slots, std::uint8_t split = 0) {
     return mpl::Lobby::new_host("host", "Duel", slots, type, split, static_cast<std::uint8_t>(slots - split));
 }
@@ -139,6 +145,15 @@ TEST(MpStart, RefusalsKeepTheLobby) {
     StartApp unconnected;
     unconnected.app().mp.lobby->slots[1].occupant = mpl::Occupant::human("guest", 1);
 
+    // Joined players without the listener: no match either, and the players are let go.
+    StartApp peers_only;
+    peers_only.app().mp.lobby->slots[1].occupant = mpl::Occupant::human("guest", 1);
+    auto pair = vornakel::fixtures::loopback_tcp_pair();
+    peers_only.app().lan_ui.peers.emplace();
+    peers_only.app().lan_ui.peers->joined.push_back(
+        net::JoinedPeer{open_end(std::move(pair.server)), net::PeerAddr{false, "127.0.0.1", 1}, sim::Race::Vare, "p"});
+    net::TcpTransport guest = open_end(std::move(pair.client));
+
     StartApp no_map;
     no_map.app().mp.lobby->set_occupant(1, mpl::Occupant::computer());
     std::filesystem::remove(no_map.app().maps[no_map.map].path);
@@ -149,6 +164,7 @@ TEST(MpStart, RefusalsKeepTheLobby) {
     } cases[] = {
         {&observer, "Observers cannot start a game with only computers"},
         {&unconnected, "start failed: no connection to the other players"},
+        {&peers_only, "start failed: no connection to the other players"},
         {&no_map, "cannot read map: "},
     };
     for (const auto& c : cases) {
@@ -161,12 +177,8 @@ TEST(MpStart, RefusalsKeepTheLobby) {
         EXPECT_EQ(app.match_generation, generation) << c.status;
         EXPECT_TRUE(std::holds_alternative<vornakel::menu::MpLobby>(app.menu_screen)) << c.status;
     }
-}
-
-net::TcpTransport open_end(vornakel::UniqueFd fd) {
-    auto t = net::TcpTransport::open(std::move(fd), 5s);
-    EXPECT_TRUE(t);
-    return std::move(*t);
+    EXPECT_FALSE(peers_only.app().lan_ui.peers);
+    EXPECT_FALSE(guest.recv());
 }
 
 // A host lobby of three humans with the two clients' ends held by the test.
