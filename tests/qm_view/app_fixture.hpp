@@ -15,7 +15,14 @@
 namespace qm_view::testing_app {
 
 inline App bare_app() {
-    return App(vornakel::fixtures::WorldBuilder(vornakel::fixtures::GameDataBuilder().build()).size(4, 4).build());
+    App app(vornakel::fixtures::WorldBuilder(vornakel::fixtures::GameDataBuilder().build()).size(4, 4).build());
+    // Tests listen on the loopback on free ports and announce only where they point.
+    app.lan_endpoints.discovery_bind = vornakel::net::LOCALHOST;
+    app.lan_endpoints.discovery_ports = {0, 0};
+    app.lan_endpoints.host_address = "127.0.0.1";
+    app.lan_endpoints.host_port = 0;
+    app.lan_endpoints.announce_targets.emplace();
+    return app;
 }
 
 // The parsed command line; a line that does not parse fails the test and gives the defaults.

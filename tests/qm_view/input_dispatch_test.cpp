@@ -293,7 +293,7 @@ TEST(DispatchMpScore, TheLastDecidingKeyInCodeOrderWins) {
         app.dispatch_input(w);
         const auto label = std::to_string(c.keys.size()) + " keys, first " + std::string(panewick::key_name(c.keys[0]));
         EXPECT_EQ(app.menu_shown, c.outcome == Leave) << label;
-        EXPECT_EQ(count_of(app.stub_calls, "mp_enter_games"), c.outcome == Leave ? 1u : 0u) << label;
+        EXPECT_EQ(std::holds_alternative<vornakel::menu::Games>(app.menu_screen), c.outcome == Leave) << label;
         EXPECT_EQ(app.save_list(1).size(), c.outcome == Save || c.outcome == Watch ? 1u : 0u) << label;
         EXPECT_EQ(app.status_text.starts_with("Replay saved "), c.outcome == Save) << label << ": " << app.status_text;
         EXPECT_EQ(app.status_text.starts_with("Bad save map"), c.outcome == Watch) << label << ": " << app.status_text;
@@ -337,7 +337,7 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
     w.press({Key::O});  // the click left already: the key does not leave a second time
     app.dispatch_input(w);
     EXPECT_TRUE(app.menu_shown);
-    EXPECT_EQ(count_of(app.stub_calls, "mp_enter_games"), 1u);
+    EXPECT_TRUE(std::holds_alternative<vornakel::menu::Games>(app.menu_screen));
     EXPECT_FALSE(app.mp_score_selection);
 }
 

@@ -854,6 +854,34 @@ struct App {
     // The information of map `index`, from the cache when it was built for that index; none when
     // it cannot be built.
     std::optional<MapInfo> mp_info(std::size_t index);
+    // The screen operations: moves between Connection, Games, Create Game and the lobby, their
+    // OK and Cancel, the Create Game list, and the combo lists.
+    void mp_leave_lobby();
+    void mp_enter_create();
+    void mp_ok(const vornakel::menu::MenuScreen& screen);
+    void mp_cancel(const vornakel::menu::MenuScreen& screen);
+    void mp_scroll(std::int32_t delta);
+    void mp_scroll_to_selection();
+    void mp_pick_row(std::size_t row);
+    void mp_open_combo(MpTarget kind, std::size_t index);
+    std::string game_type_name(std::uint8_t value);
+    // The first map of the list whose file bytes have this SHA-256; unreadable files are passed
+    // over, digests are kept by file stamp.
+    std::optional<std::size_t> mp_map_with_hash(const vornakel::Sha256Digest& hash);
+    // A localised front-end text by key; the English fallback until the language tables land.
+    std::string web_text(std::string_view key, std::string_view fallback);
+    // A lobby label in the front end's language; the English text until the tables land.
+    std::string lobby_label(std::string_view text);
+    // Where the multiplayer screens bind and announce; tests point them at the loopback.
+    LanEndpoints lan_endpoints;
+    // The host's listening address: "0.0.0.0:7777", or port 6112 when the options prefer it.
+    std::string host_bind_address() const;
+    // The host lobby's announcement targets.
+    vornakel::net::BroadcastOptions announce_options() const;
+    // --- game start from the lobby (mp_start.cpp) ---
+    // The host's lobby as a LAN match with the joined peers, or a local match when at most one
+    // human plays.
+    void mp_start_game();
 
     // --- custom game list (lobby.cpp) ---
     // The rows for `classic_folder`.

@@ -485,9 +485,4 @@ void App::replay_key(Key key) {
     }
 }
 
-void App::mp_enter_games() {
-    // Entering the game list and its discovery socket comes with the multiplayer screens.
-    note_call("mp_enter_games");
-}
-
 }  // namespace qm_view

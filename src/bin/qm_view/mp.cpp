@@ -2,18 +2,26 @@
 // information with its one-record cache.
 #include "mp.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "app.hpp"
 #include "core/files.hpp"
 #include "core/unicode_text.hpp"
+#include "replay.hpp"
 
 namespace qm_view {
 
 namespace fs = std::filesystem;
+namespace menu = vornakel::menu;
+namespace mpl = vornakel::multiplayer;
+namespace net = vornakel::net;
 using vornakel::map::Scenario;
 
 namespace {
@@ -26,6 +34,25 @@ constexpr std::size_t FAILURES_CAP = 4096;
 const std::string* scenario_string(const Scenario& s, std::uint16_t n) {
     return n != 0 && n <= s.strings.size() ? &s.strings[n - 1] : nullptr;
 }
+
+// The first row that shows map `map`.
+std::optional<std::size_t> row_of_map(const std::vector<ClassicRow>& rows, std::size_t map) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == ClassicRow::Kind::Map && rows[i].map == map)
+            return i;
+    return std::nullopt;
+}
+
+constexpr std::size_t CREATE_VISIBLE_ROWS = 6;
+constexpr std::string_view GAME_TYPE_NAMES[] = {
+    "Melee",    "Free For All", "One on One", "Capture The Flag", "Greed",
+    "Slaughter", "Sudden Death", "Ladder",    "Use Map Settings", "Team Melee",
+    "Team Free For All", "Team Capture The Flag", "Top vs Bottom"};
+// The y of a slot's list: below the team headers and rows above it, in reference pixels.
+constexpr float SLOT_LIST_TOP = 96;
+constexpr float TEAM_HEADER_H = 46;
+constexpr float SLOT_ROW_H = 50.67f;
+constexpr float TEAM_GAP = 1;
 
 }  // namespace
 
@@ -168,6 +195,331 @@ std::vector<ClassicRow> App::mp_map_rows() const {
 
 std::string App::mp_map_file(std::size_t index) const {
     return index < maps.size() ? create_map_label(maps[index]) : std::string();
+}
+
+
+std::string App::web_text(std::string_view, std::string_view fallback) { return std::string(fallback); }
+
+std::string App::lobby_label(std::string_view text) { return std::string(text); }
+
+std::string App::game_type_name(std::uint8_t value) {
+    const std::string_view fallback = value < std::size(GAME_TYPE_NAMES) ? GAME_TYPE_NAMES[value] : "";
+    return web_text(fmt::format("qml.common.terms.gameType.{}", unsigned{value} + 1), fallback);
+}
+
+std::string App::host_bind_address() const {
+    const std::uint16_t port = lan_endpoints.host_port.value_or(
+        live_options.network_prefer_6112 ? net::LOBBY_ALT_PORT : net::LOBBY_PORT);
+    return fmt::format("{}:{}", lan_endpoints.host_address, port);
+}
+
+net::BroadcastOptions App::announce_options() const {
+    net::BroadcastOptions o;
+    o.port = lan_endpoints.announce_port;
+    o.targets = lan_endpoints.announce_targets;
+    return o;
+}
+
+std::optional<std::size_t> App::mp_map_with_hash(const vornakel::Sha256Digest& hash) {
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const fs::path& path = maps[i].path;
+        const FileStamp stamp = file_stamp(path);
+        auto known = mp.map_digests.find(path);
+        if (known == mp.map_digests.end() || known->second.first != stamp || !stamp.size) {
+            const auto bytes = vornakel::read_file(path, vornakel::replay::MAX_MAP_BYTES);
+            if (!bytes)
+                continue;
+            if (mp.map_digests.size() >= FAILURES_CAP)
+                mp.map_digests.clear();
+            known = mp.map_digests.insert_or_assign(path, std::pair{stamp, vornakel::sha256(*bytes)}).first;
+        }
+        if (known->second.second == hash)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void App::mp_enter_games() {
+    mp_leave_lobby();
+    menu_screen = menu::Games{};
+    mp.games.clear();
+    mp.game_sel.reset();
+    if (mp.discovery)
+        return;
+    net::DiscoveryOptions options;
+    options.bind = lan_endpoints.discovery_bind;
+    for (const std::uint16_t port : lan_endpoints.discovery_ports) {
+        if (auto socket = net::discovery_socket(port, options)) {
+            // Frames poll it; a socket left blocking only waits its 250 ms time-out.
+            const int flags = ::fcntl(socket->fd(), F_GETFL);
+            if (flags >= 0)
+                (void)::fcntl(socket->fd(), F_SETFL, flags | O_NONBLOCK);
+            mp.discovery = std::move(*socket);
+            return;
+        }
+    }
+}
+
+void App::mp_leave_lobby() {
+    if (mp.host_link) {
+        (void)mp.host_link->transport.send(net::msg::Bye{});
+        mp.host_link.reset();
+    }
+    mp.last_lobby_sent.reset();
+    mp.lobby.reset();
+    mp.countdown_since.reset();
+    mp.launch_since.reset();
+    mp.discovery.reset();
+    lan_ui.close_hosting();
+}
+
+void App::mp_enter_create() {
+    mp.discovery.reset();
+    menu_screen = menu::MpCreate{};
+    mp.open_drop.reset();
+    mp.creating_since.reset();
+    mp.create_folder.clear();
+    const auto rows = mp_map_rows();
+    const bool player_map = map_index < maps.size() && !maps[map_index].campaign;
+    if (player_map && row_of_map(rows, map_index)) {
+        mp.create_map = map_index;
+    } else {
+        const auto first = std::find_if(rows.begin(), rows.end(),
+                                        [](const ClassicRow& r) { return r.kind == ClassicRow::Kind::Map; });
+        mp.create_map = first != rows.end() ? std::optional<std::size_t>{first->map} : std::nullopt;
+    }
+    mp_scroll_to_selection();
+}
+
+void App::mp_scroll_to_selection() {
+    if (!mp.create_map)
+        return;
+    const auto i = row_of_map(mp_map_rows(), *mp.create_map);
+    if (!i)
+        return;
+    if (*i < mp.create_top || *i > mp.create_top + (CREATE_VISIBLE_ROWS - 1))
+        mp.create_top = *i >= CREATE_VISIBLE_ROWS - 1 ? *i - (CREATE_VISIBLE_ROWS - 1) : 0;
+}
+
+void App::mp_scroll(std::int32_t delta) {
+    const std::size_t n = mp_map_rows().size();
+    const std::int64_t last = n > CREATE_VISIBLE_ROWS ? static_cast<std::int64_t>(n - CREATE_VISIBLE_ROWS) : 0;
+    const std::int64_t top = static_cast<std::int64_t>(std::min<std::size_t>(mp.create_top, n)) + delta;
+    mp.create_top = static_cast<std::size_t>(std::clamp<std::int64_t>(top, 0, last));
+}
+
+void App::mp_pick_row(std::size_t row) {
+    const auto rows = mp_map_rows();
+    if (row >= rows.size())
+        return;
+    const ClassicRow& r = rows[row];
+    switch (r.kind) {
+        case ClassicRow::Kind::Up:
+            if (!mp.create_folder.empty())
+                mp.create_folder.pop_back();
+            mp.create_top = 0;
+            play("ui_click");
+            break;
+        case ClassicRow::Kind::Folder:
+            mp.create_folder.push_back(r.folder);
+            mp.create_top = 0;
+            play("ui_click");
+            break;
+        case ClassicRow::Kind::Map:
+            if (mp.create_map == r.map) {
+                if (!mp.creating_since) {
+                    play("ui_click");
+                    mp.creating_since = now();
+                }
+            } else {
+                mp.create_map = r.map;
+                mp.create_split.reset();
+                play("ui_click");
+            }
+            break;
+    }
+}
+
+void App::mp_ok(const menu::MenuScreen& screen) {
+    switch (menu::kind_of(screen)) {
+        case menu::MenuKind::Connection:
+            if (mp.provider_sel != 0)
+                return;
+            mp.registry_from_mp = true;
+            menu_cursor = profiles.selected && *profiles.selected < profiles.profiles.size() ? *profiles.selected : 0;
+            menu_screen = menu::Registry{};
+            play("ui_click");
+            return;
+        case menu::MenuKind::Games: {
+            if (!mp.game_sel)
+                return;
+            play("ui_click");
+            if (*mp.game_sel >= mp.games.size())
+                return;
+            const FoundGame game = mp.games[*mp.game_sel];
+            const auto map = mp_map_with_hash(game.announce.map_hash);
+            if (!map) {
+                status("You do not have the map of this game");
+                return;
+            }
+            auto link = net::connect_lobby(game.addr.to_string(), game.announce.map_hash, default_race, active_name());
+            if (!link) {
+                status(fmt::format("join failed: {}", link.error().text));
+                return;
+            }
+            mp.discovery.reset();
+            mp.lobby.reset();
+            mp.countdown_since.reset();
+            mp.launch_since.reset();
+            mp.chat.clear();
+            mp.lobby_map = *map;
+            const auto speed = std::min<std::uint8_t>(game.announce.speed, FASTEST_SPEED);
+            mp.speed = speed;
+            mp.host_link.reset();
+            mp.host_link.emplace(HostLink{std::move(*link), game.addr, game.announce.map_hash, std::nullopt, speed});
+            menu_screen = menu::MpLobby{};
+            return;
+        }
+        case menu::MenuKind::MpCreate:
+            if (!mp.create_map || mp.creating_since)
+                return;
+            play("ui_click");
+            mp.creating_since = now();
+            return;
+        case menu::MenuKind::MpLobby:
+            if (mp.host_link || !mp.lobby || !mp.lobby->can_start() || mp.countdown_since)
+                return;
+            play("ui_click");
+            mp.countdown_since = now();
+            mp.open_drop.reset();
+            if (lan_ui.peers)
+                lan_ui.peers->send_all(net::msg::LobbyCountdown{true});
+            return;
+        default:
+            return;
+    }
+}
+
+void App::mp_cancel(const menu::MenuScreen& screen) {
+    const menu::MenuKind kind = menu::kind_of(screen);
+    if (kind != menu::MenuKind::Connection && kind != menu::MenuKind::Games && kind != menu::MenuKind::MpCreate &&
+        kind != menu::MenuKind::MpLobby)
+        return;
+    play("ui_click");
+    switch (kind) {
+        case menu::MenuKind::Connection:
+            menu_screen = menu::Main{};
+            return;
+        case menu::MenuKind::Games:
+            mp.discovery.reset();
+            mp.provider_sel = NO_PROVIDER;
+            mp.provider_selected_at.reset();
+            mp.registry_from_mp = false;
+            menu_screen = menu::Connection{};
+            return;
+        case menu::MenuKind::MpCreate:
+            if (mp.creating_since)
+                mp.creating_since.reset();
+            else
+                mp_enter_games();
+            return;
+        default:
+            break;
+    }
+    if (!mp.countdown_since) {
+        mp_enter_games();
+        return;
+    }
+    if (mp.host_link)
+        return;
+    const double elapsed = std::chrono::duration<double>(now() - *mp.countdown_since).count();
+    const double r = elapsed < 0 ? 5 : std::clamp(5 - std::floor(elapsed), 0.0, 5.0);
+    if (r < 4)
+        return;
+    mp.countdown_since.reset();
+    if (lan_ui.peers)
+        lan_ui.peers->send_all(net::msg::LobbyCountdown{false});
+}
+
+void App::mp_open_combo(MpTarget kind, std::size_t index) {
+    OpenDrop drop;
+    drop.kind = kind;
+    drop.index = index;
+    drop.x = 860;
+    drop.y = 852;
+    drop.w = 514;
+    // Kinds 4..6 open at the slot's row, below the team headers and rows above it.
+    auto slot_y = [&] {
+        float y = SLOT_LIST_TOP;
+        if (!mp.lobby)
+            return y;
+        for (const mpl::Team& team : mp.lobby->teams()) {
+            if (!team.name.empty())
+                y += TEAM_HEADER_H;
+            for (std::size_t s = team.first; s < team.end; ++s) {
+                if (s == index)
+                    return y;
+                y += SLOT_ROW_H;
+            }
+            y += TEAM_GAP;
+        }
+        return y;
+    };
+    switch (kind) {
+        case MpTarget::Type:
+            drop.y = 786;
+            for (const GameTypeChoice& c : GAME_TYPE_CHOICES)
+                drop.entries.push_back(web_text(fmt::format("qml.common.terms.gameType.{}", c.key_number), c.fallback));
+            break;
+        case MpTarget::Split: {
+            const std::uint8_t type = mp.create_type == NO_GAME_TYPE ? DEFAULT_GAME_TYPE : mp.create_type;
+            unsigned n = 2;
+            if (mp.create_map)
+                if (const auto info = mp_info(*mp.create_map))
+                    n = info->players < 3 ? 2 : info->players;
+            if (type == static_cast<std::uint8_t>(mpl::GameType::TopVsBottom)) {
+                for (unsigned k = 1; k < n; ++k)
+                    drop.entries.push_back(fmt::format("{} vs {}", k, n - k));
+            } else if (const auto t = mpl::game_type_from_byte(type); t && mpl::is_team_game(*t)) {
+                drop.entries = {"2", "3", "4"};
+            }
+            break;
+        }
+        case MpTarget::Resources:
+            for (const std::uint32_t r : GREED_RESOURCES)
+                drop.entries.push_back(std::to_string(r));
+            break;
+        case MpTarget::Minutes:
+            for (const std::uint32_t m : SLAUGHTER_MINUTES)
+                drop.entries.push_back(std::to_string(m));
+            break;
+        case MpTarget::Occupant:
+            drop.x = 470, drop.y = slot_y(), drop.w = 402;
+            for (const std::string_view t : {"Open", "Closed", "Computer"})
+                drop.entries.push_back(lobby_label(t));
+            break;
+        case MpTarget::Race:
+            drop.x = 892, drop.y = slot_y(), drop.w = 202;
+            for (const std::string_view t : {"Vare", "Veveda", "Vedadod", "Random"})
+                drop.entries.push_back(lobby_label(t));
+            break;
+        case MpTarget::Colour:
+            drop.x = 1114, drop.y = slot_y(), drop.w = 202;
+            if (mp.lobby)
+                for (const std::uint8_t c : mp.lobby->free_colors())
+                    drop.entries.push_back(lobby_label(mpl::color_name(c)));
+            break;
+        case MpTarget::ObserverPlace:
+            drop.x = index % 2 == 0 ? 470 : 974;
+            drop.y = index < 2 ? 846 : 898;
+            drop.w = 332;
+            drop.entries = {"Open", "Closed"};
+            break;
+        default:
+            return;
+    }
+    mp.open_drop = std::move(drop);
+    play("ui_click");
 }
 
 }  // namespace qm_view

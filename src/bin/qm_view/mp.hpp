@@ -214,11 +214,26 @@ struct MpState {
     // Map files whose information could not be built, with their stamp then: not read again
     // until the file changes.
     std::map<std::filesystem::path, FileStamp> map_info_failures;
+    // The SHA-256 of each map file the join search read, with the file's stamp then.
+    std::map<std::filesystem::path, std::pair<FileStamp, vornakel::Sha256Digest>> map_digests;
 
     std::uint8_t game_type() const { return create_type == NO_GAME_TYPE ? DEFAULT_GAME_TYPE : create_type; }
     std::size_t game_speed() const { return speed.value_or(FASTEST_SPEED); }
     std::uint32_t greed_resources() const;
     std::uint32_t slaughter_minutes() const;
 };
+
+}  // namespace qm_view
+
+namespace qm_view {
+
+// The start state of the lobby's random race choices; every start begins from it, so the same
+// lobby always resolves to the same races.
+inline constexpr std::uint64_t RACE_RANDOM_START = 0x8C032FC1E5F6A2E5ull;
+// Default colours of slots 0..7: Red, Blue, Teal, Purple, Orange, Brown, White, Yellow.
+inline constexpr std::array<std::uint8_t, 8> DEFAULT_SLOT_COLOURS = {2, 14, 13, 18, 4, 5, 20, 7};
+
+// The frozen setup of a lobby at its start: Random colours and races resolved, teams by game type.
+vornakel::multiplayer::GameSetup match_setup_of(const vornakel::multiplayer::Lobby& lobby);
 
 }  // namespace qm_view
