@@ -112,10 +112,7 @@ std::string optional_text(const std::optional<std::pair<std::int32_t, std::int32
 
 void draw_debug_box(const App& app, vornakel::Framebuffer& fb) {
     const std::int64_t fw = fb.width;
-    const std::int64_t gw =
-        std::clamp<std::int64_t>(vornakel::render::game_area_width(std::max<std::uint32_t>(fb.height, 1)), 1,
-                                 std::max<std::int64_t>(fw, 1));
-    const auto x = static_cast<std::int32_t>((fw - gw) / 2 + 12);
+    const std::int32_t x = vornakel::menu::frame_geometry(fb.width, fb.height).box_x + 12;
     constexpr std::int32_t y = 12;
     const std::int64_t x0 = std::clamp<std::int64_t>(x, 0, fw), x1 = std::clamp<std::int64_t>(x + BOX_W, 0, fw);
     const std::int64_t y0 = std::clamp<std::int64_t>(y, 0, fb.height);
