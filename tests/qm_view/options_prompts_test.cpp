@@ -162,6 +162,8 @@ TEST(OptionsReset, ButtonHeldFromBeforeThePromptDoesNothing) {
     Prompt p;
     p.t->button_latch = true;  // held since the Restore click
     const std::pair<std::int32_t, std::int32_t> on_continue{220 + 1100, 840};
+    // Held over two frames and moved onto Continue, then released there.
+    p.t->handle_options_reset(frame({}, std::pair{220 + 10, 10}, true), 0);
     p.t->handle_options_reset(frame({}, on_continue, true), 0);
     p.t->handle_options_reset(frame({}, on_continue, false), 0);
     EXPECT_TRUE(p.t->options_reset_prompt);
