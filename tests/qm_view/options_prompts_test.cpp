@@ -9,12 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "core/sha256.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/ttf.hpp"
 #include "menu.hpp"
 #include "options_widgets.hpp"
-#include "qm_view/options_fonts.hpp"
+#include "qm_view/options_kit.hpp"
 #include "qm_view/test_app.hpp"
 
 namespace qm_view {
@@ -28,15 +27,6 @@ namespace ui = vornakel::ui;
 
 std::uint32_t at(const Framebuffer& fb, std::int32_t x, std::int32_t y) {
     return fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)];
-}
-
-std::string pixel_hash(const Framebuffer& fb) {
-    const auto d = vornakel::sha256(std::span(reinterpret_cast<const std::uint8_t*>(fb.pixels.data()),
-                                              fb.pixels.size() * sizeof(std::uint32_t)));
-    std::string s;
-    for (std::size_t i = 0; i < 8; ++i)
-        s += fmt::format("{:02x}", d[i]);
-    return s;
 }
 
 void maybe_write(const Framebuffer& fb, std::string_view name) {
@@ -226,7 +216,7 @@ TEST(OptionsReset, PromptPictureAndTabBodies) {
     Framebuffer fb = grey(1280, 720);
     t->draw_options_reset(fb, 1);
     maybe_write(fb, "reset-sound");
-    EXPECT_EQ(pixel_hash(fb), "7fcea2caa0dc2197");
+    EXPECT_EQ(testing_app::pixel_hash(fb), "7fcea2caa0dc2197");
     // The close mark's centre at reference (1840, 472).
     EXPECT_EQ(at(fb, 920, 236), 0xDCDCDCu);
 
@@ -456,7 +446,7 @@ TEST(OptionsLanguageDialog, PictureAndNothingWhileClosed) {
     t->language_restart_prompt = true;
     t->draw_language_dialog(fb);
     maybe_write(fb, "language");
-    EXPECT_EQ(pixel_hash(fb), "dab5f2007ed531f5");
+    EXPECT_EQ(testing_app::pixel_hash(fb), "dab5f2007ed531f5");
 }
 
 }  // namespace

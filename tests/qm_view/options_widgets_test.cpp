@@ -7,10 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "core/sha256.hpp"
 #include "menu.hpp"
 #include "options_widgets.hpp"
-#include "qm_view/options_fonts.hpp"
+#include "qm_view/options_kit.hpp"
 #include "qm_view/test_app.hpp"
 
 namespace qm_view {
@@ -176,15 +175,6 @@ TEST(OptionsPlate, CurrentTabOpensIntoTheContentFrame) {
     }
 }
 
-std::string pixel_hash(const Framebuffer& fb) {
-    const auto d = vornakel::sha256(std::span(reinterpret_cast<const std::uint8_t*>(fb.pixels.data()),
-                                              fb.pixels.size() * sizeof(std::uint32_t)));
-    std::string s;
-    for (std::size_t i = 0; i < 8; ++i)
-        s += fmt::format("{:02x}", d[i]);
-    return s;
-}
-
 // A grey frame with a brighter band, so that both the darkening and the frames show.
 Framebuffer backdrop(std::uint32_t w, std::uint32_t h) {
     Framebuffer fb(w, h);
@@ -206,7 +196,7 @@ TEST(OptionsPlate, CachedLayerMatchesTheGoldenPicturePerTab) {
         if (pictures) {
             ASSERT_TRUE(fb.write_bmp(fmt::format("{}/plate-{}.bmp", pictures, tab)));
         }
-        EXPECT_EQ(pixel_hash(fb), golden[tab]) << "tab " << int(tab);
+        EXPECT_EQ(testing_app::pixel_hash(fb), golden[tab]) << "tab " << int(tab);
         // The layer gives the picture drawing the plate directly would, within a step of rounding.
         Framebuffer direct = backdrop(1280, 720);
         draw_options_plate(direct, {0, 0.5f, 0.5f}, OPTIONS_TAB_TOPS, tab);

@@ -224,34 +224,43 @@ void draw_options_plate(Framebuffer& fb, ui::LayoutMap map, const std::array<flo
     // 4. The title frame, open toward the content.
     band({520.8f, 180, 851.9f, 348}, OPT_RING, {R{0, 0, 530, 400}, R{0, 180, 847.9f, 183.5f}, R{0, 344.5f, 847.9f, 400}},
          5, 3, 1);
-    // 5. Tab frames; the current one opens into the content frame.
-    for (std::size_t i = 0; i < tab_tops.size(); ++i) {
-        if (i == std::min<std::size_t>(tab, 4))
-            continue;
-        band({520.8f, tab_tops[i] + 24, 841.9f, tab_tops[i] + 96}, OPT_RING, {}, 5, 3, 1);
-    }
-    band({520.8f, T + 24, 851.9f, T + 96}, OPT_RING,
-         {R{0, 0, 844.5f, 2000}, R{0, 0, 847.9f, T + 27.5f}, R{0, T + 92.5f, 847.9f, 2000}}, 5, 3, 1);
-    // 6. The content frame's left edge around the opening.
-    if (T + 28 > 349.5f)
-        band({844.9f, 349.5f, 847.9f, T + 28}, OPT_RING, {}, 0, 0, 1);
-    if (T + 98 < 1144.5f)
-        band({844.9f, T + 98, 847.9f, 1144.5f}, OPT_RING, {}, 0, 0, 1);
-    // 7. The outer rim.
+    // The tabs' rings: every other tab whole, the current one open on its right toward the
+    // content, then the strips of the vertical edge above and below that opening.
+    struct TabRing {
+        float top, bottom, right, open_right;  // offsets from a tab's top; right edges
+        float clip_x, edge_x0, edge_x1;        // the current tab's ring left of clip_x, or of edge_x1 ...
+        float open_top, open_bottom;           // ... above T + open_top and below T + open_bottom
+        float strip_from, strip_to;            // the edge strips' outer ends
+        std::uint32_t colour;
+        float radius, ring;
+    };
+    const auto tab_rings = [&](const TabRing& r, float left) {
+        for (std::size_t i = 0; i < tab_tops.size(); ++i)
+            if (i != std::min<std::size_t>(tab, 4))
+                band({left, tab_tops[i] + r.top, r.right, tab_tops[i] + r.bottom}, r.colour, {}, r.radius, r.ring, 1);
+        band({left, T + r.top, r.open_right, T + r.bottom}, r.colour,
+             {R{0, 0, r.clip_x, 2000}, R{0, 0, r.edge_x1, T + r.open_top}, R{0, T + r.open_bottom, r.edge_x1, 2000}},
+             r.radius, r.ring, 1);
+        return r;
+    };
+    const auto edge_strips = [&](const TabRing& r, float gap_top, float gap_bottom) {
+        if (T + gap_top > r.strip_from)
+            band({r.edge_x0, r.strip_from, r.edge_x1, T + gap_top}, r.colour, {}, 0, 0, 1);
+        if (T + gap_bottom < r.strip_to)
+            band({r.edge_x0, T + gap_bottom, r.edge_x1, r.strip_to}, r.colour, {}, 0, 0, 1);
+    };
+    // 5. Tab frames; 6. the content frame's left edge around the opening.
+    edge_strips(tab_rings({24, 96, 841.9f, 851.9f, 844.5f, 844.9f, 847.9f, 27.5f, 92.5f, 349.5f, 1144.5f, OPT_RING, 5, 3},
+                          520.8f),
+                28, 98);
+    // 7. The outer rim: the panel, the title box, the tabs and the tab column's edge.
     band({513.1f, 172.4f, 2049.9f, 1152}, OPT_RIM, {R{530, 0, 3000, 177.5f}, R{837.2f, 177.5f, 3000, 1500}}, 9.5f,
          4.6f, 1);
     band({513.1f, 172.4f, 841.9f, 355.5f}, OPT_RIM, {R{0, 0, 530, 400}, R{0, 350.5f, 841.9f, 400}}, 4.5f, 4.6f, 1);
-    for (std::size_t i = 0; i < tab_tops.size(); ++i) {
-        if (i == std::min<std::size_t>(tab, 4))
-            continue;
-        band({513.1f, tab_tops[i] + 16.5f, 841.9f, tab_tops[i] + 103.5f}, OPT_RIM, {}, 4.5f, 4.6f, 1);
-    }
-    band({513.1f, T + 16.5f, 845.9f, T + 103.5f}, OPT_RIM,
-         {R{0, 0, 837.2f, 2000}, R{0, 0, 841.9f, T + 21.1f}, R{0, T + 98.9f, 841.9f, 2000}}, 4.5f, 4.6f, 1);
-    if (T + 21.1f > 349.55f)
-        band({837.2f, 349.55f, 841.9f, T + 21.1f}, OPT_RIM, {}, 0, 0, 1);
-    if (T + 98.9f < 1152)
-        band({837.2f, T + 98.9f, 841.9f, 1152}, OPT_RIM, {}, 0, 0, 1);
+    edge_strips(tab_rings({16.5f, 103.5f, 841.9f, 845.9f, 837.2f, 837.2f, 841.9f, 21.1f, 98.9f, 349.55f, 1152, OPT_RIM,
+                           4.5f, 4.6f},
+                          513.1f),
+                21.1f, 98.9f);
 }
 
 void App::draw_options_background(Framebuffer& fb, std::uint8_t tab) {
