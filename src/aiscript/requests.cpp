@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/memo.hpp"
 #include "aiscript/queries.hpp"
 #include "aiscript/unit_view.hpp"
 #include "sim/production.hpp"
@@ -83,24 +84,33 @@ bool research_needed(const sim::Player& p, const Research& r) {
     return p.upgrade_levels[r.id] < r.level;
 }
 
+std::uint16_t cap_of(const std::map<std::uint16_t, std::uint8_t>& caps, std::uint16_t type) {
+    const auto it = caps.find(type);
+    return it == caps.end() ? 256 : it->second;
+}
+
 }  // namespace
 
 std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type);
-        return false;
+    return counted(memo_key(MemoKind::CountOf, player, type), [&] {
+        std::int32_t n = 0;
+        any_own(w, player, [&](const SimUnit& u) {
+            n += of_type(u, type);
+            return false;
+        });
+        return n;
     });
-    return n;
 }
 
 std::int32_t have(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type) + queued(u, type);
-        return false;
+    return counted(memo_key(MemoKind::Have, player, type), [&] {
+        std::int32_t n = 0;
+        any_own(w, player, [&](const SimUnit& u) {
+            n += of_type(u, type) + queued(u, type);
+            return false;
+        });
+        return n;
     });
-    return n;
 }
 
 bool is_building(const World& w, std::uint16_t type) {
@@ -148,6 +158,11 @@ std::uint16_t CampaignAi::town_hall_type(std::uint8_t player, std::span<const si
 
 bool CampaignAi::try_train(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::Train, player, unit_type, cap_of(max_counts, unit_type)),
+                      [&] { return train_now(world, unit_type); });
+}
+
+bool CampaignAi::train_now(World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
     if (!world.has_requirements(player, unit_type)) return false;
@@ -159,23 +174,32 @@ bool CampaignAi::try_train(World& world, std::uint16_t unit_type) {
     const SimUnit* producer = first_own(world, player, [&](const SimUnit& u) {
         return u.unit_type == info->producer && u.completed;
     });
-    return producer && world.train(producer->id, unit_type).has_value();
+    return producer && noted(world.train(producer->id, unit_type)).has_value();
 }
 
 bool CampaignAi::try_train_or_morph(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::TrainOrMorph, player, unit_type, cap_of(max_counts, unit_type)),
+                      [&] { return train_or_morph_now(world, unit_type); });
+}
+
+bool CampaignAi::train_or_morph_now(World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!is_building(world, unit_type) && (!info || info->producer != LARVA))
         return try_train(world, unit_type);
     if (const SimUnit* larva =
             first_own(world, player, [](const SimUnit& u) { return u.unit_type == LARVA; })) {
-        return world.morph(larva->id, unit_type).has_value();
+        return noted(world.morph(larva->id, unit_type)).has_value();
     }
     return try_train(world, unit_type);
 }
 
 bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::Build, player, unit_type), [&] { return build_now(player, world, unit_type); });
+}
+
+bool CampaignAi::build_now(std::uint8_t player, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
     if (!world.has_requirements(player, unit_type)) return false;
@@ -188,13 +212,13 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
         if (const SimUnit* p = first_own(world, player, [&](const SimUnit& u) {
                 return u.unit_type == *parent && u.completed && !u.addon;
             })) {
-            return world.build_addon(p->id, unit_type).has_value();
+            return noted(world.build_addon(p->id, unit_type)).has_value();
         }
     } else if (const auto source = sim::building_morph_source(unit_type)) {
         if (const SimUnit* s = first_own(world, player, [&](const SimUnit& u) {
                 return u.unit_type == *source && u.completed;
             })) {
-            return world.morph_building(s->id, unit_type).has_value();
+            return noted(world.morph_building(s->id, unit_type)).has_value();
         }
     }
     if (first_own(world, player, [&](const SimUnit& u) {
@@ -223,11 +247,18 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
     const std::uint32_t builder_id = builder->id;
     const auto spot = world.find_build_spot(player, unit_type, sim::fixed_to_px(hall->x),
                                             sim::fixed_to_px(hall->y));
-    return spot && world.issue(builder_id, Order::Build{unit_type, *spot}).has_value();
+    return spot && noted(world.issue(builder_id, Order::Build{unit_type, *spot})).has_value();
 }
 
 void CampaignAi::maintain_supply(World& world) {
     if (player >= world.players.size()) return;
+    (void)remembered(memo_key(MemoKind::Supply, player, 0, cap_of(max_counts, OVERLORD)), [&] {
+        supply_now(world);
+        return false;
+    });
+}
+
+void CampaignAi::supply_now(World& world) {
     const sim::Player& p = world.players[player];
     const std::int32_t used = world.supply_used(player);
     std::int32_t provided = SUPPLY_MAX;
@@ -261,6 +292,14 @@ void CampaignAi::worker_upkeep(World& world) {
 
 void CampaignAi::keep_workers_mining(World& world) {
     if (player >= world.players.size()) return;
+    // Reads nothing of the thread but its player.
+    (void)remembered(memo_key(MemoKind::Mining, player, 0), [&] {
+        mining_now(world);
+        return false;
+    });
+}
+
+void CampaignAi::mining_now(World& world) {
     const auto w = worker_type(world.players[player].race);
     if (!w) return;
     const SimUnit* gas = first_own(world, player, [](const SimUnit& u) {
@@ -287,7 +326,7 @@ void CampaignAi::keep_workers_mining(World& world) {
     });
     if (gas && assigned < GAS_WORKERS) {
         const std::size_t n = std::min(GAS_WORKERS - assigned, candidates.size());
-        for (std::size_t k = 0; k < n; ++k) (void)world.issue(candidates[k].id, Order::Gather{gas_id});
+        for (std::size_t k = 0; k < n; ++k) (void)noted(world.issue(candidates[k].id, Order::Gather{gas_id}));
     }
     for (const Candidate& c : candidates) {
         if (c.busy) break;
@@ -303,7 +342,7 @@ void CampaignAi::keep_workers_mining(World& world) {
                 best = d;
             }
         });
-        if (field) (void)world.issue(c.id, Order::Gather{field->id});
+        if (field) (void)noted(world.issue(c.id, Order::Gather{field->id}));
     }
 }
 
@@ -343,12 +382,15 @@ void CampaignAi::request_build(World& world, const AiInstruction& ins) {
 }
 
 void CampaignAi::fill_build_request(World& world, std::uint16_t unit_type, std::uint8_t count) {
-    if (player >= world.players.size()) return;
-    std::int32_t had = 0;
-    any_own(world, player, [&](const SimUnit& u) {
-        const auto* b = u.order.get<Order::Build>();
-        had += of_type(u, unit_type) + queued(u, unit_type) + (b && b->unit_type == unit_type);
-        return false;
+    if (player >= world.players.size() || attempts_spent()) return;
+    const std::int32_t had = counted(memo_key(MemoKind::Had, player, unit_type), [&] {
+        std::int32_t n = 0;
+        any_own(world, player, [&](const SimUnit& u) {
+            const auto* b = u.order.get<Order::Build>();
+            n += of_type(u, unit_type) + queued(u, unit_type) + (b && b->unit_type == unit_type);
+            return false;
+        });
+        return n;
     });
     if (had >= count) return;
     if (is_building(world, unit_type)) {
@@ -383,24 +425,21 @@ void CampaignAi::try_pending_research(World& world) {
     for (const Research& r : list) {
         const sim::Player& p = world.players[player];
         if (!research_needed(p, r)) continue;
-        const auto buildings = r.is_tech ? tech::research_buildings(r.id) : tech::upgrade_buildings(r.id);
-        const SimUnit* at = first_own(world, player, [&](const SimUnit& u) {
-            return u.completed && std::ranges::find(buildings, u.unit_type) != buildings.end();
-        });
-        if (!at) {
-            kept.push_back(r);
-            continue;
-        }
-        if (!r.is_tech) {
-            const std::uint8_t level = r.id < sim::UPGRADE_COUNT ? p.upgrade_levels[r.id] : 0;
-            const auto extra = level >= 1 ? tech::upgrade_extra_building(r.id, level) : std::nullopt;
-            if (extra && !first_own(world, player, [&](const SimUnit& u) { return u.unit_type == *extra; })) {
-                kept.push_back(r);
-                continue;
+        const std::uint32_t what = std::uint32_t{r.is_tech} << 16 | std::uint32_t{r.id} << 8 | r.level;
+        const bool started = remembered(memo_key(MemoKind::Research, player, what), [&] {
+            const auto buildings = r.is_tech ? tech::research_buildings(r.id) : tech::upgrade_buildings(r.id);
+            const SimUnit* at = first_own(world, player, [&](const SimUnit& u) {
+                return u.completed && std::ranges::find(buildings, u.unit_type) != buildings.end();
+            });
+            if (!at) return false;
+            if (!r.is_tech) {
+                const std::uint8_t level = r.id < sim::UPGRADE_COUNT ? p.upgrade_levels[r.id] : 0;
+                const auto extra = level >= 1 ? tech::upgrade_extra_building(r.id, level) : std::nullopt;
+                if (extra && !first_own(world, player, [&](const SimUnit& u) { return u.unit_type == *extra; }))
+                    return false;
             }
-        }
-        const bool started = r.is_tech ? world.research(at->id, r.id).has_value()
-                                       : world.upgrade(at->id, r.id).has_value();
+            return (r.is_tech ? noted(world.research(at->id, r.id)) : noted(world.upgrade(at->id, r.id))).has_value();
+        });
         if (!started) kept.push_back(r);
     }
     // Nothing above adds to the list, but keep anything that did arrive behind the kept ones.
