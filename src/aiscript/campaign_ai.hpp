@@ -202,12 +202,6 @@ private:
 
     void update_in(sim::World& world, std::optional<sim::Point> target, std::size_t& threads);
     void jump(std::uint16_t label) { pc = label_index(label); }
-    // The bodies of the attempts above, run when the update's memo has no answer (requests.cpp).
-    bool train_now(sim::World& world, std::uint16_t unit_type);
-    bool train_or_morph_now(sim::World& world, std::uint16_t unit_type);
-    static bool build_now(std::uint8_t player, sim::World& world, std::uint16_t unit_type);
-    void supply_now(sim::World& world);
-    void mining_now(sim::World& world);
 };
 
 // The worker type of a race; none for the neutral race.

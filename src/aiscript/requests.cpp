@@ -89,6 +89,13 @@ std::uint16_t cap_of(const std::map<std::uint16_t, std::uint8_t>& caps, std::uin
     return it == caps.end() ? 256 : it->second;
 }
 
+// The bodies of the attempts the update's memo answers when it can.
+bool train_now(CampaignAi& t, World& world, std::uint16_t unit_type);
+bool train_or_morph_now(CampaignAi& t, World& world, std::uint16_t unit_type);
+bool build_now(std::uint8_t player, World& world, std::uint16_t unit_type);
+void supply_now(CampaignAi& t, World& world);
+void mining_now(const CampaignAi& t, World& world);
+
 }  // namespace
 
 std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
@@ -159,47 +166,57 @@ std::uint16_t CampaignAi::town_hall_type(std::uint8_t player, std::span<const si
 bool CampaignAi::try_train(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
     return remembered(memo_key(MemoKind::Train, player, unit_type, cap_of(max_counts, unit_type)),
-                      [&] { return train_now(world, unit_type); });
+                      [&] { return train_now(*this, world, unit_type); });
 }
 
-bool CampaignAi::train_now(World& world, std::uint16_t unit_type) {
+namespace {
+
+bool train_now(CampaignAi& t, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
-    if (!world.has_requirements(player, unit_type)) return false;
-    if (!affordable(world, player, unit_type)) return false;
-    if (const auto it = max_counts.find(unit_type);
-        it != max_counts.end() && count_of(world, player, unit_type) >= it->second) {
+    if (!world.has_requirements(t.player, unit_type)) return false;
+    if (!affordable(world, t.player, unit_type)) return false;
+    if (const auto it = t.max_counts.find(unit_type);
+        it != t.max_counts.end() && count_of(world, t.player, unit_type) >= it->second) {
         return true;
     }
-    const SimUnit* producer = first_own(world, player, [&](const SimUnit& u) {
+    const SimUnit* producer = first_own(world, t.player, [&](const SimUnit& u) {
         return u.unit_type == info->producer && u.completed;
     });
     return producer && noted(world.train(producer->id, unit_type)).has_value();
 }
 
+}  // namespace
+
 bool CampaignAi::try_train_or_morph(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
     return remembered(memo_key(MemoKind::TrainOrMorph, player, unit_type, cap_of(max_counts, unit_type)),
-                      [&] { return train_or_morph_now(world, unit_type); });
+                      [&] { return train_or_morph_now(*this, world, unit_type); });
 }
 
-bool CampaignAi::train_or_morph_now(World& world, std::uint16_t unit_type) {
+namespace {
+
+bool train_or_morph_now(CampaignAi& t, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!is_building(world, unit_type) && (!info || info->producer != LARVA))
-        return try_train(world, unit_type);
+        return t.try_train(world, unit_type);
     if (const SimUnit* larva =
-            first_own(world, player, [](const SimUnit& u) { return u.unit_type == LARVA; })) {
+            first_own(world, t.player, [](const SimUnit& u) { return u.unit_type == LARVA; })) {
         return noted(world.morph(larva->id, unit_type)).has_value();
     }
-    return try_train(world, unit_type);
+    return t.try_train(world, unit_type);
 }
+
+}  // namespace
 
 bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
     return remembered(memo_key(MemoKind::Build, player, unit_type), [&] { return build_now(player, world, unit_type); });
 }
 
-bool CampaignAi::build_now(std::uint8_t player, World& world, std::uint16_t unit_type) {
+namespace {
+
+bool build_now(std::uint8_t player, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
     if (!world.has_requirements(player, unit_type)) return false;
@@ -250,21 +267,25 @@ bool CampaignAi::build_now(std::uint8_t player, World& world, std::uint16_t unit
     return spot && noted(world.issue(builder_id, Order::Build{unit_type, *spot})).has_value();
 }
 
+}  // namespace
+
 void CampaignAi::maintain_supply(World& world) {
     if (player >= world.players.size()) return;
     (void)remembered(memo_key(MemoKind::Supply, player, 0, cap_of(max_counts, OVERLORD)), [&] {
-        supply_now(world);
+        supply_now(*this, world);
         return false;
     });
 }
 
-void CampaignAi::supply_now(World& world) {
-    const sim::Player& p = world.players[player];
-    const std::int32_t used = world.supply_used(player);
+namespace {
+
+void supply_now(CampaignAi& t, World& world) {
+    const sim::Player& p = world.players[t.player];
+    const std::int32_t used = world.supply_used(t.player);
     std::int32_t provided = SUPPLY_MAX;
     if (!p.cheat_unlimited_supply) {
         provided = 0;
-        any_own(world, player, [&](const SimUnit& u) {
+        any_own(world, t.player, [&](const SimUnit& u) {
             const UnitType* r = u.completed ? world.unit_type_record(u.unit_type) : nullptr;
             if (r) provided = std::min(provided + r->supply_provided, SUPPLY_MAX);
             return false;
@@ -272,12 +293,14 @@ void CampaignAi::supply_now(World& world) {
     }
     if (provided - used > SUPPLY_SLACK) return;
     switch (p.race) {
-        case Race::Vare: (void)try_train_or_morph(world, OVERLORD); break;
-        case Race::Veveda: (void)try_build(player, world, DEPOT); break;
-        case Race::Vedadod: (void)try_build(player, world, PYLON); break;
+        case Race::Vare: (void)t.try_train_or_morph(world, OVERLORD); break;
+        case Race::Veveda: (void)CampaignAi::try_build(t.player, world, DEPOT); break;
+        case Race::Vedadod: (void)CampaignAi::try_build(t.player, world, PYLON); break;
         default: break;
     }
 }
+
+}  // namespace
 
 void CampaignAi::worker_upkeep(World& world) {
     if (player >= world.players.size()) return;
@@ -294,15 +317,17 @@ void CampaignAi::keep_workers_mining(World& world) {
     if (player >= world.players.size()) return;
     // Reads nothing of the thread but its player.
     (void)remembered(memo_key(MemoKind::Mining, player, 0), [&] {
-        mining_now(world);
+        mining_now(*this, world);
         return false;
     });
 }
 
-void CampaignAi::mining_now(World& world) {
-    const auto w = worker_type(world.players[player].race);
+namespace {
+
+void mining_now(const CampaignAi& t, World& world) {
+    const auto w = worker_type(world.players[t.player].race);
     if (!w) return;
-    const SimUnit* gas = first_own(world, player, [](const SimUnit& u) {
+    const SimUnit* gas = first_own(world, t.player, [](const SimUnit& u) {
         return u.completed && sim::is_gas_building(u.unit_type) && u.resource_amount > 0;
     });
     const std::uint32_t gas_id = gas ? gas->id : 0;
@@ -313,7 +338,7 @@ void CampaignAi::mining_now(World& world) {
     };
     std::vector<Candidate> candidates;
     std::size_t assigned = 0;
-    any_own(world, player, [&](const SimUnit& u) {
+    any_own(world, t.player, [&](const SimUnit& u) {
         if (u.unit_type != *w) return false;
         const bool on_gas = gas && u.last_resource == gas_id;
         if (gas && (u.carried_kind == GAS_CARGO || on_gas || u.order == Order{Order::Gather{gas_id}}))
@@ -334,7 +359,7 @@ void CampaignAi::mining_now(World& world) {
         if (!worker || !worker->order.is<Order::Idle>()) continue;
         const SimUnit* field = nullptr;
         std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-        each_resource(world, player, [&](const SimUnit& f) {
+        each_resource(world, t.player, [&](const SimUnit& f) {
             if (f.resource_amount <= 0) return;
             const std::uint64_t d = distance_sq(f, *worker);
             if (!field || d < best) {
@@ -345,6 +370,8 @@ void CampaignAi::mining_now(World& world) {
         if (field) (void)noted(world.issue(c.id, Order::Gather{field->id}));
     }
 }
+
+}  // namespace
 
 void CampaignAi::army_top_up(World& world) {
     if (!army_topup || player >= world.players.size()) return;
