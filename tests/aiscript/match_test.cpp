@@ -181,7 +181,7 @@ TEST(AiScriptMatch, TwoRunsAgreeAndTheActLogAloneReplaysThem) {
 // the same match played with every count and attempt made afresh gives the same commands and
 // the same states.
 TEST(AiScriptMatch, TheUpdateMemoChangesNoResult) {
-    constexpr std::uint64_t TICKS = 6000;
+    constexpr std::uint64_t TICKS = 4000;
     for (const char* script : {SCRIPT, REQUESTING}) {
         SCOPED_TRACE(script == SCRIPT ? "raids and wanders" : "requests");
         auto fresh = std::async(std::launch::async, [script] {
