@@ -72,12 +72,14 @@ std::pair<float, float> reference_mapping(const App& app) {
 
 }  // namespace
 
+MenuSwitches MenuSwitches::from_values(const char* no_label_shadow) {
+    MenuSwitches s;
+    s.no_label_shadow = no_label_shadow != nullptr;
+    return s;
+}
+
 const MenuSwitches& MenuSwitches::process() {
-    static const MenuSwitches read = [] {
-        MenuSwitches s;
-        s.no_label_shadow = std::getenv("VK_NO_LABEL_SHADOW") != nullptr;
-        return s;
-    }();
+    static const MenuSwitches read = from_values(std::getenv("VK_NO_LABEL_SHADOW"));
     return read;
 }
 

@@ -21,6 +21,8 @@ namespace qm_view {
 struct MenuSwitches {
     bool no_label_shadow = false;         // "VK_NO_LABEL_SHADOW" set to anything
     std::optional<bool> profile;          // set: overrides the per-frame look at "VK_PROFILE"
+    // From the value of VK_NO_LABEL_SHADOW (null when unset).
+    static MenuSwitches from_values(const char* no_label_shadow);
     static const MenuSwitches& process();
 };
 
