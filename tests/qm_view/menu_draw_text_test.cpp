@@ -186,6 +186,7 @@ TEST(GlueFaces, MeasuresAndPensAgreeWithKerningAndTheFaceSpacing) {
     App app = bare_app();
     app.fonts[3] = dejavu();  // face 0
     app.fonts[4] = dejavu();  // face 3
+    app.fonts[2] = dejavu();  // face 2, spaced as face 0
     app.update_view(2560, 1440);  // one reference unit a pixel
     const UiFont& f = *app.fonts[3];
     const std::string text = "AVATAR To";
@@ -204,6 +205,10 @@ TEST(GlueFaces, MeasuresAndPensAgreeWithKerningAndTheFaceSpacing) {
     Framebuffer fb(2560, 200);
     EXPECT_NEAR(app.glue_text_face(fb, text, 0xFFFFFF, std::nullopt, 100, 80, 40, 0), 100 + face0, 0.5);
     EXPECT_NEAR(app.glue_text_face(fb, text, 0xFFFFFF, std::nullopt, 100, 140, 40, 3), 100 + face3, 0.5);
+    EXPECT_NEAR(app.glue_measure(text, 2, 40), face0, 1e-3);
+    // At a large size the spacing of 0.00125 x size a character shows in the pen.
+    EXPECT_NEAR(app.glue_text_face(fb, text, 0xFFFFFF, std::nullopt, 100, 190, 160, 2),
+                100 + app.glue_measure(text, 2, 160), 0.5);
     // Without a font of the face nothing is drawn and the pen stays.
     Framebuffer empty(64, 64);
     EXPECT_EQ(app.glue_text_face(empty, text, 0xFFFFFF, std::nullopt, 7, 30, 40, 1), 7.0f);
