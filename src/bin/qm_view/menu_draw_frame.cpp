@@ -21,7 +21,11 @@ using Phase = ScreenTransition::Phase;
 std::uint32_t slide_frames(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now) {
     if (start > now)
         return 0;
-    const auto elapsed = now - start;
+    // The difference of far-apart instants does not fit the clock's count: it saturates.
+    std::chrono::steady_clock::rep ticks = 0;
+    if (__builtin_sub_overflow(now.time_since_epoch().count(), start.time_since_epoch().count(), &ticks))
+        return std::numeric_limits<std::uint32_t>::max();
+    const std::chrono::steady_clock::duration elapsed(ticks);
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
     const float seconds = static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
