@@ -43,6 +43,7 @@
 #include "map_browser.hpp"
 #include "map_catalogue.hpp"
 #include "menu.hpp"
+#include "menu_draw.hpp"
 #include "menu_input.hpp"
 #include "mp.hpp"
 #include "options_widgets.hpp"
@@ -174,6 +175,22 @@ struct DialogButton {
     std::int32_t control = 0;
     std::string label;
     bool enabled = true;
+};
+// A row of a classic list dialog and a button of one.
+struct GlueRow {
+    std::string text;
+    bool highlighted = false;
+};
+struct GlueButton {
+    std::string label;
+    bool enabled = true;
+};
+// What the collections layer was drawn for.
+struct CollectionsKey {
+    std::int32_t width = 0, height = 0, scroll = 0;
+    std::uint64_t selected = 0;
+    std::uint8_t unit_skin = 0, console_skin = 0, announcer = 0;
+    bool operator==(const CollectionsKey&) const = default;
 };
 
 struct App {
@@ -613,6 +630,63 @@ struct App {
                                std::span<const DialogButton> buttons);
     void glue_shadow_text(vornakel::Framebuffer& fb, std::string_view text, bool use_colour, std::uint32_t colour,
                           float x, float y);
+    // --- menu text and glue widgets (menu_draw.cpp) ---
+    // A string of the retail map ("rc3.json") by key, the fallback when it is missing, blank or a
+    // placeholder.
+    std::string ui_text(std::string_view key, std::string_view fallback);
+    // The localized label of a tileset's English name.
+    std::string tileset_label(std::string_view name);
+    // A label in the primary (or alternate) UI font at scene units, stretched toward `width`,
+    // over a drop shadow; the built-in font without a UI font.
+    void draw_hd_text(vornakel::Framebuffer& fb, std::string_view text, bool centred, std::int32_t origin_x, float x,
+                      float y, float width, float size, float scale, std::uint32_t colour, bool alternate);
+    // A classic button label centred in a scene rectangle, its first letter highlighted.
+    void draw_glue_button(vornakel::Framebuffer& fb, std::string_view label, vornakel::menu::SceneRect rect,
+                          bool enabled);
+    // A classic list dialog on the moon backdrop: the panel picture and the plates sliding, then
+    // the title, rows and buttons once the slide has settled.
+    void draw_glue_list(vornakel::Framebuffer& fb, const vornakel::menu::GlueListDialog& dialog,
+                        const vornakel::DdsImage* panel, std::string_view title, std::span<const GlueRow> rows,
+                        std::span<const GlueButton> buttons);
+    vornakel::text::UiFont* label_font(bool alternate);
+    vornakel::text::UiFont* face_font(std::uint8_t face);
+    float label_width(std::string_view label, bool alternate, float scale);
+    bool glue_texts_visible();
+    MenuSwitches menu_switches = MenuSwitches::process();
+
+    // --- menu frame (menu_draw_frame.cpp, menu_draw_screens.cpp) ---
+    // One front-end frame: the screen, the transition's restamp, the bars beside the content box.
+    void draw_menu(vornakel::Framebuffer& fb, Clock::time_point now);
+    // The slide offset of this moment for a panel of this amplitude.
+    float swish_offset(float amplitude);
+    std::uint8_t swish_phase = 2;    // 0 slide-out, 1 slide-in, 2 none, as the last swish_offset saw it
+    std::uint32_t swish_frames = 0;  // the frame count of the last swish_offset
+    std::optional<vornakel::Framebuffer> credits_backdrop;
+    std::optional<std::pair<CollectionsKey, vornakel::ui::LayerCache>> collections_layer;
+    void draw_menu_painter(vornakel::Framebuffer& fb, const vornakel::menu::MenuScreen& screen, bool outgoing);
+    void draw_main_background(vornakel::Framebuffer& fb);
+    void draw_gametype_dialog(vornakel::Framebuffer& fb);
+    void draw_lan_screen(vornakel::Framebuffer& fb);
+    void draw_mission_dialog(vornakel::Framebuffer& fb, std::uint8_t episode);
+    void draw_collections_layer(vornakel::Framebuffer& fb);
+    void draw_credits_backdrop(vornakel::Framebuffer& fb);
+    std::vector<std::string> lan_screen_lines();
+    // The painters of other screens (menu_standins.cpp until each lands).
+    void copy_menu_static(vornakel::Framebuffer& fb, bool with_ring);
+    void draw_menu_frame_art(vornakel::Framebuffer& fb, std::int32_t inset);
+    void draw_menu_clips(vornakel::Framebuffer& fb);
+    void draw_menu_entries(vornakel::Framebuffer& fb, bool active);
+    void draw_menu_frame_text(vornakel::Framebuffer& fb);
+    void draw_registry(vornakel::Framebuffer& fb);
+    void draw_registry_dialogs(vornakel::Framebuffer& fb);
+    void draw_episode(vornakel::Framebuffer& fb);
+    void draw_saved(vornakel::Framebuffer& fb);
+    void draw_lobby(vornakel::Framebuffer& fb);
+    void draw_mp(vornakel::Framebuffer& fb, const vornakel::menu::MenuScreen& screen);
+    void draw_options(vornakel::Framebuffer& fb, vornakel::menu::OptionsTab tab);
+    void draw_hotkeys(vornakel::Framebuffer& fb, vornakel::menu::HotkeyRace race);
+    void draw_collections_chrome(vornakel::Framebuffer& fb);
+    void draw_credit_lines(vornakel::Framebuffer& fb);
     // The capture-the-flag markers into `fb` inside the rectangle.
     void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
     // Screen painters the frame hands over to, and the console's two layers.
