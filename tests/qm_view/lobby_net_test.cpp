@@ -332,12 +332,13 @@ TEST(LobbyNet, HostAdmitsPlayersAndKeepsThemInStep) {
     ASSERT_TRUE(next_of<net::msg::LobbyState>(first));
     ASSERT_TRUE(next_of<net::msg::LobbyState>(second));
 
-    // Race 5 and a colour someone holds change nothing; good choices go out in the same frame.
+    // Race 5 or 0 and a colour someone holds change nothing; good choices go out in the same frame.
     app.mp.lobby->slots[0].color = 7;
     m.frame(100ms);  // the host's own edit goes out at once
     ASSERT_TRUE(next_of<net::msg::LobbyState>(first));
     ASSERT_TRUE(next_of<net::msg::LobbyState>(second));
     ASSERT_TRUE(first.send(net::msg::LobbyRace{5}));
+    ASSERT_TRUE(first.send(net::msg::LobbyRace{0}));  // none chosen is no choice
     ASSERT_TRUE(second.send(net::msg::LobbyColor{7}));
     std::this_thread::sleep_for(5ms);
     m.frame(100ms);
@@ -442,6 +443,28 @@ TEST(LobbyNet, ASilentPeerAndAJoinInPiecesNeverHoldAFrame) {
     EXPECT_EQ(app.mp.lobby->slots[2].occupant, mpl::Occupant::human("Slow", 2));
 }
 
+TEST(LobbyNet, APeerThatStopsReadingNeverHoldsAFrame) {
+    LobbyApp m;
+    App& app = m.app();
+    m.host(m.map("four.chk", 4));
+    net::TcpTransport stalled = m.join("Stall");  // sends, but never reads
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(app.lan_ui.peers->joined[0].transport.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    const std::string text(400, 'x');
+    bool dropped = false;
+    for (int round = 0; round < 40 && !dropped; ++round) {
+        for (int i = 0; i < 32; ++i) (void)stalled.send(net::msg::Chat{0, text});
+        std::this_thread::sleep_for(2ms);
+        const auto started = std::chrono::steady_clock::now();
+        m.frame(100ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms) << "round " << round;
+        dropped = app.lan_ui.peers->joined.empty();
+    }
+    // Its buffers full, it cannot take a LobbyState and leaves the lobby.
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(app.mp.lobby->slots[1].occupant, mpl::Occupant::open());
+}
+
 TEST(LobbyNet, AFloodingPeerIsReadInShares) {
     LobbyApp m;
     App& app = m.app();
@@ -455,7 +478,10 @@ TEST(LobbyNet, AFloodingPeerIsReadInShares) {
     m.frame();
     EXPECT_EQ(app.mp.chat.size(), before + 40);
     // The chat keeps its last hundred lines.
-    for (int i = 0; i < 120; ++i) app.mp_chat_line(fmt::format("line {}", i));
+    for (int i = 0; i < 120; ++i) {
+        app.mp_chat_line(fmt::format("line {}", i));
+        ASSERT_LE(app.mp.chat.size(), 100u) << i;
+    }
     ASSERT_EQ(app.mp.chat.size(), 100u);
     EXPECT_EQ(app.mp.chat.front(), "line 20");
     EXPECT_EQ(app.mp.chat.back(), "line 119");

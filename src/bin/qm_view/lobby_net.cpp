@@ -3,8 +3,10 @@
 // a client of its host or as the host of its peers, and the start countdown. Every socket is
 // read without waiting and each frame takes a bounded share of what is pending.
 #include <fcntl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -38,6 +40,24 @@ void make_nonblocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && !(flags & O_NONBLOCK))
         (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Whether a send to this peer goes out without waiting: a peer that stops reading fills its
+// buffers, and a blocking send would then hold the frame for the stream's whole time-out.
+bool can_write(const net::TcpTransport& link) {
+    pollfd p{link.fd(), POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
+}
+
+// `m` to every peer that can take it now; the others miss it, as with a failed send.
+void send_to_writable(net::JoinQueue& peers, const net::Msg& m) {
+    for (net::JoinedPeer& p : peers.joined)
+        if (can_write(p.transport))
+            (void)p.transport.send(m);
 }
 
 std::uint16_t clamp_u16(std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF)); }
@@ -297,7 +317,7 @@ void App::mp_host_step() {
             }
         } else if (const auto* chat = m.get<net::msg::Chat>()) {
             const std::string line = fmt::format("{}: {}", peer_name(peers, peer), chat->text);
-            peers.send_all(net::msg::Chat{peer, line});
+            send_to_writable(peers, net::msg::Chat{peer, line});
             mp_chat_line(line);
         } else if (m.is<net::msg::Bye>()) {
             departed.push_back(peer);
@@ -342,7 +362,13 @@ void App::mp_host_step() {
     const bool fresh = mp.last_lobby_sent && mp.last_lobby_sent->second == bytes && t >= mp.last_lobby_sent->first &&
                        whole_seconds(t - mp.last_lobby_sent->first) < 1;
     if (changed || !fresh) {
-        const auto failed = peers.send_lobby(lobby);
+        // A peer that cannot take its LobbyState now counts as a failed send.
+        std::vector<std::uint8_t> failed;
+        for (std::size_t i = 0; i < peers.joined.size(); ++i) {
+            const auto you = static_cast<std::uint8_t>(i + 1);
+            net::TcpTransport& link = peers.joined[i].transport;
+            if (!can_write(link) || !link.send(net::msg::LobbyState{you, lobby})) failed.push_back(you);
+        }
         mp.last_lobby_sent.emplace(t, std::move(bytes));
         for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
             if (*it == 0 || *it > peers.joined.size())
