@@ -263,7 +263,8 @@ TEST(FuzzSeeds, EverySeedIsTakenByItsReader) {
 // must still have some, and none may also have a kit set (then it belongs in the check above).
 const std::set<std::string> HAND_SEEDED = {"announce",       "bindings",    "campaign_catalogue", "js_records",
                                            "locale_file",    "map_sounds",  "net_msg",            "retail_config",
-                                           "lockstep",       "retail_indexes", "retail_open",      "video_manifest"};
+                                           "lockstep",       "retail_indexes", "retail_open",      "video_manifest",
+                                           "lobby_frames"};
 
 TEST(FuzzSeeds, EveryFuzzTargetHasASeedSet) {
     std::set<std::string> targets;

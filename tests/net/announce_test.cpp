@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "fixtures/net_wire.hpp"
+#include "fixtures/netns.hpp"
 #include "net.hpp"
 
 namespace vornakel::net {
@@ -233,41 +234,7 @@ TEST(Announcer, BindsAnyAddressWithBroadcastAllowedAndCloseOnExec) {
 
 // ---- inside a network namespace of our own, where only the loopback exists ----
 
-// Runs `body` in a child process moved into a fresh network namespace with its loopback up; gives
-// what the body returned ("" for success), or why the namespace could not be made.
-std::string in_own_network(std::string (*body)()) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string out;
-        if (::unshare(CLONE_NEWNET) != 0) {
-            out = std::string("unshare: ") + std::strerror(errno);
-        } else {
-            UniqueFd s(::socket(AF_INET, SOCK_DGRAM, 0));
-            ifreq ifr{};
-            std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-            if (::ioctl(s.get(), SIOCGIFFLAGS, &ifr) != 0) {
-                out = "no loopback";
-            } else {
-                ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
-                out = ::ioctl(s.get(), SIOCSIFFLAGS, &ifr) != 0 ? "loopback stays down" : body();
-            }
-        }
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return "child died";
-    return result;
-}
+using fixtures::in_own_network;
 
 // Every datagram heard within the time-out, counted by the address it was sent to.
 std::map<std::string, int> heard_by_destination(const UdpSocket& s) {

@@ -283,6 +283,74 @@ TEST(MpOps, JoinFailuresStayOnGames) {
     EXPECT_TRUE(on<menu::Games>(app));
 }
 
+TEST(MpOps, AHostThatClosesDuringTheConnectLeavesTheClientOnGames) {
+    for (int round = 0; round < 5; ++round) {
+        MpApp m;
+        App& app = m.app();
+        const std::size_t a = m.map("a.chk");
+        auto bound = net::Lobby::bind("127.0.0.1:0", m.hash(a));
+        ASSERT_TRUE(bound);
+        const std::uint16_t port = bound->local_addr().value().port;
+        // The host takes the connection and resets it at once, without a word.
+        std::thread host([fd = bound->listener.get()] {
+            for (int i = 0; i < 2000; ++i) {
+                auto got = net::Lobby::accept(fd);
+                if (!got) return;
+                if (!*got) {
+                    std::this_thread::sleep_for(1ms);
+                    continue;
+                }
+                const linger reset{1, 0};
+                (void)::setsockopt((*got)->first.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                return;
+            }
+        });
+        app.menu_screen = menu::Games{};
+        app.mp.games = {game_at(port, m.hash(a), 6)};
+        app.mp.game_sel = 0;
+        app.mp_ok(menu::Games{});
+        host.join();
+        // The reset may only show after the Join went out: then the lobby's first frame finds it.
+        const bool failed_at_once = on<menu::Games>(app);
+        if (!failed_at_once) {
+            ASSERT_TRUE(on<menu::MpLobby>(app)) << app.status_text;
+            std::this_thread::sleep_for(5ms);
+            app.lobby_network_frame();
+        }
+        EXPECT_TRUE(on<menu::Games>(app)) << round;
+        EXPECT_FALSE(app.mp.host_link) << round;
+        EXPECT_FALSE(app.mp.lobby) << round;
+        const std::string_view want = failed_at_once ? "join failed: " : "Lost the host: ";
+        EXPECT_TRUE(app.status_text.starts_with(want)) << app.status_text;
+        EXPECT_GT(app.status_text.size(), want.size()) << "no error text";
+    }
+}
+
+TEST(MpOps, TheGameTypeChoiceOpensConnectionWithNothingChosen) {
+    MpApp m;
+    App& app = m.app();
+    app.menu_screen = menu::GameType{};
+    app.gametype_mode = 1;
+    app.gametype_hover = 0;
+    app.mp.provider_sel = 0;
+    app.mp.provider_selected_at = m.t;
+    app.mp.registry_from_mp = true;
+    MenuInput enter;
+    enter.keys = {panewick::Key::Enter};
+    app.handle_menu_input(enter);
+    ASSERT_TRUE(on<menu::Connection>(app));
+    EXPECT_EQ(app.mp.provider_sel, NO_PROVIDER);
+    EXPECT_FALSE(app.mp.provider_selected_at);
+    EXPECT_FALSE(app.mp.registry_from_mp);
+    // Nothing chosen yet: OK stays; with the provider row it moves on to the registry.
+    app.mp_ok(menu::Connection{});
+    EXPECT_TRUE(on<menu::Connection>(app));
+    app.mp.provider_sel = 0;
+    app.mp_ok(menu::Connection{});
+    EXPECT_TRUE(on<menu::Registry>(app));
+    EXPECT_TRUE(app.mp.registry_from_mp);
+}
+
 TEST(MpOps, TheJoinSearchReadsAChangedMapAgain) {
     MpApp m;
     App& app = m.app();

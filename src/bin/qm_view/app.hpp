@@ -976,6 +976,17 @@ struct App {
     std::string host_bind_address() const;
     // The host lobby's announcement targets.
     vornakel::net::BroadcastOptions announce_options() const;
+    // --- lobby networking and timers (lobby_net.cpp) ---
+    // One menu frame's LAN work of the multiplayer screens, run before their input: discovery,
+    // the end of the Create Game delay, the lobby as client or host, the countdown and launch.
+    void lobby_network_frame();
+    void mp_discovery_step();
+    void mp_creation_step();
+    void mp_client_step();
+    void mp_host_step();
+    void mp_countdown_step();
+    // A line into the lobby chat, which keeps the last MP_CHAT_LINES.
+    void mp_chat_line(std::string line);
     // --- game start from the lobby (mp_start.cpp) ---
     // The host's lobby as a LAN match with the joined peers, or a local match when at most one
     // human plays.

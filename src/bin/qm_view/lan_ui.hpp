@@ -46,6 +46,8 @@ struct LanUi {
     std::optional<vornakel::net::Lobby> listener;
     std::optional<vornakel::net::JoinQueue> peers;
     std::optional<vornakel::net::UdpSocket> announcer;
+    // When the lobby last announced itself.
+    std::optional<std::chrono::steady_clock::time_point> announced_at;
 
     // Closes the listener, every joined player's connection and the announcement socket.
     void close_hosting() {

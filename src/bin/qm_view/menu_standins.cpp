@@ -34,6 +34,7 @@ void App::handle_hotkeys_input(const MenuInput& input, menu::HotkeyRace race) {
 }
 
 void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
+    lobby_network_frame();
     note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
 }
 

@@ -267,6 +267,7 @@ void App::mp_leave_lobby() {
     mp.launch_since.reset();
     mp.discovery.reset();
     lan_ui.close_hosting();
+    mp_lobby_hosting = false;
 }
 
 void App::mp_enter_create() {

@@ -176,6 +176,12 @@ double game_speed_factor(std::size_t speed);
 inline constexpr std::array<std::uint32_t, 4> GREED_RESOURCES = {2500, 5000, 7500, 10000};
 inline constexpr std::array<std::uint32_t, 4> SLAUGHTER_MINUTES = {15, 30, 45, 60};
 
+// What one frame of the lobby takes at most: datagrams of the discovery socket, messages of each
+// peer (the rest waits for the next frame); and the chat lines it keeps.
+inline constexpr std::size_t MP_DATAGRAMS_PER_FRAME = 64;
+inline constexpr std::size_t MP_MESSAGES_PER_FRAME = 32;
+inline constexpr std::size_t MP_CHAT_LINES = 100;
+
 inline constexpr std::size_t NO_PROVIDER = static_cast<std::size_t>(-1);
 
 // The multiplayer screens' state, held by the App for the whole run.

@@ -123,6 +123,7 @@ void App::mp_start_game() {
         std::optional<net::JoinQueue> peers = std::move(lan_ui.peers);
         lan_ui.listener.reset();
         lan_ui.peers.reset();
+        mp_lobby_hosting = false;
         // Two players cannot share this machine: without the network there is no match to start.
         if (!listener || !peers) {
             status("start failed: no connection to the other players");
