@@ -222,7 +222,7 @@ TEST(Dispatch, AStartScreenIsSetUpAndGoesOnToTheWindow) {
     EXPECT_TRUE(called(app, "set_up options"));
     EXPECT_TRUE(called(app, "draw_menu_screen"));
     EXPECT_EQ(app.profiles.selected, std::optional<std::size_t>(1));
-    EXPECT_EQ(app.speed, 0.0f);
+    EXPECT_EQ(app.game_speed, 0.0f);
     EXPECT_EQ(err.str(), "");
 
     // Without a screen option the window follows at once, frozen or not.
@@ -231,7 +231,7 @@ TEST(Dispatch, AStartScreenIsSetUpAndGoesOnToTheWindow) {
         auto f = first_frame(plain, options_of({}), Env::from({}));
         const auto args = freeze ? std::vector<std::string>{"--freeze"} : std::vector<std::string>{};
         EXPECT_FALSE(dispatch_run(plain, f, options_of(args), Env::from({}), err).has_value());
-        EXPECT_EQ(plain.speed, freeze ? 0.0f : 1.0f);
+        EXPECT_EQ(plain.game_speed, freeze ? 0.0f : 1.0f);
         EXPECT_TRUE(plain.stub_calls.empty());
     }
 }

@@ -108,8 +108,8 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
          },
          "handle_registry_input"},
         {"briefing", [](App& a) { a.briefing_shown = true; a.game_result = true; }, "briefing_key Escape"},
-        {"result", [](App& a) { a.game_result = false; a.ingame_options = true; }, "result_key 70"},
-        {"options", [](App& a) { a.ingame_options = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
+        {"result", [](App& a) { a.game_result = false; a.options_from_game = true; }, "result_key 70"},
+        {"options", [](App& a) { a.options_from_game = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
          "handle_options_input"},
         {"dialog", [](App& a) { a.open_dialog = GameDialog::Objectives; a.replay.emplace(); },
          "game_dialog_action 0"},
@@ -343,20 +343,20 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
 
 TEST(DispatchOptions, LeavingTheOptionsGoesBackToTheGame) {
     App app = game_app();
-    app.ingame_options = true;
+    app.options_from_game = true;
     app.menu_screen = vornakel::menu::Options{vornakel::menu::OptionsTab::Sound};
     app.open_dialog = GameDialog::GameMenu;
     app.hovered_control = 3;
     app.paused = true;
     FakeWindow w;
     app.dispatch_input(w);
-    EXPECT_TRUE(app.ingame_options);
+    EXPECT_TRUE(app.options_from_game);
     EXPECT_TRUE(app.paused);
     EXPECT_EQ(app.open_dialog, std::optional{GameDialog::GameMenu});
 
     app.menu_screen = vornakel::menu::Main{};  // as the options screen leaves
     app.dispatch_input(w);
-    EXPECT_FALSE(app.ingame_options);
+    EXPECT_FALSE(app.options_from_game);
     EXPECT_EQ(vornakel::menu::kind_of(app.menu_screen), vornakel::menu::MenuKind::Main);
     EXPECT_FALSE(app.open_dialog);
     EXPECT_FALSE(app.hovered_control);
@@ -607,13 +607,13 @@ TEST(DispatchReplay, SpeedStepsAndTheirStatusLine) {
     for (const auto& c : cases) {
         App app = game_app();
         app.replay.emplace();
-        app.speed = c.from;
+        app.game_speed = c.from;
         FakeWindow w;
         for (int i = 0; i < c.presses; ++i) {
             w.press({c.key});
             app.dispatch_input(w);
         }
-        EXPECT_EQ(app.speed, c.speed) << c.from << " " << panewick::key_name(c.key);
+        EXPECT_EQ(app.game_speed, c.speed) << c.from << " " << panewick::key_name(c.key);
         EXPECT_EQ(app.status_text, c.status) << c.from << " " << panewick::key_name(c.key);
     }
 }

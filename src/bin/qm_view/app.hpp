@@ -264,7 +264,7 @@ struct App {
     // later, with portraits, transmissions and the command card
     std::string status_text;                                                // 72
     std::deque<std::string> chat_log;                                       // 73
-    std::string chat_input;                                                 // 74
+    std::string chat_text;                                                  // 74
     std::string save_name, replay_name;                                     // 75
     std::filesystem::path saves_dir;                                        // 76
     std::filesystem::path replays_dir;                                      // 77
@@ -313,14 +313,14 @@ struct App {
     bool paused = false;
     bool quit_requested = false;
     std::uint64_t match_generation = 0;  // raised by each new match's World
-    bool fog_enabled = true;
+    bool fog_shown = true;
     bool debug_input = false;
-    bool ingame_options = false;
+    bool options_from_game = false;
     bool result_panel = false;
     std::optional<bool> game_result;
     std::optional<std::uint32_t> hovered_control;
     std::uint64_t result_tick = 0;
-    float speed = 1.0f;
+    float game_speed = 1.0f;
     std::size_t map_index = 0;
     std::size_t melee_start = 0;
     std::uint32_t local_player = 0;

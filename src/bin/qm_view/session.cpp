@@ -228,7 +228,7 @@ void App::reset_session(std::size_t rescue_cursor, Clock::time_point now) {
     result_art.reset();
 
     camera = {0, 0};
-    speed = 1.0f;
+    game_speed = 1.0f;
     step_accumulator = 0;
     session_started = now;
 
