@@ -90,7 +90,7 @@ TEST(DispatchIntro, EnterSkipsOneVideoWithASwishAndAHeldButtonSkipsOnce) {
     EXPECT_EQ(app.current_music, "title");
     // Nothing of the intro's frames reached the menus or the game.
     EXPECT_FALSE(app.quit_requested);  // Escape on the main menu would quit
-    EXPECT_EQ(count_of(app.stub_calls, "handle_game_input"), 0u);
+    EXPECT_FALSE(app.open_dialog);  // the game screen's Escape would open the game menu
 }
 
 TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
@@ -114,10 +114,9 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         {"dialog", [](App& a) { a.open_dialog = GameDialog::Objectives; a.replay.emplace(); },
          "game_dialog_action 0"},
         {"replay", [](App& a) { a.replay.emplace(); }, nullptr},
-        {"game", [](App&) {}, "handle_game_input"},
+        {"game", [](App&) {}, nullptr},
     };
-    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0",
-                              "handle_game_input"};
+    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0"};
     for (const Case& c : cases) {
         App app = game_app();
         c.set(app);
@@ -129,6 +128,9 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
                 << c.name << ": " << h;
         if (std::string_view(c.name) == "replay") {
             EXPECT_TRUE(app.menu_shown) << "Escape leaves the replay";
+        }
+        if (std::string_view(c.name) == "game") {
+            EXPECT_EQ(app.open_dialog, GameDialog::GameMenu) << "the game screen's Escape opens the game menu";
         }
     }
 }

@@ -635,6 +635,23 @@ struct App {
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);
+    // The game screen's state between frames.
+    bool chat_open = false;                // the chat line is being typed into `chat_text`
+    bool left_was_down = false;            // the left button, on the previous frame
+    bool right_was_down = false;           // the right button over the battlefield, on the previous frame
+    bool minimap_right_was_down = false;   // the right button over the minimap, on the previous frame
+    // The local player's live units and their hit points as of the previous frame, in unit order.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> health_watch;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> health_scratch;  // the next watch, kept for its room
+    std::pair<float, float> scroll_remainder{0, 0};  // the sub-pixel part of the camera scroll
+    bool leaderboard_shown = false;        // the console shows the trigger leaderboard
+    bool minimap_terrain = true;           // the minimap draws terrain
+    bool options_reset_prompt = false;     // the options screen's restore-defaults prompt is open
+    // The match the watch, the alert and the camera slots belong to.
+    std::uint64_t input_generation = 0;
+    // The gamepad's part of a game-screen frame; false takes the plain path on (game_input.cpp
+    // until the gamepad's game screen lands).
+    bool handle_game_pad(const GameInput& input);
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
@@ -671,6 +688,8 @@ struct App {
     void jump_camera_to(std::int32_t x, std::int32_t y);
     std::optional<std::pair<std::int32_t, std::int32_t>> camera_slot_target(std::size_t n) const;
     void jump_to_last_alert();
+    // Centres on the local player's latest transmission with a location; false when there is none.
+    bool jump_to_last_transmission();
     // Centres on the minimap tile under a window point.
     void jump_camera_to_minimap(std::int32_t x, std::int32_t y);
     // Window point of the best on-screen unit whose type name holds `text`.
@@ -899,6 +918,7 @@ struct App {
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
+    vornakel::ui::Rect menu_button_rect();
     void result_key(panewick::Key key);
 
     // --- pointer (pointer.cpp) ---

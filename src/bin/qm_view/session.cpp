@@ -189,6 +189,7 @@ void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_ra
     next.act_log.emplace();
     world = std::move(next);
     ++match_generation;
+    leaderboard_shown = false;
 
     replay.reset();
     menu_shown = false;
