@@ -105,6 +105,7 @@ TEST(GamePointer, ClicksOnOwnAndForeignUnits) {
     EXPECT_EQ(s.sounds("ui_click"), 1u);
     EXPECT_FALSE(s.called("play_selected"));
     EXPECT_TRUE(s->right_was_down);
+    EXPECT_FALSE(s->minimap_right_was_down);  // the minimap step did not run
     EXPECT_TRUE(s.acts().empty());
 }
 
@@ -117,6 +118,7 @@ TEST(GamePointer, ARightPressWhileTargetingOnlyCancelsAndTheNextOrders) {
     s.frame(at({300, 200}, false, true));
     EXPECT_FALSE(s->targeting);
     EXPECT_TRUE(s.acts().empty());
+    EXPECT_FALSE(s->minimap_right_was_down);  // the frame ended there
     s.frame(at({300, 200}, false, true));  // held: once per press
     EXPECT_TRUE(s.acts().empty());
     s.frame(at({300, 200}, false, false));
@@ -138,6 +140,12 @@ TEST(GamePointer, TargetAndPlacementTakeTheGesture) {
     s.frame(at({205, 150}, false));  // 5: a target click at the release point
     EXPECT_EQ(s.acts(), (std::vector<RecAct>{RecAct::Issue{1, Order::Move{{205, 150}}}}));
     EXPECT_FALSE(s->targeting);
+    // 6 is a box even while targeting: no order, and the target is still awaited.
+    s->targeting = std::pair{vornakel::Act::Move, std::uint16_t{0}};
+    s.frame(at({200, 150}, true));
+    s.frame(at({206, 150}, false));
+    EXPECT_EQ(s.acts().size(), 1u);
+    EXPECT_TRUE(s->targeting);
 }
 
 TEST(GameConsole, WireframesPickOrDropASelectedUnit) {
@@ -156,8 +164,10 @@ TEST(GameConsole, WireframesPickOrDropASelectedUnit) {
     EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1, 2}));
     // One selected unit has no wireframes.
     s->selection = {3};
+    s.test().clear_records();
     click(s, {169, 397});
     EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{3}));
+    EXPECT_FALSE(s.called("play_selected"));
     // A "statdata" control 33 + i replaces the slot's rectangle.
     add_layout(s.app(), "statdata", {control(34, {300, 440, 10, 10})});
     s->selection = all;
@@ -210,6 +220,10 @@ TEST(GameConsole, ACargoClickUnloadsThatUnit) {
         EXPECT_EQ(s.sounds("ui_click"), 1u) << lan;
         EXPECT_EQ(s.unit(3).carried_by.has_value(), lan) << lan;  // a LAN act waits for its turn
         EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1})) << lan;
+        // Only with exactly one unit selected.
+        s->selection = {1, 2};
+        click(s, {205, 405});
+        EXPECT_EQ(s.acts().size(), 1u) << lan;
     }
 }
 
