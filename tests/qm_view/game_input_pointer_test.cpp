@@ -191,8 +191,10 @@ TEST(GameConsole, CommandSlotsAndTheMenuButton) {
     click(s, {menu.x + 1, menu.y + 1});
     EXPECT_FALSE(s->open_dialog);
     add_layout(s.app(), "stat_f10", {control(1, {10, 450, 50, 20})});
-    click(s, {59, 469});
+    s.frame(at({59, 469}, true));
     EXPECT_EQ(s->open_dialog, GameDialog::GameMenu);
+    EXPECT_TRUE(s->dialog_button_held);  // the dialog waits for a press of its own
+    s.frame(at({59, 469}, false));
     EXPECT_TRUE(s->paused);
     EXPECT_EQ(s.sounds("ui_click"), 1u);
     // Scaled by the view scale and moved by the classic origin.

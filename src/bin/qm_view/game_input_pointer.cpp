@@ -203,6 +203,7 @@ private:
                          round_to_i32(static_cast<float>(button->w) * s), round_to_i32(static_cast<float>(button->h) * s)};
             if (hit(r) || hit(app_.menu_button_rect())) {
                 open_dialog(app_, vornakel::menu::GameDialog::GameMenu, false);
+                app_.dialog_button_held = true;  // the press that opened the menu clicks nothing in it
                 app_.play("ui_click");
             }
         }
