@@ -45,6 +45,7 @@
 #include "menu.hpp"
 #include "menu_input.hpp"
 #include "mp.hpp"
+#include "options_widgets.hpp"
 #include "profile.hpp"
 #include "render.hpp"
 #include "render/grp.hpp"
@@ -646,7 +647,6 @@ struct App {
     std::pair<float, float> scroll_remainder{0, 0};  // the sub-pixel part of the camera scroll
     bool leaderboard_shown = false;        // the console shows the trigger leaderboard
     bool minimap_terrain = true;           // the minimap draws terrain
-    bool options_reset_prompt = false;     // the options screen's restore-defaults prompt is open
     // The match the watch, the alert and the camera slots belong to.
     std::uint64_t input_generation = 0;
     // The gamepad's part of a game-screen frame; false takes the plain path on (game_input.cpp
@@ -778,6 +778,29 @@ struct App {
     void handle_mp_input(const MenuInput& input, vornakel::menu::MenuKind screen);
     // The hotkey editor's entry from the main menu: its snapshot and unbound units.
     void enter_hotkey_editor();
+
+    // --- options screen: plate, pop-ups and prompts (options_widgets.cpp, options_prompts.cpp) ---
+    std::optional<vornakel::menu::OptionsDrop> options_drop;  // the open drop-down list
+    bool options_reset_prompt = false;     // the Restore to Default prompt is open
+    bool language_restart_prompt = false;  // the language-change dialog is open
+    // The language list's fallback face has been searched for (once a run), among these files.
+    bool cjk_font_tried = false;
+    std::vector<std::filesystem::path> cjk_font_candidates = CJK_FONT_FILES;
+    // The background plate of `tab` through the cached layer, rebuilt when the frame size, the
+    // content box or the tab changed.
+    void draw_options_background(vornakel::Framebuffer& fb, std::uint8_t tab);
+    // The pop-up layers: the open list, the hover tooltip of `tab`, the language dialog.
+    void draw_options_list(vornakel::Framebuffer& fb);
+    void draw_options_tooltip(vornakel::Framebuffer& fb, std::uint8_t tab);
+    void draw_language_dialog(vornakel::Framebuffer& fb);
+    // The two-button confirmation of the options reset and the hotkey editor's restore; draws only.
+    void draw_confirm_dialog(vornakel::Framebuffer& fb, std::string_view body, RefBox rect, bool close_mark);
+    // Dims the content box and asks whether to reset `tab` (any value past 4 counts as Speed).
+    void draw_options_reset(vornakel::Framebuffer& fb, std::uint8_t tab);
+    // The whole input of the options screen while the reset prompt is open.
+    void handle_options_reset(const MenuInput& input, std::uint8_t tab);
+    // Ends APM editing: a text that reads as a number sets the threshold, clamped to 0..1000.
+    void commit_apm_input();
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();
