@@ -13,7 +13,7 @@ namespace {
 qm_view::App crowded_app() {
     qm_view::App app = bench::crowded_app();
     app.world.fog_enabled = true;
-    app.fog_enabled = true;
+    app.fog_shown = true;
     app.world.step();  // sight is built
     return app;
 }

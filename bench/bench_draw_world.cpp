@@ -28,7 +28,7 @@ struct BigScene {
         for (std::size_t k = 0; k < w.creep.size(); ++k)
             w.creep[k] = (k / 64 + k % 64) % 5 < 2;
         app.tileset.creep_sheet = make_sheet(38, 32, 32, 60, true);
-        app.fog_enabled = true;
+        app.fog_shown = true;
         auto& v = w.vision.emplace(64, 64);
         for (std::size_t k = 0; k < 64 * 64; ++k) {
             v.explored[k] = k % 64 < 48 ? 1u : 0u;

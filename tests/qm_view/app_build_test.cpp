@@ -157,7 +157,7 @@ TEST(AppBuild, EachRunOnlySettingTakesItsLiveValue) {
                 EXPECT_EQ(option_value(app.live_options, key), option_value(saved, key)) << what << key.key;
             }
         }
-        EXPECT_EQ(app.fog_enabled, c.args != std::vector<std::string>{"--no-fog"}) << what;
+        EXPECT_EQ(app.fog_shown, c.args != std::vector<std::string>{"--no-fog"}) << what;
         EXPECT_EQ(app.stored_options(), saved) << what;  // nothing of it is kept
     }
 }
@@ -419,7 +419,7 @@ TEST(AppBuild, StartValuesFromTheStartUpStages) {
     EXPECT_EQ(app.menu_phases, (std::map<std::string, float>{{"mainmenu", 1.5f}}));
     EXPECT_EQ(app.menu_at, 2.0f);
     EXPECT_TRUE(app.debug_input);
-    EXPECT_EQ(app.speed, 1.0f);
+    EXPECT_EQ(app.game_speed, 1.0f);
     EXPECT_EQ(app.pad_pointer, (std::pair<std::int32_t, std::int32_t>{640, 360}));
     EXPECT_EQ(app.ui_scale, 2.0f);
     EXPECT_EQ(app.game_rect.w, 1000);
@@ -433,7 +433,7 @@ TEST(AppBuild, StartValuesFromTheStartUpStages) {
     EXPECT_EQ(app.target_command, 0xFFFFFFFFu);
     EXPECT_EQ(app.hotkey_race_tab, 0xFF);
     EXPECT_EQ(app.locked_prompt, 0xFF);
-    EXPECT_TRUE(app.fog_enabled);
+    EXPECT_TRUE(app.fog_shown);
     EXPECT_TRUE(app.menu_shown);
     EXPECT_EQ(app.current_music, "title");
     EXPECT_EQ(app.music_started, now);

@@ -72,7 +72,10 @@ inline vornakel::button_sets::Sets command_sets() {
     vornakel::button_sets::Sets sets(vornakel::button_sets::SET_COUNT);
     sets[GHOST] = {button(COND_ALWAYS, ACT_TARGET_TECH, 0x0101, 1), button(COND_ALWAYS, ACT_TARGET_TECH, 2, 2)};
     // Slot 3 empty; slot 5 disabled (no academy for ghosts).
-    sets[MARINE] = {button(COND_ALWAYS, ACT_MOVE, 0, 1), button(COND_ALWAYS, ACT_CARD, MARINE_PAGE, 2),
+    // The marine's Move is labelled with string 8, "FAB": its hotkey is F.
+    vornakel::Button marine_move = button(COND_ALWAYS, ACT_MOVE, 0, 1);
+    marine_move.enabled_string = 8;
+    sets[MARINE] = {marine_move, button(COND_ALWAYS, ACT_CARD, MARINE_PAGE, 2),
                     button(COND_ALWAYS, ACT_SPECIAL, 0, 4), button(COND_CAN_PRODUCE, ACT_TRAIN, GHOST, 5, GHOST)};
     sets[MARINE_PAGE] = {button(COND_ALWAYS, ACT_CARD, vornakel::buttons::OWN_SET, 1),
                          button(COND_ALWAYS, ACT_STOP, 0, 2)};

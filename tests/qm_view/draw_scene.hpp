@@ -111,7 +111,7 @@ struct Scene {
         w.players[1].team = 2;
         w.players[2].team = 1;
         app.menu_shown = false;
-        app.fog_enabled = false;
+        app.fog_shown = false;
         app.local_player = 0;
         app.camera = {0, 0};
         app.view_size = {256, 256};

@@ -214,7 +214,7 @@ TEST(DrawWorld, ATileRingedByCreepUsesTheFullMaskAndTheLivePalette) {
 TEST(DrawWorld, FogDarkensExploredTilesAndBlacksUnexploredOnes) {
     Scene s;
     s.app.tileset.palette.fill(0xFF0100);
-    s.app.fog_enabled = true;
+    s.app.fog_shown = true;
     s.app.local_player = 2;
     auto& v = s.app.world.vision.emplace(8, 8);
     v.explored[0] = v.visible[0] = 1u << 2;  // (0, 0) seen
@@ -225,7 +225,7 @@ TEST(DrawWorld, FogDarkensExploredTilesAndBlacksUnexploredOnes) {
     EXPECT_EQ(at(wb, 32 + 10, 10), 0x690000u);  // 255 -> 105, 1 -> 0
     EXPECT_EQ(at(wb, 64 + 10, 10), 0u);
     // The fog key off: nothing darkens.
-    s.app.fog_enabled = false;
+    s.app.fog_shown = false;
     EXPECT_EQ(at(s.draw(), 64 + 10, 10), 0xFF0100u);
 }
 
@@ -404,7 +404,7 @@ TEST(DrawWorld, CloakedUnits) {
 
 TEST(DrawWorld, RememberedUnitsAreDarkenedWithoutBars) {
     Scene s;
-    s.app.fog_enabled = true;
+    s.app.fog_shown = true;
     s.app.world.vision.emplace(8, 8);  // nothing in sight
     s.app.world.fog_enabled = true;
     const std::size_t i = s.add(1, T_BANK, 100, 100);
@@ -546,7 +546,7 @@ TEST(DrawWorld, GoldenWorldBuffer) {
     for (const int t : {9, 10, 17, 18, 19, 26})
         s.app.creep_cache[{t % 8, t / 8}] = 0;  // the first creep variant, whatever the random state
     s.app.tileset.creep_sheet = make_sheet(38, 32, 32, 60, true);
-    s.app.fog_enabled = true;
+    s.app.fog_shown = true;
     auto& v = w.vision.emplace(8, 8);
     for (std::size_t t = 0; t < 64; ++t) {
         v.explored[t] = t % 8 < 6 ? 1u : 0u;
@@ -618,7 +618,7 @@ TEST(DrawWorld, AnimatorImagesByDrawFunctionFogAndMirror) {
     EXPECT_NE(at(wb, 89, 50), at(before, 89, 50));  // glow adds to what was there
     EXPECT_EQ(at(wb, 130, 50), at(before, 130, 50));  // no sheet: skipped
     // Fog hides a record off the viewer's sight; without vision data nothing is tested.
-    s.app.fog_enabled = true;
+    s.app.fog_shown = true;
     s.app.world.vision.emplace(8, 8);
     Framebuffer fogged = before;
     draw_image_records(s.app, fogged, records);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "commands_fixture.hpp"
+#include "fixtures/world_builder.hpp"
 #include "core/files.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "headless.hpp"
@@ -222,7 +224,7 @@ TEST(Dispatch, AStartScreenIsSetUpAndGoesOnToTheWindow) {
     EXPECT_TRUE(called(app, "set_up options"));
     EXPECT_TRUE(called(app, "draw_menu_screen"));
     EXPECT_EQ(app.profiles.selected, std::optional<std::size_t>(1));
-    EXPECT_EQ(app.speed, 0.0f);
+    EXPECT_EQ(app.game_speed, 0.0f);
     EXPECT_EQ(err.str(), "");
 
     // Without a screen option the window follows at once, frozen or not.
@@ -231,7 +233,7 @@ TEST(Dispatch, AStartScreenIsSetUpAndGoesOnToTheWindow) {
         auto f = first_frame(plain, options_of({}), Env::from({}));
         const auto args = freeze ? std::vector<std::string>{"--freeze"} : std::vector<std::string>{};
         EXPECT_FALSE(dispatch_run(plain, f, options_of(args), Env::from({}), err).has_value());
-        EXPECT_EQ(plain.speed, freeze ? 0.0f : 1.0f);
+        EXPECT_EQ(plain.game_speed, freeze ? 0.0f : 1.0f);
         EXPECT_TRUE(plain.stub_calls.empty());
     }
 }
@@ -348,22 +350,25 @@ TEST(Bench, PrintsItsLinesOnAFakeClock) {
 TEST(Bench, ScrollsByEdgeOrStick) {
     for (const bool stick : {false, true}) {
         App app = bare_app();
+        // A map of 128 x 128 tiles leaves the camera room to move.
+        app.world = vornakel::fixtures::WorldBuilder(testing_app::command_data()).size(128, 128).build();
         app.camera = {100, 50};
+        app.frame_dt = 1.0f / 60;
         HeadlessParts parts;
         std::vector<std::optional<std::uint8_t>> edges;
         parts.set_edge_scroll = [&](App& a, std::optional<std::uint8_t> d) {
             edges.push_back(d);
-            // A stand-in for the game screen's scrolling: one pixel each way down-right.
-            if (d == 3)
-                a.camera = {a.camera.first + 1, a.camera.second + 1};
+            set_edge_scroll(a, d);
         };
         const std::string out =
             bench_run(app, {{"VK_BENCH", "30"}, {"VK_BENCH_SCROLL", stick ? "pad" : "1"}}, parts);
         ASSERT_EQ(edges.size(), 30u);
         EXPECT_EQ(edges.front(), stick ? std::nullopt : std::optional<std::uint8_t>(3));
-        EXPECT_EQ(std::count(app.stub_calls.begin(), app.stub_calls.end(), "handle_game_input"), 30);
-        const std::string line = stick ? "bench scroll: camera (100, 50) -> (100, 50), 0 px moved\n"
-                                       : "bench scroll: camera (100, 50) -> (130, 80), 60 px moved\n";
+        // The pad's frames reach the gamepad's part of the game screen; the edge frames do not.
+        EXPECT_EQ(std::count(app.stub_calls.begin(), app.stub_calls.end(), "handle_game_pad"), stick ? 30 : 0);
+        // 30 frames down-right: the stick's 14 px or the edge's 32 px a frame on each axis.
+        const std::string line = stick ? "bench scroll: camera (100, 50) -> (520, 470), 840 px moved\n"
+                                       : "bench scroll: camera (100, 50) -> (1060, 1010), 1920 px moved\n";
         EXPECT_TRUE(out.starts_with(line)) << out;
     }
     struct Case {

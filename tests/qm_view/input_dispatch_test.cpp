@@ -90,7 +90,7 @@ TEST(DispatchIntro, EnterSkipsOneVideoWithASwishAndAHeldButtonSkipsOnce) {
     EXPECT_EQ(app.current_music, "title");
     // Nothing of the intro's frames reached the menus or the game.
     EXPECT_FALSE(app.quit_requested);  // Escape on the main menu would quit
-    EXPECT_EQ(count_of(app.stub_calls, "handle_game_input"), 0u);
+    EXPECT_FALSE(app.open_dialog);  // the game screen's Escape would open the game menu
 }
 
 TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
@@ -108,16 +108,15 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
          },
          "handle_registry_input"},
         {"briefing", [](App& a) { a.briefing_shown = true; a.game_result = true; }, "briefing_key Escape"},
-        {"result", [](App& a) { a.game_result = false; a.ingame_options = true; }, "result_key 70"},
-        {"options", [](App& a) { a.ingame_options = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
+        {"result", [](App& a) { a.game_result = false; a.options_from_game = true; }, "result_key 70"},
+        {"options", [](App& a) { a.options_from_game = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
          "handle_options_input"},
         {"dialog", [](App& a) { a.open_dialog = GameDialog::Objectives; a.replay.emplace(); },
          "game_dialog_action 0"},
         {"replay", [](App& a) { a.replay.emplace(); }, nullptr},
-        {"game", [](App&) {}, "handle_game_input"},
+        {"game", [](App&) {}, nullptr},
     };
-    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0",
-                              "handle_game_input"};
+    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0"};
     for (const Case& c : cases) {
         App app = game_app();
         c.set(app);
@@ -129,6 +128,9 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
                 << c.name << ": " << h;
         if (std::string_view(c.name) == "replay") {
             EXPECT_TRUE(app.menu_shown) << "Escape leaves the replay";
+        }
+        if (std::string_view(c.name) == "game") {
+            EXPECT_EQ(app.open_dialog, GameDialog::GameMenu) << "the game screen's Escape opens the game menu";
         }
     }
 }
@@ -343,20 +345,20 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
 
 TEST(DispatchOptions, LeavingTheOptionsGoesBackToTheGame) {
     App app = game_app();
-    app.ingame_options = true;
+    app.options_from_game = true;
     app.menu_screen = vornakel::menu::Options{vornakel::menu::OptionsTab::Sound};
     app.open_dialog = GameDialog::GameMenu;
     app.hovered_control = 3;
     app.paused = true;
     FakeWindow w;
     app.dispatch_input(w);
-    EXPECT_TRUE(app.ingame_options);
+    EXPECT_TRUE(app.options_from_game);
     EXPECT_TRUE(app.paused);
     EXPECT_EQ(app.open_dialog, std::optional{GameDialog::GameMenu});
 
     app.menu_screen = vornakel::menu::Main{};  // as the options screen leaves
     app.dispatch_input(w);
-    EXPECT_FALSE(app.ingame_options);
+    EXPECT_FALSE(app.options_from_game);
     EXPECT_EQ(vornakel::menu::kind_of(app.menu_screen), vornakel::menu::MenuKind::Main);
     EXPECT_FALSE(app.open_dialog);
     EXPECT_FALSE(app.hovered_control);
@@ -607,13 +609,13 @@ TEST(DispatchReplay, SpeedStepsAndTheirStatusLine) {
     for (const auto& c : cases) {
         App app = game_app();
         app.replay.emplace();
-        app.speed = c.from;
+        app.game_speed = c.from;
         FakeWindow w;
         for (int i = 0; i < c.presses; ++i) {
             w.press({c.key});
             app.dispatch_input(w);
         }
-        EXPECT_EQ(app.speed, c.speed) << c.from << " " << panewick::key_name(c.key);
+        EXPECT_EQ(app.game_speed, c.speed) << c.from << " " << panewick::key_name(c.key);
         EXPECT_EQ(app.status_text, c.status) << c.from << " " << panewick::key_name(c.key);
     }
 }

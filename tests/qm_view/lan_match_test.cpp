@@ -114,7 +114,7 @@ TEST(StartNetMatch, AMissingOrUnreadableMapStartsNothingAndClosesTheTransports) 
 TEST(StartNetMatch, BuildsTheWorldAndASessionWithItsActLog) {
     LanApp h;
     h.app().chat_log = {"old"};
-    h.app().speed = 2.0f;
+    h.app().game_speed = 2.0f;
     h.app().paused = true;
     ASSERT_TRUE(h.start(false, {}));
     ASSERT_TRUE(h.app().net);
@@ -126,7 +126,7 @@ TEST(StartNetMatch, BuildsTheWorldAndASessionWithItsActLog) {
     EXPECT_TRUE(n.save.recording.acts.empty());
     EXPECT_TRUE(h.app().world.act_log.has_value());
     EXPECT_TRUE(h.app().chat_log.empty());
-    EXPECT_EQ(h.app().speed, 1.0f);
+    EXPECT_EQ(h.app().game_speed, 1.0f);
     EXPECT_FALSE(h.app().paused);
     EXPECT_FALSE(h.app().menu_shown);
     EXPECT_EQ(h.app().last_step_time, h.t);

@@ -129,7 +129,7 @@ TEST(MpStart, HostWithComputersPlaysARecordedLocalMatch) {
         EXPECT_TRUE(app.world.act_log->empty());
         EXPECT_EQ(app.map_index, t.map);
         EXPECT_FALSE(app.replay);
-        EXPECT_FLOAT_EQ(app.speed, 42.0f / 67.0f);
+        EXPECT_FLOAT_EQ(app.game_speed, 42.0f / 67.0f);
         ASSERT_TRUE(app.mp.match_setup);
         EXPECT_EQ(app.mp.match_setup->slots[0].occupant.kind, mpl::SetupOccupant::Kind::Computer);
         EXPECT_FALSE(app.net);
@@ -235,7 +235,7 @@ TEST(MpStart, LanStartSendsSetupToEachPeerInOrder) {
     EXPECT_TRUE(app.net->rejoin_listener);
     EXPECT_EQ(app.net->transports.size(), 2u);
     EXPECT_FALSE(app.mp.lobby);
-    EXPECT_FLOAT_EQ(app.speed, 42.0f / 67.0f);
+    EXPECT_FLOAT_EQ(app.game_speed, 42.0f / 67.0f);
 }
 
 TEST(MpStart, AFailedSetupSendClosesEveryConnection) {

@@ -368,7 +368,7 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     app.selection = {1, 2};
     app.control_groups[4] = {3};
     app.camera = {300, 200};
-    app.speed = 2.0f;
+    app.game_speed = 2.0f;
     app.rescue_seen = 7;
     app.step_accumulator = 0.5f;
     app.next_map = 3;
@@ -389,7 +389,7 @@ TEST(LoadMap, ANewGameResetsTheSession) {
     EXPECT_TRUE(app.control_groups[4].empty());
     // Centred on the new game's base, not where the old game left it.
     EXPECT_EQ(app.camera, (std::pair<std::int32_t, std::int32_t>{0, 160}));
-    EXPECT_EQ(app.speed, 1.0f);
+    EXPECT_EQ(app.game_speed, 1.0f);
     EXPECT_EQ(app.rescue_seen, 0u);
     EXPECT_EQ(app.queues_generation, app.match_generation);
     EXPECT_EQ(app.step_accumulator, 0.0f);

@@ -64,7 +64,7 @@ TEST(GameLoopStepping, StepsOwedCarryAndCap) {
     };
     for (const Case& c : cases) {
         Loop loop;
-        loop.app.speed = c.speed;
+        loop.app.game_speed = c.speed;
         for (int i = 0; i < c.frames; ++i) loop.frame(seconds(c.frame_seconds));
         EXPECT_EQ(loop.app.world.tick, c.steps) << c.frame_seconds << " x" << c.frames << " speed " << c.speed;
         EXPECT_NEAR(loop.app.step_accumulator, c.carry, 0.002f) << c.frame_seconds << " x" << c.frames;
@@ -73,7 +73,7 @@ TEST(GameLoopStepping, StepsOwedCarryAndCap) {
 
 TEST(GameLoopStepping, ClockGoingBackAddsNothingAndFrozenFramesStillFollowUp) {
     Loop loop;
-    loop.app.speed = 0.0f;
+    loop.app.game_speed = 0.0f;
     const auto dead = loop.app.world.spawn(1, 0, 40, 40);
     ASSERT_TRUE(dead.has_value());
     loop.app.world.units[*dead].alive = false;
@@ -85,7 +85,7 @@ TEST(GameLoopStepping, ClockGoingBackAddsNothingAndFrozenFramesStillFollowUp) {
     // after_steps ran although no step did.
     EXPECT_EQ(loop.app.selection, std::vector<std::uint32_t>{loop.app.world.units[*live].id});
 
-    loop.app.speed = 1.0f;
+    loop.app.game_speed = 1.0f;
     loop.t -= 10s;
     loop.app.update();
     EXPECT_EQ(loop.app.step_accumulator, 0.0f);

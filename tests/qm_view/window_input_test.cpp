@@ -38,8 +38,9 @@ TEST(PanewickInput, TheRealWindowDrivesThePointerAndTheDispatch) {
     EXPECT_LT(app.pointer->first, 320);
     EXPECT_GE(app.pointer->second, 0);
     EXPECT_LT(app.pointer->second, 200);
+    app.last_pointer = {-1, -1};
     app.dispatch_input(input);
-    EXPECT_EQ(app.stub_calls.back(), "handle_game_input");
+    EXPECT_EQ(app.last_pointer, *app.pointer);  // the game screen took the frame's pointer
 }
 
 }  // namespace

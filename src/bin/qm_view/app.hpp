@@ -282,7 +282,7 @@ struct App {
     // later, with portraits, transmissions and the command card
     std::string status_text;                                                // 72
     std::deque<std::string> chat_log;                                       // 73
-    std::string chat_input;                                                 // 74
+    std::string chat_text;                                                  // 74
     std::string save_name, replay_name;                                     // 75
     std::filesystem::path saves_dir;                                        // 76
     std::filesystem::path replays_dir;                                      // 77
@@ -331,14 +331,14 @@ struct App {
     bool paused = false;
     bool quit_requested = false;
     std::uint64_t match_generation = 0;  // raised by each new match's World
-    bool fog_enabled = true;
+    bool fog_shown = true;
     bool debug_input = false;
-    bool ingame_options = false;
+    bool options_from_game = false;
     bool result_panel = false;
     std::optional<bool> game_result;
     std::optional<std::uint32_t> hovered_control;
     std::uint64_t result_tick = 0;
-    float speed = 1.0f;
+    float game_speed = 1.0f;
     std::size_t map_index = 0;
     std::size_t melee_start = 0;
     std::uint32_t local_player = 0;
@@ -710,6 +710,22 @@ struct App {
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);
+    // The game screen's state between frames.
+    bool chat_open = false;                // the chat line is being typed into `chat_text`
+    bool left_was_down = false;            // the left button, on the previous frame
+    bool right_was_down = false;           // the right button over the battlefield, on the previous frame
+    bool minimap_right_was_down = false;   // the right button over the minimap, on the previous frame
+    // The local player's live units and their hit points as of the previous frame, in unit order.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> health_watch;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> health_scratch;  // the next watch, kept for its room
+    std::pair<float, float> scroll_remainder{0, 0};  // the sub-pixel part of the camera scroll
+    bool leaderboard_shown = false;        // the console shows the trigger leaderboard
+    bool minimap_terrain = true;           // the minimap draws terrain
+    // The match the watch, the alert and the camera slots belong to.
+    std::uint64_t input_generation = 0;
+    // The gamepad's part of a game-screen frame; false takes the plain path on (game_input.cpp
+    // until the gamepad's game screen lands).
+    bool handle_game_pad(const GameInput& input);
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
@@ -746,6 +762,8 @@ struct App {
     void jump_camera_to(std::int32_t x, std::int32_t y);
     std::optional<std::pair<std::int32_t, std::int32_t>> camera_slot_target(std::size_t n) const;
     void jump_to_last_alert();
+    // Centres on the local player's latest transmission with a location; false when there is none.
+    bool jump_to_last_transmission();
     // Centres on the minimap tile under a window point.
     void jump_camera_to_minimap(std::int32_t x, std::int32_t y);
     // Window point of the best on-screen unit whose type name holds `text`.
@@ -1008,6 +1026,7 @@ struct App {
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
+    vornakel::ui::Rect menu_button_rect();
     void result_key(panewick::Key key);
 
     // --- pointer (pointer.cpp) ---

@@ -45,7 +45,7 @@ void apply_overrides(App& app, const vornakel::LaunchOptions& options) {
         app.run_overrides.push_back({&key, saved, option_value(app.live_options, key)});
     };
     if (options.no_fog)
-        app.fog_enabled = false;
+        app.fog_shown = false;
     if (options.hud_stats) {
         set("game_timer", 1);
         set("apm_display", 1);

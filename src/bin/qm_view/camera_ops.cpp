@@ -107,19 +107,25 @@ void App::jump_to_last_alert() {
         status("Last alert");
         return;
     }
-    if (world.triggers) {
-        const vornakel::TriggerSystem& t = *world.triggers;
-        for (auto it = t.transmission_pings.rbegin(); it != t.transmission_pings.rend(); ++it) {
-            if (it->player != local_player || it->location == 0 || it->location == ANYWHERE ||
-                it->location > t.locations.size())
-                continue;
-            const auto [cx, cy] = t.locations[it->location - 1].centre();
-            jump_camera_to(cx, cy);
-            status("Last transmission");
-            return;
-        }
+    if (jump_to_last_transmission()) {
+        status("Last transmission");
+        return;
     }
     status("No alert yet");
+}
+
+bool App::jump_to_last_transmission() {
+    if (!world.triggers) return false;
+    const vornakel::TriggerSystem& t = *world.triggers;
+    for (auto it = t.transmission_pings.rbegin(); it != t.transmission_pings.rend(); ++it) {
+        if (it->player != local_player || it->location == 0 || it->location == ANYWHERE ||
+            it->location > t.locations.size())
+            continue;
+        const auto [cx, cy] = t.locations[it->location - 1].centre();
+        jump_camera_to(cx, cy);
+        return true;
+    }
+    return false;
 }
 
 void App::jump_camera_to_minimap(std::int32_t x, std::int32_t y) {

@@ -36,4 +36,13 @@ std::optional<std::uint16_t> App::first_frame_of(std::uint16_t, std::size_t) { r
 
 std::vector<MirroredEffect> App::mirrored_effects() { return {}; }
 
+vornakel::ui::Rect App::menu_button_rect() {
+    // The console's menu button; its own drawing comes with the console.
+    vornakel::ui::Rect r{416, 388, 64, 20};
+    if (const vornakel::UiDialog* layout = console_art ? console_art->layout("stat_f10") : nullptr)
+        if (const vornakel::UiControl* c = dispatch::control_with_id(*layout, 1))
+            r = {c->abs_rect.x, c->abs_rect.y, c->abs_rect.w, c->abs_rect.h};
+    return hud_rect("stat_f10", r);
+}
+
 }  // namespace qm_view

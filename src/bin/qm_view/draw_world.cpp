@@ -49,7 +49,7 @@ std::vector<std::uint32_t> App::footprint_cells(const CellGrid& grid, CellRange 
 }
 
 bool App::fog_applies() const {
-    return qm_view::fog_applies(world, local_player, fog_enabled, mp.match_setup.has_value());
+    return qm_view::fog_applies(world, local_player, fog_shown, mp.match_setup.has_value());
 }
 
 namespace {

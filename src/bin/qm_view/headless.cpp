@@ -340,7 +340,7 @@ std::optional<int> dispatch_run(App& app, FirstFrame& first, const vornakel::Lau
             return write_shot(app, first, options, err);
     }
     if (options.freeze)
-        app.speed = 0;
+        app.game_speed = 0;
     return std::nullopt;
 }
 

@@ -231,11 +231,11 @@ void App::dispatch_input(WindowInput& window) {
         handle_mp_score_input(window, keys.window, keys.pad, click(button_held));
         return;
     }
-    if (ingame_options) {
+    if (options_from_game) {
         handle_menu(window);
         if (vornakel::menu::kind_of(menu_screen) == vornakel::menu::MenuKind::Options)
             return;
-        ingame_options = false;
+        options_from_game = false;
         menu_screen = vornakel::menu::Main{};
         open_dialog.reset();
         hovered_control.reset();
@@ -468,13 +468,13 @@ void App::replay_key(Key key) {
         break;
     case Key::Equal:
     case Key::NumPadPlus:
-        speed = dispatch::replay_speed_up(speed);
-        status(fmt::format("Replay speed {:.2f}x", speed));
+        game_speed = dispatch::replay_speed_up(game_speed);
+        status(fmt::format("Replay speed {:.2f}x", game_speed));
         break;
     case Key::Minus:
     case Key::NumPadMinus:
-        speed = dispatch::replay_speed_down(speed);
-        status(fmt::format("Replay speed {:.2f}x", speed));
+        game_speed = dispatch::replay_speed_down(game_speed);
+        status(fmt::format("Replay speed {:.2f}x", game_speed));
         break;
     case Key::Space:
         replay_paused = !replay_paused;

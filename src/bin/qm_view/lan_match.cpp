@@ -120,13 +120,13 @@ bool App::start_net_match(bool is_client, std::vector<net::TcpTransport> transpo
     s.is_client = is_client;
 
     chat_log.clear();
-    chat_input.clear();
+    chat_text.clear();
     map_index = index;
     menu_shown = false;
     briefing_shown = false;
     intro_playing = false;
     paused = false;
-    speed = 1.0f;
+    game_speed = 1.0f;
     step_accumulator = 0;
     last_step_time = t;
     // Saves and replays of a LAN match hold what was committed and what the computers did.
@@ -331,7 +331,7 @@ void App::update_net() {
 
     const float dt = t > last_step_time ? std::chrono::duration<float>(t - last_step_time).count() : 0.0f;
     last_step_time = t;
-    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * speed;
+    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * game_speed;
     const auto per_turn = static_cast<float>(std::max<std::uint32_t>(s.lockstep.ticks_per_turn, 1));
     if (s.desynced || step_accumulator < per_turn) {
         net = std::move(s);

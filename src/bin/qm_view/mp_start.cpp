@@ -153,7 +153,7 @@ void App::mp_start_game() {
         peers.reset();
         if (start_net_match(false, std::move(transports), races, mp.lobby_map, 0, hash, std::move(listener), "",
                             setup)) {
-            speed = factor;
+            game_speed = factor;
             mp.match_setup = setup;
             mp.lobby.reset();
         }
@@ -186,7 +186,7 @@ void App::mp_start_game() {
     world.act_log.emplace();
     map_index = mp.lobby_map;
     replay.reset();
-    speed = factor;
+    game_speed = factor;
     mp.match_setup = setup;
 }
 

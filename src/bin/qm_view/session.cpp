@@ -189,6 +189,7 @@ void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_ra
     next.act_log.emplace();
     world = std::move(next);
     ++match_generation;
+    leaderboard_shown = false;
 
     replay.reset();
     menu_shown = false;
@@ -228,7 +229,7 @@ void App::reset_session(std::size_t rescue_cursor, Clock::time_point now) {
     result_art.reset();
 
     camera = {0, 0};
-    speed = 1.0f;
+    game_speed = 1.0f;
     step_accumulator = 0;
     session_started = now;
 

@@ -84,6 +84,7 @@ bool App::build_from_save(const vornakel::replay::SaveFile& save, Clock::time_po
 
     world = std::move(next);
     ++match_generation;
+    leaderboard_shown = false;
     // Rescues of the re-simulation happened before this moment: their sound does not play.
     reset_session(world.rescues.size(), now);
     menu_shown = false;

@@ -149,7 +149,7 @@ void App::update() {
 
     const float dt = t > last_step_time ? std::chrono::duration<float>(t - last_step_time).count() : 0.0f;
     last_step_time = t;
-    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * speed;
+    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * game_speed;
     for (int steps = 0; step_accumulator >= 1.0f && steps < MAX_STEPS_PER_FRAME; ++steps) {
         step_once();
         step_accumulator -= 1.0f;
