@@ -593,7 +593,7 @@ TEST(LobbyNet, ClientSetupStartsTheMatchAndAFailedStartReturnsToGames) {
         EXPECT_EQ(app.net->lockstep.ticks_per_turn, 1u) << "at least one tick per turn";
         EXPECT_EQ(app.net->lockstep.setup, std::optional{game});
         EXPECT_EQ(app.net->map_hash, c.m.hash(c.map));
-        EXPECT_FLOAT_EQ(app.speed, 42.0f / 67.0f);
+        EXPECT_FLOAT_EQ(app.game_speed, 42.0f / 67.0f);
         EXPECT_TRUE(app.mp.chat.empty()) << "what follows the Setup belongs to the match";
     }
 }

@@ -229,7 +229,7 @@ void App::mp_client_step() {
             }
             if (net)
                 net->lockstep.ticks_per_turn = std::max<std::uint32_t>(setup->ticks_per_turn, 1);
-            speed = static_cast<float>(game_speed_factor(link.speed));
+            game_speed = static_cast<float>(game_speed_factor(link.speed));
             mp.match_setup = setup->setup;
             return;
         }
