@@ -19,8 +19,6 @@ void App::draw_menu_screen(vornakel::Framebuffer&) { note_call("draw_menu_screen
 
 void App::draw_briefing(vornakel::Framebuffer&) { note_call("draw_briefing"); }
 
-void App::draw_hud(vornakel::Framebuffer&) { note_call("draw_hud"); }
-
 void App::draw_overlay(vornakel::Framebuffer&) { note_call("draw_overlay"); }
 
 void App::play_ack() { note_call("play_ack"); }
