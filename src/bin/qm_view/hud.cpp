@@ -32,6 +32,8 @@ constexpr float SMALL_SIZE = 25.6f;
 constexpr std::uint64_t TICKS_PER_MINUTE = 1440;
 constexpr std::size_t SHIELD_UPGRADE = 15;
 constexpr std::size_t SHIELD_BUTTON_FRAME = 12;
+// Plates layers of more cells than about a 1920 x 1080 console are applied in bands.
+constexpr std::size_t PARALLEL_LAYER_CELLS = std::size_t{1} << 20;
 
 std::int32_t sat_add(std::int64_t a, std::int64_t b) {
     return static_cast<std::int32_t>(
@@ -190,7 +192,22 @@ struct HudFrame {
             art->draw_plates_in(white, c.h, c.ax, c.aw, shift);
             app.hud_layer.emplace(std::move(key), vornakel::ui::LayerCache(black, white.pixels));
         }
-        app.hud_layer->second.apply(fb);
+        const vornakel::ui::LayerCache& layer = app.hud_layer->second;
+        // Large layers (4K and up) are re-composited in bands on their own threads.
+        if (layer.add.size() < PARALLEL_LAYER_CELLS) {
+            layer.apply(fb);
+            return;
+        }
+        // Bands over the layer's own rows, clipped to the frame.
+        const std::int64_t rows = static_cast<std::int64_t>(layer.add.size() / static_cast<std::size_t>(layer.width));
+        const std::int64_t top = std::clamp<std::int64_t>(layer.y, 0, fb.height);
+        const std::int64_t bottom = std::clamp<std::int64_t>(std::int64_t{layer.y} + rows, top, fb.height);
+        const std::span<std::uint32_t> span(fb.pixels.data() + static_cast<std::size_t>(top) * fb.width,
+                                            static_cast<std::size_t>(bottom - top) * fb.width);
+        vornakel::render::par_bands(span, fb.width, [&](std::size_t first_row, std::span<std::uint32_t> band) {
+            const std::int64_t first = top + static_cast<std::int64_t>(first_row);
+            layer.apply_rows(fb, first, first + static_cast<std::int64_t>(band.size() / fb.width));
+        });
     }
 
     void resources() {
