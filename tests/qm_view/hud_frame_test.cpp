@@ -108,6 +108,16 @@ TEST(HudFrame, PlatesShowTheRaceOverTheBattlefield) {
         EXPECT_EQ(at(fb, 100, 370), GROUND) << int(race);
         EXPECT_EQ(at(fb, 100, 100), GROUND) << int(race);
     }
+    // At 3840 x 2160 the layer is laid in bands: every row of the left plate's body is there.
+    Scene s(0);
+    const Framebuffer fb = s.frame(3840, 2160, GROUND);
+    const std::uint32_t plate = ui_assets::HUD_PLATE_COLOURS[0] & 0xFFFFFF;
+    std::vector<std::int32_t> missing;
+    for (std::int32_t y = 1806; y < 2154; ++y)
+        if (at(fb, 500, y) != plate)
+            missing.push_back(y);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " rows, first " << missing.front();
+    EXPECT_EQ(at(fb, 500, 1700), GROUND);
 }
 
 TEST(HudFrame, TheClockCountsMinutesAndSecondsOfTwentyFourTicks) {
