@@ -10,6 +10,7 @@
 
 #include "app.hpp"
 #include "core/pixel_math.hpp"
+#include "core/saturating.hpp"
 #include "hud.hpp"
 #include "input_dispatch.hpp"
 
@@ -35,10 +36,7 @@ constexpr std::size_t SHIELD_BUTTON_FRAME = 12;
 // Plates layers of more cells than about a 1920 x 1080 console are applied in bands.
 constexpr std::size_t PARALLEL_LAYER_CELLS = std::size_t{1} << 20;
 
-std::int32_t sat_add(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(a + b, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
+std::int32_t sat_add(std::int64_t a, std::int64_t b) { return vornakel::saturate_i32(a + b); }
 
 // Window pixels of a picture drawn at 0.75 reference units per picture pixel.
 std::pair<std::int32_t, std::int32_t> hd_size(const vornakel::DdsImage& p, float g) {
@@ -63,16 +61,6 @@ std::uint8_t race_index(const vornakel::ConsoleArt& art) {
     if (art.race == "vedadod")
         return 2;
     return 1;
-}
-
-std::int64_t sat_i64(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 9223372036854775807.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
 }
 
 }  // namespace
@@ -117,7 +105,7 @@ std::int64_t hud_apm(std::uint64_t actions, std::uint64_t ticks) {
     if (ms < 60000)
         return 0;
     const double minutes = static_cast<double>(ms / 1000) / 60.0;
-    return sat_i64(std::round(static_cast<double>(actions) / minutes));
+    return vornakel::saturate_i64(std::round(static_cast<double>(actions) / minutes));
 }
 
 std::string hud_profile_line(const std::vector<HudMark>& marks) {
