@@ -178,6 +178,8 @@ struct LayerCache {
     LayerCache(const Framebuffer& black, std::span<const std::uint32_t> white);
 
     void apply(Framebuffer& frame) const;
+    // The same for the frame rows first_row .. end_row - 1 alone, so bands can share a frame.
+    void apply_rows(Framebuffer& frame, std::int64_t first_row, std::int64_t end_row) const;
 };
 
 }  // namespace vornakel::ui

@@ -104,6 +104,9 @@ struct ConsoleArt {
     std::string race;
     std::map<std::string, UiDialog, std::less<>> layouts;
     Palette unit_pal{};
+    // Which load made this art: every load gets a new number (0 for art made otherwise), so a
+    // cache made from one art set never matches a later one, wherever it lives in memory.
+    std::uint64_t serial = 0;
 
     // The 46 layouts the console and the menus look up.
     static const std::array<std::string_view, 46> LAYOUT_NAMES;

@@ -42,4 +42,15 @@ constexpr std::uint64_t saturate_u64(double v) {
     return static_cast<std::uint64_t>(v);
 }
 
+// A real truncated toward zero into the i64 range; NaN gives 0.
+constexpr std::int64_t saturate_i64(double v) {
+    if (v != v)
+        return 0;
+    if (v >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
 }  // namespace vornakel

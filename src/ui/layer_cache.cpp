@@ -83,7 +83,9 @@ LayerCache::LayerCache(const Framebuffer& black, std::span<const std::uint32_t> 
     width = static_cast<std::int32_t>(bw);
 }
 
-void LayerCache::apply(Framebuffer& frame) const {
+void LayerCache::apply(Framebuffer& frame) const { apply_rows(frame, 0, frame.height); }
+
+void LayerCache::apply_rows(Framebuffer& frame, std::int64_t first_row, std::int64_t end_row) const {
     if (width <= 0)
         return;
     const std::size_t bw = static_cast<std::size_t>(width);
@@ -93,7 +95,8 @@ void LayerCache::apply(Framebuffer& frame) const {
     const Span rs = clip_span(y, static_cast<std::int64_t>(y) + static_cast<std::int64_t>(rows), frame.height);
     if (cols.empty() || rs.empty())
         return;
-    for (std::int64_t py = rs.lo; py < rs.hi; ++py) {
+    const std::int64_t lo = std::max(rs.lo, first_row), hi_row = std::min(rs.hi, end_row);
+    for (std::int64_t py = lo; py < hi_row; ++py) {
         const std::size_t base = static_cast<std::size_t>(py - y) * bw;
         // A last row shorter than the box draws only the cells it has.
         const std::int64_t hi = std::min<std::int64_t>(cols.hi, x + static_cast<std::int64_t>(cells - base));

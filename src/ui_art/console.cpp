@@ -1,5 +1,6 @@
 // The console's art set: plates, overlays, sheets, the unit palette and the named layouts.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -92,7 +93,9 @@ const std::array<std::string_view, 46> ConsoleArt::LAYOUT_NAMES = {
 
 std::optional<ConsoleArt> ConsoleArt::load(const std::filesystem::path& folder, std::uint8_t race,
                                            std::uint8_t console_skin, std::uint8_t unit_skin) {
+    static std::atomic<std::uint64_t> loads{0};
     ConsoleArt art;
+    art.serial = loads.fetch_add(1, std::memory_order_relaxed) + 1;
     art.race = std::string(race_name(race));
     const std::string f = console_skin == 1   ? "game/consoles/krc_silver"
                           : console_skin == 2 ? "game/consoles/krc_gold"

@@ -263,7 +263,9 @@ TEST(FrameProfile, ClassicAndHdFramesPrintTheirSegments) {
     reset_stats();
     App app = draw_scene::Scene().app;
     use_clock(app, std::make_shared<FakeClock>());
-    EXPECT_EQ(composed(app, false), "game draw: fog 1.5 | stretch 1.5 | hud 1.5 | overlay 1.5 | sprites unlit 0, lit 0\n");
+    // The console's own line comes first; its eight clock readings fall into the hud segment.
+    EXPECT_EQ(composed(app, false), "hud: plates 1.5 | resources 1.5 | minimap 1.5 | selection 1.5 | buttons 1.5 | portrait 1.5 | card 1.5\n"
+                                    "game draw: fog 1.5 | stretch 1.5 | hud 13.5 | overlay 1.5 | sprites unlit 0, lit 0\n");
 
     // 12 HD units, 11 with a record; the re-run's two readings fall into the fog segment.
     app.stub_results.hd_unit_parts = [](std::size_t unit) {
@@ -273,7 +275,8 @@ TEST(FrameProfile, ClassicAndHdFramesPrintTheirSegments) {
     app.stub_calls.clear();
     EXPECT_EQ(composed(app, true, list),
               "hd units 12 (with parts 11), parts cost 1.5 ms\n"
-              "game draw: terrain 1.5 | blit 1.5 | lights 1.5 | units 1.5 | fog 4.5 | stretch 1.5 | hud 1.5 | "
+              "hud: plates 1.5 | resources 1.5 | minimap 1.5 | selection 1.5 | buttons 1.5 | portrait 1.5 | card 1.5\n"
+              "game draw: terrain 1.5 | blit 1.5 | lights 1.5 | units 1.5 | fog 4.5 | stretch 1.5 | hud 13.5 | "
               "overlay 1.5 | sprites unlit 0, lit 0\n");
     // Origin (game area x, 0) and the view scale.
     ASSERT_FALSE(app.stub_calls.empty());
@@ -289,7 +292,8 @@ TEST(FrameProfile, AMatchFrameThroughDrawFramePrintsTheClassicLine) {
     testing::internal::CaptureStderr();
     s.app.draw_frame(fb);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "game draw: fog 1.5 | stretch 1.5 | hud 1.5 | overlay 1.5 | sprites unlit 0, lit 0\n");
+              "hud: plates 1.5 | resources 1.5 | minimap 1.5 | selection 1.5 | buttons 1.5 | portrait 1.5 | card 1.5\n"
+              "game draw: fog 1.5 | stretch 1.5 | hud 13.5 | overlay 1.5 | sprites unlit 0, lit 0\n");
 }
 
 TEST(FrameProfile, AClockGoingBackCountsZero) {
@@ -303,6 +307,7 @@ TEST(FrameProfile, AClockGoingBackCountsZero) {
     const std::vector<std::size_t> list = {0};
     EXPECT_EQ(composed(app, true, list),
               "hd units 1 (with parts 1), parts cost 0.0 ms\n"
+              "hud: plates 0.0 | resources 0.0 | minimap 0.0 | selection 0.0 | buttons 0.0 | portrait 0.0 | card 0.0\n"
               "game draw: terrain 0.0 | blit 0.0 | lights 0.0 | units 0.0 | fog 0.0 | stretch 0.0 | hud 0.0 | "
               "overlay 0.0 | sprites unlit 0, lit 0\n");
 }
@@ -402,6 +407,11 @@ TEST(FrameOverlays, CounterAndTurnLineStackAtTheirRows) {
         app.live_options.show_turn_rate = c.turn;
         app.fps = 59.5f;
         app.stub_calls.clear();
+        // The console's texts are the HUD's: only what follows the match frame counts here.
+        app.frame_probe = [&app](std::string_view phase) {
+            if (phase == "profile_line")
+                app.stub_calls.clear();
+        };
         Framebuffer fb(64, 36);
         app.draw(fb);
         EXPECT_EQ(calls_starting(app, "glue_text_face"), c.calls) << c.fps << c.turn;
@@ -409,8 +419,9 @@ TEST(FrameOverlays, CounterAndTurnLineStackAtTheirRows) {
     }
 }
 
-// A banner scene: a 1920 x 1440 window (one reference unit a pixel, game area at x 0) with the
-// text control of both banner dialogs at (100, 200) 400 wide, and text 10 units per byte.
+// A banner scene: a 1920 x 1440 window (one reference unit a pixel, game area at x 0, three pixels
+// a console unit) with the text control of both banner dialogs at (100, 200) 400 wide, so at
+// (300, 600) 1200 wide in the window, and text 10 units per byte.
 struct BannerScene {
     draw_scene::Scene s;
     BannerScene() {
@@ -432,6 +443,11 @@ struct BannerScene {
     }
     std::vector<std::string> draw() {
         s.app.stub_calls.clear();
+        // The console's texts are the HUD's: only what follows the match frame counts here.
+        s.app.frame_probe = [this](std::string_view phase) {
+            if (phase == "profile_line")
+                s.app.stub_calls.clear();
+        };
         Framebuffer fb(1920, 1440);
         s.app.draw(fb);
         std::vector<std::string> out;
@@ -473,9 +489,9 @@ TEST(EndBanner, VictoryAndDefeatDrawTheirDialogAndCentredMessage) {
         EXPECT_EQ(b.draw(), (std::vector<std::string>{
                                 dialog_call("wmission", victory_label),
                                 R"(glue_measure "Congratulations!" 1 47.4)",
-                                R"(glue_shadow_text "Congratulations!" true 0xDCDEF0 220 249)",
+                                R"(glue_shadow_text "Congratulations!" true 0xDCDEF0 820 649)",
                                 R"(glue_measure "You are victorious!" 1 47.4)",
-                                R"(glue_shadow_text "You are victorious!" true 0xDCDEF0 205 312)",
+                                R"(glue_shadow_text "You are victorious!" true 0xDCDEF0 805 712)",
                             }));
     }
     {
@@ -484,9 +500,9 @@ TEST(EndBanner, VictoryAndDefeatDrawTheirDialogAndCentredMessage) {
         EXPECT_EQ(b.draw(), (std::vector<std::string>{
                                 dialog_call("lmission", ok_label),
                                 R"(glue_measure "You failed to" 1 47.4)",
-                                R"(glue_shadow_text "You failed to" true 0xDCDEF0 235 249)",
+                                R"(glue_shadow_text "You failed to" true 0xDCDEF0 835 649)",
                                 R"(glue_measure "achieve victory!" 1 47.4)",
-                                R"(glue_shadow_text "achieve victory!" true 0xDCDEF0 220 312)",
+                                R"(glue_shadow_text "achieve victory!" true 0xDCDEF0 820 712)",
                             }));
     }
 }
@@ -523,8 +539,8 @@ TEST(EndBanner, AnObserverSeesWhichSideWon) {
     const auto calls = b.draw();
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], dialog_call("wmission", std::string{'o', '\x04', 'O', '\x01', 'K'}));
-    EXPECT_EQ(calls[2], R"(glue_shadow_text "The game is over!" true 0xDCDEF0 215 249)");
-    EXPECT_EQ(calls[4], R"(glue_shadow_text "Away Team wins!" true 0xDCDEF0 225 312)");
+    EXPECT_EQ(calls[2], R"(glue_shadow_text "The game is over!" true 0xDCDEF0 815 649)");
+    EXPECT_EQ(calls[4], R"(glue_shadow_text "Away Team wins!" true 0xDCDEF0 825 712)");
 }
 
 // ---- side bars ----

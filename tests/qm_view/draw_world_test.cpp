@@ -142,11 +142,10 @@ TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
     s.app.stub_calls.clear();
     s.app.draw_intro(fb);
     s.app.draw_briefing(fb);
-    s.app.draw_hud(fb);
     s.app.draw_overlay(fb);
     s.app.play_ack();
     s.app.play_selected();
-    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_briefing", "draw_hud", "draw_overlay",
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_briefing", "draw_overlay",
                                                           "play_ack", "play_selected"}));
 }
 
@@ -157,11 +156,19 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu);
     const Recorded r = run_frame(s.app, fb);
     EXPECT_EQ(r.phases, MATCH_PHASES);
-    ASSERT_EQ(r.calls.size(), 2u);
+    // The console draws its three counters through the glue text service; the overlay follows.
+    std::vector<std::string> painters;
+    std::size_t texts = 0;
+    for (const std::string& c : r.calls) {
+        if (c.starts_with("glue_text_face"))
+            ++texts;
+        else
+            painters.push_back(c);
+    }
+    EXPECT_EQ(texts, 3u);
+    EXPECT_EQ(painters, std::vector<std::string>{"draw_overlay"});
     // The frame's geometry gives a 64x36 window the smallest view, 320x180.
     EXPECT_EQ(s.app.view_size, (std::pair<std::int32_t, std::int32_t>{320, 180}));
-    EXPECT_EQ(r.calls[0], "draw_hud");
-    EXPECT_EQ(r.calls[1], "draw_overlay");
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);
     // The clear reached every pixel the scaled world buffer did not cover.
     EXPECT_EQ(std::count(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu), 0);

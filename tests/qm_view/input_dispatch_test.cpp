@@ -39,6 +39,8 @@ std::size_t count_starting(const std::vector<std::string>& list, std::string_vie
 App game_app() {
     App app = testing_app::bare_app();
     app.menu_shown = false;
+    // A 640 x 480 game area: console units are window pixels.
+    app.game_rect = {0, 0, 640, 480};
     return app;
 }
 
@@ -254,6 +256,7 @@ TEST(DispatchScore, ClickingTabFourActsAsUAndThePanelButtonAsEnter) {
     EXPECT_EQ(count_of(app.stub_calls, "result_key " + std::to_string(static_cast<int>(Key::T))), 1u);
 
     app.result_panel = true;
+    app.game_rect = {0, 0, 640, 480};  // the panels' dialogs at the console's own size
     add_layout(app, "wmission", layout_of({{5, {0, 0, 10, 10}}, {-2, {500, 500, 20, 20}}}));
     add_layout(app, "lmission", layout_of({{-2, {0, 0, 10, 10}}}));
     const auto enter = "result_key " + std::to_string(static_cast<int>(Key::Enter));
@@ -532,7 +535,7 @@ TEST(DispatchDialogs, ClickingASaveListRowSelectsItAndTakesItsName) {
     app.saves_dir = dir.path();
     EXPECT_EQ(app.save_names(), (std::vector<std::string>{"alpha", "beta"}));
     app.open_dialog = GameDialog::SaveGame;
-    app.game_rect = {0, 0, 960, 480};  // rows 16 px high
+    app.game_rect = {0, 0, 640, 480};  // rows 16 px high; console units are window pixels
     add_layout(app, "savegame", layout_of({{1, {10, 100, 300, 200}}}));
     FakeWindow w;
     w.mouse = {20.0f, 130.0f};  // row 1 covers 118 .. 133
@@ -555,7 +558,8 @@ TEST(DispatchDialogs, HelpListScrollsByKeysWheelAndItsEnds) {
     App app = game_app();
     app.open_dialog = GameDialog::KeystrokeHelp;
     app.game_rect = {0, 0, 1280, 960};  // 18 px from each end
-    add_layout(app, "help", layout_of({{1, {100, 100, 400, 300}}}));
+    // Twice the console units: the list covers (100, 100, 400, 300) of the window.
+    add_layout(app, "help", layout_of({{1, {50, 50, 200, 150}}}));
     FakeWindow w;
     w.press({Key::Down, Key::Up, Key::Down});
     app.dispatch_input(w);  // key-code order: Down, Down, Up

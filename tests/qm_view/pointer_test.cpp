@@ -217,13 +217,13 @@ TEST(PointerPad, SlowsOverAUnitAboveTheConsoleBand) {
 TEST(PointerPad, StaysInsideTheMinimapWhileHeldThere) {
     App app = mouse_app(false);
     app.menu_shown = false;
-    app.pointer = Point{50, 400};
+    app.pointer = Point{50, 600};
     app.pad_pointer_on_minimap = true;
     FakeWindow w;
     app.pad_step(w, pad_moving(500, 0), FRAME);
-    EXPECT_EQ(app.pointer, at(133, 400));  // (6, 348, 128, 128), hud_rect as given
+    EXPECT_EQ(app.pointer, at(200, 600));  // (6, 348, 128, 128) at 1280 x 720: (9, 522, 192, 192)
     app.pad_step(w, pad_moving(-500, -500), FRAME);
-    EXPECT_EQ(app.pointer, at(6, 348));
+    EXPECT_EQ(app.pointer, at(9, 522));
 
     vornakel::UiDialog layout;
     layout.controls.resize(2);
@@ -232,11 +232,11 @@ TEST(PointerPad, StaysInsideTheMinimapWhileHeldThere) {
     app.console_art.emplace();
     app.console_art->layouts.emplace("minimap", layout);
     app.pad_step(w, pad_moving(500, 500), FRAME);
-    EXPECT_EQ(app.pointer, at(29, 309));
+    EXPECT_EQ(app.pointer, at(44, 464));  // (30, 450, 15, 15)
 
     app.pad_pointer_on_minimap = false;
     app.pad_step(w, pad_moving(500, 500), FRAME);
-    EXPECT_EQ(app.pointer, at(529, 719));
+    EXPECT_EQ(app.pointer, at(544, 719));
 }
 
 TEST(PointerPad, ARadialMenuKeepsThePointerStill) {

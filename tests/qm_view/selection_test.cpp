@@ -328,7 +328,6 @@ TEST(Camera, MinimapJumps) {
     s->camera = {500, 500};
     s->jump_camera_to_minimap(6, 348);  // top-left pixel: tile (0, 0), centre (16, 16)
     EXPECT_EQ(s->camera, Pt(0, 0));
-    EXPECT_TRUE(s.called("hud_rect minimap"));
     s->view_size = {16, 16};
     s->jump_camera_to_minimap(6, 348);
     EXPECT_EQ(s->camera, Pt(8, 8));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/rng.hpp"
 #include "ui.hpp"
 
@@ -152,6 +154,18 @@ TEST(LayerCache, ApplyMatchesDrawingTheLayer) {
         }
     EXPECT_EQ(cached.pixels[21 * 64 + 21], 0xFF8800u);
     EXPECT_EQ(cached.pixels[0], base.pixels[0]);
+
+    // Row ranges cover exactly their rows: bands in any split give the whole apply.
+    for (const std::int64_t cut : {-5, 0, 10, 11, 25, 39, 40, 48, 60}) {
+        Framebuffer banded = base;
+        cache.apply_rows(banded, std::numeric_limits<std::int64_t>::min(), cut);
+        const Framebuffer top = banded;
+        for (std::size_t i = 0; i < base.pixels.size(); ++i)
+            ASSERT_EQ(top.pixels[i], static_cast<std::int64_t>(i / 64) < cut ? cached.pixels[i] : base.pixels[i])
+                << cut << " " << i;
+        cache.apply_rows(banded, cut, 48);
+        EXPECT_EQ(banded.pixels, cached.pixels) << cut;
+    }
 }
 
 }  // namespace

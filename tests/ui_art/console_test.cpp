@@ -41,6 +41,19 @@ TEST(ConsoleArt, SilverSkinTrimsAndKeepsRace) {
     EXPECT_EQ(own->console_left.pixels, margined());
 }
 
+TEST(ConsoleArt, EveryLoadHasItsOwnSerialAndACopyKeepsIt) {
+    fixtures::TempDir dir;
+    write_margined_plates(dir, "game/consoles/vare");
+    const auto first = ConsoleArt::load(dir.path(), 0, 0, 0);
+    const auto again = ConsoleArt::load(dir.path(), 0, 0, 0);
+    ASSERT_TRUE(first && again);
+    EXPECT_NE(first->serial, 0u);
+    EXPECT_GT(again->serial, first->serial);
+    const ConsoleArt copy = *again;
+    EXPECT_EQ(copy.serial, again->serial);
+    EXPECT_EQ(ConsoleArt{}.serial, 0u);
+}
+
 TEST(ConsoleArt, ConsoleFolderByRaceAndSkin) {
     const struct {
         const char* folder;

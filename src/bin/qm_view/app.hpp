@@ -36,6 +36,7 @@
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
+#include "hud.hpp"
 #include "input_dispatch.hpp"
 #include "lan_host.hpp"
 #include "lan_ui.hpp"
@@ -1027,6 +1028,15 @@ struct App {
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);
     vornakel::ui::Rect menu_button_rect();
+    // The minimap terrain button in window pixels: control 2 of "minimap", else `fallback`.
+    vornakel::ui::Rect hud_control(vornakel::ui::Rect fallback);
+    // A console element in window pixels: the first control with `id` of `layout`, else
+    // `fallback`, placed by hud_rect.
+    vornakel::ui::Rect hud_element(std::string_view layout, std::uint32_t id, vornakel::ui::Rect fallback);
+    // The low-APM alert has sounded and APM has not yet come back to the threshold.
+    bool apm_alerted = false;
+    // Told every text the HUD draws, before it is drawn.
+    std::function<void(const HudText&)> hud_text_probe;
     void result_key(panewick::Key key);
 
     // --- pointer (pointer.cpp) ---

@@ -17,8 +17,6 @@ void App::draw_intro(vornakel::Framebuffer&) { note_call("draw_intro"); }
 
 void App::draw_briefing(vornakel::Framebuffer&) { note_call("draw_briefing"); }
 
-void App::draw_hud(vornakel::Framebuffer&) { note_call("draw_hud"); }
-
 void App::draw_overlay(vornakel::Framebuffer&) { note_call("draw_overlay"); }
 
 void App::play_ack() { note_call("play_ack"); }
@@ -35,14 +33,5 @@ void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vorna
 std::optional<std::uint16_t> App::first_frame_of(std::uint16_t, std::size_t) { return std::nullopt; }
 
 std::vector<MirroredEffect> App::mirrored_effects() { return {}; }
-
-vornakel::ui::Rect App::menu_button_rect() {
-    // The console's menu button; its own drawing comes with the console.
-    vornakel::ui::Rect r{416, 388, 64, 20};
-    if (const vornakel::UiDialog* layout = console_art ? console_art->layout("stat_f10") : nullptr)
-        if (const vornakel::UiControl* c = dispatch::control_with_id(*layout, 1))
-            r = {c->abs_rect.x, c->abs_rect.y, c->abs_rect.w, c->abs_rect.h};
-    return hud_rect("stat_f10", r);
-}
 
 }  // namespace qm_view
