@@ -687,22 +687,30 @@ TEST(MovementPlan, UnitsInOneCellShareAPlan) {
         std::size_t unit;
         path::PathRequest q;
         bool lift;  // lift the hall (or land it) first
+        std::int32_t shift;  // move the hall right by this many pixels first
         bool searched;
         const char* what;
     } const steps[] = {
-        {0, base, false, true, "the first plan"},
-        {1, moved(3, 2, 0, 0), false, false, "another unit in the start cell"},
-        {2, moved(7, 7, 3, 5), false, false, "another unit, its own goal point in the goal cell"},
-        {3, moved(8, 0, 0, 0), false, true, "a start in the next cell"},
-        {4, moved(0, 0, 0, 8), false, true, "a goal in the next cell"},
-        {5, moved(0, 0, 0, 0, 5), false, true, "another clearance box"},
-        {6, moved(1, 1, 1, 1), true, true, "the blockers changed"},
-        {7, moved(2, 2, 2, 2), false, false, "shared again under the new blockers"},
-        {0, moved(4, 4, 0, 0), false, false, "a unit with a plan of its own for other cells"},
+        {0, base, false, 0, true, "the first plan"},
+        {1, moved(3, 2, 0, 0), false, 0, false, "another unit in the start cell"},
+        {2, moved(7, 7, 3, 5), false, 0, false, "another unit, its own goal point in the goal cell"},
+        {3, moved(8, 0, 0, 0), false, 0, true, "a start in the next cell"},
+        {4, moved(0, 0, 0, 8), false, 0, true, "a goal in the next cell"},
+        {5, moved(0, 0, 0, 0, 5), false, 0, true, "another clearance box"},
+        {6, moved(1, 1, 1, 1), true, 0, true, "a blocker fewer"},
+        {7, moved(1, 1, 1, 1), true, 0, true, "a blocker more"},
+        {1, moved(1, 1, 1, 1), false, 16, true, "a blocker moved, as many as before"},
+        {2, moved(2, 2, 2, 2), false, 0, false, "shared again under the new blockers"},
+        {0, moved(4, 4, 0, 0), false, 0, false, "a unit with a plan of its own for other cells"},
     };
     for (const Step& s : steps) {
         if (s.lift) w.units[hall].lifted = !w.units[hall].lifted;
+        w.units[hall].x += fx(s.shift);
+        const std::size_t boxes = w.path_blockers.size();
         w.collect_path_blockers();
+        if (s.shift != 0) {
+            ASSERT_EQ(w.path_blockers.size(), boxes) << s.what;
+        }
         const std::uint64_t before = w.path_work.memo.searches;
         const bool found = w.plan_path(s.unit, s.q);
         EXPECT_EQ(w.path_work.memo.searches - before, s.searched ? 1u : 0u) << s.what;
