@@ -89,6 +89,14 @@ void run(benchmark::State& state, int players, const std::string& source) {
 }
 
 void BM_EightSpinningTrees(benchmark::State& state) { run(state, 8, spinning_tree()); }
+
+// The worst request load a script can make: two players, each with a full 256-thread tree whose
+// threads all ask for the same building, tech and upgrade in every loop.
+std::string requesting_tree() {
+    return "top:\nRequestBuild 1 111 0\nRequestTech 1 0\nRequestUpgrade 1 3 0\n"
+           "Fork top\nFork next\nnext:\nFork top2\ntop2:\nGoto top\n";
+}
+void BM_FullRequestingTrees(benchmark::State& state) { run(state, 2, requesting_tree()); }
 void BM_TypicalCampaign(benchmark::State& state) { run(state, 2, CAMPAIGN); }
 
 // A loop of cheap mixed opcodes (jumps, flags, counts, the thread generator), one thread, 128
@@ -141,6 +149,7 @@ void BM_WanderIdleThousandUnits(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EightSpinningTrees)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRequestingTrees)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixedInterpreterLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WanderIdleThousandUnits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypicalCampaign)->Unit(benchmark::kMicrosecond);

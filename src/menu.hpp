@@ -29,6 +29,7 @@ namespace vornakel::menu {
 
 enum class OptionsTab : std::uint8_t { Speed = 0, Sound = 1, Video = 2, Game = 3, Network = 4 };
 enum class HotkeyRace : std::uint8_t { Veveda = 0, Vedadod = 1, Vare = 2 };
+enum class OptionsDrop : std::uint8_t { DisplayMode = 0, Language = 1 };
 
 std::string_view name_of(OptionsTab tab);
 std::string_view name_of(HotkeyRace race);

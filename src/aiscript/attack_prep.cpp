@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/memo.hpp"
 #include "aiscript/queries.hpp"
 #include "sim/world.hpp"
 
@@ -155,7 +156,7 @@ void CampaignAi::launch_attack(World& world, std::optional<Point> target, bool q
                                           : persistent   ? COOLDOWN_PERSISTENT
                                                          : COOLDOWN_DEFAULT);
     short_cooldown = false;
-    for (const std::uint32_t id : units) (void)world.issue(id, Order::AttackMove{point});
+    for (const std::uint32_t id : units) (void)noted(world.issue(id, Order::AttackMove{point}));
 }
 
 void CampaignAi::gather_party(World& world, std::optional<Point> target) {
@@ -176,7 +177,7 @@ void CampaignAi::gather_party(World& world, std::optional<Point> target) {
     const Point rally = rally_between(*hall, *aim);
     for (const std::uint32_t id : party(world.units, rally)) {
         const SimUnit* u = world.unit(id);
-        if (u && u->order.is<Order::Idle>()) (void)world.issue(id, Order::AttackMove{rally});
+        if (u && u->order.is<Order::Idle>()) (void)noted(world.issue(id, Order::AttackMove{rally}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "aiscript/memo.hpp"
 #include "aiscript/unit_view.hpp"
 #include "sim/world.hpp"
 
@@ -46,6 +47,7 @@ void CampaignAi::spawn_thread(std::uint16_t label) {
 
 void CampaignAi::update(sim::World& world, std::optional<sim::Point> target) {
     const UnitViewScope view(world, player);
+    const ActionMemoScope memo;
     std::size_t threads = tree_size();
     update_in(world, target, threads);
 }

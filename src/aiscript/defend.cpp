@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/memo.hpp"
 #include "aiscript/queries.hpp"
 #include "sim/world.hpp"
 
@@ -47,7 +48,7 @@ void CampaignAi::answer_attack(World& world) {
             for (const SimUnit& d : world.units)
                 if (own(d, player) && d.unit_type == entry->unit_type && d.order.is<Order::Idle>()) idle.push_back(d.id);
             const std::uint32_t attacker = u.id;
-            for (const std::uint32_t id : idle) (void)world.issue(id, Order::AttackUnit{attacker});
+            for (const std::uint32_t id : idle) (void)noted(world.issue(id, Order::AttackUnit{attacker}));
         }
         return;  // one attacker per pass
     }
@@ -78,7 +79,7 @@ void CampaignAi::enter_bunker(World& world) {
     }
     std::ranges::sort(candidates);
     for (std::size_t k = 0; k < candidates.size() && k < seats; ++k)
-        (void)world.issue(candidates[k].second, Order::EnterTransport{bunker_id});
+        (void)noted(world.issue(candidates[k].second, Order::EnterTransport{bunker_id}));
 }
 
 std::optional<std::uint32_t> CampaignAi::nearest_transport(std::uint8_t player, const World& world) {

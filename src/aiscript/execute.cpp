@@ -6,6 +6,7 @@
 #include <set>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/memo.hpp"
 #include "aiscript/queries.hpp"
 #include "aiscript/unit_view.hpp"
 #include "path.hpp"
@@ -199,7 +200,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
                 if (const auto e = nearest_enemy_unit(player, world)) {
                     const Point p{sim::fixed_to_px(e->x), sim::fixed_to_px(e->y)};
                     for (const std::uint32_t id : own_ids(world, player, [](const SimUnit&) { return true; }))
-                        (void)world.issue(id, Order::AttackMove{p});
+                        (void)noted(world.issue(id, Order::AttackMove{p}));
                 }
             } else {
                 launch_attack(world, target, false);
@@ -226,7 +227,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
         case 0x26: {  // SendDarkAdepts
             const Point c = location_center(world.units);
             for (const std::uint32_t id : own_ids(world, player, [](const SimUnit& u) { return u.unit_type == DARK_ADEPT; }))
-                (void)world.issue(id, Order::Move{c});
+                (void)noted(world.issue(id, Order::Move{c}));
             return next();
         }
         case 0x29:  // FillBunkers
@@ -381,7 +382,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
         case 0x51:  // PatrolGuardPoint
             if (guard_point)
                 for (const std::uint32_t id : military_ids(world))
-                    (void)world.issue(id, Order::Patrol{*guard_point, *guard_point, true});
+                    (void)noted(world.issue(id, Order::Patrol{*guard_point, *guard_point, true}));
             return next();
         case 0x52:  // TopUpResources
             top_up_resources(world);
@@ -393,7 +394,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
             });
             const auto len = static_cast<std::int64_t>(ids.size());
             const std::int64_t k = std::min(std::max({len - ins.u8(0), std::int64_t{ins.u8(1)}, std::int64_t{0}}), len);
-            for (std::int64_t i = 0; i < k; ++i) (void)world.issue(ids[static_cast<std::size_t>(i)], Order::AttackMove{*target});
+            for (std::int64_t i = 0; i < k; ++i) (void)noted(world.issue(ids[static_cast<std::size_t>(i)], Order::AttackMove{*target}));
             return next();
         }
         case 0x54:  // JumpIfShort
@@ -404,7 +405,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
             if (const auto b = nearest_transport(player, world)) {
                 auto ids = own_ids(world, player, [&](const SimUnit& u) { return u.id != *b && !is_building(world, u.unit_type); });
                 if (ids.size() > BOARD_CAP) ids.resize(BOARD_CAP);
-                for (const std::uint32_t id : ids) (void)world.issue(id, Order::EnterTransport{*b});
+                for (const std::uint32_t id : ids) (void)noted(world.issue(id, Order::EnterTransport{*b}));
             }
             return next();
         case 0x56:  // UnloadAll
@@ -412,13 +413,13 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
                      const UnitType* r = world.unit_type_record(u.unit_type);
                      return r && r->space_provided > 0;
                  })) {
-                (void)world.issue(id, Order::Unload{});
+                (void)noted(world.issue(id, Order::Unload{}));
             }
             return next();
         case 0x59:  // NukeLocation
             if (const SimUnit* g = first_of_type(world, player, GHOST)) {
                 const Point c = location_center(world.units);
-                (void)world.launch_nuke(g->id, c.x, c.y);
+                (void)noted(world.launch_nuke(g->id, c.x, c.y));
             }
             return next();
         case 0x5b: {  // MarkDeadEnds
@@ -495,7 +496,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
             for (const std::uint32_t id : own_ids(world, player, [&](const SimUnit& u) {
                      return u.unit_type == (web ? CORSAIR : ARBITER);
                  })) {
-                (void)world.cast(id, web ? sim::Spell::DisruptionWeb : sim::Spell::Recall, sim::SpellTarget::point(c.x, c.y));
+                (void)noted(world.cast(id, web ? sim::Spell::DisruptionWeb : sim::Spell::Recall, sim::SpellTarget::point(c.x, c.y)));
             }
             return next();
         }
@@ -509,7 +510,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
             spawn_unit(world, ins.u16(0), ins.u16(1), ins.u16(2));
             return next();
         case 0x6d:  // NukePoint
-            if (const SimUnit* g = first_of_type(world, player, GHOST)) (void)world.launch_nuke(g->id, ins.u16(0), ins.u16(1));
+            if (const SimUnit* g = first_of_type(world, player, GHOST)) (void)noted(world.launch_nuke(g->id, ins.u16(0), ins.u16(1)));
             return next();
         case 0x6e:  // AlertAllies
             if (valid_player && player < world.player_regions.size()) {
@@ -534,13 +535,13 @@ void CampaignAi::top_up_resources(World& world) {
     // Granted through recorded cheat actions, so replays and loaded saves grant alike.
     const bool minerals = world.players[player].minerals < TOP_UP_BELOW;
     const bool gas = world.players[player].gas < TOP_UP_BELOW;
-    for (int k = 0; minerals && k < TOP_UP_ACTS; ++k) (void)replay::apply_act(world, sim::RecAct::Cheat{player, CHEAT_MINERALS});
-    for (int k = 0; gas && k < TOP_UP_ACTS; ++k) (void)replay::apply_act(world, sim::RecAct::Cheat{player, CHEAT_GAS});
+    for (int k = 0; minerals && k < TOP_UP_ACTS; ++k) (void)noted(replay::apply_act(world, sim::RecAct::Cheat{player, CHEAT_MINERALS}));
+    for (int k = 0; gas && k < TOP_UP_ACTS; ++k) (void)noted(replay::apply_act(world, sim::RecAct::Cheat{player, CHEAT_GAS}));
 }
 
 void CampaignAi::spawn_unit(World& world, std::uint16_t unit_type, std::int32_t x, std::int32_t y) {
     if (player >= world.players.size() || !world.unit_type_record(unit_type)) return;
-    (void)replay::apply_act(world, sim::RecAct::AiSpawn{player, unit_type, x, y});
+    (void)noted(replay::apply_act(world, sim::RecAct::AiSpawn{player, unit_type, x, y}));
 }
 
 void CampaignAi::wander_idle(World& world) {
@@ -550,7 +551,7 @@ void CampaignAi::wander_idle(World& world) {
     for (const std::uint32_t id : own_ids(world, player, [](const SimUnit& u) { return u.order.is<Order::Idle>(); })) {
         const auto x = static_cast<std::int32_t>((next_random() >> 32) % static_cast<std::uint64_t>(w));
         const auto y = static_cast<std::int32_t>((next_random() >> 32) % static_cast<std::uint64_t>(h));
-        (void)world.issue(id, Order::Move{{x, y}});
+        (void)noted(world.issue(id, Order::Move{{x, y}}));
     }
 }
 

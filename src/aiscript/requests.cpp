@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "aiscript/campaign_ai.hpp"
+#include "aiscript/memo.hpp"
 #include "aiscript/queries.hpp"
 #include "aiscript/unit_view.hpp"
 #include "sim/production.hpp"
@@ -83,24 +84,40 @@ bool research_needed(const sim::Player& p, const Research& r) {
     return p.upgrade_levels[r.id] < r.level;
 }
 
+std::uint16_t cap_of(const std::map<std::uint16_t, std::uint8_t>& caps, std::uint16_t type) {
+    const auto it = caps.find(type);
+    return it == caps.end() ? 256 : it->second;
+}
+
+// The bodies of the attempts the update's memo answers when it can.
+bool train_now(CampaignAi& t, World& world, std::uint16_t unit_type);
+bool train_or_morph_now(CampaignAi& t, World& world, std::uint16_t unit_type);
+bool build_now(std::uint8_t player, World& world, std::uint16_t unit_type);
+void supply_now(CampaignAi& t, World& world);
+void mining_now(const CampaignAi& t, World& world);
+
 }  // namespace
 
 std::int32_t count_of(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type);
-        return false;
+    return counted(memo_key(MemoKind::CountOf, player, type), [&] {
+        std::int32_t n = 0;
+        any_own(w, player, [&](const SimUnit& u) {
+            n += of_type(u, type);
+            return false;
+        });
+        return n;
     });
-    return n;
 }
 
 std::int32_t have(const World& w, std::uint8_t player, std::uint16_t type) {
-    std::int32_t n = 0;
-    any_own(w, player, [&](const SimUnit& u) {
-        n += of_type(u, type) + queued(u, type);
-        return false;
+    return counted(memo_key(MemoKind::Have, player, type), [&] {
+        std::int32_t n = 0;
+        any_own(w, player, [&](const SimUnit& u) {
+            n += of_type(u, type) + queued(u, type);
+            return false;
+        });
+        return n;
     });
-    return n;
 }
 
 bool is_building(const World& w, std::uint16_t type) {
@@ -148,34 +165,58 @@ std::uint16_t CampaignAi::town_hall_type(std::uint8_t player, std::span<const si
 
 bool CampaignAi::try_train(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::Train, player, unit_type, cap_of(max_counts, unit_type)),
+                      [&] { return train_now(*this, world, unit_type); });
+}
+
+namespace {
+
+bool train_now(CampaignAi& t, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
-    if (!world.has_requirements(player, unit_type)) return false;
-    if (!affordable(world, player, unit_type)) return false;
-    if (const auto it = max_counts.find(unit_type);
-        it != max_counts.end() && count_of(world, player, unit_type) >= it->second) {
+    if (!world.has_requirements(t.player, unit_type)) return false;
+    if (!affordable(world, t.player, unit_type)) return false;
+    if (const auto it = t.max_counts.find(unit_type);
+        it != t.max_counts.end() && count_of(world, t.player, unit_type) >= it->second) {
         return true;
     }
-    const SimUnit* producer = first_own(world, player, [&](const SimUnit& u) {
+    const SimUnit* producer = first_own(world, t.player, [&](const SimUnit& u) {
         return u.unit_type == info->producer && u.completed;
     });
-    return producer && world.train(producer->id, unit_type).has_value();
+    return producer && noted(world.train(producer->id, unit_type)).has_value();
 }
+
+}  // namespace
 
 bool CampaignAi::try_train_or_morph(World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::TrainOrMorph, player, unit_type, cap_of(max_counts, unit_type)),
+                      [&] { return train_or_morph_now(*this, world, unit_type); });
+}
+
+namespace {
+
+bool train_or_morph_now(CampaignAi& t, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!is_building(world, unit_type) && (!info || info->producer != LARVA))
-        return try_train(world, unit_type);
+        return t.try_train(world, unit_type);
     if (const SimUnit* larva =
-            first_own(world, player, [](const SimUnit& u) { return u.unit_type == LARVA; })) {
-        return world.morph(larva->id, unit_type).has_value();
+            first_own(world, t.player, [](const SimUnit& u) { return u.unit_type == LARVA; })) {
+        return noted(world.morph(larva->id, unit_type)).has_value();
     }
-    return try_train(world, unit_type);
+    return t.try_train(world, unit_type);
 }
+
+}  // namespace
 
 bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit_type) {
     if (player >= world.players.size()) return false;
+    return remembered(memo_key(MemoKind::Build, player, unit_type), [&] { return build_now(player, world, unit_type); });
+}
+
+namespace {
+
+bool build_now(std::uint8_t player, World& world, std::uint16_t unit_type) {
     const auto info = tech::build_info(unit_type);
     if (!info) return true;
     if (!world.has_requirements(player, unit_type)) return false;
@@ -188,13 +229,13 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
         if (const SimUnit* p = first_own(world, player, [&](const SimUnit& u) {
                 return u.unit_type == *parent && u.completed && !u.addon;
             })) {
-            return world.build_addon(p->id, unit_type).has_value();
+            return noted(world.build_addon(p->id, unit_type)).has_value();
         }
     } else if (const auto source = sim::building_morph_source(unit_type)) {
         if (const SimUnit* s = first_own(world, player, [&](const SimUnit& u) {
                 return u.unit_type == *source && u.completed;
             })) {
-            return world.morph_building(s->id, unit_type).has_value();
+            return noted(world.morph_building(s->id, unit_type)).has_value();
         }
     }
     if (first_own(world, player, [&](const SimUnit& u) {
@@ -223,17 +264,28 @@ bool CampaignAi::try_build(std::uint8_t player, World& world, std::uint16_t unit
     const std::uint32_t builder_id = builder->id;
     const auto spot = world.find_build_spot(player, unit_type, sim::fixed_to_px(hall->x),
                                             sim::fixed_to_px(hall->y));
-    return spot && world.issue(builder_id, Order::Build{unit_type, *spot}).has_value();
+    return spot && noted(world.issue(builder_id, Order::Build{unit_type, *spot})).has_value();
 }
+
+}  // namespace
 
 void CampaignAi::maintain_supply(World& world) {
     if (player >= world.players.size()) return;
-    const sim::Player& p = world.players[player];
-    const std::int32_t used = world.supply_used(player);
+    (void)remembered(memo_key(MemoKind::Supply, player, 0, cap_of(max_counts, OVERLORD)), [&] {
+        supply_now(*this, world);
+        return false;
+    });
+}
+
+namespace {
+
+void supply_now(CampaignAi& t, World& world) {
+    const sim::Player& p = world.players[t.player];
+    const std::int32_t used = world.supply_used(t.player);
     std::int32_t provided = SUPPLY_MAX;
     if (!p.cheat_unlimited_supply) {
         provided = 0;
-        any_own(world, player, [&](const SimUnit& u) {
+        any_own(world, t.player, [&](const SimUnit& u) {
             const UnitType* r = u.completed ? world.unit_type_record(u.unit_type) : nullptr;
             if (r) provided = std::min(provided + r->supply_provided, SUPPLY_MAX);
             return false;
@@ -241,12 +293,14 @@ void CampaignAi::maintain_supply(World& world) {
     }
     if (provided - used > SUPPLY_SLACK) return;
     switch (p.race) {
-        case Race::Vare: (void)try_train_or_morph(world, OVERLORD); break;
-        case Race::Veveda: (void)try_build(player, world, DEPOT); break;
-        case Race::Vedadod: (void)try_build(player, world, PYLON); break;
+        case Race::Vare: (void)t.try_train_or_morph(world, OVERLORD); break;
+        case Race::Veveda: (void)CampaignAi::try_build(t.player, world, DEPOT); break;
+        case Race::Vedadod: (void)CampaignAi::try_build(t.player, world, PYLON); break;
         default: break;
     }
 }
+
+}  // namespace
 
 void CampaignAi::worker_upkeep(World& world) {
     if (player >= world.players.size()) return;
@@ -261,9 +315,19 @@ void CampaignAi::worker_upkeep(World& world) {
 
 void CampaignAi::keep_workers_mining(World& world) {
     if (player >= world.players.size()) return;
-    const auto w = worker_type(world.players[player].race);
+    // Reads nothing of the thread but its player.
+    (void)remembered(memo_key(MemoKind::Mining, player, 0), [&] {
+        mining_now(*this, world);
+        return false;
+    });
+}
+
+namespace {
+
+void mining_now(const CampaignAi& t, World& world) {
+    const auto w = worker_type(world.players[t.player].race);
     if (!w) return;
-    const SimUnit* gas = first_own(world, player, [](const SimUnit& u) {
+    const SimUnit* gas = first_own(world, t.player, [](const SimUnit& u) {
         return u.completed && sim::is_gas_building(u.unit_type) && u.resource_amount > 0;
     });
     const std::uint32_t gas_id = gas ? gas->id : 0;
@@ -274,7 +338,7 @@ void CampaignAi::keep_workers_mining(World& world) {
     };
     std::vector<Candidate> candidates;
     std::size_t assigned = 0;
-    any_own(world, player, [&](const SimUnit& u) {
+    any_own(world, t.player, [&](const SimUnit& u) {
         if (u.unit_type != *w) return false;
         const bool on_gas = gas && u.last_resource == gas_id;
         if (gas && (u.carried_kind == GAS_CARGO || on_gas || u.order == Order{Order::Gather{gas_id}}))
@@ -287,7 +351,7 @@ void CampaignAi::keep_workers_mining(World& world) {
     });
     if (gas && assigned < GAS_WORKERS) {
         const std::size_t n = std::min(GAS_WORKERS - assigned, candidates.size());
-        for (std::size_t k = 0; k < n; ++k) (void)world.issue(candidates[k].id, Order::Gather{gas_id});
+        for (std::size_t k = 0; k < n; ++k) (void)noted(world.issue(candidates[k].id, Order::Gather{gas_id}));
     }
     for (const Candidate& c : candidates) {
         if (c.busy) break;
@@ -295,7 +359,7 @@ void CampaignAi::keep_workers_mining(World& world) {
         if (!worker || !worker->order.is<Order::Idle>()) continue;
         const SimUnit* field = nullptr;
         std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-        each_resource(world, player, [&](const SimUnit& f) {
+        each_resource(world, t.player, [&](const SimUnit& f) {
             if (f.resource_amount <= 0) return;
             const std::uint64_t d = distance_sq(f, *worker);
             if (!field || d < best) {
@@ -303,9 +367,11 @@ void CampaignAi::keep_workers_mining(World& world) {
                 best = d;
             }
         });
-        if (field) (void)world.issue(c.id, Order::Gather{field->id});
+        if (field) (void)noted(world.issue(c.id, Order::Gather{field->id}));
     }
 }
+
+}  // namespace
 
 void CampaignAi::army_top_up(World& world) {
     if (!army_topup || player >= world.players.size()) return;
@@ -343,12 +409,15 @@ void CampaignAi::request_build(World& world, const AiInstruction& ins) {
 }
 
 void CampaignAi::fill_build_request(World& world, std::uint16_t unit_type, std::uint8_t count) {
-    if (player >= world.players.size()) return;
-    std::int32_t had = 0;
-    any_own(world, player, [&](const SimUnit& u) {
-        const auto* b = u.order.get<Order::Build>();
-        had += of_type(u, unit_type) + queued(u, unit_type) + (b && b->unit_type == unit_type);
-        return false;
+    if (player >= world.players.size() || attempts_spent()) return;
+    const std::int32_t had = counted(memo_key(MemoKind::Had, player, unit_type), [&] {
+        std::int32_t n = 0;
+        any_own(world, player, [&](const SimUnit& u) {
+            const auto* b = u.order.get<Order::Build>();
+            n += of_type(u, unit_type) + queued(u, unit_type) + (b && b->unit_type == unit_type);
+            return false;
+        });
+        return n;
     });
     if (had >= count) return;
     if (is_building(world, unit_type)) {
@@ -383,24 +452,21 @@ void CampaignAi::try_pending_research(World& world) {
     for (const Research& r : list) {
         const sim::Player& p = world.players[player];
         if (!research_needed(p, r)) continue;
-        const auto buildings = r.is_tech ? tech::research_buildings(r.id) : tech::upgrade_buildings(r.id);
-        const SimUnit* at = first_own(world, player, [&](const SimUnit& u) {
-            return u.completed && std::ranges::find(buildings, u.unit_type) != buildings.end();
-        });
-        if (!at) {
-            kept.push_back(r);
-            continue;
-        }
-        if (!r.is_tech) {
-            const std::uint8_t level = r.id < sim::UPGRADE_COUNT ? p.upgrade_levels[r.id] : 0;
-            const auto extra = level >= 1 ? tech::upgrade_extra_building(r.id, level) : std::nullopt;
-            if (extra && !first_own(world, player, [&](const SimUnit& u) { return u.unit_type == *extra; })) {
-                kept.push_back(r);
-                continue;
+        const std::uint32_t what = std::uint32_t{r.is_tech} << 16 | std::uint32_t{r.id} << 8 | r.level;
+        const bool started = remembered(memo_key(MemoKind::Research, player, what), [&] {
+            const auto buildings = r.is_tech ? tech::research_buildings(r.id) : tech::upgrade_buildings(r.id);
+            const SimUnit* at = first_own(world, player, [&](const SimUnit& u) {
+                return u.completed && std::ranges::find(buildings, u.unit_type) != buildings.end();
+            });
+            if (!at) return false;
+            if (!r.is_tech) {
+                const std::uint8_t level = r.id < sim::UPGRADE_COUNT ? p.upgrade_levels[r.id] : 0;
+                const auto extra = level >= 1 ? tech::upgrade_extra_building(r.id, level) : std::nullopt;
+                if (extra && !first_own(world, player, [&](const SimUnit& u) { return u.unit_type == *extra; }))
+                    return false;
             }
-        }
-        const bool started = r.is_tech ? world.research(at->id, r.id).has_value()
-                                       : world.upgrade(at->id, r.id).has_value();
+            return (r.is_tech ? noted(world.research(at->id, r.id)) : noted(world.upgrade(at->id, r.id))).has_value();
+        });
         if (!started) kept.push_back(r);
     }
     // Nothing above adds to the list, but keep anything that did arrive behind the kept ones.

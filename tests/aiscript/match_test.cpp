@@ -10,6 +10,7 @@
 
 #include "ai.hpp"
 #include "aiscript/kit.hpp"
+#include "aiscript/memo.hpp"
 #include "replay.hpp"
 #include "sim/world.hpp"
 
@@ -74,13 +75,56 @@ wander:
     Goto wander
 )";
 
+// Threads that ask for the same things over and over, and change the World between: children
+// with build, train, research and defence requests, spawns and grants.
+constexpr const char* REQUESTING = R"(
+    EnableTown
+    SupplyUpkeepOn
+    SetWorkerCap 14
+    ArmyOn
+    RequestBuild 1 111 0
+    RequestBuild 2 109 0
+    RequestTech 1 0
+    RequestUpgrade 1 3 0
+    StockDefender0 3 0
+    Fork a
+    Fork b
+    Fork c
+loop:
+    TopUpResources
+    TrainOne 0
+    Wait 30
+    Goto loop
+a:
+    RequestBuild 4 0 0
+    RequestBuild 1 112 0
+    RequestUpgrade 2 3 0
+    Wait 100
+    Goto a
+b:
+    RequestBuild 3 0 0
+    RequestBuild 1 111 0
+    JumpRandom 200 b2
+    SpawnUnit 7 500 1000
+b2:
+    Wait 50
+    Goto b
+c:
+    RequestBuild 6 7 0
+    RequestTech 1 0
+    StockDefender0 5 0
+    TrainOne 7
+    Wait 24
+    Goto c
+)";
+
 struct MatchRun {
     std::vector<std::uint64_t> hashes;  // every 1000th tick and the end
     std::vector<std::uint64_t> replayed_hashes;
     std::vector<sim::ActEntry> log;
 };
 
-MatchRun run_match(std::uint64_t ticks, bool replay_alongside) {
+MatchRun run_match(std::uint64_t ticks, bool replay_alongside, const char* script = SCRIPT) {
     MatchRun r;
     World w = match_world();
     std::optional<World> replayed;
@@ -89,7 +133,7 @@ MatchRun run_match(std::uint64_t ticks, bool replay_alongside) {
         replayed->act_log.reset();
     }
     std::vector<CampaignAi> scripts;
-    scripts.emplace_back(0, fixtures::assemble_ai_script(SCRIPT));
+    scripts.emplace_back(0, fixtures::assemble_ai_script(script));
     ai::ScriptRequestReader requests;
     ai::MatchScripts match{scripts, requests};
     std::vector<ai::SimpleAi> simple{ai::SimpleAi(1)};
@@ -131,6 +175,32 @@ TEST(AiScriptMatch, TwoRunsAgreeAndTheActLogAloneReplaysThem) {
     EXPECT_GT(grants, 0u);
     EXPECT_GT(attack_moves, 0u);
     EXPECT_GT(moves, 0u);
+}
+
+// What the threads learn of the World during an update is kept only while nothing changes it:
+// the same match played with every count and attempt made afresh gives the same commands and
+// the same states.
+TEST(AiScriptMatch, TheUpdateMemoChangesNoResult) {
+    constexpr std::uint64_t TICKS = 4000;
+    for (const char* script : {SCRIPT, REQUESTING}) {
+        SCOPED_TRACE(script == SCRIPT ? "raids and wanders" : "requests");
+        auto fresh = std::async(std::launch::async, [script] {
+            const ActionMemoOff off;
+            return run_match(TICKS, false, script);
+        });
+        const MatchRun kept = run_match(TICKS, false, script);
+        const MatchRun made = fresh.get();
+        EXPECT_EQ(kept.hashes, made.hashes);
+        EXPECT_TRUE(kept.log == made.log);
+        // The script got somewhere: it issued orders and trained or built.
+        std::size_t trains = 0, builds = 0;
+        for (const sim::ActEntry& e : kept.log) {
+            trains += e.act.is<sim::RecAct::Train>();
+            if (const auto* i = e.act.get<sim::RecAct::Issue>()) builds += i->order.is<sim::Order::Build>();
+        }
+        EXPECT_GT(trains, 0u);
+        EXPECT_GT(builds, 0u);
+    }
 }
 
 // Every opcode with its largest operands: labels past the code, types, techs, regions and

@@ -119,7 +119,9 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
     };
     const Case cases[] = {
         {true, true, true, {"draw_intro"}},
-        {false, true, true, {"draw_menu_screen"}},
+        {false, true, true,
+         {"draw_menu_screen", "copy_menu_static true", "draw_menu_clips", "draw_menu_entries true false",
+          "draw_menu_frame_text"}},
         {false, false, true, {"draw_in_box", "draw_briefing"}},
     };
     for (const Case& c : cases) {
@@ -139,14 +141,13 @@ TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
     Framebuffer fb(8, 8);
     s.app.stub_calls.clear();
     s.app.draw_intro(fb);
-    s.app.draw_menu_screen(fb);
     s.app.draw_briefing(fb);
     s.app.draw_hud(fb);
     s.app.draw_overlay(fb);
     s.app.play_ack();
     s.app.play_selected();
-    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_menu_screen", "draw_briefing", "draw_hud",
-                                                          "draw_overlay", "play_ack", "play_selected"}));
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_briefing", "draw_hud", "draw_overlay",
+                                                          "play_ack", "play_selected"}));
 }
 
 TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {

@@ -43,8 +43,10 @@
 #include "map_browser.hpp"
 #include "map_catalogue.hpp"
 #include "menu.hpp"
+#include "menu_draw.hpp"
 #include "menu_input.hpp"
 #include "mp.hpp"
+#include "options_widgets.hpp"
 #include "profile.hpp"
 #include "render.hpp"
 #include "render/grp.hpp"
@@ -173,6 +175,22 @@ struct DialogButton {
     std::int32_t control = 0;
     std::string label;
     bool enabled = true;
+};
+// A row of a classic list dialog and a button of one.
+struct GlueRow {
+    std::string text;
+    bool highlighted = false;
+};
+struct GlueButton {
+    std::string label;
+    bool enabled = true;
+};
+// What the collections layer was drawn for.
+struct CollectionsKey {
+    std::int32_t width = 0, height = 0, scroll = 0;
+    std::uint64_t selected = 0;
+    std::uint8_t unit_skin = 0, console_skin = 0, announcer = 0;
+    bool operator==(const CollectionsKey&) const = default;
 };
 
 struct App {
@@ -612,6 +630,63 @@ struct App {
                                std::span<const DialogButton> buttons);
     void glue_shadow_text(vornakel::Framebuffer& fb, std::string_view text, bool use_colour, std::uint32_t colour,
                           float x, float y);
+    // --- menu text and glue widgets (menu_draw.cpp) ---
+    // A string of the retail map ("rc3.json") by key, the fallback when it is missing, blank or a
+    // placeholder.
+    std::string ui_text(std::string_view key, std::string_view fallback);
+    // The localized label of a tileset's English name.
+    std::string tileset_label(std::string_view name);
+    // A label in the primary (or alternate) UI font at scene units, stretched toward `width`,
+    // over a drop shadow; the built-in font without a UI font.
+    void draw_hd_text(vornakel::Framebuffer& fb, std::string_view text, bool centred, std::int32_t origin_x, float x,
+                      float y, float width, float size, float scale, std::uint32_t colour, bool alternate);
+    // A classic button label centred in a scene rectangle, its first letter highlighted.
+    void draw_glue_button(vornakel::Framebuffer& fb, std::string_view label, vornakel::menu::SceneRect rect,
+                          bool enabled);
+    // A classic list dialog on the moon backdrop: the panel picture and the plates sliding, then
+    // the title, rows and buttons once the slide has settled.
+    void draw_glue_list(vornakel::Framebuffer& fb, const vornakel::menu::GlueListDialog& dialog,
+                        const vornakel::DdsImage* panel, std::string_view title, std::span<const GlueRow> rows,
+                        std::span<const GlueButton> buttons);
+    vornakel::text::UiFont* label_font(bool alternate);
+    vornakel::text::UiFont* face_font(std::uint8_t face);
+    float label_width(std::string_view label, bool alternate, float scale);
+    bool glue_texts_visible();
+    MenuSwitches menu_switches = MenuSwitches::process();
+
+    // --- menu frame (menu_draw_frame.cpp, menu_draw_screens.cpp) ---
+    // One front-end frame: the screen, the transition's restamp, the bars beside the content box.
+    void draw_menu(vornakel::Framebuffer& fb, Clock::time_point now);
+    // The slide offset of this moment for a panel of this amplitude.
+    float swish_offset(float amplitude);
+    std::uint8_t swish_phase = 2;    // 0 slide-out, 1 slide-in, 2 none, as the last swish_offset saw it
+    std::uint32_t swish_frames = 0;  // the frame count of the last swish_offset
+    std::optional<vornakel::Framebuffer> credits_backdrop;
+    std::optional<std::pair<CollectionsKey, vornakel::ui::LayerCache>> collections_layer;
+    void draw_menu_painter(vornakel::Framebuffer& fb, const vornakel::menu::MenuScreen& screen, bool outgoing);
+    void draw_main_background(vornakel::Framebuffer& fb);
+    void draw_gametype_dialog(vornakel::Framebuffer& fb);
+    void draw_lan_screen(vornakel::Framebuffer& fb);
+    void draw_mission_dialog(vornakel::Framebuffer& fb, std::uint8_t episode);
+    void draw_collections_layer(vornakel::Framebuffer& fb);
+    void draw_credits_backdrop(vornakel::Framebuffer& fb);
+    std::vector<std::string> lan_screen_lines();
+    // The painters of other screens (menu_standins.cpp until each lands).
+    void copy_menu_static(vornakel::Framebuffer& fb, bool with_ring);
+    void draw_menu_frame_art(vornakel::Framebuffer& fb, std::int32_t inset);
+    void draw_menu_clips(vornakel::Framebuffer& fb);
+    void draw_menu_entries(vornakel::Framebuffer& fb, bool active);
+    void draw_menu_frame_text(vornakel::Framebuffer& fb);
+    void draw_registry(vornakel::Framebuffer& fb);
+    void draw_registry_dialogs(vornakel::Framebuffer& fb);
+    void draw_episode(vornakel::Framebuffer& fb);
+    void draw_saved(vornakel::Framebuffer& fb);
+    void draw_lobby(vornakel::Framebuffer& fb);
+    void draw_mp(vornakel::Framebuffer& fb, const vornakel::menu::MenuScreen& screen);
+    void draw_options(vornakel::Framebuffer& fb, vornakel::menu::OptionsTab tab);
+    void draw_hotkeys(vornakel::Framebuffer& fb, vornakel::menu::HotkeyRace race);
+    void draw_collections_chrome(vornakel::Framebuffer& fb);
+    void draw_credit_lines(vornakel::Framebuffer& fb);
     // The capture-the-flag markers into `fb` inside the rectangle.
     void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
     // Screen painters the frame hands over to, and the console's two layers.
@@ -759,6 +834,29 @@ struct App {
     void handle_mp_input(const MenuInput& input, vornakel::menu::MenuKind screen);
     // The hotkey editor's entry from the main menu: its snapshot and unbound units.
     void enter_hotkey_editor();
+
+    // --- options screen: plate, pop-ups and prompts (options_widgets.cpp, options_prompts.cpp) ---
+    std::optional<vornakel::menu::OptionsDrop> options_drop;  // the open drop-down list
+    bool options_reset_prompt = false;     // the Restore to Default prompt is open
+    bool language_restart_prompt = false;  // the language-change dialog is open
+    // The language list's fallback face has been searched for (once a run), among these files.
+    bool cjk_font_tried = false;
+    std::vector<std::filesystem::path> cjk_font_candidates = CJK_FONT_FILES;
+    // The background plate of `tab` through the cached layer, rebuilt when the frame size, the
+    // content box or the tab changed.
+    void draw_options_background(vornakel::Framebuffer& fb, std::uint8_t tab);
+    // The pop-up layers: the open list, the hover tooltip of `tab`, the language dialog.
+    void draw_options_list(vornakel::Framebuffer& fb);
+    void draw_options_tooltip(vornakel::Framebuffer& fb, std::uint8_t tab);
+    void draw_language_dialog(vornakel::Framebuffer& fb);
+    // The two-button confirmation of the options reset and the hotkey editor's restore; draws only.
+    void draw_confirm_dialog(vornakel::Framebuffer& fb, std::string_view body, RefBox rect, bool close_mark);
+    // Dims the content box and asks whether to reset `tab` (any value past 4 counts as Speed).
+    void draw_options_reset(vornakel::Framebuffer& fb, std::uint8_t tab);
+    // The whole input of the options screen while the reset prompt is open.
+    void handle_options_reset(const MenuInput& input, std::uint8_t tab);
+    // Ends APM editing: a text that reads as a number sets the threshold, clamped to 0..1000.
+    void commit_apm_input();
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();

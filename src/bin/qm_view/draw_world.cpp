@@ -198,13 +198,7 @@ void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
             return;
         }
         if (menu) {
-            draw_menu_screen(fb);
-            if (menu_transition_began) {
-                // The slide is timed from the end of its first frame.
-                menu_transition_began = false;
-                menu_transition_start = now;
-            }
-            render::mask_pillarbox(fb, game_rect.x, game_rect.w);
+            draw_menu(fb, now);
             return;
         }
         if (briefing) {

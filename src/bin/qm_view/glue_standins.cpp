@@ -15,19 +15,6 @@ std::optional<HdParts> App::hd_unit_parts(std::size_t unit, std::int32_t origin_
     return std::nullopt;
 }
 
-float App::glue_text_face(vornakel::Framebuffer&, std::string_view text, std::uint32_t colour,
-                          std::optional<GlueHighlight> highlight, float x, float y, float size, std::uint8_t face) {
-    note_call(fmt::format("glue_text_face {:?} 0x{:06X} {} {} {} {} {}", text, colour, highlight.has_value(), x, y,
-                          size, face));
-    // No UI font is loaded here: nothing is drawn and the pen stays.
-    return x;
-}
-
-float App::glue_measure(std::string_view text, std::uint8_t face, float size) {
-    note_call(fmt::format("glue_measure {:?} {} {}", text, face, size));
-    return stub_results.glue_measure ? stub_results.glue_measure(text, face, size) : 0.0f;
-}
-
 void App::draw_glue_dialog_full(vornakel::Framebuffer&, std::string_view dialog, std::span<const std::string> lines,
                                 std::span<const DialogButton> buttons) {
     std::string call = fmt::format("draw_glue_dialog_full {} {}", dialog, lines.size());

@@ -39,4 +39,47 @@ void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
 
 void App::enter_hotkey_editor() { note_call("enter_hotkey_editor"); }
 
+// The painters of the screens whose drawing comes later: each records its call and draws nothing.
+void App::copy_menu_static(vornakel::Framebuffer&, bool with_ring) {
+    note_call(fmt::format("copy_menu_static {}", with_ring));
+}
+
+void App::draw_menu_frame_art(vornakel::Framebuffer&, std::int32_t inset) {
+    note_call(fmt::format("draw_menu_frame_art {}", inset));
+}
+
+void App::draw_menu_clips(vornakel::Framebuffer&) { note_call("draw_menu_clips"); }
+
+void App::draw_menu_entries(vornakel::Framebuffer&, bool active) {
+    note_call(fmt::format("draw_menu_entries {} {}", active, main_hover.has_value()));
+}
+
+void App::draw_menu_frame_text(vornakel::Framebuffer&) { note_call("draw_menu_frame_text"); }
+
+void App::draw_registry(vornakel::Framebuffer&) { note_call("draw_registry"); }
+
+void App::draw_registry_dialogs(vornakel::Framebuffer&) { note_call("draw_registry_dialogs"); }
+
+void App::draw_episode(vornakel::Framebuffer&) { note_call("draw_episode"); }
+
+void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
+
+void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
+
+void App::draw_mp(vornakel::Framebuffer&, const menu::MenuScreen& screen) {
+    note_call(fmt::format("draw_mp {}", menu::name_of(menu::kind_of(screen))));
+}
+
+void App::draw_options(vornakel::Framebuffer&, menu::OptionsTab tab) {
+    note_call(fmt::format("draw_options {}", menu::name_of(tab)));
+}
+
+void App::draw_hotkeys(vornakel::Framebuffer&, menu::HotkeyRace race) {
+    note_call(fmt::format("draw_hotkeys {}", menu::name_of(race)));
+}
+
+void App::draw_collections_chrome(vornakel::Framebuffer&) { note_call("draw_collections_chrome"); }
+
+void App::draw_credit_lines(vornakel::Framebuffer&) { note_call("draw_credit_lines"); }
+
 }  // namespace qm_view

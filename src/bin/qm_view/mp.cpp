@@ -198,10 +198,6 @@ std::string App::mp_map_file(std::size_t index) const {
 }
 
 
-std::string App::web_text(std::string_view, std::string_view fallback) { return std::string(fallback); }
-
-std::string App::lobby_label(std::string_view text) { return std::string(text); }
-
 std::string App::game_type_name(std::uint8_t value) {
     const std::string_view fallback = value < std::size(GAME_TYPE_NAMES) ? GAME_TYPE_NAMES[value] : "";
     return web_text(fmt::format("qml.common.terms.gameType.{}", unsigned{value} + 1), fallback);
