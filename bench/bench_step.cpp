@@ -387,4 +387,19 @@ BENCHMARK(BM_FastForward)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The path side of the armed match: ten seconds of it, with the ground plans that were searched
+// per tick (the others were reused from a unit's own last plan or another unit's in the same cells).
+void BM_ArmedMatchPathSearches(benchmark::State& state) {
+    const sim::World start = armed_match();
+    sim::World w = start;
+    std::uint64_t ticks = 0;
+    for (auto _ : state) {
+        w.step();
+        ++ticks;
+    }
+    state.counters["searched_per_tick"] =
+        static_cast<double>(w.path_work.memo.searches) / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
+}
+BENCHMARK(BM_ArmedMatchPathSearches)->Unit(benchmark::kMicrosecond)->Iterations(ARMED_TICKS);
+
 }  // namespace

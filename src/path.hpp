@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "map.hpp"
+#include "path/indexed_heap.hpp"
 
 namespace vornakel::path {
 
@@ -33,30 +34,25 @@ public:
     void reset(std::uint32_t node_count);
 
     // Inserts the node, or gives a node already in the heap a new (lower) key.
-    void push_or_decrease(std::uint32_t node, std::int32_t key);
-    std::optional<std::uint32_t> pop_min();
+    void push_or_decrease(std::uint32_t node, std::int32_t key) { heap_.push_or_decrease(node, key); }
+    std::optional<std::uint32_t> pop_min() {
+        std::uint32_t n = 0;
+        if (!heap_.pop_min(n)) return std::nullopt;
+        return n;
+    }
 
     bool empty() const { return heap_.empty(); }
     std::size_t size() const { return heap_.size(); }
     // -1 when the node is not in the heap.
-    std::int32_t position(std::uint32_t node) const { return pos_[node]; }
+    std::int32_t position(std::uint32_t node) const { return heap_.slots().get(node); }
     // The node at a heap index, and the key of a node that is in the heap.
-    std::uint32_t heap_node(std::size_t index) const { return heap_[index].node; }
-    std::int32_t key(std::uint32_t node) const { return heap_[static_cast<std::size_t>(pos_[node])].key; }
-
-private:
-    // Keys live in the heap entries, so sifting compares without touching per-node arrays.
-    struct Entry {
-        std::int32_t key;
-        std::uint32_t node;
-    };
-    void place(std::size_t index, Entry e) {
-        heap_[index] = e;
-        pos_[e.node] = static_cast<std::int32_t>(index);
+    std::uint32_t heap_node(std::size_t index) const { return heap_.at(index).node; }
+    std::int32_t key(std::uint32_t node) const {
+        return heap_.at(static_cast<std::size_t>(position(node))).key;
     }
 
-    std::vector<Entry> heap_;
-    std::vector<std::int32_t> pos_;  // -1: not in the heap
+private:
+    IndexedHeap<TableSlots> heap_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -225,36 +225,34 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         s.node_gen = 1;
     }
     const std::uint32_t gen = s.node_gen;
+    CellState* const rec = cells.data();
     auto node = [&](std::uint32_t i) -> CellState& {
-        CellState& n = cells[i];
+        CellState& n = rec[i];
         if (n.stamp != gen) {
             n.stamp = gen;
             n.g = std::numeric_limits<std::int32_t>::max();
             n.closed = 0;
+            n.heap_index = -1;
         }
         return n;
     };
     auto h_of = [&](std::int32_t c, std::int32_t r) { return octile(Cell{c, r}, goal); };
 
-    RetailOpen& open = s.cell_open;
-    open.reset(static_cast<std::uint32_t>(count));
+    // Heap indices of earlier searches are stale with their stamps: dropping the entries is all.
+    IndexedHeap<CellSlots>& open = s.cell_open;
+    open.clear_entries();
+    open.slots().cells = rec;
     const std::uint32_t start_id = static_cast<std::uint32_t>(start.r) * w + static_cast<std::uint32_t>(start.c);
     const std::uint32_t goal_id = static_cast<std::uint32_t>(goal.r) * w + static_cast<std::uint32_t>(goal.c);
     node(start_id).g = 0;
     open.push_or_decrease(start_id, h_of(start.c, start.r));
 
-    struct Move {
-        std::int32_t dc, dr, cost;
-    };
-    // Straight moves first; a diagonal's two side cells are straight neighbours.
-    static constexpr Move moves[8] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
-                                      {-1, -1, 14}, {1, -1, 14}, {-1, 1, 14}, {1, 1, 14}};
     const std::uint64_t inv_w = ((std::uint64_t{1} << 40) + w - 1) / w;
     std::uint32_t expanded = 0;
+    FreeCells& free = s.free;
     for (;;) {
-        const std::optional<std::uint32_t> popped = open.pop_min();
-        if (!popped) return std::nullopt;
-        const std::uint32_t cur = *popped;
+        std::uint32_t cur = 0;
+        if (!open.pop_min(cur)) return std::nullopt;
         CellState& cn = node(cur);
         if (cn.closed) continue;
         cn.closed = 1;
@@ -268,31 +266,37 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         const std::int32_t r = static_cast<std::int32_t>(rq);
         const std::int32_t c = static_cast<std::int32_t>(cur - rq * w);
         const std::int32_t g = cn.g;
-        // Clearance of the straight neighbours: left, up, right, down.
-        const bool side[4] = {s.free.free(c - 1, r), s.free.free(c, r - 1), s.free.free(c + 1, r),
-                              s.free.free(c, r + 1)};
-        for (std::uint8_t k = 0; k < 8; ++k) {
-            const Move& m = moves[k];
-            const std::int32_t nc = c + m.dc, nr = r + m.dr;
-            if (nc < 0 || nr < 0 || static_cast<std::uint32_t>(nc) >= w ||
-                static_cast<std::uint32_t>(nr) >= h)
-                continue;
-            if (k < 4) {
-                if (!side[k]) continue;
-            } else {
-                if (!side[m.dc < 0 ? 0 : 2] || !side[m.dr < 0 ? 1 : 3]) continue;
-                if (!s.free.free(nc, nr)) continue;
-            }
-            const std::uint32_t nid = static_cast<std::uint32_t>(nr) * w + static_cast<std::uint32_t>(nc);
+        // Clearance of the straight neighbours inside the grid; a move never leaves it, and a
+        // diagonal's two side cells are straight neighbours.
+        const bool left = c > 0 && free.free_in_grid(c - 1, r, cur - 1);
+        const bool up = r > 0 && free.free_in_grid(c, r - 1, cur - w);
+        const bool right = static_cast<std::uint32_t>(c) + 1 < w && free.free_in_grid(c + 1, r, cur + 1);
+        const bool down = static_cast<std::uint32_t>(r) + 1 < h && free.free_in_grid(c, r + 1, cur + w);
+        auto relax = [&](std::uint32_t nid, std::int32_t nc, std::int32_t nr, std::int32_t cost,
+                         std::uint32_t move) {
             CellState& nn = node(nid);
-            const std::int32_t G = sat(std::int64_t{g} + m.cost);
-            if (G >= nn.g) continue;
+            const std::int32_t G = sat(std::int64_t{g} + cost);
+            if (G >= nn.g) return;
             nn.g = G;
-            nn.parent_move = k & 7u;
+            nn.parent_move = move;
             nn.closed = 0;
             open.push_or_decrease(nid, sat(std::int64_t{G} + h_of(nc, nr)));
-        }
+        };
+        // The moves' order: left, up, right, down, then up-left, up-right, down-left, down-right.
+        if (left) relax(cur - 1, c - 1, r, 10, 0);
+        if (up) relax(cur - w, c, r - 1, 10, 1);
+        if (right) relax(cur + 1, c + 1, r, 10, 2);
+        if (down) relax(cur + w, c, r + 1, 10, 3);
+        if (left && up && free.free_in_grid(c - 1, r - 1, cur - w - 1)) relax(cur - w - 1, c - 1, r - 1, 14, 4);
+        if (right && up && free.free_in_grid(c + 1, r - 1, cur - w + 1)) relax(cur - w + 1, c + 1, r - 1, 14, 5);
+        if (left && down && free.free_in_grid(c - 1, r + 1, cur + w - 1)) relax(cur + w - 1, c - 1, r + 1, 14, 6);
+        if (right && down && free.free_in_grid(c + 1, r + 1, cur + w + 1)) relax(cur + w + 1, c + 1, r + 1, 14, 7);
     }
+    struct Move {
+        std::int32_t dc, dr;
+    };
+    static constexpr Move moves[8] = {{-1, 0}, {0, -1}, {1, 0},  {0, 1},
+                                      {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (std::uint32_t at = goal_id;;) {
         const std::int32_t c = static_cast<std::int32_t>(at % w), r = static_cast<std::int32_t>(at / w);
         out.push_back(Cell{c, r});

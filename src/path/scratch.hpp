@@ -10,16 +10,24 @@
 
 namespace vornakel::path {
 
-// Per-cell state of the searches, one record per cell so that a neighbour's clearance and
-// search state share a cache line. Search state is valid only while `stamp` equals the search's
-// generation (anything else reads as "cost unknown, open"); `free_word` holds the clearance
-// memo as generation * 2 + answer.
+// Per-cell state of the searches, one record per cell so that a neighbour's clearance, search
+// state and place in the open list share a cache line. Search state is valid only while `stamp`
+// equals the search's generation (anything else reads as "cost unknown, open, not listed");
+// `free_word` holds the clearance memo as generation * 2 + answer.
 struct CellState {
     std::uint32_t stamp : 28 = 0;
     std::uint32_t closed : 1 = 0;
     std::uint32_t parent_move : 3 = 0;  // index of the move that reached the cell
     std::int32_t g = 0;
     std::uint32_t free_word = 0;
+    std::int32_t heap_index = -1;  // in the cell search's open list; -1: not in it
+};
+
+// The cell search's open list keeps each node's heap index in its cell record.
+struct CellSlots {
+    CellState* cells = nullptr;
+    std::int32_t get(std::uint32_t node) const { return cells[node].heap_index; }
+    void set(std::uint32_t node, std::int32_t i) { cells[node].heap_index = i; }
 };
 constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << 28;
 
@@ -29,6 +37,12 @@ public:
     // `epoch`: see Scratch::keep_clearance_for; none forgets the answers of earlier searches.
     void begin(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t hw,
                std::int32_t hh, std::optional<std::uint64_t> epoch = std::nullopt);
+    // A cell inside the grid, by its index.
+    bool free_in_grid(std::int32_t col, std::int32_t row, std::size_t index) {
+        const std::uint32_t word = cells_[index].free_word;
+        if ((word >> 1) == gen_) return (word & 1) != 0;
+        return free_slow(col, row);
+    }
     bool free(std::int32_t col, std::int32_t row) {
         if (col >= 0 && row >= 0 && static_cast<std::uint32_t>(col) < width_ &&
             static_cast<std::uint32_t>(row) < height_) {
@@ -69,7 +83,7 @@ struct Scratch::Impl {
     std::vector<std::uint8_t> region_closed;
 
     std::optional<std::uint64_t> clearance_epoch;
-    RetailOpen cell_open;
+    IndexedHeap<CellSlots> cell_open;
     std::uint32_t node_gen = 0;
     FreeCells free;  // owns the cell records
 

@@ -185,13 +185,19 @@ void World::collect_path_blockers() {
         const SimUnit& b = units[c.count];
         if (may_block(b, unit_type_record(b.unit_type))) c.candidates.push_back(static_cast<std::uint32_t>(c.count));
     }
+    // One pass builds the list and compares it with the one the plans of this generation saw.
+    PlanMemo& memo = path_work.memo;
+    const std::vector<path::BlockBox>& seen = memo.blockers_seen;
+    bool same = memo.generation != 0;
     path_blockers.clear();
     for (const std::uint32_t i : c.candidates) {
         const SimUnit& b = units[i];
-        if (blocks_now(b)) path_blockers.push_back(block_box(b, *unit_type_record(b.unit_type)));
+        if (!blocks_now(b)) continue;
+        const path::BlockBox box = block_box(b, *unit_type_record(b.unit_type));
+        same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
+        path_blockers.push_back(box);
     }
-    PlanMemo& memo = path_work.memo;
-    if (memo.generation == 0 || path_blockers != memo.blockers_seen) {
+    if (!same || path_blockers.size() != seen.size()) {
         memo.blockers_seen = path_blockers;
         memo.generation += 1;
     }
@@ -209,6 +215,51 @@ void World::collect_path_blockers() {
 #endif
 }
 
+namespace {
+
+// What a ground plan depends on besides the terrain and the blockers.
+struct PlanKey {
+    std::int32_t start_col, start_row, goal_col, goal_row, half_width, half_height;
+    bool apart;
+};
+
+PlanKey plan_key(const path::PathRequest& q) {
+    return {q.start_x >> 3, q.start_y >> 3, q.goal_x >> 3, q.goal_y >> 3, q.half_width, q.half_height,
+            q.start_x != q.goal_x || q.start_y != q.goal_y};
+}
+
+bool fits(const PlanMemo::Entry& e, std::uint64_t generation, const PlanKey& k) {
+    return e.generation == generation && e.start_col == k.start_col && e.start_row == k.start_row &&
+           e.goal_col == k.goal_col && e.goal_row == k.goal_row && e.half_width == k.half_width &&
+           e.half_height == k.half_height && e.apart == k.apart;
+}
+
+void keep(PlanMemo::Entry& e, std::uint64_t generation, const PlanKey& k, bool found, bool goal_last,
+          const std::vector<path::Point>& waypoints) {
+    e.generation = generation;
+    e.start_col = k.start_col;
+    e.start_row = k.start_row;
+    e.goal_col = k.goal_col;
+    e.goal_row = k.goal_row;
+    e.half_width = k.half_width;
+    e.half_height = k.half_height;
+    e.apart = k.apart;
+    e.found = found;
+    e.goal_last = goal_last;
+    e.waypoints.assign(waypoints.begin(), waypoints.end());
+}
+
+constexpr std::size_t SHARED_PLANS = 1024;  // a power of two
+
+std::size_t shared_slot(const PlanKey& k) {
+    std::uint64_t h = static_cast<std::uint32_t>(k.start_col);
+    for (const std::int32_t v : {k.start_row, k.goal_col, k.goal_row, k.half_width, k.half_height})
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>((h ^ (h >> 29) ^ (k.apart ? 1u : 0u)) & (SHARED_PLANS - 1));
+}
+
+}  // namespace
+
 bool World::plan_path(std::size_t index, const path::PathRequest& q) {
     path::Path& plan = path_work.plan;
     // Nothing changes the terrain within a tick.
@@ -219,29 +270,25 @@ bool World::plan_path(std::size_t index, const path::PathRequest& q) {
     PlanMemo& memo = path_work.memo;
     if (index >= memo.entries.size()) memo.entries.resize(std::max(index + 1, units.size()));
     PlanMemo::Entry& e = memo.entries[index];
-    const std::int32_t sc = q.start_x >> 3, sr = q.start_y >> 3, gc = q.goal_x >> 3, gr = q.goal_y >> 3;
-    const bool apart = q.start_x != q.goal_x || q.start_y != q.goal_y;
-    if (e.generation == memo.generation && e.start_col == sc && e.start_row == sr && e.goal_col == gc &&
-        e.goal_row == gr && e.half_width == q.half_width && e.half_height == q.half_height &&
-        e.apart == apart) {
-        plan.waypoints.assign(e.waypoints.begin(), e.waypoints.end());
-        if (e.goal_last && !plan.waypoints.empty()) plan.waypoints.back() = path::Point{q.goal_x, q.goal_y};
-        return e.found;
+    const PlanKey key = plan_key(q);
+    const auto reuse = [&](const PlanMemo::Entry& from) {
+        plan.waypoints.assign(from.waypoints.begin(), from.waypoints.end());
+        if (from.goal_last && !plan.waypoints.empty()) plan.waypoints.back() = path::Point{q.goal_x, q.goal_y};
+        return from.found;
+    };
+    if (fits(e, memo.generation, key)) return reuse(e);
+    if (memo.shared.size() != SHARED_PLANS) memo.shared.resize(SHARED_PLANS);
+    PlanMemo::Entry& s = memo.shared[shared_slot(key)];
+    if (fits(s, memo.generation, key)) {
+        keep(e, s.generation, key, s.found, s.goal_last, s.waypoints);
+        return reuse(s);
     }
     bool goal_last = false;
     const bool found = path::find_path_with_regions(terrain, path_blockers, q, &region_map, path_work.scratch,
                                                     plan, &goal_last);
-    e.generation = memo.generation;
-    e.start_col = sc;
-    e.start_row = sr;
-    e.goal_col = gc;
-    e.goal_row = gr;
-    e.half_width = q.half_width;
-    e.half_height = q.half_height;
-    e.apart = apart;
-    e.found = found;
-    e.goal_last = goal_last;
-    e.waypoints.assign(plan.waypoints.begin(), plan.waypoints.end());
+    memo.searches += 1;
+    keep(e, memo.generation, key, found, goal_last, plan.waypoints);
+    keep(s, memo.generation, key, found, goal_last, plan.waypoints);
     return found;
 }
 

@@ -25,6 +25,10 @@ struct PlanMemo {
     std::vector<Entry> entries;                 // by unit index
     std::vector<path::BlockBox> blockers_seen;  // the list of `generation`
     std::uint64_t generation = 0;               // raised when the blocker list changes
+    // Plans of any unit by their cells, for a unit whose own last plan does not fit: units that
+    // stand in one cell and head for one cell share a plan. Slots by a hash of the cells.
+    std::vector<Entry> shared;
+    std::uint64_t searches = 0;  // plans that were searched, not reused
 };
 
 // The path planner's reused arrays and result. Working memory only: copies start empty and any
@@ -35,7 +39,12 @@ struct PathWork {
     PlanMemo memo;
     PathWork() = default;
     PathWork(const PathWork&) {}
-    PathWork& operator=(const PathWork&) { return *this; }
+    // The state assigned into may be another match on other terrain: its plans go.
+    PathWork& operator=(const PathWork& other) {
+        scratch = other.scratch;  // forgets its clearance answers, keeps its arrays
+        memo = PlanMemo{};
+        return *this;
+    }
     PathWork(PathWork&&) noexcept = default;
     PathWork& operator=(PathWork&&) noexcept = default;
     bool operator==(const PathWork&) const { return true; }

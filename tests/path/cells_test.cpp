@@ -145,6 +145,32 @@ TEST(AstarCells, DiagonalPastACornerIsRefused) {
     EXPECT_EQ(open->cost, 14) << "with both sides free the diagonal is taken";
 }
 
+// Routes that run along the last row and the last column of the grid: the search looks at no
+// neighbour outside it, and a diagonal at the edge needs both its side cells.
+TEST(AstarCells, RoutesAlongTheGridEdges) {
+    const std::vector<std::string> art = {
+        "#######.", "#######.", "#######.", "#######.", "#######.", "#######.", "#######.", "........",
+    };
+    const map::Terrain t = cell_art(art);
+    ASSERT_EQ(t.cell_width, 8u);
+    ASSERT_EQ(t.cell_height, 8u);
+    struct C {
+        const char* name;
+        Cell start, goal;
+        std::int32_t cost;
+    } const cases[] = {
+        {"along the bottom row, then up the right column", {0, 7}, {7, 0}, 140},
+        {"down the right column, then along the bottom row", {7, 0}, {0, 7}, 140},
+        {"the bottom right corner", {7, 5}, {5, 7}, 40},
+    };
+    for (const C& c : cases) {
+        const auto p = astar_cells(t, {}, c.start, c.goal, 4, 4);
+        ASSERT_TRUE(p.has_value()) << c.name;
+        EXPECT_EQ(p->cost, c.cost) << c.name;
+        for (const Cell& cell : p->cells) EXPECT_TRUE(cell.c == 7 || cell.r == 7) << c.name;
+    }
+}
+
 TEST(AstarCells, StartAndUnreachableGoals) {
     const map::Terrain t = cell_art({"..#..", "..#..", "..#.."});
     EXPECT_EQ(astar_cells(t, {}, Cell{0, 0}, Cell{0, 0}, 4, 4), (CellPath{{{0, 0}}, 0}));

@@ -653,3 +653,96 @@ TEST(MovementPlan, ReusedPlansAreTheFreshPlans) {
 
 }  // namespace
 }  // namespace vornakel::sim
+
+namespace vornakel::sim {
+namespace {
+
+World walled_world(bool wall) {
+    WorldBuilder b(movement_data());
+    b.size(32, 32);
+    if (wall)
+        for (std::uint32_t r = 4; r < 100; ++r) b.block_cell(60, r);  // a wall at x 480..487
+    return b.build();
+}
+
+// A plan one unit searched serves another unit whose start and goal lie in the same cells (with
+// its own goal point as the last waypoint), until the cells, the clearance box or the blockers
+// change.
+TEST(MovementPlan, UnitsInOneCellShareAPlan) {
+    World w = walled_world(true);
+    const auto hall = add(w, 1, HALL, 700, 500);
+    const path::PathRequest base{.start_x = 200, .start_y = 200, .goal_x = 700, .goal_y = 250,
+                                 .half_width = 4, .half_height = 4};
+    const auto moved = [&](std::int32_t sx, std::int32_t sy, std::int32_t gx, std::int32_t gy,
+                           std::int32_t hw = 4) {
+        path::PathRequest q = base;
+        q.start_x += sx;
+        q.start_y += sy;
+        q.goal_x += gx;
+        q.goal_y += gy;
+        q.half_width = hw;
+        return q;
+    };
+    struct Step {
+        std::size_t unit;
+        path::PathRequest q;
+        bool lift;  // lift the hall (or land it) first
+        std::int32_t shift;  // move the hall right by this many pixels first
+        bool searched;
+        const char* what;
+    } const steps[] = {
+        {0, base, false, 0, true, "the first plan"},
+        {1, moved(3, 2, 0, 0), false, 0, false, "another unit in the start cell"},
+        {2, moved(7, 7, 3, 5), false, 0, false, "another unit, its own goal point in the goal cell"},
+        {3, moved(8, 0, 0, 0), false, 0, true, "a start in the next cell"},
+        {4, moved(0, 0, 0, 8), false, 0, true, "a goal in the next cell"},
+        {5, moved(0, 0, 0, 0, 5), false, 0, true, "another clearance box"},
+        {6, moved(1, 1, 1, 1), true, 0, true, "a blocker fewer"},
+        {7, moved(1, 1, 1, 1), true, 0, true, "a blocker more"},
+        {1, moved(1, 1, 1, 1), false, 16, true, "a blocker moved, as many as before"},
+        {2, moved(2, 2, 2, 2), false, 0, false, "shared again under the new blockers"},
+        {0, moved(4, 4, 0, 0), false, 0, false, "a unit with a plan of its own for other cells"},
+    };
+    for (const Step& s : steps) {
+        if (s.lift) w.units[hall].lifted = !w.units[hall].lifted;
+        w.units[hall].x += fx(s.shift);
+        const std::size_t boxes = w.path_blockers.size();
+        w.collect_path_blockers();
+        if (s.shift != 0) {
+            ASSERT_EQ(w.path_blockers.size(), boxes) << s.what;
+        }
+        const std::uint64_t before = w.path_work.memo.searches;
+        const bool found = w.plan_path(s.unit, s.q);
+        EXPECT_EQ(w.path_work.memo.searches - before, s.searched ? 1u : 0u) << s.what;
+        const auto fresh = path::find_path_with_regions(w.terrain, w.path_blockers, s.q, &w.region_map);
+        ASSERT_TRUE(fresh.has_value()) << s.what;
+        ASSERT_TRUE(found) << s.what;
+        ASSERT_GE(fresh->waypoints.size(), 2u) << s.what;  // around the wall, not a straight line
+        EXPECT_EQ(w.path_work.plan.waypoints, fresh->waypoints) << s.what;
+    }
+}
+
+// A World assigned from another match keeps none of its plans or clearance answers, though the
+// tick, the map size and the (empty) blocker list are the same.
+TEST(MovementPlan, AnAssignedWorldPlansOnItsNewTerrain) {
+    World w = walled_world(true);
+    const World open = walled_world(false);
+    const path::PathRequest q{.start_x = 200, .start_y = 200, .goal_x = 700, .goal_y = 250,
+                              .half_width = 4, .half_height = 4};
+    w.collect_path_blockers();
+    ASSERT_TRUE(w.plan_path(0, q));
+    const std::vector<path::Point> walled = w.path_work.plan.waypoints;
+    w = open;
+    w.collect_path_blockers();
+    ASSERT_TRUE(w.plan_path(0, q));
+    const auto fresh = path::find_path_with_regions(open.terrain, open.path_blockers, q, &open.region_map);
+    ASSERT_TRUE(fresh.has_value());
+    ASSERT_NE(fresh->waypoints, walled);
+    EXPECT_EQ(w.path_work.plan.waypoints, fresh->waypoints);
+    // Another unit, whose plan comes from a new search too.
+    ASSERT_TRUE(w.plan_path(1, q));
+    EXPECT_EQ(w.path_work.plan.waypoints, fresh->waypoints);
+}
+
+}  // namespace
+}  // namespace vornakel::sim
