@@ -94,8 +94,9 @@ std::optional<std::uint16_t> unit_image(const GameData& data, std::uint16_t unit
 
 LiftState lift_state(const sim::SimUnit& unit) {
     if (!unit.lift_transition) return LiftState{};
+    // A phase never runs past the longest script run; a loaded state cannot ask for more.
     return LiftState{static_cast<std::uint8_t>(unit.lift_transition->landing ? 1 : 0),
-                     unit.lift_transition->progress};
+                     std::min<std::uint32_t>(unit.lift_transition->progress, LIFT_SCRIPT_TICKS)};
 }
 
 std::optional<std::uint16_t> building_lift_frame(const GameData& data, const sim::SimUnit& unit) {
