@@ -72,6 +72,9 @@ TEST(DustOffsets, SkipsSettledAndDeadUnitsAndRunsOnlyWithAnInstallation) {
     d.app.animator_upkeep();
     EXPECT_TRUE(d.app.animator.dust_offsets.empty());
     EXPECT_EQ(d.retail.reads("unit/empty.lol"), 0u);
+    d.app.world.units[0].lifted = true;  // lifted and settled in the air
+    d.app.animator_upkeep();
+    EXPECT_FALSE(d.app.animator.needs_dust_offsets(BUILDING_IMAGE));
 
     Dusty none;
     none.add(BUILDING).lifted = true;
