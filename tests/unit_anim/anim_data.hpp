@@ -115,6 +115,8 @@ inline SharedGameData anim_data() {
         for (std::uint16_t id = 967; id < 970; ++id) image(id, 400);
         for (std::uint16_t id = 976; id < 979; ++id) image(id, 400);
         for (std::uint16_t id = 494; id < 503; ++id) image(id, 400);
+        // The images right after the dust clouds are scripted too, so a slot past them would show.
+        for (std::uint16_t id = 503; id < 512; ++id) image(id, 400);
         b.flingy(10, FlingyType{.sprite = 20});
         b.sprite(20, SpriteType{.image = RUNS});
         b.flingy(11, FlingyType{.sprite = 21});

@@ -52,9 +52,11 @@ TEST_F(Animating, CatchesUpAtMostEightTicksAndOnlyOnce) {
     ASSERT_EQ(a.effects.size(), 1u);
     EXPECT_EQ(a.effects[0].age, 1u);
     const std::uint32_t seed = a.seed;
-    advance();  // same tick: nothing
+    a.sounds.clear();
+    advance();  // same tick: nothing, not even the cue replayed by a rebuild
     EXPECT_EQ(a.effects[0].age, 1u);
     EXPECT_EQ(a.seed, seed);
+    EXPECT_TRUE(a.sounds.empty());
     w.tick += 20;
     advance();
     EXPECT_EQ(a.effects[0].age, 9u);
