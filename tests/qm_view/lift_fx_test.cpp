@@ -93,7 +93,9 @@ TEST(FirstFrame, TheFirstFrameOfUpToFourTicks) {
     } rows[] = {
         {FIRST_FRAMES, 0, std::nullopt},  // waits 5 ticks first
         {FIRST_FRAMES, 1, 17},            // 17, then 34 in the same tick
-        {FIRST_FRAMES, 2, std::nullopt},  // no such slot
+        {FIRST_FRAMES, 2, 8},             // set in the last tick tried
+        {FIRST_FRAMES, 3, std::nullopt},  // one tick too late
+        {FIRST_FRAMES, 4, std::nullopt},  // no such slot
         {FOREVER, 0, 1},
         {0, 0, std::nullopt},     // no script
         {9999, 0, std::nullopt},  // no image row

@@ -76,13 +76,21 @@ double:
   frame 34
   wait 1
   goto forever_loop
+frame_in_fourth:
+  wait 3
+  frame 8
+  goto forever_loop
+frame_in_fifth:
+  wait 4
+  frame 9
+  goto forever_loop
 .script 400 26 forever
 .script 401 26 short
 .script 402 26 spawner
 .script 403 26 noisy
 .script 404 26 third - - - - signals - - - - ends
 .script 405 26 forever - - - - - - - - - - - - - - - - landing lifting
-.script 406 26 slow_first double
+.script 406 26 slow_first double frame_in_fourth frame_in_fifth
 )";
 
 // Images and unit types by what they show.
