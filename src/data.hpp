@@ -19,6 +19,23 @@
 
 namespace vornakel {
 
+namespace unit_anim {
+struct RunMemo;
+std::shared_ptr<RunMemo> make_run_memo();
+}  // namespace unit_anim
+
+// Results worked out from the tables on first use. A copy or an assignment starts empty: the
+// tables beside it may differ.
+struct DerivedMemo {
+    std::shared_ptr<unit_anim::RunMemo> runs = unit_anim::make_run_memo();
+    DerivedMemo() = default;
+    DerivedMemo(const DerivedMemo&) : DerivedMemo() {}
+    DerivedMemo& operator=(const DerivedMemo&) {
+        runs = unit_anim::make_run_memo();
+        return *this;
+    }
+};
+
 inline constexpr std::size_t UNIT_TYPE_COUNT = 228;
 inline constexpr std::size_t WEAPON_TYPE_COUNT = 130;
 inline constexpr std::size_t FLINGY_TYPE_COUNT = 209;
@@ -274,6 +291,7 @@ struct GameData {
     Iscript iscript{};  // empty until the start-up load
     AiScriptSet aiscript{};  // "scripts/aiscript.bin"
     AiScriptSet dvscript{};  // "scripts/dvscript.bin"
+    DerivedMemo memo;         // filled on first use
 
     // Parses the eight tables and the classic string table, stopping at the first error, so when
     // several files are bad the error names the first in argument order. The scripts start empty.

@@ -10,9 +10,9 @@ namespace vornakel::sim {
 namespace {
 
 constexpr std::uint16_t LIFT_MOVE_TICKS = 42;
-constexpr std::uint8_t LIFT_OFF_SLOT = 18;
-constexpr std::uint8_t LANDING_SLOT = 17;
-constexpr std::uint32_t SCRIPT_TICK_LIMIT = 400;
+constexpr std::uint8_t LIFT_OFF_SLOT = unit_anim::SLOT_LIFT_OFF;
+constexpr std::uint8_t LANDING_SLOT = unit_anim::SLOT_LANDING;
+constexpr std::uint32_t SCRIPT_TICK_LIMIT = unit_anim::LIFT_SCRIPT_TICKS;
 
 std::int64_t floor_div32(std::int64_t v) { return v >= 0 ? v / 32 : -((-v + 31) / 32); }
 
@@ -59,8 +59,8 @@ bool World::advance_lift_phase(std::size_t index) {
     if (t.progress < 0xFFFF) ++t.progress;
     const auto run = unit_anim::run_building_anim_sounds(
         *game_data, u.unit_type, t.landing ? LANDING_SLOT : LIFT_OFF_SLOT, SCRIPT_TICK_LIMIT);
-    const std::uint32_t length =
-        run.ended && run.end_tick > LIFT_MOVE_TICKS ? run.end_tick : LIFT_MOVE_TICKS;
+    // The phase lasts until the first signal or script end when that comes after the move.
+    const std::uint32_t length = run.lift_end && *run.lift_end > LIFT_MOVE_TICKS ? *run.lift_end : LIFT_MOVE_TICKS;
     if (t.progress >= length) {
         u.lift_transition.reset();
         return true;

@@ -47,6 +47,7 @@
 #include "text.hpp"
 #include "trigger.hpp"
 #include "ui_art.hpp"
+#include "unit_anim.hpp"
 #include "video.hpp"
 #include "os/posix/wayland/wayland_window.hpp"
 
@@ -202,6 +203,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"ogg", [](ByteSpan b) { return audio::decode_ogg(b).has_value(); }},
         {"lobby", [](ByteSpan b) { return multiplayer::Lobby::decode(b).has_value(); }},
         {"map_manifest", manifest_rows},
+        {"lo_slots", [](ByteSpan b) { return unit_anim::parse_lo_slots(b).has_value(); }},
         {"mpq", mpq_reads},
         {"pcx",
          [](ByteSpan b) { return render::decode_pcx8(b).has_value() || team_colors::ramps_from_pcx(b).has_value(); }},

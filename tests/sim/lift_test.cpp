@@ -113,16 +113,27 @@ struct Lifting : ::testing::Test {
 
 TEST_F(Lifting, BuildingAnimationRuns) {
     const GameData& d = *w.game_data;
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, HALL, 18, 400),
-              (unit_anim::BuildingAnimRun{true, 51, {55}}));
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, HALL, 18, 50),
-              (unit_anim::BuildingAnimRun{false, 0, {55}}));
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, HALL, 17, 400),
-              (unit_anim::BuildingAnimRun{true, 11, {}}));
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, BARRACKS, 17, 400),
-              (unit_anim::BuildingAnimRun{true, 1, {9}}));
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, BARRACKS, 18, 400), unit_anim::BuildingAnimRun{});
-    EXPECT_EQ(unit_anim::run_building_anim_sounds(d, FACTORY, 18, 400), unit_anim::BuildingAnimRun{});
+    using Run = unit_anim::BuildingAnimRun;
+    constexpr auto none = std::nullopt;
+    const struct {
+        std::uint16_t type;
+        std::uint8_t slot;
+        std::uint32_t ticks;
+        Run run;
+    } rows[] = {
+        {HALL, 18, 400, Run{51, none, {}, 51}},  // the late signal; the sound was in tick 1
+        {HALL, 18, 1, Run{none, none, {55}, none}},
+        {HALL, 18, 50, Run{none, none, {}, none}},
+        {HALL, 17, 400, Run{11, none, {}, 11}},
+        {BARRACKS, 17, 1, Run{none, none, {9}, 1}},  // the script's end times the phase too
+        {BARRACKS, 17, 400, Run{none, none, {}, 1}},
+        {BARRACKS, 18, 400, Run{}},
+        {FACTORY, 18, 400, Run{}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(unit_anim::run_building_anim_sounds(d, r.type, r.slot, r.ticks), r.run)
+            << r.type << " slot " << int{r.slot} << " for " << r.ticks;
+    }
 }
 
 TEST_F(Lifting, TransitionLastsTheScriptOrFortyTwoTicks) {

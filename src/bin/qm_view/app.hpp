@@ -62,6 +62,7 @@
 #include "text.hpp"
 #include "ui.hpp"
 #include "ui_art.hpp"
+#include "unit_anim.hpp"
 #include "voice.hpp"
 #include "window_input.hpp"
 
@@ -305,7 +306,7 @@ struct App {
     std::optional<std::string> apm_input;                                   // 92
     std::string locale = "enus";                                            // 93
     vornakel::JsonStrings ui_strings, web_strings;                          // 94
-    // 95 animator: later, with the unit animation
+    vornakel::unit_anim::Animator animator;                                 // 95
     std::optional<std::vector<std::string>> image_names;                    // 96
     std::map<std::uint16_t, std::optional<vornakel::Grp>> grp_cache;        // 97
     // 98 fog_memory: later, with the fog memory of buildings
@@ -615,10 +616,15 @@ struct App {
     std::uint16_t canonical_image(std::uint16_t image);
     // One step of `presentation_rng`; its output, 0 to 0x7FFF.
     std::uint16_t presentation_rand();
-    // The first frame an image's animation slot shows, the effects drawn mirrored
-    // (draw_standins.cpp until the Animator lands).
+    // The first frame an image's animation slot shows, the Animator's effects drawn mirrored
+    // (lift_fx.cpp).
     std::optional<std::uint16_t> first_frame_of(std::uint16_t image, std::size_t slot);
     std::vector<MirroredEffect> mirrored_effects();
+    // The dust offsets the Animator lacks for lifting, landing and lifted units' images, read once
+    // per image; nothing without a retail installation.
+    void feed_dust_offsets();
+    // The match upkeep's Animator step: the dust offsets, then the catch-up with the World.
+    void animator_upkeep();
     // The HD images of unit `unit` (a valid index of the World's units) at the screen position
     // (p - camera) x scale + origin; none when its type has no HD image.
     std::optional<HdParts> hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y, float scale);

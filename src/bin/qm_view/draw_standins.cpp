@@ -30,8 +30,4 @@ void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vorna
     (app.*painter)(fb);
 }
 
-std::optional<std::uint16_t> App::first_frame_of(std::uint16_t, std::size_t) { return std::nullopt; }
-
-std::vector<MirroredEffect> App::mirrored_effects() { return {}; }
-
 }  // namespace qm_view

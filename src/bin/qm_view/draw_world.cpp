@@ -94,7 +94,10 @@ void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
     phase(app, "clear");
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
     phase(app, "animator");
+    app.animator_upkeep();
     phase(app, "unit_sounds");
+    // Playing the animation sounds comes with the sound events; until then they are dropped here.
+    app.animator.sounds.clear();
     // The HD world drawing needs HD terrain, which the App does not hold yet: every frame is classic.
     const Framebuffer wb = draw_world_buffer(app, now);
     phase(app, "profile_start");
