@@ -2,10 +2,12 @@
 // buttons, the timing line, and frames drawn from broken art.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app.hpp"
@@ -400,10 +402,42 @@ private:
     std::optional<std::string> saved_;
 };
 
+// "hud: plates 0.4 | resources 0.2 | ... | card 0.5\n", each figure digits, a point and one digit.
+bool is_profile_line(std::string_view text) {
+    static constexpr std::array<std::string_view, 7> NAMES{"plates", "resources", "minimap", "selection",
+                                                           "buttons", "portrait", "card"};
+    if (!text.starts_with("hud: ") || !text.ends_with('\n'))
+        return false;
+    text = text.substr(5, text.size() - 6);
+    for (std::size_t i = 0; i < NAMES.size(); ++i) {
+        if (i > 0) {
+            if (!text.starts_with(" | "))
+                return false;
+            text.remove_prefix(3);
+        }
+        if (!text.starts_with(NAMES[i]) || text.substr(NAMES[i].size(), 1) != " ")
+            return false;
+        text.remove_prefix(NAMES[i].size() + 1);
+        std::size_t digits = 0;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+            ++digits;
+        if (digits == 0 || text.size() < digits + 2 || text[digits] != '.' ||
+            !std::isdigit(static_cast<unsigned char>(text[digits + 1])))
+            return false;
+        text.remove_prefix(digits + 2);
+    }
+    return text.empty();
+}
+
 TEST(HudFrame, VkProfileWritesOneTimingLinePerFrame) {
-    const std::regex line(
-        R"(hud: plates \d+\.\d \| resources \d+\.\d \| minimap \d+\.\d \| selection \d+\.\d \| buttons \d+\.\d \| )"
-        R"(portrait \d+\.\d \| card \d+\.\d\n)");
+    EXPECT_TRUE(is_profile_line("hud: plates 0.4 | resources 0.2 | minimap 1.3 | selection 0.8 | buttons 0.1 | "
+                                "portrait 0.3 | card 10.5\n"));
+    for (std::string_view bad : {"hud: plates 0.4 | resources 0.2\n",
+                                 "hud: plates 0.45 | resources 0.2 | minimap 1.3 | selection 0.8 | buttons 0.1 | "
+                                 "portrait 0.3 | card 0.5\n",
+                                 "hud: plates .4 | resources 0.2 | minimap 1.3 | selection 0.8 | buttons 0.1 | "
+                                 "portrait 0.3 | card 0.5\n"})
+        EXPECT_FALSE(is_profile_line(bad)) << bad;
     for (const char* value : {"", "1"}) {
         const ProfileEnv env(value);
         Scene s(1);
@@ -412,9 +446,9 @@ TEST(HudFrame, VkProfileWritesOneTimingLinePerFrame) {
         s.frame(640, 480);
         const std::string out = testing::internal::GetCapturedStderr();
         const std::string first = out.substr(0, out.find('\n') + 1);
-        EXPECT_TRUE(std::regex_match(first, line)) << out;
+        EXPECT_TRUE(is_profile_line(first)) << out;
         EXPECT_EQ(out, first + out.substr(first.size())) << out;
-        EXPECT_TRUE(std::regex_match(out.substr(first.size()), line)) << out;
+        EXPECT_TRUE(is_profile_line(out.substr(first.size()))) << out;
     }
     const ProfileEnv unset(nullptr);
     Scene s(1);
