@@ -17,6 +17,22 @@ namespace vornakel::aiscript {
 
 namespace {
 
+// A ground path for a small unit from `from` to `to`; a thread in a loop asks this up to 128
+// times a step, so the answer is kept for the update.
+bool path_between(const sim::World& world, sim::Point from, sim::Point to) {
+    const auto search = [&] {
+        const path::PathRequest req{from.x, from.y, to.x, to.y, 2, 2, false};
+        return path::find_path_with_regions(world.terrain, {}, req, &world.region_map).has_value();
+    };
+    ActionMemo* memo = active_memo();
+    if (!memo) return search();
+    const std::array<std::int32_t, 4> key{from.x, from.y, to.x, to.y};
+    if (const auto it = memo->paths.find(key); it != memo->paths.end()) return it->second;
+    const bool found = search();
+    memo->paths.emplace(key, found);
+    return found;
+}
+
 using sim::Order;
 using sim::Point;
 using sim::Race;
@@ -297,8 +313,7 @@ bool CampaignAi::execute(World& world, std::optional<Point> target, const AiInst
         case 0x3c: {  // JumpIfPathToEnemy
             const auto h = home(world.units, player);
             if (!h || !target) return next();
-            path::PathRequest req{h->x, h->y, target->x, target->y, 2, 2, false};
-            if (path::find_path_with_regions(world.terrain, {}, req, &world.region_map)) return go(ins.u16(0));
+            if (path_between(world, *h, *target)) return go(ins.u16(0));
             return next();
         }
         case 0x3d:  // TrainOneB

@@ -11,8 +11,10 @@
 // be made again at a later step. Scripts of a few threads stay far below it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 
 namespace vornakel::aiscript {
@@ -28,6 +30,9 @@ struct ActionMemo {
     std::size_t attempts_left = TREE_ATTEMPT_CAP;
     std::unordered_map<std::uint64_t, Entry> counts;
     std::unordered_map<std::uint64_t, Entry> fruitless;  // attempts that changed nothing, and their answer
+    // Ground paths between two points (start x, y, goal x, y): terrain and regions never change
+    // within an update, so these answers hold whatever the threads do.
+    std::map<std::array<std::int32_t, 4>, bool> paths;
 };
 
 // Makes a memo the active one on this thread for its lifetime, unless one is active already.
