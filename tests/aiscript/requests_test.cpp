@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -269,6 +270,24 @@ TEST(AiRequests, BuildingMorphsAndAddOnsFallBackToAWorker) {
     EXPECT_TRUE(m.unit(idle_drone)->order.is<Order::Idle>());
 }
 
+// The fuzz target's run of a raw script: player 0 of a two-player 32x32 match with 3,000 of each
+// resource, two updates from tick 23; the size of the thread tree after them.
+std::size_t fuzz_tree_size(std::span<const std::uint8_t> code) {
+    World w = fixtures::WorldBuilder(match_data())
+                  .size(32, 32)
+                  .players({Race::Veveda, Race::Vare})
+                  .start(0, 400, 400)
+                  .start(1, 700, 700)
+                  .build();
+    for (sim::Player& p : w.players) p.minerals = p.gas = 3000;
+    AiScript script;
+    script.bytes = std::make_shared<const Bytes>(code.begin(), code.end());
+    CampaignAi t(0, script);
+    w.tick = 23;
+    for (int s = 0; s < 2; ++s, ++w.tick) t.update(w, sim::Point{700, 700});
+    return t.tree_size();
+}
+
 // A script found by fuzzing: its forks fill a 256-thread tree whose threads all spawn units and
 // keep build and research requests, and every thread retried every request (each child's pass
 // twice), each attempt scanning thousands of units: two steps took 50 s under the sanitizers.
@@ -284,19 +303,7 @@ TEST(AiRequests, AFullTreeOfRequestingThreadsStaysCheap) {
         0x1f, 0x0d, 0x03, 0xff, 0x10, 0x10, 0x10, 0x10, 0x49, 0x10, 0x10, 0x00,
         0x2f, 0x2f, 0x2f, 0x2f, 0x00,
     };
-    World w = fixtures::WorldBuilder(match_data())
-                  .size(32, 32)
-                  .players({Race::Veveda, Race::Vare})
-                  .start(0, 400, 400)
-                  .start(1, 700, 700)
-                  .build();
-    for (sim::Player& p : w.players) p.minerals = p.gas = 3000;
-    AiScript script;
-    script.bytes = std::make_shared<const Bytes>(std::begin(CODE), std::end(CODE));
-    CampaignAi t(0, script);
-    w.tick = 23;
-    for (int s = 0; s < 2; ++s, ++w.tick) t.update(w, sim::Point{700, 700});
-    EXPECT_EQ(t.tree_size(), TREE_THREAD_CAP);
+    EXPECT_EQ(fuzz_tree_size(CODE), TREE_THREAD_CAP);
 }
 
 // Another fuzzed script: a 256-thread tree whose threads loop on JumpIfPathToEnemy, each call a
@@ -312,19 +319,7 @@ TEST(AiRequests, ATreeAskingForPathsStaysCheap) {
         0x00, 0x00, 0x07, 0x61, 0x74, 0x68, 0x65, 0x72, 0x00, 0x72, 0x58, 0x48,
         0x00, 0x58,
     };
-    World w = fixtures::WorldBuilder(match_data())
-                  .size(32, 32)
-                  .players({Race::Veveda, Race::Vare})
-                  .start(0, 400, 400)
-                  .start(1, 700, 700)
-                  .build();
-    for (sim::Player& p : w.players) p.minerals = p.gas = 3000;
-    AiScript script;
-    script.bytes = std::make_shared<const Bytes>(std::begin(CODE), std::end(CODE));
-    CampaignAi t(0, script);
-    w.tick = 23;
-    for (int s = 0; s < 2; ++s, ++w.tick) t.update(w, sim::Point{700, 700});
-    EXPECT_EQ(t.tree_size(), TREE_THREAD_CAP);
+    EXPECT_EQ(fuzz_tree_size(CODE), TREE_THREAD_CAP);
 }
 
 }  // namespace
