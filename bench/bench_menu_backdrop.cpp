@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <optional>
 
 #include "app.hpp"
+#include "memcpy_yardstick.hpp"
 #include "qm_view/app_fixture.hpp"
 
 namespace {
@@ -52,15 +52,7 @@ void BM_menu_backdrop_moon_copy(benchmark::State& state) {
 BENCHMARK(BM_menu_backdrop_moon_copy);
 
 // The yardstick: one memcpy of the same bytes.
-void BM_menu_backdrop_memcpy(benchmark::State& state) {
-    vornakel::Framebuffer src(W, H), fb(W, H);
-    for (auto _ : state) {
-        std::memcpy(fb.pixels.data(), src.pixels.data(), fb.pixels.size() * sizeof(std::uint32_t));
-        benchmark::DoNotOptimize(fb.pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * W * H * 4);
-}
+void BM_menu_backdrop_memcpy(benchmark::State& state) { bench::memcpy_yardstick(state, W, H); }
 BENCHMARK(BM_menu_backdrop_memcpy);
 
 // The starfield every frame of a menu without its backdrop picture.

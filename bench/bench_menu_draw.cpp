@@ -1,8 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "app.hpp"
+#include "memcpy_yardstick.hpp"
 #include "qm_view/app_fixture.hpp"
 
 namespace {
@@ -64,15 +63,7 @@ void BM_menu_credits_backdrop(benchmark::State& state) {
 BENCHMARK(BM_menu_credits_backdrop);
 
 // The yardstick: one memcpy of the same bytes.
-void BM_menu_credits_memcpy(benchmark::State& state) {
-    vornakel::Framebuffer src(W, H), fb(W, H);
-    for (auto _ : state) {
-        std::memcpy(fb.pixels.data(), src.pixels.data(), fb.pixels.size() * sizeof(std::uint32_t));
-        benchmark::DoNotOptimize(fb.pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * W * H * 4);
-}
+void BM_menu_credits_memcpy(benchmark::State& state) { bench::memcpy_yardstick(state, W, H); }
 BENCHMARK(BM_menu_credits_memcpy);
 
 }  // namespace
