@@ -421,7 +421,7 @@ void App::handle_game_input(const GameInput& in) {
     if ((in.pad.active || pad_radial_open) && handle_game_pad(in)) return;
     frame.keys();
     frame.scroll();
-    if (const char* debug = std::getenv("QM_VIEW_DEBUG"); debug && vornakel::is_valid_utf8(std::string_view{debug}))
+    if (game_input::debug_on())
         std::fputs(fmt::format("mouse {} {} downL={} downR={} in_view={} start={}\n", p.first, p.second,
                                in.mouse_left, in.mouse_right, over, debug_point(drag_start))
                        .c_str(),

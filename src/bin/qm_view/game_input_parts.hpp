@@ -10,6 +10,9 @@
 
 namespace qm_view::game_input {
 
+// QM_VIEW_DEBUG is set to valid UTF-8: the game screen prints its pointer and click lines.
+bool debug_on();
+
 // The match pauses for a dialog only without a game setup and a LAN session.
 bool may_pause(const App& app);
 // Opens `dialog` and resets its transient input; pauses when `may_pause` allows it, and with

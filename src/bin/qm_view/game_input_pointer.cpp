@@ -13,6 +13,7 @@
 #include "core/utf8.hpp"
 #include "game_input_parts.hpp"
 #include "pointer.hpp"
+#include "retail_discovery.hpp"
 
 namespace qm_view::game_input {
 
@@ -23,11 +24,6 @@ using Point = std::pair<std::int32_t, std::int32_t>;
 namespace {
 
 constexpr std::size_t WIREFRAME_SLOTS = 12;
-
-bool debug_on() {
-    const char* v = std::getenv("QM_VIEW_DEBUG");
-    return v && vornakel::is_valid_utf8(std::string_view{v});
-}
 
 Rect to_rect(const vornakel::UiRect& r) { return {r.x, r.y, r.w, r.h}; }
 
@@ -245,6 +241,8 @@ private:
 };
 
 }  // namespace
+
+bool debug_on() { return vornakel::Env::process().utf8("QM_VIEW_DEBUG").has_value(); }
 
 void pointer_step(App& app, const GameInput& in, Point p, bool over) {
     Pointer pointer(app, in, p, over);
