@@ -221,7 +221,7 @@ struct App {
     vornakel::MusicBank music{std::filesystem::path{}};                     // 12
     vornakel::VoiceBank voices{std::filesystem::path{}, vornakel::SfxTable{}};  // 13
     std::string current_music;                                              // 14
-    std::optional<vornakel::Framebuffer> menu_static;                       // 15
+    std::array<std::optional<vornakel::Framebuffer>, 2> menu_static;        // 15 without, with the ring
     std::optional<vornakel::Framebuffer> intro_static;                      // 16
     std::optional<KeyedLayer> hud_layer;                                    // 17
     // 18 minimap_cache: later, with the console minimap
