@@ -344,7 +344,7 @@ struct RefRect {
 };
 
 // The mission list: eight rows of 57 from 470 down, across the whole width.
-constexpr float MISSION_ROWS_TOP = 470.0f, MISSION_ROWS_END = 926.0f, MISSION_ROW_HEIGHT = 57.0f;
+constexpr float MISSION_ROWS_TOP = 470.0f, MISSION_ROW_HEIGHT = 57.0f;
 constexpr std::uint64_t MISSION_ROWS = 8;
 
 constexpr std::array<RefRect, COLLECTION_ITEMS> COLLECTION_RECTS = {{
@@ -382,7 +382,7 @@ MenuHit App::menu_pointer(const MenuInput& input) {
                 hit.kind = MenuHit::Ok;
             } else if (holds(g, 1300, 972, 355, 86, px, py)) {
                 hit.kind = MenuHit::Back;
-            } else if (yr >= MISSION_ROWS_TOP && yr < MISSION_ROWS_END) {
+            } else if (yr >= MISSION_ROWS_TOP) {
                 const auto row = static_cast<std::uint64_t>((yr - MISSION_ROWS_TOP) / MISSION_ROW_HEIGHT);
                 if (row < MISSION_ROWS) {
                     hit.kind = MenuHit::Row;
