@@ -48,4 +48,14 @@ void BM_VoiceIdsBuilding(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceIdsBuilding)->Unit(benchmark::kMicrosecond);
 
+// The bank's index: the scan once, then a look-up.
+void BM_VoiceBankIds(benchmark::State& state) {
+    VoiceBank bank("voices", full_table());
+    for (auto _ : state) {
+        const auto& ids = bank.ids(0, VoiceKind::What);
+        benchmark::DoNotOptimize(ids.data());
+    }
+}
+BENCHMARK(BM_VoiceBankIds)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

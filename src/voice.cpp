@@ -141,6 +141,14 @@ bool path_stays_inside(std::string_view cache_path) {
 
 namespace vornakel {
 
+const std::vector<std::uint16_t>& VoiceBank::ids(std::uint16_t unit_type, VoiceKind kind) {
+    const auto key = std::pair{unit_type, kind};
+    auto it = id_index.find(key);
+    if (it == id_index.end())
+        it = id_index.emplace(key, voice::voice_ids(table, unit_type, static_cast<std::uint8_t>(kind))).first;
+    return it->second;
+}
+
 std::vector<std::filesystem::path> VoiceBank::candidates(std::uint16_t id) const {
     std::vector<std::filesystem::path> out;
     const std::optional<std::string> path = table.cache_path(id);

@@ -44,6 +44,8 @@ struct VoiceBank {
     std::map<std::uint16_t, std::optional<Samples>> clips;
     std::uint8_t announcer = 0;  // announcer pack, 0 none, 1..5
     bool classic = false;        // the classic sound variants
+    // The lists voice_ids gave so far, by unit type and kind.
+    std::map<std::pair<std::uint16_t, VoiceKind>, std::vector<std::uint16_t>> id_index;
 
     // Owns the table; no clip is loaded yet.
     VoiceBank(std::filesystem::path voices_folder, SfxTable sfx_table)
@@ -63,6 +65,10 @@ struct VoiceBank {
         classic = flag;
         clips.clear();
     }
+
+    // voice::voice_ids over `table`, each (unit type, kind) scanned once; the table stays as the
+    // bank was built with it.
+    const std::vector<std::uint16_t>& ids(std::uint16_t unit_type, VoiceKind kind);
 
     // The files tried for sound `id`, in order: the announcer pack's line, the classic variant,
     // the default; none for an unknown id or a path that would leave the voices folder.

@@ -82,6 +82,23 @@ TEST(VoiceIds, EntriesOfTheFolderAndKindInTableOrder) {
         EXPECT_EQ(voice::voice_ids(table, r.type, r.kind), r.ids) << r.type << " " << int(r.kind);
 }
 
+TEST(VoiceIds, TheBankIndexGivesWhatTheScanGives) {
+    SfxTable table;
+    const char* folders[] = {"veveda/marine", "Vare\\Drone", "vedadod/bldg", "veveda/bldg", "misc", "vare/egg"};
+    const char* codes[] = {"wht", "PSS", "yes", "rdy", "die", "att", "hit", "lkd", "zzz"};
+    for (std::size_t i = 0; i < 300; ++i)
+        table.entries.push_back(std::string(folders[i % 6]) + "/x" + codes[(i / 6) % 9] + std::to_string(i) + ".wav");
+    VoiceBank bank(fs::path("unused"), table);
+    for (std::uint16_t type = 0; type <= 230; ++type)
+        for (std::uint8_t kind = 0; kind <= 7; ++kind) {
+            const Ids scan = voice::voice_ids(table, type, kind);
+            EXPECT_EQ(bank.ids(type, static_cast<VoiceKind>(kind)), scan) << type << " " << int(kind);
+            EXPECT_EQ(bank.ids(type, static_cast<VoiceKind>(kind)), scan) << type << " " << int(kind);
+        }
+    EXPECT_FALSE(bank.ids(0, VoiceKind::What).empty());
+    EXPECT_FALSE(bank.ids(41, VoiceKind::Pissed).empty());
+}
+
 TEST(VoicePaths, OnlyPathsInsideTheFolder) {
     const struct {
         const char* path;

@@ -51,12 +51,19 @@ void bitmap_line(vornakel::Framebuffer& fb, std::int64_t x, std::int64_t y, std:
 }  // namespace
 
 void App::draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c) {
-    const Clock::time_point t = now();
+    // The clock is read once, and only by a frame with timed text.
+    std::optional<Clock::time_point> at;
+    const auto clock = [&] {
+        if (!at)
+            at = now();
+        return *at;
+    };
 
     // Message lines, the newest at the bottom.
-    const std::uint64_t ms =
-        t > started_at ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - started_at).count())
-                       : 0;
+    std::uint64_t ms = 0;
+    if (!transmissions.lines.empty())
+        if (const Clock::time_point t = clock(); t > started_at)
+            ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - started_at).count());
     std::int64_t i = 0;
     for (auto it = transmissions.lines.rbegin(); it != transmissions.lines.rend(); ++it) {
         if (ms >= it->expires)
@@ -69,6 +76,7 @@ void App::draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c) {
 
     // The error line, for four whole seconds.
     if (error_text) {
+        const Clock::time_point t = clock();
         if (t < error_time || std::chrono::duration_cast<std::chrono::seconds>(t - error_time) < ERROR_SHOWN) {
             const float w = glue_measure(*error_text, FACE, MESSAGE_SIZE);
             put(*this, fb, {*error_text, ERROR_COLOUR, CENTRE_X - w / 2.0f, 916.0f, MESSAGE_SIZE, FACE});
@@ -79,7 +87,7 @@ void App::draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c) {
 
     // The status line and the targeting hints go by console units as pixels.
     const std::int64_t half = c.uw / 2;
-    if (t < status_until && !status_text.empty())
+    if (!status_text.empty() && clock() < status_until)
         bitmap_line(fb, half - 4 * static_cast<std::int64_t>(vornakel::utf8_count(status_text)), std::int64_t{c.uh} - 28,
                     status_text, STATUS_COLOUR);
     if (attack_move_hint)

@@ -37,8 +37,6 @@ Clock::duration clip_length(const vornakel::Samples& clip) {
         std::chrono::duration<double>(static_cast<double>(clip.size()) / vornakel::OUTPUT_RATE));
 }
 
-std::uint8_t kind(VoiceKind k) { return static_cast<std::uint8_t>(k); }
-
 }  // namespace
 
 std::uint16_t App::next_voice_random() {
@@ -56,7 +54,7 @@ void App::play_ack() {
     const std::uint16_t r = next_voice_random();
     if (const auto units = selected_units(); !units.empty()) {
         const std::uint16_t t = units.front()->unit_type;
-        const std::vector<std::uint16_t> ids = vornakel::voice::voice_ids(voices.table, t, kind(VoiceKind::Yes));
+        const std::vector<std::uint16_t>& ids = voices.ids(t, VoiceKind::Yes);
         if (!ids.empty()) {
             const std::uint16_t id = ids[r % ids.size()];
             if (const std::optional<vornakel::Samples> clip = voices.clip(id)) {
@@ -105,7 +103,7 @@ void App::play_selected() {
             count = select_voice->count + 1;
         }
     }
-    const std::size_t pissed = vornakel::voice::voice_ids(voices.table, t, kind(VoiceKind::Pissed)).size();
+    const std::size_t pissed = voices.ids(t, VoiceKind::Pissed).size();
     VoiceKind k = VoiceKind::What;
     std::uint64_t index = 0;
     if (count >= 5 && pissed > 0 && count - 5 < pissed) {
@@ -115,7 +113,7 @@ void App::play_selected() {
         if (count >= 5)
             count = 1;
         const std::uint16_t r = next_voice_random();
-        const std::uint64_t w = vornakel::voice::voice_ids(voices.table, t, kind(VoiceKind::What)).size();
+        const std::uint64_t w = voices.ids(t, VoiceKind::What).size();
         if (w >= 2) {
             index = r % w;
             const std::uint64_t q = r / w;
@@ -126,7 +124,7 @@ void App::play_selected() {
         last_what = std::pair{t, index};
     }
     Clock::time_point until = at;
-    const std::vector<std::uint16_t> ids = vornakel::voice::voice_ids(voices.table, t, kind(k));
+    const std::vector<std::uint16_t>& ids = voices.ids(t, k);
     if (!ids.empty()) {
         const std::uint16_t id = ids[index % ids.size()];
         if (const std::optional<vornakel::Samples> clip = voices.clip(id)) {
