@@ -25,6 +25,8 @@ TEST(TransmissionLines, BothLineFunctions) {
         {"A\n\x03 \x04\t \nB", {"A", "", "B"}, {"A", "B"}},
         {"  Re\x03" "d  \x07", {"  Red"}, {"  Red"}},
         {"a\rb", {"a", "b"}, {"a", "b"}},
+        // Both ends of both control ranges.
+        {"\x1F" "a\x01" "b\x7F" "c\x1E" "d\xC2\x80" "e\xC2\xA1", {"abcde\xC2\xA1"}, {"abcde\xC2\xA1"}},
         {"a\r\n\r\nb", {"a", "", "b"}, {"a", "b"}},
         // U+0085 and U+009F go, U+00A0 (white space, not a control) stays inside a line.
         {"x\xC2\x85y\xC2\x9F\xC2\xA0z", {"xy\xC2\xA0z"}, {"xy\xC2\xA0z"}},
