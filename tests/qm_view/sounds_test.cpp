@@ -330,6 +330,8 @@ TEST(TriggerCues, OnlyTheNewestViewEntryCounts) {
     auto& t = s.triggers();
     // 16 x 16 tiles: 512 pixels each way; the view is 320 x 200.
     t.locations = {{100, 100, 140, 160}, {200, 300, 220, 340}, {480, 480, 512, 512}, {0, 0, 0, 0}};
+    // Location 64 exists too (the whole map), but never moves the view.
+    t.locations.resize(64, {256, 256, 256, 256});
     const struct {
         const char* what;
         std::vector<TriggerPlace> entries;
@@ -340,7 +342,8 @@ TEST(TriggerCues, OnlyTheNewestViewEntryCounts) {
         {"another player's newer entry", {{0, 1}, {1, 2}}, {320, 200}, {0, 30}},
         {"a newest entry at 64 blocks the older", {{0, 2}, {0, 64}}, {320, 200}, {7, 7}},
         {"location 0", {{0, 2}, {0, 0}}, {320, 200}, {7, 7}},
-        {"a location past the list", {{0, 2}, {0, 5}}, {320, 200}, {7, 7}},
+        {"a location past the list", {{0, 2}, {0, 65}}, {320, 200}, {7, 7}},
+        {"location 63 of the list", {{0, 63}}, {320, 200}, {96, 156}},
         {"clamped at the right and bottom edges", {{0, 3}}, {320, 200}, {192, 312}},
         {"a map narrower than the view", {{0, 3}}, {640, 200}, {0, 312}},
         {"clamped at the top left", {{0, 4}}, {320, 200}, {0, 0}},
