@@ -122,7 +122,7 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
         {false, true, true,
          {"draw_menu_screen", "copy_menu_static true", "draw_menu_clips", "draw_menu_entries true false",
           "draw_menu_frame_text"}},
-        {false, false, true, {"draw_in_box", "draw_briefing"}},
+        {false, false, true, {"draw_in_box"}},
     };
     for (const Case& c : cases) {
         Scene s;
@@ -133,6 +133,9 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
         const Recorded r = run_frame(s.app, fb);
         EXPECT_EQ(r.calls, c.calls);
         EXPECT_TRUE(r.phases.empty());
+        if (!c.intro && !c.menu) {
+            EXPECT_EQ(fb.pixels[0], 0x060A18u) << "the text briefing's sky";
+        }
     }
 }
 
@@ -141,11 +144,10 @@ TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
     Framebuffer fb(8, 8);
     s.app.stub_calls.clear();
     s.app.draw_intro(fb);
-    s.app.draw_briefing(fb);
     s.app.draw_overlay(fb);
     s.app.play_ack();
     s.app.play_selected();
-    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_briefing", "draw_overlay",
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_overlay",
                                                           "play_ack", "play_selected"}));
 }
 

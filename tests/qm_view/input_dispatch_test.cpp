@@ -105,11 +105,13 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
          [](App& a) {
              a.menu_shown = true;
              a.briefing_shown = true;
+             a.ready_room.emplace();
              a.paused = true;
              a.menu_screen = vornakel::menu::Registry{};
          },
          "handle_registry_input"},
-        {"briefing", [](App& a) { a.briefing_shown = true; a.game_result = true; }, "briefing_key Escape"},
+        {"briefing", [](App& a) { a.briefing_shown = true; a.ready_room.emplace(); a.game_result = true; },
+         "ready_room_key Escape"},
         {"result", [](App& a) { a.game_result = false; a.options_from_game = true; }, "result_key 70"},
         {"options", [](App& a) { a.options_from_game = true; a.menu_screen = vornakel::menu::Options{}; a.paused = true; },
          "handle_options_input"},
@@ -118,7 +120,7 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         {"replay", [](App& a) { a.replay.emplace(); }, nullptr},
         {"game", [](App&) {}, nullptr},
     };
-    const char* handlers[] = {"handle_registry_input", "handle_options_input", "briefing_key Escape", "result_key 70", "game_dialog_action 0"};
+    const char* handlers[] = {"handle_registry_input", "handle_options_input", "ready_room_key Escape", "result_key 70", "game_dialog_action 0"};
     for (const Case& c : cases) {
         App app = game_app();
         c.set(app);
@@ -141,6 +143,7 @@ TEST(DispatchReadyRoom, HoverSoundsOncePerButtonAndAHeldButtonClicksOnce) {
     App app = game_app();
     app.briefing_shown = true;
     app.ready_room_shown = true;
+    app.ready_room.emplace();
     app.stub_results.ready_button_at = [](std::int32_t x, std::int32_t) -> std::optional<Key> {
         if (x < 100)
             return Key::S;
@@ -164,19 +167,19 @@ TEST(DispatchReadyRoom, HoverSoundsOncePerButtonAndAHeldButtonClicksOnce) {
     w.left(true);
     for (int frame = 0; frame < 3; ++frame)
         app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 1u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 1u);
     w.left(false);
     app.dispatch_input(w);
     w.left(true);
     app.pointer = Point{300, 5};  // a press over no button clicks nothing
     app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 1u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 1u);
 
     w.press({Key::C, Key::Enter});
     app.pad_frame.menu_keys = {Key::T};
     app.dispatch_input(w);
     const std::vector<std::string> tail(app.stub_calls.end() - 3, app.stub_calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"briefing_key C", "briefing_key Enter", "briefing_key T"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"ready_room_key C", "ready_room_key Enter", "ready_room_key T"}));
 }
 
 TEST(DispatchClicks, APressCarriedOverFromAnotherScreenIsNoClick) {
@@ -188,13 +191,14 @@ TEST(DispatchClicks, APressCarriedOverFromAnotherScreenIsNoClick) {
     app.dispatch_input(w);  // pressed on the menu
     app.menu_shown = false;
     app.briefing_shown = app.ready_room_shown = true;
+    app.ready_room.emplace();
     app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 0u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 0u);
     w.left(false);
     app.dispatch_input(w);
     w.left(true);
     app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "briefing_key S"), 1u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 1u);
 
     App game = game_app();
     add_layout(game, "gamemenu", layout_of({{-3, {0, 0, 50, 20}}}));

@@ -379,9 +379,14 @@ TEST(GameLoopUpdate, FrontEndAndBriefingDoNotStep) {
     EXPECT_EQ(loop.app.world.tick, 0u);
     loop.app.menu_shown = false;
     loop.app.briefing_shown = true;
+    vornakel::campaign::BriefingPage page;
+    page.text = "page";
+    page.display_time = 50;
+    loop.app.briefing_pages = {page, page};
+    loop.app.page_started = loop.t;
     loop.frame(100ms);
     EXPECT_EQ(loop.app.world.tick, 0u);
-    EXPECT_EQ(loop.calls("update_briefing"), 1u);
+    EXPECT_EQ(loop.app.briefing_page, 1u) << "the briefing's update ran instead";
 }
 
 TEST(GameLoopUpdate, VolumesSentOncePerChange) {

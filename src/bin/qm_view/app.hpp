@@ -24,6 +24,7 @@
 #include "ai.hpp"
 #include "aiscript/campaign_ai.hpp"
 #include "audio.hpp"
+#include "briefing_state.hpp"
 #include "buttons.hpp"
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
@@ -504,7 +505,8 @@ struct App {
     vornakel::Bytes map_bytes;  // the current map file, for saves and replays
     // The ready room's template from the map's briefing triggers, and the run in progress.
     std::optional<BriefingRun> map_briefing, ready_room;
-    std::optional<std::uint8_t> briefing_phase;
+    // A fixed ready-room clock in milliseconds set by scripted menu runs; pages then stay put.
+    std::optional<std::uint64_t> briefing_phase;
     std::size_t briefing_page = 0;
     Clock::time_point page_started{};
     std::uint32_t dialog_highlight = 0;
@@ -1107,9 +1109,38 @@ struct App {
     // Returns to the front end from a game or a replay.
     void open_menu();
 
-    // --- operations of screens not built yet (briefing.cpp, game_dialog.cpp, saves.cpp) ---
-    std::optional<panewick::Key> ready_button_at(std::int32_t x, std::int32_t y);
+    // --- briefing screen (briefing.cpp, briefing_draw.cpp) ---
+    // Single-frame screenshot mode: pages never advance by themselves.
+    bool shot_mode = false;
+    std::optional<PageAdvance> page_advance;  // for (map_index, briefing_page)
+    std::optional<BackgroundCover> background_cover;
+    std::optional<WrappedText> page_lines;  // the video page's text as last wrapped
+    std::unique_ptr<PageVideo> page_video;
+    std::optional<std::string> page_video_name;  // the video `page_video` was opened for
+    Clock::time_point page_video_clock{};        // the last advance of `page_video`
+    BriefingVideo briefing_video;
+    // One window key of the frame: the ready room's keys while it runs, else the page keys.
     void briefing_key(panewick::Key key);
+    // Forgets the page video and loads the poster of the page shown.
+    void refresh_briefing_poster();
+    // Leaves the briefing for the match; the time spent in it is not simulated.
+    void start_mission();
+    void draw_briefing_pages(vornakel::Framebuffer& fb);
+    void draw_text_briefing(vornakel::Framebuffer& fb);
+    // A video page's text in lines of at most 1560 reference units; none is a paragraph break.
+    const std::vector<std::optional<std::string>>& wrapped_page_text(const std::string& text);
+    // The video services through `briefing_video`, each nothing without the video store.
+    std::optional<std::filesystem::path> resolve_video(std::string_view name);
+    std::optional<vornakel::video::VideoInfo> probe_video(const std::filesystem::path& path);
+    std::optional<vornakel::video::PosterFrame> video_poster(std::string_view name);
+    // The ready room (ready_room_standins.cpp until it lands).
+    void enter_ready_room();
+    void update_ready_room();
+    void ready_room_key(panewick::Key key);
+    void draw_ready_room(vornakel::Framebuffer& fb);
+
+    // --- operations of screens not built yet (ready_room_standins.cpp, game_dialog.cpp, saves.cpp) ---
+    std::optional<panewick::Key> ready_button_at(std::int32_t x, std::int32_t y);
     void game_dialog_action(std::uint8_t action);
     std::vector<std::int32_t> game_dialog_disabled(vornakel::menu::GameDialog kind);
     std::vector<vornakel::ui::Rect> dialog_list_rows(std::string_view layout, std::size_t count);

@@ -62,11 +62,6 @@ void App::finish_score(std::uint8_t how) {
     note_call(fmt::format("finish_score {}", how));
 }
 
-void App::update_briefing() {
-    // The briefing's frame comes with the briefing screen.
-    note_call("update_briefing");
-}
-
 void App::update_replay() {
     // Replay playback comes with the replay viewer.
     note_call("update_replay");

@@ -46,19 +46,6 @@ std::vector<vornakel::campaign::BriefingPage> script_pages(const fs::path& path)
     return pages;
 }
 
-vornakel::DdsImage poster_image(const vornakel::video::PosterFrame& frame) {
-    vornakel::DdsImage image;
-    image.width = frame.width;
-    image.height = frame.height;
-    const std::size_t count = std::min<std::size_t>(std::size_t{frame.width} * frame.height, frame.rgb.size() / 3);
-    image.pixels.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = frame.rgb.data() + i * 3;
-        image.pixels.push_back(0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
-    }
-    return image;
-}
-
 }  // namespace
 
 void set_status(App& app, std::string text, Clock::time_point now) {
@@ -166,12 +153,14 @@ void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_ra
     briefing_background = std::move(background);
     briefing_poster.reset();
     briefing_poster_key.reset();
+    page_video.reset();  // the previous mission's video
+    page_video_name.reset();
     if (videos)
         for (const auto& page : briefing_pages) {
             if (!page.video)
                 continue;
-            if (auto poster = videos->poster(*page.video)) {
-                briefing_poster = poster_image(poster->frame);
+            if (auto poster = video_poster(*page.video)) {
+                briefing_poster = poster_image(*poster);
                 briefing_poster_key = *page.video;
                 break;
             }
