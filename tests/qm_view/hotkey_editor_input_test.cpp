@@ -314,6 +314,7 @@ TEST(HotkeyEditorPointer, TabsAreHitByTheirOwnLeftEdgeAndWidth) {
     for (const Case& c : cases) {
         Editor e;
         e.frame(at(c.p, false));
+        e.frame(at(c.p, false));  // still on the same tab: no second sound
         EXPECT_EQ(e.app.hotkey_race_tab, c.tab) << c.p.first << "," << c.p.second;
         EXPECT_EQ(e.t.sounds().size(), c.tab == NO_PICK8 ? 0u : 1u) << c.p.first << "," << c.p.second;
     }
