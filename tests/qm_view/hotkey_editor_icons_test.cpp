@@ -152,7 +152,7 @@ TEST_F(HotkeyIcons, TheAreaFilterMakesTheRequestedSizeOnlyWhenSwitchedOnExactly)
     const Case cases[] = {
         {nullptr, 32, 32, 128, 128}, {"Area", 32, 32, 128, 128}, {"area ", 32, 32, 128, 128},
         {"area", 0, 0, 1, 1},        {"area", -5, 40, 1, 40},    {"area", 64, 32, 64, 32},
-        {"area", 128, 128, 128, 128}, {"area", 200, 96, 200, 96},
+        {"area", 128, 128, 128, 128}, {"area", 200, 96, 200, 96}, {"area", 128, 64, 128, 64},
     };
     for (const Case& c : cases) {
         testing_app::TestApp fresh;
@@ -231,6 +231,10 @@ TEST(HotkeyIconArea, FootprintsWeighPartlyCoveredPixelsByTheirShare) {
     EXPECT_EQ(out.pixels[0], 0xFF040404u);
     EXPECT_EQ(out.pixels[1], 0xFF020202u);
     EXPECT_EQ(out.pixels[2], 0xFF000000u);
+    // One faint white column in four: the alpha rounds to 0, and the pixel is transparent black.
+    for (std::size_t i = 0; i < src.pixels.size(); ++i)
+        src.pixels[i] = i % 4 == 0 ? 0x01FFFFFFu : 0u;
+    EXPECT_EQ(area_resample(src, 2, 2).pixels, std::vector<std::uint32_t>(4, 0u));
     // Up-sampling a single pixel fills every target with it.
     DdsImage one;
     one.width = one.height = 1;
