@@ -24,6 +24,7 @@
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
+#include "hud_icons.hpp"
 #include "aiscript.hpp"
 #include "iscript.hpp"
 #include "launch_options.hpp"
@@ -173,6 +174,13 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              static const StringTable strings = fixtures::panel_fuzz_strings();
              const auto raw = hotkey_data::extract_raw(text_of(b), strings);
              return raw && !raw->actions.empty();
+         }},
+        // A full square of decoder output, or a pattern the target repeats into one (flag 2).
+        {"hotkey_icon",
+         [](ByteSpan b) {
+             if (b.size() < 3)
+                 return false;
+             return (b[0] & 2) != 0 ? b.size() > 3 : qm_view::icon_from_output(b.subspan(3)).has_value();
          }},
         {"install_sets", [](ByteSpan b) { return button_sets::parse_install_sets(b).has_value(); }},
         {"aiscript",

@@ -380,6 +380,8 @@ TEST(MainMenu, ActivateEachEntry) {
         app.gametype_mode = 9;
         app.credits_scroll = 40;
         app.credits_down_held = true;
+        app.hotkey_bindings = {vornakel::KeyBind{U'Q', 113}};
+        app.saved_hotkey_bindings.clear();
         app.activate_main_item(c.item);
         const std::string what = "item " + std::to_string(c.item);
         EXPECT_EQ(app.menu_screen, c.screen) << what;
@@ -390,7 +392,8 @@ TEST(MainMenu, ActivateEachEntry) {
             EXPECT_EQ(app.gametype_mode, c.mode) << what;
         }
         EXPECT_EQ(app.map_index, c.item == 1 ? 1u : 0u) << what;
-        EXPECT_EQ(count_of(t->calls(), "enter_hotkey_editor"), c.item == 4 ? 1u : 0u) << what;
+        // Only the hotkey editor's entry takes the working bindings as its Cancel state.
+        EXPECT_EQ(app.saved_hotkey_bindings.size(), c.item == 4 ? 1u : 0u) << what;
         if (c.item == 5) {
             EXPECT_EQ(app.credits_scroll, 0);
             EXPECT_FALSE(app.credits_down_held);
@@ -716,7 +719,6 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         {menu::Lan{}, "handle_list_input Lan"},
         {menu::Lobby{}, "handle_list_input Lobby"},
         {menu::Options{menu::OptionsTab::Video}, "handle_options_input Video"},
-        {menu::Hotkeys{menu::HotkeyRace::Vare}, "handle_hotkeys_input Vare"},
         {menu::Connection{}, "handle_mp_input Connection"},
         {menu::Games{}, "handle_mp_input Games"},
         {menu::MpCreate{}, "handle_mp_input MpCreate"},

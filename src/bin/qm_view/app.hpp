@@ -37,6 +37,7 @@
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
+#include "hotkey_editor.hpp"
 #include "hud.hpp"
 #include "input_dispatch.hpp"
 #include "lan_host.hpp"
@@ -318,10 +319,12 @@ struct App {
     std::vector<std::string> classic_folder;                                // 85
     std::map<std::string, float> menu_phases;                               // 86
     std::optional<vornakel::DdsImage> lobby_static;                         // 87
-    // 88 hotkey_units, hotkey_cards: later, with the hotkey editor
+    // The hotkey editor's unit cells and command buttons as the last frame drew them.
+    std::vector<HotkeyHit> hotkey_units, hotkey_cards;                     // 88
     vornakel::Bindings hotkey_bindings;                                     // 89
     vornakel::Bindings saved_hotkey_bindings;                               // 90
-    // 91 unbound_units: later, with the hotkey editor
+    // Units whose cards hold an action without a key, in the hotkey data's order.
+    std::vector<std::uint16_t> unbound_units;                               // 91
     std::optional<std::string> apm_input;                                   // 92
     std::string locale = "enus";                                            // 93
     vornakel::JsonStrings ui_strings, web_strings;                          // 94
@@ -389,6 +392,7 @@ struct App {
     // Selection markers, NO_PICK8 / NO_PICK32 for none.
     std::uint32_t hovered_row = NO_PICK32;
     std::uint8_t locked_prompt = NO_PICK8;
+    // The hotkey editor's race tab under the pointer, 0..2.
     std::uint8_t hotkey_race_tab = NO_PICK8;
     std::uint32_t target_command = NO_PICK32;
     std::array<std::uint8_t, 2> score_picks{NO_PICK8, NO_PICK8};
@@ -1008,6 +1012,33 @@ struct App {
     // the committed copy, prints one line to standard error and returns the error's text.
     std::expected<void, std::string> save_hotkeys();
     std::expected<void, std::string> save_hotkeys(const std::optional<std::filesystem::path>& path);
+    // --- hotkey editor state and input (hotkey_editor.cpp) ---
+    bool hotkey_unbound_warning = false;             // the capture area warns of unbound commands
+    std::optional<std::uint16_t> hotkey_hover_unit;     // unit cell under the pointer
+    std::optional<std::uint16_t> hotkey_selected_unit;  // unit whose command cards are shown
+    std::optional<std::uint16_t> hotkey_capture;        // action waiting for a letter
+    bool hotkey_restore_prompt = false;              // "Restore defaults?" is open
+    // The panel data the editor reads; the process-wide data when empty (tests hand in theirs).
+    std::shared_ptr<const vornakel::HotkeyData> hotkey_data_source;
+    const vornakel::HotkeyData& hotkey_panel() const;
+    // The default bindings of the panel data; Cancel afterwards brings back the table from before.
+    void restore_hotkey_defaults();
+    // Action 664 on 'H', as the reference shot of the editor shows it.
+    void rebind_hotkey();
+    // Binds an upper-case letter to an action, unbinding its rivals on the units holding it.
+    void bind_hotkey(std::uint16_t action, char letter);
+    // Save (staying in the editor with the status line set when the file cannot be written),
+    // Cancel, and the return to the main menu on the Hotkeys entry.
+    void hotkey_editor_save();
+    void hotkey_editor_cancel();
+    void leave_hotkey_editor();
+    // The frame's input while the restore prompt is open.
+    void handle_hotkey_prompt(const MenuInput& input);
+    // --- hotkey editor command icons (hud_icons.cpp) ---
+    // The image "webui/dist/lib/images/<name>" of the installation, decoded to 128 x 128 (or
+    // resampled to w x h under VK_ICON_FILTER=area); every result, failures too, is kept under
+    // "name@WxH" for the life of the App.
+    std::optional<vornakel::DdsImage> hotkey_icon(std::string_view name, std::int32_t w, std::int32_t h);
 
     // --- multiplayer screens (mp.cpp) ---
     // The Create Game list's rows for `mp.create_folder`.

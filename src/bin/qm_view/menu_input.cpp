@@ -287,7 +287,6 @@ void App::activate_main_item(std::uint64_t item) {
     case 3: menu_screen = menu::Collections{}; return;
     case 4:
         enter_hotkey_editor();
-        menu_screen = menu::Hotkeys{menu::HotkeyRace::Veveda};
         return;
     case 5:
         menu_screen = menu::Credits{};

@@ -29,16 +29,10 @@ void App::handle_options_input(const MenuInput& input, menu::OptionsTab tab) {
     note_call(fmt::format("handle_options_input {} {}", menu::name_of(tab), describe(input)));
 }
 
-void App::handle_hotkeys_input(const MenuInput& input, menu::HotkeyRace race) {
-    note_call(fmt::format("handle_hotkeys_input {} {}", menu::name_of(race), describe(input)));
-}
-
 void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
     lobby_network_frame();
     note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
 }
-
-void App::enter_hotkey_editor() { note_call("enter_hotkey_editor"); }
 
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_registry(vornakel::Framebuffer&) { note_call("draw_registry"); }

@@ -71,15 +71,6 @@ bool has_every_glyph(const UiFont& font, std::string_view text) {
     return true;
 }
 
-// The prompts' hit test over the recorded content box, ends excluded, truncating.
-bool ref_hit(const menu::FrameGeometry& g, RefBox r, std::pair<std::int32_t, std::int32_t> p) {
-    const float k = g.ref_scale;
-    const std::int64_t x0 = std::int64_t{g.box_x} + vornakel::trunc_to_i32(r.x * k);
-    const std::int64_t x1 = std::int64_t{g.box_x} + vornakel::trunc_to_i32((r.x + r.w) * k);
-    const std::int64_t y0 = vornakel::trunc_to_i32(r.y * k), y1 = vornakel::trunc_to_i32((r.y + r.h) * k);
-    return p.first >= x0 && p.first < x1 && p.second >= y0 && p.second < y1;
-}
-
 // One line on the bitmap path at a pixel size with its horizontal scale.
 void bitmap_line(Framebuffer& fb, UiFont* font, std::int32_t x, float baseline, std::string_view text, float size,
                  std::uint32_t colour, float spacing, float scale) {
@@ -99,6 +90,14 @@ constexpr std::array<std::string_view, 5> TAB_KEYS = {
 };
 
 }  // namespace
+
+bool ref_hit(const menu::FrameGeometry& g, RefBox r, std::pair<std::int32_t, std::int32_t> p) {
+    const float k = g.ref_scale;
+    const std::int64_t x0 = std::int64_t{g.box_x} + vornakel::trunc_to_i32(r.x * k);
+    const std::int64_t x1 = std::int64_t{g.box_x} + vornakel::trunc_to_i32((r.x + r.w) * k);
+    const std::int64_t y0 = vornakel::trunc_to_i32(r.y * k), y1 = vornakel::trunc_to_i32((r.y + r.h) * k);
+    return p.first >= x0 && p.first < x1 && p.second >= y0 && p.second < y1;
+}
 
 const OptionsTooltip* tooltip_at(std::uint8_t tab, float xr, float yr) {
     for (const OptionsTooltip& t : OPTIONS_TOOLTIPS)

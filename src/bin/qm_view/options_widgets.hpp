@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "menu.hpp"
 #include "profile.hpp"
 #include "render.hpp"
 #include "text.hpp"
@@ -117,6 +119,9 @@ void draw_options_plate(vornakel::Framebuffer& fb, vornakel::ui::LayoutMap map, 
 struct RefBox {
     float x = 0, y = 0, w = 0, h = 0;
 };
+// Whether a reference rectangle holds a framebuffer pixel: its edges placed in the content box
+// by truncation, the right and bottom ends excluded.
+bool ref_hit(const vornakel::menu::FrameGeometry& g, RefBox r, std::pair<std::int32_t, std::int32_t> p);
 
 // The display-mode list and the language list: text key and English (or native) fallback.
 struct OptionsRow {
