@@ -217,7 +217,7 @@ mpl::Lobby four_slots() {
     l.slots[1].occupant = mpl::Occupant::computer();
     l.slots[2].occupant = mpl::Occupant::human("Guest", 1);
     l.slots[2].race = mpl::LobbyRace::Vedadod;
-    l.slots[2].color = 30;
+    l.slots[2].color = 23;
     return l;
 }
 
@@ -239,7 +239,7 @@ TEST(MpLobby, WhoGetsWhichBoxes) {
                                      {Team, 0}, {Occupant, 0}, {Race, 0}, {Colour, 0}, {Occupant, 1}, {Race, 1},
                                      {Colour, 1}, {Team, 1}, {Occupant, 3}, {Observers, 0}, {ObserverPlace, 0},
                                      {ObserverPlace, 1}, {ObserverPlace, 2}, {ObserverPlace, 3}}));
-    // Slot 0's race is unselected: "Select Race" in grey and an empty colour box; 30 reads as Black.
+    // Slot 0's race is unselected: "Select Race" in grey and an empty colour box; 23 reads as Black.
     EXPECT_TRUE(scene::has_record(host.app(), "mp_ui_text", "Select Race", 0x808080));
     EXPECT_TRUE(scene::has_record(host.app(), "mp_ui_text", "Black", 0x808080));
     EXPECT_TRUE(scene::has_record(host.app(), "mp_ui_text", "Vedadod", 0x808080));  // disabled for the host
@@ -382,6 +382,38 @@ TEST(MpNarrowBox, EverythingLiesWithinTheBoxAndTargetsCoverTheirWidgets) {
                 EXPECT_TRUE(t->mp.hits[0].contains(x, y) || t->mp.hits[1].contains(x, y)) << x << "," << y;
             }
     EXPECT_GT(ink, 50u);
+}
+
+// The still backdrop and panels are copied from the frame that drew them; a slide draws afresh.
+TEST(MpStillLayer, StillFramesMatchAFreshDrawingAndSlidesAreDrawnAfresh) {
+    testing_app::MemoryRetail retail;
+    scene::write_art(retail);
+    TestApp t;
+    retail.attach(t.app());
+    scene::dress_glue(t.app());
+    t->mp.lobby = four_slots();
+    Framebuffer first(1280, 720), again(1280, 720), sliding(1280, 720), settled(1280, 720);
+    frame(t, menu::MpLobby{}, first);
+    const std::vector<MpHit> hits = t->mp.hits;
+    ASSERT_TRUE(t->mp_layer);
+    frame(t, menu::MpLobby{}, again);
+    EXPECT_EQ(again.pixels, first.pixels);
+    EXPECT_EQ(t->mp.hits, hits);
+    t->screen_transition = {ScreenTransition::Phase::SlideIn, std::nullopt, t.clock().now()};
+    frame(t, menu::MpLobby{}, sliding);
+    EXPECT_NE(sliding.pixels, first.pixels);
+    t->screen_transition = {};
+    frame(t, menu::MpLobby{}, settled);
+    EXPECT_EQ(settled.pixels, first.pixels);
+    // Another screen of the same size does not take the lobby's layer.
+    Framebuffer games(1280, 720);
+    frame(t, menu::Games{}, games);
+    TestApp fresh;
+    retail.attach(fresh.app());
+    scene::dress_glue(fresh.app());
+    Framebuffer expected(1280, 720);
+    frame(fresh, menu::Games{}, expected);
+    EXPECT_EQ(games.pixels, expected.pixels);
 }
 
 std::string golden(const menu::MenuScreen& screen, const std::string& name) {

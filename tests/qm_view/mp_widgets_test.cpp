@@ -8,6 +8,8 @@
 
 #include "app.hpp"
 #include "fixtures/dds.hpp"
+#include "fixtures/storage.hpp"
+#include "fixtures/temp_dir.hpp"
 #include "memory_retail.hpp"
 #include "mp_scene.hpp"
 #include "test_app.hpp"
@@ -211,6 +213,29 @@ TEST(MpArt, ReadOncePerRunWithBadPicturesLeftOut) {
     const MpArt& none = bare->mp_art();
     EXPECT_FALSE(none.list_small);
     EXPECT_EQ(&bare->mp_art(), &none);
+}
+
+
+TEST(MpArt, ComesFromTheInstallationsStorage) {
+    testing_app::MemoryRetail files;
+    scene::write_art(files);
+    vornakel::fixtures::TempDir dir;
+    vornakel::fixtures::FakeInstall storage;
+    for (const auto& [path, bytes] : files.files)
+        if (path != "glue/chatroom/pjoin.dds")
+            storage.add(path, bytes);
+    storage.write(dir.path());
+    auto install = vornakel::RetailInstall::open(dir.path());
+    ASSERT_TRUE(install.has_value());
+    TestApp t;
+    t->retail = std::move(*install);
+    const MpArt& art = t->mp_art();
+    ASSERT_TRUE(art.list_small);
+    EXPECT_EQ(art.list_small->width, 1200u);
+    EXPECT_EQ(art.list_small->pixels.front(), 0xFF000000u | scene::LIST_SMALL);
+    EXPECT_TRUE(art.conn_info && art.list_large && art.games_join && art.lobby_slots && art.lobby_chat);
+    EXPECT_FALSE(art.lobby_info);
+    EXPECT_EQ(art.create_icons.size(), 2u);
 }
 
 }  // namespace

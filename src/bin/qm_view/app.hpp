@@ -1117,6 +1117,10 @@ struct App {
                           std::uint32_t num);
     // Appends a target given in reference units.
     void mp_target_ref(float x, float y, float w, float h, MpTarget kind, std::uint64_t index);
+    // The backdrop with the screen's panels and plates: from `mp_layer` while nothing slides.
+    void mp_still_layer(vornakel::Framebuffer& fb, std::string_view screen, bool still,
+                        const std::function<void()>& panels);
+    std::optional<std::pair<std::string, vornakel::Framebuffer>> mp_layer;
     // The screens of draw_mp and the open drop-down list drawn over any of them.
     void draw_mp_connection(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
     void draw_mp_games(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);

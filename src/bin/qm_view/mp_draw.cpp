@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,12 +55,26 @@ bool hovered(const MpState& mp, MpTarget kind, std::uint64_t index) {
 
 }  // namespace
 
+void App::mp_still_layer(vornakel::Framebuffer& fb, std::string_view screen, bool still,
+                         const std::function<void()>& panels) {
+    // Backdrop, panels and plates stay the same while nothing slides: drawn once, then copied.
+    const std::string key = fmt::format("{} {}x{} {}+{} {}", screen, fb.width, fb.height, menu_geometry.box_x,
+                                        menu_geometry.box_w, glue_art.has_value());
+    if (still && mp_layer && mp_layer->first == key && mp_layer->second.pixels.size() == fb.pixels.size()) {
+        std::copy(mp_layer->second.pixels.begin(), mp_layer->second.pixels.end(), fb.pixels.begin());
+        return;
+    }
+    draw_moon_backdrop(fb);
+    panels();
+    if (still)
+        mp_layer.emplace(key, fb);
+}
+
 void App::draw_mp(vornakel::Framebuffer& fb, const menu::MenuScreen& screen) {
     // The record lets the dispatch tests follow which screen was painted.
     note_call(fmt::format("draw_mp {}", menu::name_of(menu::kind_of(screen))));
     mp.hits.clear();
     (void)mp_art();
-    draw_moon_backdrop(fb);
     const float a = swish_offset(PANEL_SLIDE);
     const float b = swish_offset(311.0f);
     const float c = swish_offset(124.0f);
@@ -67,7 +82,10 @@ void App::draw_mp(vornakel::Framebuffer& fb, const menu::MenuScreen& screen) {
     switch (menu::kind_of(screen)) {
     case menu::MenuKind::Connection: draw_mp_connection(fb, a, b, c, contents); break;
     case menu::MenuKind::Games: draw_mp_games(fb, a, b, c, contents); break;
-    case menu::MenuKind::MpCreate: draw_mp_create(fb); break;
+    case menu::MenuKind::MpCreate:
+        draw_moon_backdrop(fb);
+        draw_mp_create(fb);
+        break;
     case menu::MenuKind::MpLobby: draw_mp_lobby(fb, a, b, c, contents); break;
     default: break;
     }
@@ -91,10 +109,12 @@ void App::draw_mp_connection(vornakel::Framebuffer& fb, float a, float b, float 
             }
         }
     }
-    mp_panel(fb, art.list_small, 342.0f - a, true, 0);
-    mp_panel(fb, art.list_small, 340.0f - a - p, true, 230);
-    mp_panel(fb, art.conn_info, 366.0f + b, false, 31);
-    mp_okcancel_plates(fb, b, c);
+    mp_still_layer(fb, "Connection", a == 0 && b == 0 && c == 0 && p == 0, [&] {
+        mp_panel(fb, art.list_small, 342.0f - a, true, 0);
+        mp_panel(fb, art.list_small, 340.0f - a - p, true, 230);
+        mp_panel(fb, art.conn_info, 366.0f + b, false, 31);
+        mp_okcancel_plates(fb, b, c);
+    });
     if (!contents)
         return;
     const bool selected = mp.provider_sel == 0;
@@ -131,9 +151,11 @@ void App::draw_mp_connection(vornakel::Framebuffer& fb, float a, float b, float 
 
 void App::draw_mp_games(vornakel::Framebuffer& fb, float a, float b, float c, bool contents) {
     const MpArt& art = *mp.art;
-    mp_panel(fb, art.list_large, 362.0f - a, true, 0);
-    mp_panel(fb, art.games_join, 400.0f + b, false, 0);
-    mp_okcancel_plates(fb, b, c);
+    mp_still_layer(fb, "Games", a == 0 && b == 0 && c == 0, [&] {
+        mp_panel(fb, art.list_large, 362.0f - a, true, 0);
+        mp_panel(fb, art.games_join, 400.0f + b, false, 0);
+        mp_okcancel_plates(fb, b, c);
+    });
     if (!contents)
         return;
     mp_label(fb, "Games", 58, 65.333336f, 16, TITLE, true);
@@ -208,10 +230,12 @@ void App::draw_mp_lobby(vornakel::Framebuffer& fb, float a, float b, float c, bo
         b = std::min(out, 1244.0f);
         c = std::min(out, 496.0f);
     }
-    mp_panel(fb, art.lobby_chat, 372.0f - a, true, 308);
-    mp_panel(fb, art.lobby_slots, 372.0f - a, true, 0);
-    mp_panel(fb, art.lobby_info, 400.0f + b, false, 0);
-    mp_okcancel_plates(fb, b, c);
+    mp_still_layer(fb, "MpLobby", a == 0 && b == 0 && c == 0, [&] {
+        mp_panel(fb, art.lobby_chat, 372.0f - a, true, 308);
+        mp_panel(fb, art.lobby_slots, 372.0f - a, true, 0);
+        mp_panel(fb, art.lobby_info, 400.0f + b, false, 0);
+        mp_okcancel_plates(fb, b, c);
+    });
     if (!contents || mp.launch_since)
         return;
     if (!mp.lobby) {

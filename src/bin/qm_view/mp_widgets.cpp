@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t FIRST_UI_FONT = 0;
 
+// x / 255 for x up to 255 x 255, without a division.
+constexpr std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
 // The menu frame these screens draw in: 3k per unit from the box's left edge plus 320k, so that
 // menu and reference positions agree ((x, y) is the reference point (3x + 320, 3y)).
 struct MenuFrame {
@@ -59,7 +62,7 @@ void App::mp_darken(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y, s
         std::uint32_t* p = fb.pixels.data() + r * fb.width;
         for (std::int64_t c = x0; c < x1; ++c) {
             const std::uint32_t v = p[c];
-            p[c] = (((v >> 16 & 0xFF) * num / 255) << 16) | (((v >> 8 & 0xFF) * num / 255) << 8) | ((v & 0xFF) * num / 255);
+            p[c] = div255((v >> 16 & 0xFF) * num) << 16 | div255((v >> 8 & 0xFF) * num) << 8 | div255((v & 0xFF) * num);
         }
     }
 }
