@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app.hpp"
+#include "memcpy_yardstick.hpp"
 #include "qm_view/app_fixture.hpp"
 #include "qm_view/mp_scene.hpp"
 
@@ -49,5 +50,11 @@ void BM_mp_lobby_frame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_mp_lobby_frame)->Args({2560, 1440})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+// The floor of a still frame: one copy of the cached backdrop and panels.
+void BM_mp_frame_copy_yardstick(benchmark::State& state) {
+    bench::memcpy_yardstick(state, static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+}
+BENCHMARK(BM_mp_frame_copy_yardstick)->Args({2560, 1440})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -401,7 +401,17 @@ TEST(MpStillLayer, StillFramesMatchAFreshDrawingAndSlidesAreDrawnAfresh) {
     EXPECT_EQ(t->mp.hits, hits);
     t->screen_transition = {ScreenTransition::Phase::SlideIn, std::nullopt, t.clock().now()};
     frame(t, menu::MpLobby{}, sliding);
-    EXPECT_NE(sliding.pixels, first.pixels);
+    // The info panel starts 311 menu units (about 466 pixels) further right while it slides in.
+    const auto leftmost = [](const Framebuffer& f, std::uint32_t colour) {
+        std::uint32_t x = f.width;
+        for (std::uint32_t y = 0; y < f.height; ++y)
+            for (std::uint32_t c = 0; c < x; ++c)
+                if (f.pixels[y * f.width + c] == colour)
+                    x = c;
+        return x;
+    };
+    ASSERT_LT(leftmost(first, scene::LOBBY_INFO), 1280u);
+    EXPECT_GT(leftmost(sliding, scene::LOBBY_INFO), leftmost(first, scene::LOBBY_INFO) + 460);
     t->screen_transition = {};
     frame(t, menu::MpLobby{}, settled);
     EXPECT_EQ(settled.pixels, first.pixels);

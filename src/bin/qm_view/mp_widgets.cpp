@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app.hpp"
 #include "core/pixel_math.hpp"
@@ -210,11 +211,16 @@ void App::mp_minimap(vornakel::Framebuffer& fb, const MapInfo& info, float x, fl
     if (info.minimap.size() >= static_cast<std::size_t>(N * N)) {
         const std::int64_t r0 = std::max<std::int64_t>(0, -T), r1 = std::min<std::int64_t>(fh, std::int64_t{fb.height} - T);
         const std::int64_t c0 = std::max<std::int64_t>(0, -L), c1 = std::min<std::int64_t>(fw, std::int64_t{fb.width} - L);
+        // The source column of each visible preview column, worked out once for all rows.
+        std::vector<std::uint32_t> columns;
+        columns.reserve(static_cast<std::size_t>(std::max<std::int64_t>(c1 - c0, 0)));
+        for (std::int64_t j = c0; j < c1; ++j)
+            columns.push_back(static_cast<std::uint32_t>(std::min(j * N / fw, N - 1)));
         for (std::int64_t i = r0; i < r1; ++i) {
             const std::uint32_t* src = info.minimap.data() + std::min(i * N / fh, N - 1) * N;
-            std::uint32_t* dst = fb.pixels.data() + (T + i) * fb.width + L;
-            for (std::int64_t j = c0; j < c1; ++j)
-                dst[j] = src[std::min(j * N / fw, N - 1)] & 0xFFFFFF;
+            std::uint32_t* dst = fb.pixels.data() + (T + i) * fb.width + L + c0;
+            for (std::size_t j = 0; j < columns.size(); ++j)
+                dst[j] = src[columns[j]] & 0xFFFFFF;
         }
     }
     const std::int64_t V = (fw + 99) / 100;
