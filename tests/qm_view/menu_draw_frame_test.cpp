@@ -218,7 +218,7 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::Replays{}, {"draw_lobby"}},
         {menu::Lobby{}, {"draw_lobby"}},
         {menu::Connection{}, {"draw_mp Connection"}},
-        {menu::MpCreate{}, {"draw_mp MpCreate"}},
+        {menu::MpCreate{}, {"draw_mp MpCreate", "draw_mp_create"}},
         {menu::Options{menu::OptionsTab::Network}, {"draw_options Network"}},
         {menu::Hotkeys{menu::HotkeyRace::Vare}, {"draw_hotkeys Vare"}},
         {menu::Collections{}, with(background, {"draw_collections_chrome", "draw_collections_chrome"})},
@@ -234,7 +234,7 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         m.frame();
         std::vector<std::string> calls;
         for (const std::string& s : m.t.calls())
-            if (!s.starts_with("glue_") && s != "draw_menu_screen")
+            if (!s.starts_with("glue_") && !s.starts_with("mp_") && s != "draw_menu_screen")
                 calls.push_back(s);
         EXPECT_EQ(calls, c.calls) << menu::to_string(c.screen);
         EXPECT_EQ(m.t->main_hover, std::optional<std::uint64_t>(3));  // put back after the background

@@ -1185,6 +1185,49 @@ struct App {
     // written in one colour without blending; pixels outside the frame buffer are skipped.
     static void mp_border_t(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                             std::int32_t h, std::int32_t t, std::int32_t n, std::uint32_t colour);
+    // --- multiplayer screens' drawing (mp_widgets.cpp, mp_draw.cpp) ---
+    // Every position is in the 2560 x 1440 reference frame or the 640 x 480 menu frame, both scaled
+    // by the frame geometry's reference scale k (the menu frame by 3k from the box's left edge plus
+    // 320k), so the screens fit a content box narrower than 16:9.
+    enum class MpAlign : std::uint8_t { Left, Centre, Right };
+    // The art set: read from the retail storage by the first call, then kept for the run.
+    const MpArt& mp_art();
+    // A combo box; its target when enabled.
+    void mp_dropdown(vornakel::Framebuffer& fb, float x, float y, float w, float h, std::string_view text,
+                     std::uint32_t colour, float size, bool enabled, MpTarget kind, std::uint64_t index);
+    // The OK and Cancel buttons, with targets for the enabled ones, and their plates.
+    void mp_okcancel(vornakel::Framebuffer& fb, bool ok_enabled, bool cancel_enabled);
+    void mp_okcancel_plates(vornakel::Framebuffer& fb, float b, float c);
+    // The map preview fitted into a reference rectangle, with resources and start locations.
+    void mp_minimap(vornakel::Framebuffer& fb, const MapInfo& info, float x, float y, float w, float h);
+    // A label at menu units, its nominal width measured with the font its painter uses.
+    void mp_label(vornakel::Framebuffer& fb, std::string_view text, float x, float y, float size,
+                  std::uint32_t colour, bool alternate);
+    // A line of UI text at reference units in `font` (the first UI font when none is given);
+    // nothing without that font.
+    void mp_ui_text(vornakel::Framebuffer& fb, std::string_view text, float x, float y, float size,
+                    std::uint32_t colour, MpAlign align, vornakel::text::UiFont* font = nullptr);
+    // A glue panel at a quarter of its size in menu units, from its left or right edge.
+    void mp_panel(vornakel::Framebuffer& fb, const std::optional<vornakel::DdsImage>& image, float edge,
+                  bool right_edge, float top);
+    // A glue button in the menu frame of these screens.
+    void mp_button(vornakel::Framebuffer& fb, std::string_view label, vornakel::menu::SceneRect rect, bool enabled);
+    // Scales every colour channel of a rectangle's pixels by num / 255 (clipped).
+    static void mp_darken(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                          std::uint32_t num);
+    // Appends a target given in reference units.
+    void mp_target_ref(float x, float y, float w, float h, MpTarget kind, std::uint64_t index);
+    // The backdrop with the screen's panels and plates: from `mp_layer` while nothing slides.
+    void mp_still_layer(vornakel::Framebuffer& fb, std::string_view screen, bool still,
+                        const std::function<void()>& panels);
+    std::optional<std::pair<std::string, vornakel::Framebuffer>> mp_layer;
+    // The screens of draw_mp and the open drop-down list drawn over any of them.
+    void draw_mp_connection(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
+    void draw_mp_games(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
+    void draw_mp_lobby(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
+    void draw_mp_drop_list(vornakel::Framebuffer& fb);
+    // The Create Game screen (menu_standins.cpp until its drawing lands).
+    void draw_mp_create(vornakel::Framebuffer& fb);
 
 private:
     void handle_mp_score_input(WindowInput& window, std::span<const panewick::Key> window_keys,

@@ -45,9 +45,7 @@ void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
 void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
 
-void App::draw_mp(vornakel::Framebuffer&, const menu::MenuScreen& screen) {
-    note_call(fmt::format("draw_mp {}", menu::name_of(menu::kind_of(screen))));
-}
+void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
 
 void App::draw_options(vornakel::Framebuffer&, menu::OptionsTab tab) {
     note_call(fmt::format("draw_options {}", menu::name_of(tab)));

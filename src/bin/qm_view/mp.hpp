@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "core/bytes.hpp"
 #include "core/sha256.hpp"
+#include "dds.hpp"
 #include "map_catalogue.hpp"
 #include "multiplayer.hpp"
 #include "net.hpp"
@@ -184,6 +186,18 @@ inline constexpr std::size_t MP_CHAT_LINES = 100;
 
 inline constexpr std::size_t NO_PROVIDER = static_cast<std::size_t>(-1);
 
+// The retail glue art of the multiplayer screens, read once per run; any picture may be missing.
+struct MpArt {
+    std::optional<vornakel::DdsImage> list_small;  // Connection list and protocol panels
+    std::optional<vornakel::DdsImage> conn_info;
+    std::optional<vornakel::DdsImage> list_large;  // Games list
+    std::optional<vornakel::DdsImage> games_join;
+    std::optional<vornakel::DdsImage> lobby_slots;
+    std::optional<vornakel::DdsImage> lobby_chat;
+    std::optional<vornakel::DdsImage> lobby_info;
+    std::vector<vornakel::DdsImage> create_icons;  // the Create Game screen's frames
+};
+
 // The multiplayer screens' state, held by the App for the whole run.
 struct MpState {
     // The running match's setup; written by the session code, not read by these screens.
@@ -214,7 +228,8 @@ struct MpState {
     std::optional<std::pair<MpInstant, vornakel::Bytes>> last_lobby_sent;
     std::optional<MpInstant> countdown_since;
     std::optional<MpInstant> launch_since;
-    // art, score_art: later, with the screens' drawing
+    // score_art: later, with the score screen's drawing
+    std::shared_ptr<const MpArt> art;  // made by the first multiplayer frame
     bool registry_from_mp = false;
     std::uint64_t mp_score_tab = 0;  // the score overlay's tab
     // Map files whose information could not be built, with their stamp then: not read again
