@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "anim_parts.hpp"
 #include "sim/world.hpp"
 #include "unit_anim.hpp"
 
@@ -19,10 +20,8 @@ constexpr std::uint8_t DUST_SLOTS = 9;
 
 std::uint32_t lcg(std::uint32_t s) { return s * 1103515245u + 12345u; }
 
-std::int32_t to_px(std::int32_t v) { return v / 256; }
-
-// 0 small, 1 medium, 2 large: the step from a cue's base effect image.
-std::uint16_t size_class(std::uint8_t size) { return size == 2 ? 1 : size == 3 ? 2 : 0; }
+using parts::size_class;
+using parts::to_px;
 
 struct CueLook {
     std::optional<std::uint16_t> sound;
@@ -120,7 +119,7 @@ void Animator::animation_tick(const sim::World& world, const LoLoader& loader) {
     std::uint32_t u = seed + static_cast<std::uint32_t>(world.tick);
     std::vector<Effect> fresh;  // what the unit and projectile steps start this tick
     units_step(world, u, fresh);
-    retire_units(world, u, fresh);
+    retire_units(world, fresh);
     bullets_step(world, u, fresh);
     effects_step(data, u, std::move(fresh));
     seed = u;
