@@ -182,13 +182,14 @@ void Animator::work_step(const sim::World& world, std::uint32_t& w) {
         for (const std::uint16_t sound : state.track.sounds) sounds.push_back(PositionalSound{px, sound, py});
         state.track.sounds.clear();
         state.track.weapons.clear();
-        // A looping work script would otherwise grow the list for a whole research.
-        if (state.overlays.size() > WORK_OVERLAY_CAP)
-            state.overlays.erase(state.overlays.begin(),
-                                 state.overlays.end() - static_cast<std::ptrdiff_t>(WORK_OVERLAY_CAP));
         for (WorkOverlay& o : state.overlays) tick_quiet(o.track, data, w);
         // Ended overlays are never drawn again.
         std::erase_if(state.overlays, [](const WorkOverlay& o) { return o.track.script.ended; });
+        // A looping work script would otherwise grow the list for a whole research, every entry
+        // ticked every tick.
+        if (state.overlays.size() > WORK_OVERLAY_CAP)
+            state.overlays.erase(state.overlays.begin(),
+                                 state.overlays.end() - static_cast<std::ptrdiff_t>(WORK_OVERLAY_CAP));
     }
 }
 

@@ -102,7 +102,8 @@ inline SharedGameData motion_data() {
         image(FRAMELESS, 506);
         image(BUILD_ANIM, 503);
         // Status, fire and carried-resource images.
-        for (std::uint16_t id : {361, 362, 363, 371, 372, 373, 374, 375, 376, 380, 970, 971, 972}) image(id, 503);
+        for (std::uint16_t id : {361, 362, 363, 380, 381, 382, 970, 971, 972}) image(id, 503);
+        for (std::uint16_t id = 371; id <= 376; ++id) image(id, 507);  // the matrix ends and restarts
         for (std::uint16_t id = 450; id < 460; ++id) image(id, 503);
         for (std::uint16_t id = 397; id <= 404; ++id) image(id, 503);
         // The body chain: flingy k -> sprite k -> image.
