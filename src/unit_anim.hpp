@@ -96,6 +96,8 @@ struct Track {
     // One tick; `value` is lent to the script's conditions and changes nothing. An ended track
     // returns nothing and leaves the seed alone.
     std::vector<Spawn> tick(const GameData& data, std::uint8_t value, std::uint32_t& seed);
+    // The same, appending the overlays to `out`, so a caller's list is reused across ticks.
+    void tick_into(const GameData& data, std::uint8_t value, std::uint32_t& seed, std::vector<Spawn>& out);
 };
 
 // What the Animator remembers of one unit.
@@ -261,6 +263,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint16_t>> wanted_status_;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> sorted_status_;
     std::vector<std::uint32_t> sorted_ids_;
+    std::vector<Track::Spawn> spawns_;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> wanted_damage_;
     std::vector<std::pair<std::uint32_t, std::size_t>> wanted_ids_;  // unit id, list index
 };

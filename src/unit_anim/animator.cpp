@@ -52,9 +52,14 @@ std::optional<Track> Track::start(const GameData& data, std::uint16_t image, std
     return t;
 }
 
-std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t /*value*/, std::uint32_t& seed) {
+std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t value, std::uint32_t& seed) {
     std::vector<Spawn> out;
-    if (script.ended) return out;
+    tick_into(data, value, seed, out);
+    return out;
+}
+
+void Track::tick_into(const GameData& data, std::uint8_t /*value*/, std::uint32_t& seed, std::vector<Spawn>& out) {
+    if (script.ended) return;
     TickContext ctx;
     ctx.seed = seed;
     const AnimEvents events = Iscript::tick_anim(data.iscript.bytes, script, ctx);
@@ -80,7 +85,6 @@ std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t /*value
         }
     }
     seed = ctx.seed;
-    return out;
 }
 
 void Animator::set_dust_offsets(std::uint16_t image, LoSlots landing, LoSlots lift_off) {
@@ -172,10 +176,11 @@ void Animator::effects_step(const GameData& data, std::uint32_t& u, std::vector<
     std::vector<Effect> out;
     out.reserve(all.size());
     for (Effect& e : all) {
-        const std::vector<Track::Spawn> spawned = e.track.tick(data, e.direction, u);
+        spawns_.clear();
+        e.track.tick_into(data, e.direction, u, spawns_);
         for (const std::uint16_t id : e.track.sounds) sounds.push_back(PositionalSound{e.x, id, e.y});
         e.track.sounds.clear();
-        for (const Track::Spawn& sp : spawned) {
+        for (const Track::Spawn& sp : spawns_) {
             auto track = Track::start(data, sp.image, SLOT_INITIAL, e.direction);
             if (!track) continue;
             Effect child;

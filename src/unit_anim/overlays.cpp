@@ -35,8 +35,9 @@ bool wanted(const std::vector<T>& sorted, const T& key) {
 }
 
 // One tick of a track whose spawns and sounds nobody shows.
-void tick_quiet(Track& t, const GameData& data, std::uint32_t& seed) {
-    t.tick(data, 0, seed);
+void tick_quiet(Track& t, const GameData& data, std::uint32_t& seed, std::vector<Track::Spawn>& scratch) {
+    scratch.clear();
+    t.tick_into(data, 0, seed, scratch);
     t.sounds.clear();
     t.weapons.clear();
 }
@@ -85,7 +86,7 @@ void Animator::status_step(const sim::World& world, std::uint32_t& s) {
                 status.emplace(key, std::move(*t));
         }
     }
-    for (auto& [key, track] : status) tick_quiet(track, data, s);
+    for (auto& [key, track] : status) tick_quiet(track, data, s, spawns_);
     std::erase_if(status, [&](const auto& e) {
         const sim::SimUnit* unit = world.unit(e.first.first);
         return !unit || !unit->alive;
@@ -118,7 +119,7 @@ void Animator::damage_step(const sim::World& world, std::uint32_t& d, const LoLo
                 if (!t) continue;
                 it = damage.emplace(key, std::tuple{std::move(*t), std::int32_t{o.x}, std::int32_t{o.y}}).first;
             }
-            tick_quiet(std::get<0>(it->second), data, d);
+            tick_quiet(std::get<0>(it->second), data, d, spawns_);
         }
     }
     std::sort(wanted_damage_.begin(), wanted_damage_.end());
@@ -142,7 +143,7 @@ void Animator::construction_step(const sim::World& world, std::uint32_t& c) {
             if (!t) continue;
             it = construction.emplace(unit.id, std::move(*t)).first;
         }
-        tick_quiet(it->second, data, c);
+        tick_quiet(it->second, data, c, spawns_);
     }
     std::sort(sorted_ids_.begin(), sorted_ids_.end());
     std::erase_if(construction, [&](const auto& e) { return !wanted(sorted_ids_, e.first); });
@@ -175,14 +176,16 @@ void Animator::work_step(const sim::World& world, std::uint32_t& w) {
             it = work.emplace(id, WorkState{std::move(*t), {}}).first;
         }
         WorkState& state = it->second;
-        for (const Track::Spawn& sp : state.track.tick(data, 0, w))
+        spawns_.clear();
+        state.track.tick_into(data, 0, w, spawns_);
+        for (const Track::Spawn& sp : spawns_)
             if (auto t = Track::start(data, sp.image, SLOT_INITIAL, 0))
                 state.overlays.push_back(WorkOverlay{std::move(*t), sp.x, sp.y});
         const std::int32_t px = to_px(unit.x), py = to_px(unit.y);
         for (const std::uint16_t sound : state.track.sounds) sounds.push_back(PositionalSound{px, sound, py});
         state.track.sounds.clear();
         state.track.weapons.clear();
-        for (WorkOverlay& o : state.overlays) tick_quiet(o.track, data, w);
+        for (WorkOverlay& o : state.overlays) tick_quiet(o.track, data, w, spawns_);
         // Ended overlays are never drawn again.
         std::erase_if(state.overlays, [](const WorkOverlay& o) { return o.track.script.ended; });
         // A looping work script would otherwise grow the list for a whole research, every entry

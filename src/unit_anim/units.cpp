@@ -193,7 +193,8 @@ void Animator::units_step(const sim::World& world, std::uint32_t& u, std::vector
             }
             if (seen.main) {
                 Track& main = *seen.main;
-                const std::vector<Track::Spawn> spawned = main.tick(data, facing, u);
+                spawns_.clear();
+                main.tick_into(data, facing, u, spawns_);
                 for (const std::uint16_t id : main.sounds) sounds.push_back(PositionalSound{px, id, py});
                 main.sounds.clear();
                 for (const std::uint8_t w : main.weapons) {
@@ -209,7 +210,7 @@ void Animator::units_step(const sim::World& world, std::uint32_t& u, std::vector
                     fresh.push_back(effect_of(std::move(*t), saturate_i32(x), saturate_i32(y), facing));
                 }
                 main.weapons.clear();
-                for (const Track::Spawn& sp : spawned) {
+                for (const Track::Spawn& sp : spawns_) {
                     if (sp.image < data.images.size() && data.images[sp.image].iscript == WALK_OVERLAY_SCRIPT) {
                         seen.walk_overlay = sp.image;
                         continue;
@@ -226,11 +227,12 @@ void Animator::units_step(const sim::World& world, std::uint32_t& u, std::vector
                     seen.turret = std::move(*t);
         if (seen.turret) {
             Track& turret = *seen.turret;
-            const std::vector<Track::Spawn> spawned = turret.tick(data, facing, u);
+            spawns_.clear();
+            turret.tick_into(data, facing, u, spawns_);
             for (const std::uint16_t id : turret.sounds) sounds.push_back(PositionalSound{px, id, py});
             turret.sounds.clear();
             turret.weapons.clear();
-            for (const Track::Spawn& sp : spawned)
+            for (const Track::Spawn& sp : spawns_)
                 if (auto t = Track::start(data, sp.image, SLOT_INITIAL, facing))
                     fresh.push_back(effect_of(std::move(*t), px + sp.x, py + sp.y, facing));
             if (finished(turret)) seen.turret.reset();
@@ -302,7 +304,8 @@ void Animator::bullets_step(const sim::World& world, std::uint32_t& u, std::vect
         BulletSeen& b = it->second;
         b.pos = {p.x, p.y};
         b.direction = d;
-        b.track.tick(data, d, u);
+        spawns_.clear();
+        b.track.tick_into(data, d, u, spawns_);
         const std::int32_t px = to_px(p.x), py = to_px(p.y);
         for (const std::uint16_t id : b.track.sounds) sounds.push_back(PositionalSound{px, id, py});
         b.track.sounds.clear();

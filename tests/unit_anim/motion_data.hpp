@@ -9,6 +9,7 @@
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
+#include "unit_anim.hpp"
 
 namespace vornakel::unit_anim::testing {
 
@@ -163,5 +164,75 @@ inline sim::World motion_world() {
     b.players({sim::Race::Vare, sim::Race::Veveda});
     return b.build();
 }
+
+// A crowded battle for the timing and allocation checks: 1,000 units on a 128 x 128 map
+// (soldiers walking, firing and burrowed, workers carrying, medics healing, burning and producing
+// halls) and 100 projectiles in flight. `fire` raises the cooldowns of the shooters, as every
+// tick of a battle does for some of them.
+struct Crowd {
+    sim::World world;
+    std::vector<std::uint32_t> shooters;
+    void fire() {
+        for (const std::uint32_t id : shooters) world.unit(id)->cooldown += 1;
+    }
+    void fly() {
+        for (sim::projectile::Projectile& p : world.projectiles) p.x += 256;
+    }
+};
+
+inline Crowd motion_crowd() {
+    fixtures::WorldBuilder b(motion_data());
+    b.size(128, 128);
+    b.players({sim::Race::Vare, sim::Race::Veveda});
+    Crowd c{b.build(), {}};
+    sim::World& w = c.world;
+    const auto add = [&](std::uint16_t type, int i) {
+        const std::size_t k = w.spawn(0, type, 64 + 32 * (i % 120), 64 + 32 * (i / 120)).value();
+        return w.units[k].id;
+    };
+    int i = 0;
+    for (; i < 500; ++i) w.unit(add(SOLDIER, i))->waypoints.push_back(sim::Point{4000, 4000});
+    std::uint32_t last_flyer = 0;
+    for (; i < 700; ++i) {
+        const std::uint32_t id = add(i % 10 == 0 ? FLYER : SOLDIER, i);
+        if (i % 10 == 0) last_flyer = id;
+        w.unit(id)->target = last_flyer;
+        if (i % 4 == 0) c.shooters.push_back(id);
+    }
+    for (; i < 750; ++i) w.unit(add(SOLDIER, i))->status.burrowed = true;
+    for (; i < 850; ++i) {
+        sim::SimUnit& u = *w.unit(add(VARE_WORKER, i));
+        u.carried_kind = static_cast<std::uint8_t>(1 + i % 2);
+        u.carried_amount = 8;
+    }
+    for (; i < 900; i += 2) {
+        const std::uint32_t patient = add(SOLDIER, i);
+        w.unit(patient)->hp = 256;
+        sim::SimUnit& medic = *w.unit(add(MEDIC, i + 1));
+        medic.energy = 50;
+        medic.target = patient;
+        medic.x = w.unit(patient)->x + 10 * 256;
+    }
+    for (; i < 950; ++i) {
+        sim::SimUnit& hall = *w.unit(add(HALL, i));
+        hall.hp = 256 * (10 + i % 200);
+        if (i % 2 == 0) hall.production_queue.push_back(sim::Order{sim::Order::Train{SOLDIER}});
+    }
+    for (; i < 1000; ++i) w.unit(add(i % 2 ? TOWER : SOLDIER, i))->status.matrix_timer = 5;
+    for (std::uint32_t k = 0; k < 100; ++k) {
+        sim::projectile::Projectile p;
+        p.serial = k + 1;
+        p.x = 256 * static_cast<std::int32_t>(100 + 30 * k);
+        p.y = 256 * 900;
+        p.target_x = p.x + 256 * 500;
+        p.target_y = p.y + 256 * static_cast<std::int32_t>(k);
+        p.weapon = BULLET;
+        w.projectiles.push_back(p);
+    }
+    return c;
+}
+
+// Fire offsets for the crowd's halls.
+inline LoSlots crowd_fire(std::uint16_t) { return {{0, 1, 2}, {3, -4, 5}, {5, 6, -7}}; }
 
 }  // namespace vornakel::unit_anim::testing
