@@ -61,14 +61,11 @@ void Animator::status_step(const sim::World& world, std::uint32_t& s) {
         }
         if (unit.status.irradiate_timer >= 1) want(IRRADIATE_IMAGE);
         if (unit.target && world.medic_is_healing(i))
-            if (const auto patient = world.index_of(*unit.target)) {
-                const std::pair<std::uint32_t, std::uint16_t> heal{
+            // Two medics on one patient want the same pair, and the map holds it once.
+            if (const auto patient = world.index_of(*unit.target))
+                wanted_status_.emplace_back(
                     *unit.target,
-                    static_cast<std::uint16_t>(HEALING_IMAGE + size_class_of(data, world.units[*patient].unit_type))};
-                // Two medics on one patient show one glow.
-                if (std::find(wanted_status_.begin(), wanted_status_.end(), heal) == wanted_status_.end())
-                    wanted_status_.push_back(heal);
-            }
+                    static_cast<std::uint16_t>(HEALING_IMAGE + size_class_of(data, world.units[*patient].unit_type)));
     }
     std::vector<std::pair<std::uint32_t, std::uint16_t>>& order = wanted_status_;
     // Sorted copy for lookups; the list order decides the starts.

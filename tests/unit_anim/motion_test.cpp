@@ -87,6 +87,7 @@ TEST_F(Motion, BodySlotsFollowWhatTheWorldShows) {
         {"air fire", SOLDIER, {{aim_up(10), 3}, {aim_up(20), 6}, {none, 6}, {none, 6}, {none, 9}}},
         {"unsigned rise", SOLDIER, {{cooldown(-1), 2}}},
         {"air weapon only", CASTER, {{cooldown(3), 3}}},
+        {"no weapons at all", OTHER_WORKER, {{cooldown(4), 2}}},
         {"walk", SOLDIER, {{waypoints(true), 11}, {none, 11}, {waypoints(false), 12}, {none, 12}}},
         {"burrow", SOLDIER,
          {{burrowed(true), 25}, {none, 25}, {none, 25}, {none, 25}, {none, 25}, {none, 25}, {cooldown(9), 25},

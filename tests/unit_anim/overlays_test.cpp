@@ -80,6 +80,7 @@ TEST_F(Overlays, StatusImagesComeGoAndDieWithTheirUnit) {
     at(id).status.irradiate_timer = 1;
     tick();
     EXPECT_EQ(status_images(id), (std::vector<std::uint16_t>{362, 372, 375, 381}));
+    EXPECT_EQ(a.status_underlays(id), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{375, 50}}));
     // Dying while locked down: every image goes in that tick, running or not.
     at(id).alive = false;
     tick();
@@ -155,15 +156,18 @@ TEST_F(Overlays, ConstructionOnlyForVareBuildingsNotMorphed) {
         const char* name;
         std::uint16_t type;
         std::uint8_t owner;
+        sim::Race race;  // of player 1
         bool shown;
     } rows[] = {
-        {"Vare hall", HALL, 0, true},
-        {"Veveda hall", HALL, 1, false},
-        {"morphed building", MORPHED, 0, false},
-        {"owner past the players", HALL, 7, false},
+        {"Vare hall", HALL, 0, sim::Race::Veveda, true},
+        {"Veveda hall", HALL, 1, sim::Race::Veveda, false},
+        {"Vedadod hall", HALL, 1, sim::Race::Vedadod, false},
+        {"morphed building", MORPHED, 0, sim::Race::Veveda, false},
+        {"owner past the players", HALL, 7, sim::Race::Veveda, false},
     };
     for (const auto& r : rows) {
         w = motion_world();
+        w.players[1].race = r.race;
         a = Animator{};
         const std::uint32_t id = add(r.type, 640, 480, 0);
         at(id).owner = r.owner;
@@ -207,6 +211,16 @@ TEST_F(Overlays, WorkAnimationAndItsOverlays) {
     EXPECT_EQ(kept.size(), WORK_OVERLAY_CAP);
     EXPECT_EQ(kept.back().track.image, WORK_SPARK);
     EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const WorkOverlay& o) { return o.track.image == PUFF; }), 63);
+    // Hidden, ended and frameless overlays are not drawn.
+    const std::size_t drawn = a.work_overlays(w).size();
+    WorkOverlay hidden{Track::start(*w.game_data, PUFF, 0, 0).value(), 0, 0};
+    hidden.track.frame = 3;
+    WorkOverlay ended = hidden, frameless = hidden;
+    hidden.track.hidden = true;
+    ended.track.script.ended = true;
+    frameless.track.frame.reset();
+    for (const WorkOverlay& o : {hidden, ended, frameless}) a.work.at(hall).overlays.push_back(o);
+    EXPECT_EQ(a.work_overlays(w).size(), drawn);
     // Lifting off ends the work at once; so does an empty queue.
     at(hall).lifted = true;
     at(lab).order = sim::Order{sim::Order::Idle{}};
