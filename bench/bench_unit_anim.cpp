@@ -1,5 +1,6 @@
-// The Animator's lift work: lifting buildings replay their lift scripts from the start every
-// animation tick, in drawing and in the simulation's lift phase.
+// The Animator's work: lifting buildings replay their lift scripts from the start every animation
+// tick, in drawing and in the simulation's lift phase; a crowded battle's animation ticks and the
+// draw lists of its frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
+#include "fixtures/counting_new.hpp"
 #include "unit_anim.hpp"
+#include "unit_anim/motion_data.hpp"
 
 namespace {
 
@@ -111,5 +114,84 @@ void BM_LiftFrameCold(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiftFrameCold)->Unit(benchmark::kMicrosecond);
+
+// The crowd with an Animator that has seen it for a while, and 300 effects in flight.
+struct Battle {
+    unit_anim::testing::Crowd crowd = unit_anim::testing::motion_crowd();
+    unit_anim::Animator a;
+    std::vector<unit_anim::Effect> effects;
+
+    Battle() {
+        a.advance_with(crowd.world, 1, unit_anim::testing::crowd_fire);
+        for (int i = 0; i < 10; ++i) step(1);
+        const GameData& data = *crowd.world.game_data;
+        for (std::int32_t i = 0; i < 300; ++i) {
+            unit_anim::Effect e;
+            e.track = *unit_anim::Track::start(data, unit_anim::testing::HIT, 0, 0);
+            e.image = unit_anim::testing::HIT;
+            e.x = 100 + i * 7;
+            e.y = 500;
+            effects.push_back(e);
+        }
+    }
+    // The World moves on by `ticks` and the Animator catches up.
+    void step(std::uint64_t ticks) {
+        crowd.fire();
+        crowd.fly();
+        crowd.world.tick += ticks;
+        a.advance_with(crowd.world, 1, unit_anim::testing::crowd_fire);
+        a.sounds.clear();
+    }
+};
+
+void animation_ticks(benchmark::State& state, std::uint64_t ticks) {
+    Battle b;
+    std::size_t allocations = 0, runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.a.effects = b.effects;
+        b.crowd.fire();
+        b.crowd.fly();
+        b.crowd.world.tick += ticks;
+        state.ResumeTiming();
+        const std::size_t before = fixtures::request_count.load();
+        b.a.advance_with(b.crowd.world, 1, unit_anim::testing::crowd_fire);
+        allocations += fixtures::request_count.load() - before;
+        ++runs;
+        state.PauseTiming();
+        b.a.sounds.clear();
+        state.ResumeTiming();
+    }
+    state.counters["units"] = static_cast<double>(b.crowd.world.units.size());
+    state.counters["effects_after"] = static_cast<double>(b.a.effects.size());
+    state.counters["allocs_per_call"] = static_cast<double>(allocations) / static_cast<double>(std::max<std::size_t>(runs, 1));
+}
+
+// One animation tick of 1,000 units, 100 projectiles and 300 effects; the goal is 0.6 ms.
+void BM_AnimationTick(benchmark::State& state) { animation_ticks(state, 1); }
+BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMicrosecond);
+
+// A frame after a long pause: the 8 catch-up ticks.
+void BM_AnimationCatchUp(benchmark::State& state) { animation_ticks(state, unit_anim::CATCH_UP_TICKS); }
+BENCHMARK(BM_AnimationCatchUp)->Unit(benchmark::kMicrosecond);
+
+// Every draw-list query of one classic frame: the chain, and per unit its status underlays and
+// turret frame. The goal is 0.3 ms.
+void BM_DrawLists(benchmark::State& state) {
+    Battle b;
+    b.a.effects = b.effects;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const std::vector<unit_anim::DrawItem> chain = b.a.draw_chain(b.crowd.world);
+        items = chain.size();
+        benchmark::DoNotOptimize(chain.data());
+        for (const sim::SimUnit& u : b.crowd.world.units) {
+            benchmark::DoNotOptimize(b.a.status_underlays(u.id));
+            benchmark::DoNotOptimize(b.a.turret_frame(u.id));
+        }
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_DrawLists)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

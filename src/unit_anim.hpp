@@ -96,6 +96,8 @@ struct Track {
     // One tick; `value` is lent to the script's conditions and changes nothing. An ended track
     // returns nothing and leaves the seed alone.
     std::vector<Spawn> tick(const GameData& data, std::uint8_t value, std::uint32_t& seed);
+    // The same, appending the overlays to `out`, so a caller's list is reused across ticks.
+    void tick_into(const GameData& data, std::uint8_t value, std::uint32_t& seed, std::vector<Spawn>& out);
 };
 
 // What the Animator remembers of one unit.
@@ -158,6 +160,16 @@ struct BulletPose {
     bool operator==(const BulletPose&) const = default;
 };
 
+// One item of the classic drawing's chain of animated images; positions in map pixels.
+struct DrawItem {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t image = 0;
+    std::uint8_t direction = 0;
+    std::uint16_t frame = 0;
+    bool operator==(const DrawItem&) const = default;
+};
+
 // A sound an animation script played, at a map position in pixels.
 struct PositionalSound {
     std::int32_t x = 0;
@@ -175,6 +187,8 @@ struct DustOffsets {
 inline constexpr std::size_t EFFECT_CAP = 512;
 inline constexpr std::uint32_t EFFECT_LIFETIME = 480;  // ticks
 inline constexpr std::uint32_t CATCH_UP_TICKS = 8;
+// A looping work script never ends its overlays; the list keeps the newest ones.
+inline constexpr std::size_t WORK_OVERLAY_CAP = 64;
 
 // Reads an image's damage-overlay offsets; empty when the file is missing or bad.
 using LoLoader = std::function<LoSlots(std::uint16_t image)>;
@@ -203,6 +217,27 @@ public:
     // went back or another match generation rebuilds (keeping the offset tables) and runs one.
     void advance_with(const sim::World& world, std::uint64_t match_generation, const LoLoader& loader);
 
+    // ---- what to draw (read-only; carry_overlays runs throw-away tracks) ----
+    // The frame the unit's turret track set; none without a turret track or frame.
+    std::optional<std::uint16_t> turret_frame(std::uint32_t unit) const;
+    // The projectiles whose track has set a frame, in id order.
+    std::vector<BulletPose> bullet_poses() const;
+    // Minerals or gas on every worker carrying some, in unit-list order; rebuilt on every call.
+    std::vector<BulletPose> carry_overlays(const sim::World& world) const;
+    // Fire on damaged buildings whose unit is still in the id map.
+    std::vector<OverlayPose> damage_overlays(const sim::World& world) const;
+    // Status images drawn above units (the matrix back images are underlays).
+    std::vector<BulletPose> status_overlays(const sim::World& world) const;
+    // The matrix back images of one unit: (image, frame).
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> status_underlays(std::uint32_t unit) const;
+    // The shown overlays of the buildings' working animations.
+    std::vector<BulletPose> work_overlays(const sim::World& world) const;
+    // The effects whose track has set a frame, oldest first.
+    std::vector<const Effect*> shown_effects() const;
+    // The classic drawing's one sequence: damage, projectiles, carried resources, status then
+    // work overlays, effects.
+    std::vector<DrawItem> draw_chain(const sim::World& world) const;
+
     bool needs_dust_offsets(std::uint16_t image) const { return !dust_offsets.contains(image); }
     void set_dust_offsets(std::uint16_t image, LoSlots landing, LoSlots lift_off);
 
@@ -210,18 +245,27 @@ private:
     void rebuild();
     void animation_tick(const sim::World& world, const LoLoader& loader);
     void spell_cues(const sim::World& world, std::uint32_t& s);
-    // The per-unit, projectile, overlay and work steps of the unit animation come in later.
-    void status_step(const sim::World&, std::uint32_t&) {}
-    void units_step(const sim::World&, std::uint32_t&, std::vector<Effect>&) {}
-    void retire_units(const sim::World&, std::uint32_t&, std::vector<Effect>&) {}
-    void bullets_step(const sim::World&, std::uint32_t&, std::vector<Effect>&) {}
+    void status_step(const sim::World& world, std::uint32_t& s);
+    void units_step(const sim::World& world, std::uint32_t& u, std::vector<Effect>& fresh);
+    void retire_units(const sim::World& world, std::vector<Effect>& fresh);
+    void bullets_step(const sim::World& world, std::uint32_t& u, std::vector<Effect>& fresh);
     void effects_step(const GameData& data, std::uint32_t& u, std::vector<Effect> fresh);
-    void damage_step(const sim::World&, std::uint32_t&, const LoLoader&) {}
-    void construction_step(const sim::World&, std::uint32_t&) {}
-    void work_step(const sim::World&, std::uint32_t&) {}
+    void damage_step(const sim::World& world, std::uint32_t& d, const LoLoader& loader);
+    void construction_step(const sim::World& world, std::uint32_t& c);
+    void work_step(const sim::World& world, std::uint32_t& w);
     void lift_step(const sim::World& world);
     void spawn_dust(const GameData& data, const LoSlots& list, std::int32_t x, std::int32_t y);
     void start_effect(const GameData& data, std::uint16_t image, std::int32_t x, std::int32_t y);
+
+    // Working lists of one tick, kept so a tick allocates nothing once they have grown.
+    std::vector<std::uint32_t> alive_;
+    std::vector<std::uint32_t> shot_ids_;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> wanted_status_;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> sorted_status_;
+    std::vector<std::uint32_t> sorted_ids_;
+    std::vector<Track::Spawn> spawns_;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> wanted_damage_;
+    std::vector<std::pair<std::uint32_t, std::size_t>> wanted_ids_;  // unit id, list index
 };
 
 }  // namespace vornakel::unit_anim

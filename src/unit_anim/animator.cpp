@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "anim_parts.hpp"
 #include "sim/world.hpp"
 #include "unit_anim.hpp"
 
@@ -19,10 +20,8 @@ constexpr std::uint8_t DUST_SLOTS = 9;
 
 std::uint32_t lcg(std::uint32_t s) { return s * 1103515245u + 12345u; }
 
-std::int32_t to_px(std::int32_t v) { return v / 256; }
-
-// 0 small, 1 medium, 2 large: the step from a cue's base effect image.
-std::uint16_t size_class(std::uint8_t size) { return size == 2 ? 1 : size == 3 ? 2 : 0; }
+using parts::size_class;
+using parts::to_px;
 
 struct CueLook {
     std::optional<std::uint16_t> sound;
@@ -53,9 +52,14 @@ std::optional<Track> Track::start(const GameData& data, std::uint16_t image, std
     return t;
 }
 
-std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t /*value*/, std::uint32_t& seed) {
+std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t value, std::uint32_t& seed) {
     std::vector<Spawn> out;
-    if (script.ended) return out;
+    tick_into(data, value, seed, out);
+    return out;
+}
+
+void Track::tick_into(const GameData& data, std::uint8_t /*value*/, std::uint32_t& seed, std::vector<Spawn>& out) {
+    if (script.ended) return;
     TickContext ctx;
     ctx.seed = seed;
     const AnimEvents events = Iscript::tick_anim(data.iscript.bytes, script, ctx);
@@ -81,7 +85,6 @@ std::vector<Track::Spawn> Track::tick(const GameData& data, std::uint8_t /*value
         }
     }
     seed = ctx.seed;
-    return out;
 }
 
 void Animator::set_dust_offsets(std::uint16_t image, LoSlots landing, LoSlots lift_off) {
@@ -120,7 +123,7 @@ void Animator::animation_tick(const sim::World& world, const LoLoader& loader) {
     std::uint32_t u = seed + static_cast<std::uint32_t>(world.tick);
     std::vector<Effect> fresh;  // what the unit and projectile steps start this tick
     units_step(world, u, fresh);
-    retire_units(world, u, fresh);
+    retire_units(world, fresh);
     bullets_step(world, u, fresh);
     effects_step(data, u, std::move(fresh));
     seed = u;
@@ -173,10 +176,11 @@ void Animator::effects_step(const GameData& data, std::uint32_t& u, std::vector<
     std::vector<Effect> out;
     out.reserve(all.size());
     for (Effect& e : all) {
-        const std::vector<Track::Spawn> spawned = e.track.tick(data, e.direction, u);
+        spawns_.clear();
+        e.track.tick_into(data, e.direction, u, spawns_);
         for (const std::uint16_t id : e.track.sounds) sounds.push_back(PositionalSound{e.x, id, e.y});
         e.track.sounds.clear();
-        for (const Track::Spawn& sp : spawned) {
+        for (const Track::Spawn& sp : spawns_) {
             auto track = Track::start(data, sp.image, SLOT_INITIAL, e.direction);
             if (!track) continue;
             Effect child;

@@ -166,10 +166,11 @@ TEST_F(Animating, StimSoundFollowsTheStatusSeed) {
     a.seed = 0x5bd1e996u;
     one_tick();
     EXPECT_EQ(sound_ids(), (std::vector<std::uint16_t>{279}));
-    // Seen cues are not played again.
+    // Seen cues are not played again (the runner's own script may sound).
     a.sounds.clear();
     one_tick();
-    EXPECT_TRUE(a.sounds.empty());
+    const std::vector<std::uint16_t> later = sound_ids();
+    EXPECT_EQ(std::count(later.begin(), later.end(), 278) + std::count(later.begin(), later.end(), 279), 0);
 }
 
 TEST_F(Animating, EffectsAreCappedAndAged) {

@@ -70,6 +70,14 @@ public:
     const vornakel::GameData* data_;
 };
 
+// The frame the unit's body track set, when it has one.
+std::optional<std::size_t> main_frame(const App& app, std::uint32_t id) {
+    const auto it = app.animator.units.find(id);
+    if (it == app.animator.units.end() || !it->second.main || !it->second.main->frame)
+        return std::nullopt;
+    return *it->second.main->frame;
+}
+
 // The frame of a turning sheet of n frames from a base frame and a facing.
 SheetPose turning(const Grp* sheet, std::optional<std::size_t> base, std::uint8_t facing) {
     const std::size_t n = sheet->frames.size();
@@ -116,8 +124,8 @@ Poses poses_of(const Frame& f, const sim::SimUnit& u) {
             out.body = SheetPose{g, tank_body_frame(u.order, s), false};
     if (ut->subunit < TYPE_ROWS)
         if (const Grp* g = f.own_sheet(ut->subunit)) {
-            // The Animator's turret track comes later; without it the base frame is 0.
-            std::int32_t base = 0;
+            // The Animator's turret track gives the base frame; 0 without one.
+            std::int32_t base = app.animator.turret_frame(u.id).value_or(0);
             if (t == TANK && s != 0) {
                 const std::int32_t b = siege_turret_base(u.order, s);
                 if (b >= 0)
@@ -161,11 +169,20 @@ Poses poses_of(const Frame& f, const sim::SimUnit& u) {
         }
         return out;
     }
-    // Lift-off frames and the work animation come with the Animator; then the plain body.
+    // A lifting, lifted or working building shows its script's frame.
+    std::optional<std::uint16_t> frame = vornakel::unit_anim::building_lift_frame(*f.data_, u);
+    if (!frame)
+        if (const auto w = app.animator.work.find(u.id); w != app.animator.work.end())
+            frame = w->second.track.frame;
+    if (frame)
+        if (const Grp* g = f.own_sheet(t)) {
+            out.body = SheetPose{g, *frame, false};
+            return out;
+        }
     if (app.sprites.sheets.contains(t))
         return out;
     if (const Grp* g = f.own_sheet(t))
-        out.body = turning(g, std::nullopt, u.facing);
+        out.body = turning(g, main_frame(app, u.id), u.facing);
     return out;
 }
 
@@ -180,9 +197,16 @@ std::optional<SheetPose> bank_pose(const App& app, const Grp& sheet, const sim::
     } else if (n > 16) {
         // The smooth facings come with the per-frame upkeep; the unit's own facing until then.
         const SheetDirection d = sheet_direction(u.facing);
-        const std::size_t k = u.waypoints.empty() ? 0 : ((app.world.tick / 5) + 1) % (n / 17);
-        pose.frame = std::min<std::size_t>(n - 1, k * 17 + d.direction);
+        const auto b = main_frame(app, u.id);
+        if (b && *b + d.direction < n) {
+            pose.frame = *b + d.direction;
+        } else {
+            const std::size_t k = u.waypoints.empty() ? 0 : ((app.world.tick / 5) + 1) % (n / 17);
+            pose.frame = std::min<std::size_t>(n - 1, k * 17 + d.direction);
+        }
         pose.mirrored = d.mirrored;
+    } else if (const auto b = main_frame(app, u.id); b && *b < n) {
+        pose.frame = *b;
     }
     const auto& fr = sheet.frames[pose.frame];
     if (fr.w == 0 || fr.h == 0)
@@ -350,7 +374,14 @@ void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list
                 if (const Grp* g = app.sd_image_grp(static_cast<std::uint16_t>(CIRCLE_IMAGE + sp->selection_circle_image)))
                     vornakel::grp_flat::draw_grp_flat(wb, *g, x, y + static_cast<std::int8_t>(sp->selection_circle_offset),
                                                       circle_colour(app, u));
-        // Status underlays come with the Animator.
+        for (const auto& [image, frame] : app.animator.status_underlays(u.id)) {
+            const auto* data = world.game_data.get();
+            const std::uint8_t kind = data && image < data->images.size() ? data->images[image].remapping : 0;
+            const Grp* g = app.sd_image_grp(image);
+            const vornakel::RemapTable* table = app.remap_table(kind);
+            if (g && table)
+                vornakel::render::draw_grp_remapped(wb, *g, frame, x, y, false, *table);
+        }
         std::optional<vornakel::SavedRect> cloak_save, memory_save;
         const bool translucent = own && !(ut && (ut->flags & vornakel::unit_flags::DETECTOR));
         if (u.status.cloaked)
@@ -427,6 +458,59 @@ void draw_image_records(App& app, Framebuffer& wb, std::span<const ImageRecord> 
             vornakel::render::draw_grp_posed(wb, *g, frame, app.sprites.palette, x, y, flip,
                                              GrpPaint{GrpPaint::Palette, 0});
         }
+    }
+}
+
+std::vector<ImageRecord> animator_records(const App& app) {
+    std::vector<ImageRecord> out;
+    if (!app.world.game_data)
+        return out;
+    const std::vector<vornakel::unit_anim::DrawItem> chain = app.animator.draw_chain(app.world);
+    out.reserve(chain.size());
+    for (const auto& d : chain)
+        out.push_back(ImageRecord{d.x, d.y, d.image, d.direction, d.frame});
+    return out;
+}
+
+void draw_walk_overlays(App& app, Framebuffer& wb) {
+    const auto& world = app.world;
+    const auto* data = world.game_data.get();
+    if (!data || app.animator.units.empty())
+        return;
+    const bool fog = app.fog_applies();
+    const auto viewer = static_cast<std::uint8_t>(std::min<std::uint64_t>(app.local_player, 255));
+    const std::size_t base = world.tick % 2 == 1 ? 17 : 0;
+    std::optional<std::vector<MirroredEffect>> mirrored;
+    for (std::size_t i = 0; i < world.units.size(); ++i) {
+        const sim::SimUnit& u = world.units[i];
+        if (!u.alive)
+            continue;
+        const auto seen = app.animator.units.find(u.id);
+        if (seen == app.animator.units.end() || !seen->second.walk_overlay)
+            continue;
+        if (world.inside_gas_building(i) || (fog && u.owner != app.local_player && !world.can_see_unit(viewer, i)))
+            continue;
+        const std::uint16_t image = *seen->second.walk_overlay;
+        const Grp* g = app.sd_image_grp(image);
+        if (!g || g->frames.empty())
+            continue;
+        const std::size_t n = g->frames.size();
+        const SheetDirection d = sheet_direction(u.facing);
+        std::size_t frame = base < n ? base : 0;
+        if (n > 16)
+            frame = base + d.direction < n ? base + d.direction : d.direction;
+        const std::int32_t px = u.x / 256, py = u.y / 256;
+        if (!mirrored)
+            mirrored = app.mirrored_effects();
+        const bool flip = (n > 16 && d.mirrored) ||
+                          std::find(mirrored->begin(), mirrored->end(), MirroredEffect{px, image, py}) != mirrored->end();
+        const std::int32_t x = px - app.camera.first, y = py - app.camera.second;
+        const std::uint8_t kind = image < data->images.size() ? data->images[image].remapping : 1;
+        if (const vornakel::RemapTable* table = app.remap_table(kind))
+            vornakel::render::draw_grp_remapped(wb, *g, frame, x, y, flip, *table);
+        else
+            vornakel::render::draw_grp_posed(wb, *g, frame, app.sprites.palette, x, y, flip,
+                                             GrpPaint{GrpPaint::Glow, 0xFF9628});
     }
 }
 

@@ -231,8 +231,8 @@ Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
     app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
                        false, 1.0f);
     phase(app, "overlays");
-    // The Animator's overlays, bullets, effects and walk overlays come with the Animator.
-    draw_image_records(app, wb, {});
+    draw_image_records(app, wb, animator_records(app));
+    draw_walk_overlays(app, wb);
     draw_order_marker(app, wb, now);
     return wb;
 }

@@ -59,6 +59,10 @@ struct ImageRecord {
 };
 // Overlays, bullets and effects in the order given.
 void draw_image_records(App& app, vornakel::Framebuffer& wb, std::span<const ImageRecord> records);
+// The Animator's chain: fire, projectiles, carried resources, status and work overlays, effects.
+std::vector<ImageRecord> animator_records(const App& app);
+// The overlays of walking units, from their body scripts (classic path).
+void draw_walk_overlays(App& app, vornakel::Framebuffer& wb);
 
 // The blinking order-target marker; clears it once it is older than MARKER_SECONDS.
 void draw_order_marker(App& app, vornakel::Framebuffer& wb, Clock::time_point now);
