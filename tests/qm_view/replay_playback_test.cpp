@@ -39,11 +39,12 @@ struct Playback {
     App app;
     Clock::time_point t = Clock::time_point{} + 1000h;
 
-    explicit Playback(std::uint64_t save_tick, std::vector<ActEntry> acts = {})
-        : app(fixtures::WorldBuilder(fixtures::GameDataBuilder().build())
-                  .size(8, 8)
-                  .players({sim::Race::Veveda, sim::Race::Veveda})
-                  .build()) {
+    explicit Playback(std::uint64_t save_tick, std::vector<ActEntry> acts = {},
+                      sim::World world = fixtures::WorldBuilder(fixtures::GameDataBuilder().build())
+                                             .size(8, 8)
+                                             .players({sim::Race::Veveda, sim::Race::Veveda})
+                                             .build())
+        : app(std::move(world)) {
         app.clock_source = [this] { return t; };
         app.menu_shown = false;
         app.current_music = "veveda1";
@@ -230,6 +231,25 @@ TEST(ReplaySelection, UnitsThatDieDropOutInTheSameFrame) {
     empty.app.selection = {1, 2};
     empty.frame(20ms);
     EXPECT_TRUE(empty.app.selection.empty());
+}
+
+TEST(ReplayPlayback, ComputerPlayersDoNotAct) {
+    // Two start bases whose computer players would send their workers out at once.
+    const auto bases = [] {
+        const auto data = fixtures::GameDataBuilder().production_types().match_types().build();
+        return fixtures::WorldBuilder(data).size(64, 64).start(0, 400, 400).start(1, 1600, 1600).build();
+    };
+    sim::World alone = bases();
+    while (alone.tick < 200)
+        alone.step();
+    Playback p(200, {}, bases());
+    p.app.simple_ais = {vornakel::ai::SimpleAi(0), vornakel::ai::SimpleAi(1)};
+    p.app.local_player = 8;
+    for (int i = 0; i < 100 && p.app.replay; ++i)
+        p.frame(100ms);
+    ASSERT_FALSE(p.app.replay.has_value());
+    EXPECT_EQ(p.app.world.tick, 200u);
+    EXPECT_EQ(vornakel::replay::state_hash(p.app.world), vornakel::replay::state_hash(alone));
 }
 
 // --- a whole recorded match ---
