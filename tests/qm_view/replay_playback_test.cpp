@@ -11,6 +11,7 @@
 
 #include "ai.hpp"
 #include "app_fixture.hpp"
+#include "fake_window.hpp"
 #include "replay.hpp"
 #include "session_fixture.hpp"
 
@@ -250,6 +251,48 @@ TEST(ReplayPlayback, ComputerPlayersDoNotAct) {
     ASSERT_FALSE(p.app.replay.has_value());
     EXPECT_EQ(p.app.world.tick, 200u);
     EXPECT_EQ(vornakel::replay::state_hash(p.app.world), vornakel::replay::state_hash(alone));
+}
+
+TEST(ReplayRestart, StartsOverFromTickZero) {
+    SessionApp s;
+    SaveFile save;
+    save.map_bytes = fixtures::simple_chk(session::melee_map());
+    save.races.assign(2, sim::Race::Veveda);
+    save.save_tick = 30;
+    save.recording.acts = {cheat_at(0, 0, 1), cheat_at(10, 0, 1), cheat_at(30, 0, 1)};
+    const fs::path path = s.dir.path() / "short.vkrep";
+    ASSERT_TRUE(save.save(path));
+    SessionApp whole;
+    ASSERT_TRUE(whole.app.build_from_save(save));
+    const std::string end_line =
+        fmt::format("Replay ended at tick 30 (hash {:x})", vornakel::replay::state_hash(whole.app.world));
+
+    Clock::time_point t = Clock::time_point{} + 1000h;
+    s.app.clock_source = [&t] { return t; };
+    s.app.load_save(path, true, t);
+    ASSERT_TRUE(s.app.replay.has_value()) << s.app.status_text;
+    const std::int32_t minerals = s.app.world.players[0].minerals;
+    s.app.last_step_time = t;
+    for (int i = 0; i < 5; ++i) {
+        t += 100ms;
+        s.app.update();
+    }
+    ASSERT_GT(s.app.world.tick, 10u);
+    ASSERT_EQ(s.app.world.players[0].minerals, minerals + 1000);
+    testing_app::FakeWindow window;
+    window.press({panewick::Key::R});
+    s.app.dispatch_input(window);
+    EXPECT_EQ(s.app.status_text, "Replaying from start");
+    EXPECT_EQ(s.app.world.tick, 0u);
+    EXPECT_EQ(s.app.world.players[0].minerals, minerals);
+    EXPECT_EQ(s.app.replay_cursor, 0u);
+    for (int i = 0; i < 100 && s.app.replay; ++i) {
+        t += 100ms;
+        s.app.update();
+    }
+    ASSERT_FALSE(s.app.replay.has_value());
+    EXPECT_EQ(s.app.status_text, end_line);
+    EXPECT_EQ(s.app.world.players[0].minerals, minerals + 1500);
 }
 
 // --- a whole recorded match ---
