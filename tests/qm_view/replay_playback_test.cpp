@@ -166,6 +166,26 @@ TEST(ReplayEnd, TheEndLineAndWhatFollows) {
     EXPECT_EQ(p.minerals(0), minerals + 500);
 }
 
+TEST(ReplayEnd, AResultReachedAfterTheEndIsNotThePlayersGame) {
+    // The recorded game was won at tick 2.
+    Playback p(4, {cheat_at(2, 0, 12)});
+    p.app.local_player = 0;
+    vornakel::profile::Profile watcher;
+    watcher.name = "Watcher";
+    p.app.profiles.profiles.push_back(watcher);
+    const vornakel::profile::Profile before = p.app.profiles.profiles[0];
+    p.frame(100ms);
+    p.frame(100ms);
+    ASSERT_FALSE(p.app.replay.has_value());
+    p.frame(100ms);  // the World runs on as a local game and decides the result
+    ASSERT_EQ(p.app.game_result, std::optional<bool>(true));
+    EXPECT_EQ(p.app.profiles.profiles[0], before);
+    // The next match's results count again.
+    ++p.app.match_generation;
+    p.app.record_game_result(true);
+    EXPECT_EQ(p.app.profiles.profiles[0].stats[vornakel::profile::ProfileStats::Wins], 1u);
+}
+
 TEST(ReplayEnd, BadRecordings) {
     struct Case {
         const char* what;

@@ -25,7 +25,7 @@ void App::result_key(panewick::Key key) {
 }
 
 void App::record_game_result(bool won) {
-    if (replay)
+    if (replay || replayed_match == match_generation)
         return;
     vornakel::profile::Profile* profile = active_profile();
     if (!profile)
@@ -106,6 +106,7 @@ void App::update_replay() {
             apply_due();
         status(fmt::format("Replay ended at tick {} (hash {:x})", end, vornakel::replay::state_hash(world)));
         replay.reset();
+        replayed_match = match_generation;
     }
     std::erase_if(selection, [&](std::uint32_t id) {
         const vornakel::sim::SimUnit* u = world.unit(id);
