@@ -1083,6 +1083,10 @@ struct App {
     std::vector<std::string> save_names();
     std::optional<std::filesystem::path> save_replay();
     void mp_enter_games();
+    // A frame of thickness t round (x, y, w, h) whose corners are cut at 45 degrees over n pixels,
+    // written in one colour without blending; pixels outside the frame buffer are skipped.
+    static void mp_border_t(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, std::int32_t t, std::int32_t n, std::uint32_t colour);
 
 private:
     void handle_mp_score_input(WindowInput& window, std::span<const panewick::Key> window_keys,
