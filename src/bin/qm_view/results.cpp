@@ -14,7 +14,7 @@ namespace qm_view {
 
 namespace {
 
-// Playback may run faster than the local game: the recording needs no computer players.
+// At a high speed the rest of the steps owed waits for the next frame, so a frame stays short.
 constexpr int MAX_REPLAY_STEPS_PER_FRAME = 24;
 
 }  // namespace
