@@ -519,6 +519,8 @@ struct App {
     // Playback of `replay`: the next recorded action to apply, and whether playback stands still.
     std::size_t replay_cursor = 0;
     bool replay_paused = false;
+    // The match whose World a replay left at its end: a result it reaches is not the player's.
+    std::optional<std::uint64_t> replayed_match;
 
     // Calls of operations whose screen or subsystem is not built yet, newest last: each name with
     // its arguments ("load_save replay.vkrep replay"). Each one's own work replaces its entry.

@@ -455,8 +455,12 @@ void App::replay_key(Key key) {
     case Key::M:
     case Key::Escape: open_menu(); break;
     case Key::Q: quit_requested = true; break;
-    case Key::R:
-        if (build_from_save(*replay)) {
+    case Key::R: {
+        // From tick 0, as loading it did: the whole record rebuilt would stand at its end.
+        vornakel::replay::SaveFile start = *replay;
+        start.save_tick = 0;
+        start.recording.acts.clear();
+        if (build_from_save(start)) {
             // The recording drives every player from the start.
             simple_ais.clear();
             campaign_ais.clear();
@@ -466,6 +470,7 @@ void App::replay_key(Key key) {
         }
         play("ui_click");
         break;
+    }
     case Key::Equal:
     case Key::NumPadPlus:
         game_speed = dispatch::replay_speed_up(game_speed);

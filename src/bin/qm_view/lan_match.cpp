@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "core/sha256.hpp"
 #include "replay.hpp"
+#include "step_clock.hpp"
 
 namespace qm_view {
 
@@ -16,8 +17,6 @@ namespace sim = vornakel::sim;
 
 namespace {
 
-constexpr float STEPS_PER_SECOND = 23.809525f;
-constexpr float MAX_FRAME_SECONDS = 0.1f;
 constexpr std::uint32_t DEFAULT_TICKS_PER_TURN = 4;
 constexpr auto SCAN_WINDOW = std::chrono::milliseconds(300);
 constexpr std::size_t MAX_DATAGRAM = 1200;
@@ -329,9 +328,7 @@ void App::update_net() {
         return;
     }
 
-    const float dt = t > last_step_time ? std::chrono::duration<float>(t - last_step_time).count() : 0.0f;
-    last_step_time = t;
-    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * game_speed;
+    step_accumulator += steps_owed(last_step_time, t, game_speed);
     const auto per_turn = static_cast<float>(std::max<std::uint32_t>(s.lockstep.ticks_per_turn, 1));
     if (s.desynced || step_accumulator < per_turn) {
         net = std::move(s);

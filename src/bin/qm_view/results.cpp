@@ -1,4 +1,5 @@
-// The score screen, the end-of-game panel and the finished game's record in the profile.
+// The score screen, the end-of-game panel, the finished game's record in the profile and the
+// replay playback clock.
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -6,8 +7,17 @@
 #include <fmt/format.h>
 
 #include "app.hpp"
+#include "replay.hpp"
+#include "step_clock.hpp"
 
 namespace qm_view {
+
+namespace {
+
+// At a high speed the rest of the steps owed waits for the next frame, so a frame stays short.
+constexpr int MAX_REPLAY_STEPS_PER_FRAME = 24;
+
+}  // namespace
 
 void App::result_key(panewick::Key key) {
     // The score screen's keys come with the score screen.
@@ -15,7 +25,7 @@ void App::result_key(panewick::Key key) {
 }
 
 void App::record_game_result(bool won) {
-    if (replay)
+    if (replay || replayed_match == match_generation)
         return;
     vornakel::profile::Profile* profile = active_profile();
     if (!profile)
@@ -63,8 +73,40 @@ void App::finish_score(std::uint8_t how) {
 }
 
 void App::update_replay() {
-    // Replay playback comes with the replay viewer.
-    note_call("update_replay");
+    const Clock::time_point t = now();
+    if (!replay || replay_paused) {
+        last_step_time = t;  // nothing is owed for the time standing still
+        return;
+    }
+    step_accumulator += steps_owed(last_step_time, t, game_speed);
+    const std::vector<vornakel::sim::ActEntry>& acts = replay->recording.acts;
+    const std::uint64_t end = replay->save_tick;
+    // Only the entries of the current tick are taken: a recording whose ticks go back stops
+    // applying at the first entry out of order. A refused action changes nothing.
+    const auto apply_due = [&] {
+        while (replay_cursor < acts.size() && acts[replay_cursor].tick == world.tick)
+            (void)vornakel::replay::apply_act(world, acts[replay_cursor++].act);
+    };
+    for (int steps = 0; step_accumulator >= 1.0f && steps < MAX_REPLAY_STEPS_PER_FRAME; ++steps) {
+        apply_due();
+        if (world.tick >= end)
+            break;
+        world.step();
+        step_accumulator -= 1.0f;
+    }
+    if (world.tick >= end) {
+        // The actions of the end tick count whatever the frame still owes, as loading the record
+        // as a game applies them: one replay always ends on one hash.
+        if (world.tick == end)
+            apply_due();
+        status(fmt::format("Replay ended at tick {} (hash {:x})", end, vornakel::replay::state_hash(world)));
+        replay.reset();
+        replayed_match = match_generation;
+    }
+    std::erase_if(selection, [&](std::uint32_t id) {
+        const vornakel::sim::SimUnit* u = world.unit(id);
+        return !u || !u->alive;
+    });
 }
 
 }  // namespace qm_view

@@ -10,6 +10,7 @@
 
 #include "multiplayer.hpp"
 #include "replay.hpp"
+#include "step_clock.hpp"
 #include "ui_art.hpp"
 
 namespace qm_view {
@@ -18,8 +19,6 @@ namespace sim = vornakel::sim;
 
 namespace {
 
-constexpr float STEPS_PER_SECOND = 23.809524f;  // one step is 42 ms at speed 1
-constexpr float MAX_FRAME_SECONDS = 0.1f;
 constexpr int MAX_STEPS_PER_FRAME = 12;
 constexpr auto INTRO_STILL_TIME = std::chrono::seconds(5);
 constexpr auto TRACK_TIME = std::chrono::seconds(32);
@@ -147,9 +146,7 @@ void App::update() {
         return;
     }
 
-    const float dt = t > last_step_time ? std::chrono::duration<float>(t - last_step_time).count() : 0.0f;
-    last_step_time = t;
-    step_accumulator += std::min(dt, MAX_FRAME_SECONDS) * STEPS_PER_SECOND * game_speed;
+    step_accumulator += steps_owed(last_step_time, t, game_speed);
     for (int steps = 0; step_accumulator >= 1.0f && steps < MAX_STEPS_PER_FRAME; ++steps) {
         step_once();
         step_accumulator -= 1.0f;
