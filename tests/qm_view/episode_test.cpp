@@ -191,6 +191,8 @@ TEST(EpisodePrompt, WrapsAtTheLimitAndKeepsTheBlankLine) {
                                         "Do you wish to play the Vedadod Campaign anyway?"}));
     const auto twenty_two = [](std::string_view s) { return 22.0f * static_cast<float>(s.size()); };
     EXPECT_EQ(wrap_prompt(prompt_text(2), 1020, twenty_two).at(3), "Do you wish to play the Vedadod Campaign");
+    // A line exactly at the limit still fits.
+    EXPECT_EQ(wrap_prompt(prompt_text(2), 1000, twenty).at(0), "We recommend that you complete the Veveda and Vare");
     const auto nothing = [](std::string_view) { return 0.0f; };
     EXPECT_EQ(wrap_prompt("a  b\n\n\nc ", 1020, nothing), (std::vector<std::string>{"a b", "", "", "c"}));
     EXPECT_EQ(wrap_prompt(prompt_text(0), 1020, twenty), std::vector<std::string>{""});
