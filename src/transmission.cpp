@@ -1,8 +1,11 @@
 #include "transmission.hpp"
 
 #include <cstdint>
+#include <limits>
+#include <system_error>
 
 #include "core/ascii.hpp"
+#include "core/utf8.hpp"
 
 namespace vornakel::transmission {
 
@@ -94,6 +97,99 @@ std::filesystem::path map_wav_dir(const std::filesystem::path& cached_map) {
     std::filesystem::path p = cached_map;
     p.replace_extension();
     return p / "wav";
+}
+
+namespace {
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+// The pieces of `text` between the breaks, empty pieces included.
+std::vector<std::string_view> split_lines(std::string_view text, bool crlf_is_one_break) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        out.push_back(text.substr(from, i - from));
+        if (crlf_is_one_break && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        from = i + 1;
+    }
+    out.push_back(text.substr(from));
+    return out;
+}
+
+}  // namespace
+
+std::string clean_line(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (std::size_t pos = 0; pos < line.size();) {
+        const std::size_t from = pos;
+        const char32_t c = utf8_next(line, pos);
+        // A byte that starts no valid sequence decodes as U+FFFD and is kept as it is.
+        if (!is_control(c))
+            out.append(line.substr(from, pos - from));
+    }
+    const std::string_view kept = trim_white_space(out);
+    if (kept.empty())
+        return {};
+    out.resize(static_cast<std::size_t>(kept.data() - out.data()) + kept.size());
+    return out;
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::string_view piece : split_lines(text, true))
+        lines.push_back(clean_line(piece));
+    std::size_t first = 0, last = lines.size();
+    while (first < last && lines[first].empty())
+        ++first;
+    while (last > first && lines[last - 1].empty())
+        --last;
+    return {std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(first)),
+            std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(last))};
+}
+
+std::vector<std::string> clean_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::string_view piece : split_lines(text, false))
+        if (std::string line = clean_line(piece); !line.empty())
+            lines.push_back(std::move(line));
+    return lines;
+}
+
+std::uint64_t shown_characters(std::string_view text) {
+    std::uint64_t n = 0;
+    for (const std::string& line : text_lines(text))
+        n += utf8_count(trim_white_space(line));
+    return n;
+}
+
+std::optional<std::filesystem::path> find_map_wav(const std::filesystem::path& cached_map, std::string_view name,
+                                                  bool prefer_wav) {
+    const std::optional<std::string> stem = wav_stem(name);
+    if (!stem)
+        return std::nullopt;
+    const std::filesystem::path folder = map_wav_dir(cached_map);
+    const std::filesystem::path wav = folder / (*stem + ".wav"), ogg = folder / (*stem + ".ogg");
+    for (const std::filesystem::path* p : {prefer_wav ? &wav : &ogg, prefer_wav ? &ogg : &wav}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(*p, ec))
+            return *p;
+    }
+    return std::nullopt;
+}
+
+void TextLog::push(std::string_view text, std::uint64_t now, std::uint64_t duration) {
+    // A clock near the end of its range shows the line for ever rather than never.
+    const std::uint64_t expires =
+        duration > std::numeric_limits<std::uint64_t>::max() - now ? std::numeric_limits<std::uint64_t>::max()
+                                                                   : now + duration;
+    for (std::string& line : text_lines(text))
+        lines.push_back({std::move(line), expires});
+    if (lines.size() > TEXT_LOG_LINES)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(TEXT_LOG_LINES));
 }
 
 }  // namespace vornakel::transmission

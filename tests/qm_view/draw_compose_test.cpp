@@ -573,6 +573,9 @@ TEST(SideBars, EveryFrameGetsThemMenusAndTheIntroToo) {
         App app = draw_scene::Scene().app;
         app.intro_playing = intro;
         app.menu_shown = !intro;
+        // The main menu's backdrop is white: the content box stays white where nothing else is drawn.
+        app.glue_art.emplace();
+        app.glue_art->palmm_backgnd = vornakel::DdsImage{std::vector<std::uint32_t>(16, 0xFFFFFFFFu), 4, 4};
         Framebuffer fb = filled(2560, 1080, 0xFFFFFF);
         app.draw(fb);
         EXPECT_EQ(black_edges(fb), std::pair(320u, 320u)) << intro;

@@ -58,6 +58,9 @@ TEST(DrawGeometry, AMenuMasksTheColumnsOutside16By9) {
     draw_scene::Scene s;
     s.app.menu_shown = true;
     s.app.live_options.video_pillarbox = true;  // menus ignore it
+    // The main menu's backdrop is white: the content box stays white where nothing else is drawn.
+    s.app.glue_art.emplace();
+    s.app.glue_art->palmm_backgnd = vornakel::DdsImage{std::vector<std::uint32_t>(16, 0xFFFFFFFFu), 4, 4};
     vornakel::Framebuffer fb(2000, 1080);
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu);
     s.app.draw_frame(fb);

@@ -61,6 +61,7 @@
 #include "startup_video.hpp"
 #include "sim/world.hpp"
 #include "text.hpp"
+#include "transmission.hpp"
 #include "ui.hpp"
 #include "ui_art.hpp"
 #include "unit_anim.hpp"
@@ -196,6 +197,22 @@ struct CollectionsKey {
     bool operator==(const CollectionsKey&) const = default;
 };
 
+// The selection voices' state: who was answered last, how often in a row, and the last `What`
+// clip chosen (unit type, list index), so that it does not play twice in a row.
+struct SelectVoice {
+    Clock::time_point until{};  // a new selection of the same unit is ignored before this
+    std::uint32_t unit_id = 0;
+    std::uint32_t count = 0;  // 1 = the first selection in a row
+    std::optional<std::pair<std::uint16_t, std::uint64_t>> last_what;
+    bool operator==(const SelectVoice&) const = default;
+};
+
+// What one frame's trigger cues did: text lines shown and the sound files played.
+struct CueResult {
+    std::uint64_t lines = 0;
+    std::vector<std::filesystem::path> played;
+};
+
 struct App {
     // Every member at its empty start around the first World; build_app fills the rest.
     explicit App(vornakel::sim::World first_world);
@@ -222,7 +239,7 @@ struct App {
     vornakel::MusicBank music{std::filesystem::path{}};                     // 12
     vornakel::VoiceBank voices{std::filesystem::path{}, vornakel::SfxTable{}};  // 13
     std::string current_music;                                              // 14
-    std::optional<vornakel::Framebuffer> menu_static;                       // 15
+    std::array<std::optional<vornakel::Framebuffer>, 2> menu_static;        // 15 without, with the ring
     std::optional<vornakel::Framebuffer> intro_static;                      // 16
     std::optional<KeyedLayer> hud_layer;                                    // 17
     // 18 minimap_cache: later, with the console minimap
@@ -281,8 +298,9 @@ struct App {
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> creep_cache;  // 67
     // The creep tile id of every map tile (0 none), shared with the views creep_lookup handed out.
     std::shared_ptr<std::vector<std::uint16_t>> creep_cells;                // 67
-    // 68 portrait_tables, 69 portrait_clips, 70 transmissions, 71 card_slots and card_units:
-    // later, with portraits, transmissions and the command card
+    // 68 portrait_tables, 69 portrait_clips, 71 card_slots and card_units: later, with portraits
+    // and the command card
+    vornakel::transmission::TextLog transmissions;                          // 70
     std::string status_text;                                                // 72
     std::deque<std::string> chat_log;                                       // 73
     std::string chat_text;                                                  // 74
@@ -552,7 +570,9 @@ struct App {
     // The victory or defeat music.
     void play_result_music(bool won);
     // The trigger sound and music cues of the frame.
-    void follow_trigger_cues();
+    // What the map's triggers asked for since the last frame: the view centred, map sounds
+    // played, text messages logged. Once a frame, after the simulation steps.
+    CueResult follow_trigger_cues();
 
     // --- game loop (update.cpp) ---
     // One frame: profiles, volumes, then the intro, the front end, the briefing or the match.
@@ -706,6 +726,24 @@ struct App {
     // The voice and sound after an order, and the voice of the first selected unit.
     void play_ack();
     void play_selected();
+    // --- voices and trigger cues (sounds.cpp) ---
+    std::uint64_t voice_rng = 0;  // holds a 16-bit value
+    std::optional<SelectVoice> select_voice;
+    // Read positions in the trigger message and view queues, for the match `cues_generation`.
+    vornakel::TriggerQueueReader<vornakel::TriggerCue> cue_reader;
+    vornakel::TriggerQueueReader<vornakel::TriggerPlace> center_reader;
+    std::uint64_t cues_generation = 0;
+    // The nanoseconds part of the wall-clock time the voice variants mix in; tests set it.
+    std::function<std::uint32_t()> wall_nanos;
+    // Told each voice ("voice ID"), race answer and map sound file handed to the audio thread.
+    std::function<void(std::string_view)> voice_probe;
+    // The next voice-variant random number, 0..65535.
+    std::uint16_t next_voice_random();
+    // The attack-move or patrol targeting waits for a right click; set by the game-screen input.
+    bool attack_move_hint = false;
+    bool patrol_hint = false;
+    // The HUD's message lines, error, status, targeting hints and chat (hud_text.cpp).
+    void draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c);
     // The building-placement preview's cells: the rest of `pending` first, then every row of
     // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
     // negative coordinate gives 0.

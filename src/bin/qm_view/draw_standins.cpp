@@ -19,10 +19,6 @@ void App::draw_briefing(vornakel::Framebuffer&) { note_call("draw_briefing"); }
 
 void App::draw_overlay(vornakel::Framebuffer&) { note_call("draw_overlay"); }
 
-void App::play_ack() { note_call("play_ack"); }
-
-void App::play_selected() { note_call("play_selected"); }
-
 void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vornakel::Framebuffer&)) {
     // Drawing through an off-screen box of the game area's aspect comes with the screens; until
     // then the painter gets the whole frame.

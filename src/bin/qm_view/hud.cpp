@@ -344,6 +344,7 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
         const std::string line = hud_profile_line(marks);
         std::fputs(line.c_str(), stderr);
     }
+    draw_hud_text(fb, f.c);
     // Then the message lines, the countdown, the error and status lines, the chat, the gamepad
     // wheel, the player list and the mission statistics, each with its own work.
 }

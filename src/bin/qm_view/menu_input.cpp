@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "app.hpp"
+#include "core/pixel_math.hpp"
 #include "pointer.hpp"
 
 namespace qm_view {
@@ -342,6 +343,10 @@ struct RefRect {
     float x, y, w, h;
 };
 
+// The mission list: eight rows of 57 from 470 down, across the whole width.
+constexpr float MISSION_ROWS_TOP = 470.0f, MISSION_ROW_HEIGHT = 57.0f;
+constexpr std::uint64_t MISSION_ROWS = 8;
+
 constexpr std::array<RefRect, COLLECTION_ITEMS> COLLECTION_RECTS = {{
     {411, 274, 353, 224}, {787, 274, 353, 224}, {1161, 274, 353, 224},
     {411, 595, 353, 224}, {787, 595, 353, 224},
@@ -371,6 +376,33 @@ MenuHit App::menu_pointer(const MenuInput& input) {
         const menu::FrameGeometry& g = menu_geometry;
         switch (menu::kind_of(menu_screen)) {
         case menu::MenuKind::Intro: hit.kind = MenuHit::Anywhere; break;
+        case menu::MenuKind::Mission: {
+            const float yr = g.to_ref_y(py);
+            if (holds(g, 910, 972, 355, 86, px, py)) {
+                hit.kind = MenuHit::Ok;
+            } else if (holds(g, 1300, 972, 355, 86, px, py)) {
+                hit.kind = MenuHit::Back;
+            } else if (yr >= MISSION_ROWS_TOP) {
+                const auto row = static_cast<std::uint64_t>((yr - MISSION_ROWS_TOP) / MISSION_ROW_HEIGHT);
+                if (row < MISSION_ROWS) {
+                    hit.kind = MenuHit::Row;
+                    hit.index = row;
+                }
+            }
+            break;
+        }
+        case menu::MenuKind::Lan: {
+            // The rows of the text list as drawn: two header lines, then the games or the seats.
+            const std::size_t lines = lan_screen_lines().size();
+            const float panel = 42.0f * static_cast<float>(lines) + 108.0f + 66.0f;
+            const float top = static_cast<float>(vornakel::round_i32((1440.0f - panel) * 0.5f));
+            for (std::size_t r = 0; r < lines && hit.kind == MenuHit::Nothing; ++r)
+                if (holds(g, 776, top + 108.0f + 42.0f * static_cast<float>(r), 1008, 42, px, py)) {
+                    hit.kind = MenuHit::Row;
+                    hit.index = r;
+                }
+            break;
+        }
         case menu::MenuKind::Collections:
             for (std::size_t i = 0; i < COLLECTION_RECTS.size() && hit.kind == MenuHit::Nothing; ++i) {
                 const RefRect& r = COLLECTION_RECTS[i];

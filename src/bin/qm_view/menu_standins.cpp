@@ -37,22 +37,6 @@ void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
 void App::enter_hotkey_editor() { note_call("enter_hotkey_editor"); }
 
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
-void App::copy_menu_static(vornakel::Framebuffer&, bool with_ring) {
-    note_call(fmt::format("copy_menu_static {}", with_ring));
-}
-
-void App::draw_menu_frame_art(vornakel::Framebuffer&, std::int32_t inset) {
-    note_call(fmt::format("draw_menu_frame_art {}", inset));
-}
-
-void App::draw_menu_clips(vornakel::Framebuffer&) { note_call("draw_menu_clips"); }
-
-void App::draw_menu_entries(vornakel::Framebuffer&, bool active) {
-    note_call(fmt::format("draw_menu_entries {} {}", active, main_hover.has_value()));
-}
-
-void App::draw_menu_frame_text(vornakel::Framebuffer&) { note_call("draw_menu_frame_text"); }
-
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
 void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
