@@ -109,7 +109,7 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
              a.paused = true;
              a.menu_screen = vornakel::menu::Registry{};
          },
-         "handle_registry_input"},
+         nullptr},
         {"briefing", [](App& a) { a.briefing_shown = true; a.ready_room.emplace(); a.game_result = true; },
          "ready_room_key Escape"},
         {"result", [](App& a) { a.game_result = false; a.options_from_game = true; }, "result_key 70"},
@@ -120,7 +120,7 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         {"replay", [](App& a) { a.replay.emplace(); }, nullptr},
         {"game", [](App&) {}, nullptr},
     };
-    const char* handlers[] = {"handle_registry_input", "handle_options_input", "ready_room_key Escape", "result_key 70", "game_dialog_action 0"};
+    const char* handlers[] = {"handle_options_input", "ready_room_key Escape", "result_key 70", "game_dialog_action 0"};
     for (const Case& c : cases) {
         App app = game_app();
         c.set(app);
@@ -130,6 +130,9 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
         for (const char* h : handlers)
             EXPECT_EQ(count_starting(app.stub_calls, h), c.handler && std::string_view(h) == c.handler ? 1u : 0u)
                 << c.name << ": " << h;
+        if (std::string_view(c.name) == "menu") {
+            EXPECT_EQ(app.menu_screen, vornakel::menu::MenuScreen{vornakel::menu::Main{}}) << "the registry took Escape";
+        }
         if (std::string_view(c.name) == "replay") {
             EXPECT_TRUE(app.menu_shown) << "Escape leaves the replay";
         }

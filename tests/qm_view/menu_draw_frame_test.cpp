@@ -112,27 +112,29 @@ TEST(MenuTransitions, AFixedClockPlaysTheSoundsButNeverSlides) {
 
 TEST(MenuTransitions, InputWorksWhileSlidingInAndIsIgnoredWhileSlidingOut) {
     Menu m;
+    m.t->profiles = vornakel::profile::ProfileStore::fresh(1);
     m.change(menu::Main{}, menu::Registry{});
     m.t->menu_screen = menu::Main{};
+    m.t->registry_name_input.emplace();
+    m.t->mp.hits.clear();
     m.t.clear_records();
     ASSERT_EQ(m.frame(), Phase::SlideOut);
     const std::uint64_t cursor = m.t->menu_cursor;
     m.t->handle_menu_input(down());
     EXPECT_EQ(m.t->menu_cursor, cursor);
-    // The outgoing registry is drawn alone, without its dialogs.
-    EXPECT_NE(std::find(m.t.calls().begin(), m.t.calls().end(), "draw_registry"), m.t.calls().end());
-    EXPECT_EQ(std::find(m.t.calls().begin(), m.t.calls().end(), "draw_registry_dialogs"), m.t.calls().end());
+    // The outgoing registry is drawn alone: its open dialog registers no buttons.
+    EXPECT_TRUE(m.t->mp.hits.empty());
+    m.t->registry_name_input.reset();
     while (m.frame() != Phase::Idle) {
     }
     m.t->handle_menu_input(down());
     EXPECT_NE(m.t->menu_cursor, cursor);
 
     m.t->menu_screen = menu::Registry{};
+    m.t->menu_cursor = 0;
     ASSERT_EQ(m.frame(), Phase::SlideIn);
-    m.t.clear_records();
     m.t->handle_menu_input(down());
-    ASSERT_FALSE(m.t.calls().empty());
-    EXPECT_TRUE(m.t.calls().front().starts_with("handle_registry_input")) << m.t.calls().front();
+    EXPECT_EQ(m.t->menu_cursor, 1u) << "the registry list moved while sliding in";
 }
 
 TEST(MenuTransitions, TheSlideIsTimedFromTheEndOfItsFirstFrame) {
@@ -211,9 +213,9 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
     };
     const Case cases[] = {
         {menu::Main{}, {"copy_menu_static true", "draw_menu_clips", "draw_menu_entries true true", "draw_menu_frame_text"}},
-        {menu::Registry{}, {"draw_registry", "draw_registry_dialogs"}},
+        {menu::Registry{}, {}},
         {menu::GameType{}, background},
-        {menu::Episode{}, {"draw_episode"}},
+        {menu::Episode{}, {"draw_episode_static true"}},
         {menu::SavedGames{}, {"draw_saved"}},
         {menu::Replays{}, {"draw_lobby"}},
         {menu::Lobby{}, {"draw_lobby"}},

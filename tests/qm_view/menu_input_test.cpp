@@ -711,8 +711,6 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         const char* call;
     };
     const Case cases[] = {
-        {menu::Registry{}, "handle_registry_input"},
-        {menu::Episode{}, "handle_episode_input"},
         {menu::Mission{2}, "handle_list_input Mission"},
         {menu::SavedGames{}, "handle_list_input SavedGames"},
         {menu::Replays{}, "handle_list_input Replays"},

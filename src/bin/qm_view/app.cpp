@@ -125,6 +125,7 @@ App::~App() {
     drop(creep_cells, "creep_cells");
     drop(replay, "replay");
     drop(menu_layers, "menu_layers");
+    drop(campaign_layers, "campaign_layers");
     drop(lobby_static, "lobby_static");
     drop(image_names, "image_names");
     drop(grp_cache, "grp_cache");
@@ -200,6 +201,18 @@ profile::GameOptions App::stored_options() const {
     return out;
 }
 
+std::string_view without_trailing_space(std::string_view text) {
+    std::size_t keep = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto c = vornakel::utf8_at(text, pos);
+        const std::size_t n = c ? c->size : 1;
+        if (!c || !vornakel::is_white_space(c->code))
+            keep = pos + n;
+        pos += n;
+    }
+    return text.substr(0, keep);
+}
+
 void App::registry_new_id() {
     registry_name_input = profile::NameEntry{};
     play("ui_click");
@@ -209,16 +222,7 @@ void App::registry_new_id_close() {
     if (!registry_name_input)
         return;
     // Only trailing white space goes: a leading one is refused with the name.
-    const std::string& text = registry_name_input->text;
-    std::size_t keep = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto c = vornakel::utf8_at(text, pos);
-        const std::size_t n = c ? c->size : 1;
-        if (!c || !vornakel::is_white_space(c->code))
-            keep = pos + n;
-        pos += n;
-    }
-    const std::string name = text.substr(0, keep);
+    const std::string name(without_trailing_space(registry_name_input->text));
     const auto made = profiles.create(name, unix_now());
     if (made) {
         registry_name_input.reset();

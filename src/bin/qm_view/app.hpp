@@ -32,6 +32,7 @@
 #include "campaign.hpp"
 #include "data.hpp"
 #include "dds.hpp"
+#include "episode.hpp"
 #include "game_input.hpp"
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
@@ -313,7 +314,7 @@ struct App {
     LanUi lan_ui;                                                           // 80
     MpState mp;                                                             // 81
     std::optional<MenuLayers> menu_layers;                                  // 82
-    // 83 campaign_layers: later, with the episode screens
+    std::optional<CampaignLayers> campaign_layers;                         // 83
     // Every interface sound asked for, newest last (at most PLAYED_SOUNDS_CAP).
     std::vector<std::string> played_sounds;                                 // 84
     std::vector<std::string> classic_folder;                                // 85
@@ -896,9 +897,27 @@ struct App {
     void draw_menu_backdrop_plain(vornakel::Framebuffer& fb);
     void draw_moon_backdrop(vornakel::Framebuffer& fb);
     static void draw_space_scene(vornakel::Framebuffer& fb);
-    // The input of screens whose own work comes later (menu_standins.cpp).
+    // The registry and episode screens (registry.cpp, episode.cpp).
     void handle_registry_input(const MenuInput& input);
     void handle_episode_input(const MenuInput& input);
+    // Makes the highlighted profile the active one and leads on: to the Games screen, the
+    // episode screen of the chosen edition, or the main menu.
+    void registry_continue();
+    // The registry dialogs' pointer test over `mp.hits`: the hover with its sound and the button
+    // latch; the target pressed this frame, if any.
+    std::optional<MpTarget> registry_dialog_press(const MenuInput& input);
+    // The prerequisite prompt's buttons: 1 Yes, 0 No, pressed this frame; clears the latch on release.
+    std::optional<std::uint8_t> campaign_prompt_pointer(const MenuInput& input);
+    // Opens the clips of the edition the cursor shows unless they are open.
+    void ensure_campaign_layers();
+    void draw_episode_static(vornakel::Framebuffer& fb, std::int32_t offset, bool with_plates, float scale);
+    void draw_episode_plates(vornakel::Framebuffer& fb, std::int32_t offset, std::int32_t left_shift,
+                             std::int32_t right_shift, float scale);
+    // The resting backdrop (with the plates) and the sliding one (without).
+    std::array<std::optional<EpisodeBackdrop>, 2> episode_backdrops;
+    // Opens the episode clips; MenuClip::open_at when empty. Tests hand in their own.
+    MenuClipOpener menu_clip_opener;
+    // The input of screens whose own work comes later (menu_standins.cpp).
     void handle_list_input(const MenuInput& input, vornakel::menu::MenuKind screen);
     void handle_options_input(const MenuInput& input, vornakel::menu::OptionsTab tab);
     void handle_hotkeys_input(const MenuInput& input, vornakel::menu::HotkeyRace race);
@@ -1278,6 +1297,9 @@ std::string score_backdrop_path(std::optional<vornakel::sim::Race> race, bool wo
 std::optional<std::string> match_track_choice(std::string_view current, std::uint8_t& counter,
                                               std::optional<vornakel::sim::Race> race, Clock::duration playing,
                                               std::string& prefetch);
+
+// The text without the white space at its end (a byte that is no UTF-8 is kept).
+std::string_view without_trailing_space(std::string_view text);
 
 // Seconds since the Unix epoch; 0 when the clock is before it.
 std::uint64_t unix_now();

@@ -17,10 +17,6 @@ std::string describe(const MenuInput& input) {
 
 }  // namespace
 
-void App::handle_registry_input(const MenuInput& input) { note_call("handle_registry_input " + describe(input)); }
-
-void App::handle_episode_input(const MenuInput& input) { note_call("handle_episode_input " + describe(input)); }
-
 void App::handle_list_input(const MenuInput& input, menu::MenuKind screen) {
     note_call(fmt::format("handle_list_input {} {}", menu::name_of(screen), describe(input)));
 }
@@ -35,12 +31,6 @@ void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
 }
 
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
-void App::draw_registry(vornakel::Framebuffer&) { note_call("draw_registry"); }
-
-void App::draw_registry_dialogs(vornakel::Framebuffer&) { note_call("draw_registry_dialogs"); }
-
-void App::draw_episode(vornakel::Framebuffer&) { note_call("draw_episode"); }
-
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
 void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
