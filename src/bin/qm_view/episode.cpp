@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "app.hpp"
 #include "core/pixel_math.hpp"
@@ -241,7 +240,7 @@ void App::draw_episode(vornakel::Framebuffer& fb) {
         draw_episode_static(art, o, !sliding, s);
         backdrop = EpisodeBackdrop{w, h, exp, std::move(art.pixels)};
     }
-    std::memcpy(fb.pixels.data(), backdrop->pixels.data(), fb.pixels.size() * sizeof(std::uint32_t));
+    std::copy(backdrop->pixels.begin(), backdrop->pixels.end(), fb.pixels.begin());
 
     // 2. While the plates slide in nothing else shows.
     if (sliding) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "app.hpp"
 #include "core/pixel_math.hpp"
@@ -161,7 +160,8 @@ void App::copy_menu_static(vornakel::Framebuffer& fb, bool with_ring) {
             draw_ring(b, g);
         cache = std::move(b);
     }
-    std::memcpy(fb.pixels.data(), cache->pixels.data(), fb.pixels.size() * sizeof(std::uint32_t));
+    // A 0x0 frame has no pixel storage, and memcpy may not be given a null pointer.
+    std::copy(cache->pixels.begin(), cache->pixels.end(), fb.pixels.begin());
 }
 
 void App::draw_menu_frame_art(vornakel::Framebuffer& fb, std::int32_t inset) {
