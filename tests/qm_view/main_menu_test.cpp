@@ -15,6 +15,7 @@
 #include "main_menu.hpp"
 #include "main_menu_clips.hpp"
 #include "test_app.hpp"
+#include "test_pictures.hpp"
 
 namespace qm_view {
 namespace {
@@ -476,20 +477,7 @@ TEST(MainMenuVersion, VkNoTextDropsLabelsAndVersion) {
 // Golden main-menu frames with synthetic art, fixed clip frames and the DejaVu fonts, by the
 // SHA-256 of their BMP. Look at the frames (VK_GOLDEN_DIR=folder writes them) before updating.
 vornakel::DdsImage gradient(std::uint32_t w, std::uint32_t h, std::uint32_t from, std::uint32_t to, std::uint8_t alpha) {
-    vornakel::DdsImage img;
-    img.width = w;
-    img.height = h;
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t t = (x + y) * 255 / (w + h - 2);
-            std::uint32_t c = 0;
-            for (int shift : {16, 8, 0}) {
-                const std::uint32_t a = from >> shift & 0xFF, b = to >> shift & 0xFF;
-                c |= (a + (b - a) * t / 255) << shift;
-            }
-            img.pixels.push_back(std::uint32_t{x < w / 4 ? alpha : std::uint8_t{0xFF}} << 24 | c);
-        }
-    return img;
+    return testing_app::diagonal_picture(w, h, from, to, alpha);
 }
 
 vornakel::video::RgbaFrame ripple(std::uint32_t colour, std::uint8_t alpha) {

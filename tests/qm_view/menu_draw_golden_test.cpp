@@ -11,6 +11,7 @@
 #include "core/bytes.hpp"
 #include "core/sha256.hpp"
 #include "test_app.hpp"
+#include "test_pictures.hpp"
 
 namespace qm_view {
 namespace {
@@ -21,24 +22,8 @@ using vornakel::Framebuffer;
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// A w x h picture whose colour runs diagonally from one corner colour to the other, half opaque
-// along its left quarter.
 vornakel::DdsImage picture(std::uint32_t w, std::uint32_t h, std::uint32_t from, std::uint32_t to) {
-    vornakel::DdsImage img;
-    img.width = w;
-    img.height = h;
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t t = (x + y) * 255 / (w + h - 2);
-            std::uint32_t c = 0;
-            for (int shift : {16, 8, 0}) {
-                const std::uint32_t a = from >> shift & 0xFF, b = to >> shift & 0xFF;
-                c |= (a + (b - a) * t / 255) << shift;
-            }
-            const std::uint32_t alpha = x < w / 4 ? 0x80u : 0xFFu;
-            img.pixels.push_back(alpha << 24 | c);
-        }
-    return img;
+    return testing_app::diagonal_picture(w, h, from, to, 0x80);
 }
 
 void dress(App& app) {
