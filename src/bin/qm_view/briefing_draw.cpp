@@ -10,6 +10,7 @@
 #include "core/pixel_math.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "text_wrap.hpp"
 
 namespace qm_view {
 
@@ -229,27 +230,15 @@ const std::vector<std::optional<std::string>>& App::wrapped_page_text(const std:
     if (page_lines && page_lines->text == text && page_lines->font == bytes && page_lines->font_size == size)
         return page_lines->lines;
     WrappedText wrapped{text, bytes, size, {}};
-    std::string line, candidate;
     for (const std::string_view raw : split_lines(text)) {
         if (vornakel::trim_white(raw).empty()) {
             wrapped.lines.emplace_back();
             continue;
         }
-        line.clear();
-        for (const std::string_view word : words_of(raw)) {
-            if (line.empty()) {
-                line.assign(word);  // a word wider than the column stands alone
-                continue;
-            }
-            candidate.assign(line).append(" ").append(word);
-            if (glue_measure(candidate, VIDEO_TEXT_FACE, VIDEO_TEXT_SIZE) <= VIDEO_TEXT_WIDTH) {
-                line.swap(candidate);
-            } else {
-                wrapped.lines.emplace_back(line);
-                line.assign(word);
-            }
-        }
-        wrapped.lines.emplace_back(line);
+        fill_lines(
+            words_of(raw), VIDEO_TEXT_WIDTH,
+            [&](std::string_view line) { return glue_measure(line, VIDEO_TEXT_FACE, VIDEO_TEXT_SIZE); },
+            [&](std::string line) { wrapped.lines.emplace_back(std::move(line)); });
     }
     page_lines = std::move(wrapped);
     return page_lines->lines;

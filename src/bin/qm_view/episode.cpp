@@ -9,6 +9,7 @@
 
 #include "app.hpp"
 #include "core/pixel_math.hpp"
+#include "text_wrap.hpp"
 
 namespace qm_view {
 
@@ -130,27 +131,16 @@ std::vector<std::string> wrap_prompt(std::string_view text, float limit,
     while (true) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
         const std::string_view paragraph = text.substr(from, end - from);
-        std::string line;
-        std::size_t w = 0;
-        while (w <= paragraph.size()) {
+        std::vector<std::string_view> words;
+        for (std::size_t w = 0; w <= paragraph.size();) {
             const std::size_t stop = std::min(paragraph.find(' ', w), paragraph.size());
-            const std::string_view word = paragraph.substr(w, stop - w);
+            if (stop > w)
+                words.push_back(paragraph.substr(w, stop - w));
             w = stop + 1;
-            if (word.empty())
-                continue;
-            if (line.empty()) {
-                line = word;
-                continue;
-            }
-            std::string candidate = line + " " + std::string(word);
-            if (width_of(candidate) > limit) {
-                lines.push_back(std::move(line));
-                line = word;
-            } else {
-                line = std::move(candidate);
-            }
         }
-        lines.push_back(std::move(line));
+        if (words.empty())
+            lines.emplace_back();  // an empty paragraph is a blank line
+        fill_lines(words, limit, width_of, [&](std::string line) { lines.push_back(std::move(line)); });
         if (end >= text.size())
             break;
         from = end + 1;

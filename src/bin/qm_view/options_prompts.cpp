@@ -14,6 +14,7 @@
 #include "core/utf8.hpp"
 #include "menu.hpp"
 #include "options_widgets.hpp"
+#include "text_wrap.hpp"
 
 namespace qm_view {
 
@@ -120,8 +121,7 @@ std::vector<std::string> wrap_tooltip(const UiFont* font, std::string_view text,
     const auto width = [&](std::string_view line) {
         return font ? UiFont::measure_web(font->data(), line, size, 0) : 5.0f * static_cast<float>(line.size());
     };
-    std::vector<std::string> lines;
-    std::string line;
+    std::vector<std::string_view> words;
     std::size_t pos = 0;
     while (pos < text.size()) {
         while (pos < text.size() && is_blank(text[pos]))
@@ -131,22 +131,11 @@ std::vector<std::string> wrap_tooltip(const UiFont* font, std::string_view text,
             ++end;
         if (end == pos)
             break;
-        const std::string_view word = text.substr(pos, end - pos);
+        words.push_back(text.substr(pos, end - pos));
         pos = end;
-        if (line.empty()) {
-            line = word;
-            continue;
-        }
-        std::string joined = line + ' ' + std::string(word);
-        if (width(joined) <= max_width) {
-            line = std::move(joined);
-        } else {
-            lines.push_back(std::move(line));
-            line = word;
-        }
     }
-    if (!line.empty())
-        lines.push_back(std::move(line));
+    std::vector<std::string> lines;
+    fill_lines(words, max_width, width, [&](std::string line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
