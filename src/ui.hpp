@@ -23,6 +23,13 @@ struct Rect {
     std::int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
+// Whether (px, py) lies in that rectangle; the far edges are 64-bit, so a rectangle at the end of
+// the coordinate range does not wrap.
+inline bool holds_point(const Rect& r, std::int32_t px, std::int32_t py) {
+    return px >= r.x && std::int64_t{px} < std::int64_t{r.x} + r.w && py >= r.y &&
+           std::int64_t{py} < std::int64_t{r.y} + r.h;
+}
+
 // Left, top, right and bottom edges.
 struct RectF {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -15,10 +15,7 @@ namespace qm_view {
 struct HotkeyHit {
     std::uint16_t id = 0;  // unit id or action id
     std::int32_t x = 0, y = 0, w = 0, h = 0;
-    // x <= px < x + w and y <= py < y + h, without overflow at the edges of the range.
-    bool holds(std::int32_t px, std::int32_t py) const {
-        return px >= x && std::int64_t{px} < std::int64_t{x} + w && py >= y && std::int64_t{py} < std::int64_t{y} + h;
-    }
+    bool holds(std::int32_t px, std::int32_t py) const { return vornakel::ui::holds_point({x, y, w, h}, px, py); }
     bool operator==(const HotkeyHit&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include "core/files.hpp"
 #include "core/unicode_text.hpp"
 #include "replay.hpp"
+#include "ui.hpp"
 
 namespace qm_view {
 
@@ -75,10 +76,7 @@ bool same_target(MpTarget a, std::uint64_t a_index, MpTarget b, std::uint64_t b_
     return a == b && (!index_matters(a) || a_index == b_index);
 }
 
-bool MpHit::contains(std::int32_t px, std::int32_t py) const {
-    // 64-bit edges: a target at the far right of the coordinate range must not wrap.
-    return std::int64_t{x} <= px && px < std::int64_t{x} + w && std::int64_t{y} <= py && py < std::int64_t{y} + h;
-}
+bool MpHit::contains(std::int32_t px, std::int32_t py) const { return vornakel::ui::holds_point({x, y, w, h}, px, py); }
 
 const MpHit* hit_at(std::span<const MpHit> hits, std::int32_t px, std::int32_t py) {
     for (auto it = hits.rbegin(); it != hits.rend(); ++it)
