@@ -11,6 +11,7 @@
 #include "core/saturating.hpp"
 #include "core/utf8.hpp"
 #include "hotkey_draw_parts.hpp"
+#include "hud_icons.hpp"
 #include "ui.hpp"
 
 namespace qm_view {
@@ -68,6 +69,14 @@ ui::RgbaPicture rgba_of(const vornakel::DdsImage& icon, std::vector<std::uint8_t
     return {scratch, icon.width, icon.height};
 }
 
+// A command icon as the tinted blit draws it over a black button: the blit's sampling is fixed
+// for the process, so each name and size is drawn once.
+const vornakel::DdsImage* tinted(App& app, std::string_view name, std::int32_t side, std::vector<std::uint8_t>& scratch) {
+    return drawn_icon(app, icon_cache_key(name, side, side), name, side, [&](const vornakel::DdsImage& image, Framebuffer& out) {
+        ui::blit_tinted_rgba(rgba_of(image, scratch), out, 0, 0, side, side);
+    });
+}
+
 }  // namespace
 
 void App::draw_hotkey_cards(Framebuffer& fb, std::uint16_t shown, const HotkeyDrawSwitches& sw) {
@@ -106,9 +115,9 @@ void App::draw_hotkey_cards(Framebuffer& fb, std::uint16_t shown, const HotkeyDr
             used[(a.y - 1) * 3 + (a.x - 1)] = true;
             const std::int32_t bx = at(cx, std::int64_t{a.x - 1} * pitch), by = at(cy, std::int64_t{a.y - 1} * pitch);
             fb.rect(bx, by, d, d, 0);
-            const std::optional<vornakel::DdsImage> icon = hotkey_icon(icon_of(shown, a), d, d);
-            if (const vornakel::DdsImage* image = usable(icon)) {
-                ui::blit_tinted_rgba(rgba_of(*image, scratch), fb, bx, by, d, d);
+            const std::string_view name = icon_of(shown, a);
+            if (const vornakel::DdsImage* icon = tinted(*this, name, d, scratch)) {
+                copy_block(fb, *icon, bx, by);
             } else if (console_art && console_art->cmdicons) {
                 const vornakel::Palette& pal = console_art->unit_pal;
                 draw_classic_frame(fb, *console_art->cmdicons, a.id, bx, by, d, [&](std::uint8_t i) {
@@ -178,9 +187,8 @@ void App::draw_hotkey_cards(Framebuffer& fb, std::uint16_t shown, const HotkeyDr
     fb.rect(box_x, box_y, line, box_h, DIVIDER);
     const std::int32_t icon_x = g.ref_x(1164), icon_y = g.ref_y(1098);
     fb.rect(icon_x, icon_y, d, d, 0);
-    const std::optional<vornakel::DdsImage> icon = hotkey_icon(action.icon, d, d);
-    if (const vornakel::DdsImage* image = usable(icon))
-        ui::blit_tinted_rgba(rgba_of(*image, scratch), fb, icon_x, icon_y, d, d);
+    if (const vornakel::DdsImage* icon = tinted(*this, action.icon, d, scratch))
+        copy_block(fb, *icon, icon_x, icon_y);
     fb.rect_outline(icon_x, icon_y, d, d, 0x2D2D2D);
 
     const auto [title, description] = hotkey_label_lines(action.label);

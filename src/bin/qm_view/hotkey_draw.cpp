@@ -10,6 +10,7 @@
 #include "app.hpp"
 #include "core/saturating.hpp"
 #include "hotkey_draw_parts.hpp"
+#include "hud_icons.hpp"
 #include "ui.hpp"
 
 namespace qm_view {
@@ -132,9 +133,12 @@ struct CellState {
 void draw_unit_cell(App& app, Framebuffer& fb, const menu::FrameGeometry& g, const vornakel::UnitDef& unit,
                     std::int32_t x, std::int32_t y, std::int32_t d, CellState state, const HotkeyDrawSwitches& sw) {
     fb.rect(x, y, d, d, 0);
-    const std::optional<vornakel::DdsImage> icon = app.hotkey_icon(unit.icon, d, d);
-    if (const vornakel::DdsImage* image = usable(icon)) {
-        sample_icon(fb, *image, x, y, d, sw.unit_offset_x, sw.unit_offset_y);
+    const std::string key =
+        fmt::format("{} {} {}", icon_cache_key(unit.icon, d, d), sw.unit_offset_x, sw.unit_offset_y);
+    if (const vornakel::DdsImage* icon = drawn_icon(app, key, unit.icon, d, [&](const vornakel::DdsImage& image, Framebuffer& out) {
+            sample_icon(out, image, 0, 0, d, sw.unit_offset_x, sw.unit_offset_y);
+        })) {
+        copy_block(fb, *icon, x, y);
     } else if (app.console_art && app.console_art->wirefram) {
         const vornakel::Palette& pal = app.console_art->unit_pal;
         draw_classic_frame(fb, *app.console_art->wirefram, unit.id, x, y, d, [&](std::uint8_t i) {
@@ -178,6 +182,19 @@ void scale_channels(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_
             const std::uint32_t c = p[col];
             p[col] = ((c >> 16 & 0xFF) * num / den) << 16 | ((c >> 8 & 0xFF) * num / den) << 8 | (c & 0xFF) * num / den;
         }
+    }
+}
+
+void copy_block(Framebuffer& fb, const vornakel::DdsImage& src, std::int32_t x, std::int32_t y) {
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0), x1 = std::min<std::int64_t>(std::int64_t{x} + src.width, fb.width);
+    if (x0 >= x1)
+        return;
+    for (std::uint32_t j = 0; j < src.height; ++j) {
+        const std::int64_t row = std::int64_t{y} + j;
+        if (row < 0 || row >= fb.height)
+            continue;
+        const std::uint32_t* from = src.pixels.data() + std::size_t{j} * src.width + static_cast<std::size_t>(x0 - x);
+        std::copy(from, from + (x1 - x0), fb.pixels.data() + static_cast<std::size_t>(row) * fb.width + static_cast<std::size_t>(x0));
     }
 }
 

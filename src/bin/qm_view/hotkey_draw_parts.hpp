@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app.hpp"
@@ -67,6 +68,33 @@ inline const vornakel::DdsImage* usable(const std::optional<vornakel::DdsImage>&
         icon->pixels.size() < std::size_t{icon->width} * icon->height)
         return nullptr;
     return &*icon;
+}
+
+// Copies the whole of `src` (0x00RRGGBB pixels) into the frame with its top-left corner at
+// (x, y), clipped.
+void copy_block(vornakel::Framebuffer& fb, const vornakel::DdsImage& src, std::int32_t x, std::int32_t y);
+
+// The icon `name` at side x side as draw(image, black frame) made it. The icon cache keeps it
+// beside the decoded icon, under "\x01drawn " and `key` (no image name starts so), so a later
+// frame copies it; none while the icon has no usable image.
+template <class Draw>
+const vornakel::DdsImage* drawn_icon(App& app, const std::string& key, std::string_view name, std::int32_t side,
+                                     Draw draw) {
+    const std::string drawn_key = "\x01drawn " + key;
+    if (const auto it = app.hotkey_icons.find(drawn_key); it != app.hotkey_icons.end() && it->second)
+        return &*it->second;
+    if (side <= 0)
+        return nullptr;
+    const std::optional<vornakel::DdsImage> icon = app.hotkey_icon(name, side, side);
+    if (!usable(icon))
+        return nullptr;
+    vornakel::Framebuffer out(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side));
+    draw(*icon, out);
+    vornakel::DdsImage kept;
+    kept.width = out.width;
+    kept.height = out.height;
+    kept.pixels = std::move(out.pixels);
+    return &*app.hotkey_icons.insert_or_assign(drawn_key, std::move(kept)).first->second;
 }
 
 // Frame min(count - 1, index) of a classic sheet scaled to size x size by nearest sampling, every
