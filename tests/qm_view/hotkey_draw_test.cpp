@@ -231,7 +231,10 @@ TEST_F(HotkeyDrawCells, IconsSampleBilinearlyOverBlackWithTheOffsets) {
     vornakel::DdsImage icon = hotkey_draw_kit::solid(2, 2, 0);
     icon.pixels = {0xFFFF0000, 0xFF0000FF, 0x00FFFFFF, 0x00FFFFFF};
     cache_icon(e.app, "soldier", 96, icon);
+    // White at alpha 1: coverage 0.0039, at most the threshold, leaves the cell black.
+    cache_icon(e.app, "post", 96, hotkey_draw_kit::solid(1, 1, 0x01FFFFFF));
     vornakel::Framebuffer fb = frame(e.app);
+    EXPECT_EQ(at(fb, 423 + 50, 783 + 50), 0u);
     EXPECT_EQ(at(fb, 423 + 10, 309 + 10), 0xFF0000u);
     EXPECT_EQ(at(fb, 423 + 85, 309 + 10), 0x0000FFu);
     // Column 47 samples x = 47.5 / 48 - 0.5: 51 % red, 49 % blue.
@@ -306,6 +309,22 @@ TEST_F(HotkeyDrawCards, AClickOnTwoButtonsInOneSlotCapturesTheOneOnTop) {
     e.app.hotkey_units = {{40, 0, 0, 50, 50}, {41, 0, 0, 50, 50}};
     e.click({10, 10});
     EXPECT_EQ(e.app.hotkey_selected_unit, 40);
+}
+
+TEST_F(HotkeyDrawCards, AnActionOutsideTheGridIsNotDrawnAndItsSlotStaysEmpty) {
+    vornakel::StringTable strings = fixtures::editor_panel_strings();
+    strings.strings.resize(40);
+    for (const std::size_t id : {27u, 29u, 31u, 33u})
+        strings.strings[id - 1] = "K\x01Outside";
+    // Column 0, row 4, column 4, row 0; then move at (1, 1).
+    const std::vector<fixtures::PanelAction> outside = {
+        {27, 0, 1, "cmdicons_x"}, {29, 2, 4, "cmdicons_y"}, {31, 4, 2, "cmdicons_z"}, {33, 3, 0, "cmdicons_w"}};
+    hotkey_draw_kit::use_data(e, hotkey_draw_kit::data_with("veveda", {carded(91, 1, {27, 29, 31, 33, 3})}, outside, strings));
+    e.app.hotkey_selected_unit = 91;
+    const vornakel::Framebuffer fb = frame(e.app);
+    EXPECT_EQ(e.app.hotkey_cards, (std::vector<HotkeyHit>{{3, 1164, 304, 96, 96}}));
+    for (std::int32_t slot = 1; slot < 9; ++slot)
+        EXPECT_EQ(at(fb, 1164 + slot % 3 * 105 + 48, 304 + slot / 3 * 105 + 48), SLOT) << slot;
 }
 
 TEST_F(HotkeyDrawCards, ASeventhCardOpensAThirdRowOfCards) {
