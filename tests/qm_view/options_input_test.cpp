@@ -114,7 +114,9 @@ TEST(OptionsInput, SlidersTakeTheirSnappedValueFromThePressPosition) {
         {menu::OptionsTab::Video, 1472 + 483 * 0.4f, 410, &profile::GameOptions::video_fps_limit, 2.0f / 6},
         // The SD filter snaps to thirds: 0.4 of the track is 1.2 thirds.
         {menu::OptionsTab::Video, 1472 + 483 * 0.4f, 560, &profile::GameOptions::video_sd_filter, 1.0f / 3},
-        {menu::OptionsTab::Video, 1472 + 483 * 0.6f, 560, &profile::GameOptions::video_sd_filter, 2.0f / 3},
+        // 0.53 of the track: two thirds, but three sixths.
+        {menu::OptionsTab::Video, 1728, 560, &profile::GameOptions::video_sd_filter, 2.0f / 3},
+        {menu::OptionsTab::Video, 1728, 410, &profile::GameOptions::video_fps_limit, 0.5f},
         {menu::OptionsTab::Video, 1460, 560, &profile::GameOptions::video_sd_filter, 0.0f},
     };
     for (const Case& c : cases) {
