@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/temp_dir.hpp"
+#include "game_input_fixture.hpp"
 #include "menu.hpp"
 #include "options_widgets.hpp"
 #include "qm_view/fake_window.hpp"
@@ -505,6 +506,16 @@ TEST(OptionsInMatch, LeavingEndsTheOptionsClosesTheDialogAndResumes) {
     EXPECT_EQ(app.menu_screen, menu::MenuScreen{menu::Main{}});
     EXPECT_FALSE(app.open_dialog);
     EXPECT_FALSE(app.paused);
+}
+
+TEST(OptionsInMatch, TheGameKeyPausesASinglePlayerMatchButNotALanOne) {
+    for (const bool lan : {false, true}) {
+        testing_app::InputScene s({}, lan);
+        s.frame(testing_app::keys({Key::O}, {.alt = true}));
+        EXPECT_TRUE(s->options_from_game) << lan;
+        EXPECT_EQ(s->menu_screen, menu::MenuScreen{menu::Options{menu::OptionsTab::Speed}}) << lan;
+        EXPECT_EQ(s->paused, !lan) << lan;
+    }
 }
 
 TEST(OptionsInMatch, TheResetPromptWorksOverTheMatch) {
