@@ -947,6 +947,17 @@ struct App {
     void handle_options_reset(const MenuInput& input, std::uint8_t tab);
     // Ends APM editing: a text that reads as a number sets the threshold, clamped to 0..1000.
     void commit_apm_input();
+    // --- options screen: drawing and input (options_screen.cpp, options_input.cpp) ---
+    std::uint8_t display_mode = 1;           // 0 Windowed, 1 Windowed (Fullscreen), 2 Fullscreen
+    std::uint64_t options_plate_builds = 0;  // background plates rendered since start
+    // The options target under a pixel, first match in hit order (menu_pointer's options part).
+    MenuHit options_hit(std::int32_t px, std::int32_t py);
+    // One press edge on an options target, and one key of the frame.
+    void options_press(const MenuHit& hit, const MenuInput& input, vornakel::menu::OptionsTab tab);
+    void options_key(panewick::Key key, vornakel::menu::OptionsTab tab);
+    // A row of the language list: writes the locale file and opens the restart dialog, or reports
+    // why it could not and leaves both alone.
+    void choose_language(std::size_t row);
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();
