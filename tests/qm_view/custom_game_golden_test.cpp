@@ -36,7 +36,7 @@ std::string golden(bool art, const std::string& shot, const std::string& name) {
     app.selected_map = 1;
     app.lobby_choices[1] = CustomRace::Vedadod;
     app.lobby_choices[3] = CustomRace::Computer;
-    app.race_drop = {true, 2};
+    app.race_drop = {shot != "lobby-chat", 2};
     app.menu_at = 0;
     app.menu_screen = menu::Lobby{1};
     app.last_menu_screen = app.menu_screen;  // no slide
@@ -51,10 +51,14 @@ std::string golden(bool art, const std::string& shot, const std::string& name) {
 // A change of any of these is a change of what the player sees: look at the frames
 // (VK_GOLDEN_DIR=folder writes them) before updating.
 TEST(CustomGameGolden, WithAndWithoutArtAndTheCaptureScreens) {
-    EXPECT_EQ(golden(true, "menu", "custom-game-art"), "");
-    EXPECT_EQ(golden(false, "menu", "custom-game-fallback"), "");
-    EXPECT_EQ(golden(true, "lobby-chat", "custom-game-chat"), "");
-    EXPECT_EQ(golden(true, "lobby-race", "custom-game-race"), "");
+    EXPECT_EQ(golden(true, "menu", "custom-game-art"),
+              "a2772456f9e0edac7ea6310f37d039fa38b263665fe93330099b26ff19034a75");
+    EXPECT_EQ(golden(false, "menu", "custom-game-fallback"),
+              "727c5f606a5d50e66385357ef3ac8c480365551def7a3ba7e1e35e5d7b4e933d");
+    EXPECT_EQ(golden(true, "lobby-chat", "custom-game-chat"),
+              "d8583c46b642ca67d38747de9bdb41ec0c035f99f235bb94aa94517d4ec0dfd6");
+    EXPECT_EQ(golden(true, "lobby-race", "custom-game-race"),
+              "7b125fd5ae797d9ef71730ab0caceb87f75d7ca754ae86bbc6a633941a0fd697");
 }
 
 }  // namespace

@@ -163,8 +163,10 @@ TEST(CustomGamePane, AMissingTilesetSkipsOnlyTheMinimap) {
 TEST(CustomGamePane, MarkersStayInsideTheFrame) {
     // 16 x 16 tiles (512 pixels a side); the last start and resource lie beyond the map's edge.
     PaneMap map{16, 16, 0, {{0, 0}, {511, 511}, {4000000000u, 4000000000u}}, {{0, 0}, {511, 511}, {512, 3}}};
+    // Boxes across the frame's edges, wholly beside it (markers left of column 0) and of one pixel.
     for (const vornakel::ui::Rect box : {vornakel::ui::Rect{-3, -3, 20, 20}, vornakel::ui::Rect{25, 25, 20, 20},
-                                          vornakel::ui::Rect{0, 0, 0, 0}}) {
+                                          vornakel::ui::Rect{-30, 5, 20, 20}, vornakel::ui::Rect{5, -40, 20, 20},
+                                          vornakel::ui::Rect{0, 0, 1, 1}}) {
         Framebuffer fb(30, 30);
         draw_pane_box(fb, box, nullptr);
         draw_pane_markers(fb, box, map);

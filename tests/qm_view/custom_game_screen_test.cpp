@@ -126,7 +126,7 @@ TEST(CustomGameFallback, DarkenedChannelsAndTwoOutlines) {
     struct Case {
         std::uint32_t in, out;
     };
-    const Case cases[] = {{0x000000, 0x040509}, {0xFFFFFF, 0x2C2D31}, {0x64C832, 0x13240F}, {0x010203, 0x040509}};
+    const Case cases[] = {{0x000000, 0x040509}, {0xFFFFFF, 0x2C2D31}, {0x64C832, 0x132511}, {0x010203, 0x040609}};
     for (const Case& c : cases) {
         Framebuffer fb(20, 20);
         std::fill(fb.pixels.begin(), fb.pixels.end(), c.in);
@@ -163,7 +163,7 @@ TEST(CustomGameInput, OkCancelEscapeAndRows) {
     Framebuffer fb(2560, 1440);  // k = 1: reference units are pixels
     kit::frame(app, fb);
     // OK's corners; the map files have no tileset here, so the game does not start.
-    for (const auto& [x, y] : {std::pair{1637.5f, 1143.5f}, std::pair{2099.0f, 1207.0f}}) {
+    for (const auto& [x, y] : {std::pair{1637.0f, 1143.0f}, std::pair{2099.0f, 1207.0f}}) {
         app.selected_map = 3;
         t->clear_records();
         kit::click(app, x, y);

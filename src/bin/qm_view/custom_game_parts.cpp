@@ -55,6 +55,8 @@ bool is_resource(std::uint16_t type) { return (type >= 176 && type <= 178) || ty
 void block(Framebuffer& fb, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint32_t colour) {
     const std::int64_t x0 = std::max<std::int64_t>(x, 0), x1 = std::min<std::int64_t>(x + w, fb.width);
     const std::int64_t y0 = std::max<std::int64_t>(y, 0), y1 = std::min<std::int64_t>(y + h, fb.height);
+    if (x0 >= x1)
+        return;
     for (std::int64_t r = y0; r < y1; ++r)
         std::fill(fb.pixels.begin() + r * fb.width + x0, fb.pixels.begin() + r * fb.width + x1, colour);
 }
