@@ -238,6 +238,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
          }},
         {"save_file", [](ByteSpan b) { return replay::SaveFile::decode(b).has_value(); }},
         {"mp_info", scenario_parses},
+        {"custom_game_pane", scenario_parses},
         {"scenario", scenario_parses},
         {"sealed", [](ByteSpan b) { return unseal(b, "VKFZ", 1, 1, 1 << 20).has_value(); }},
         {"tiles", tiles_parse},

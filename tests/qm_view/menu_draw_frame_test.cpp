@@ -217,8 +217,8 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::GameType{}, background},
         {menu::Episode{}, {"draw_episode_static true"}},
         {menu::SavedGames{}, {"draw_saved"}},
-        {menu::Replays{}, {"draw_lobby"}},
-        {menu::Lobby{}, {"draw_lobby"}},
+        {menu::Replays{}, {"draw_replay_browser"}},
+        {menu::Lobby{}, {}},  // no maps: no row, slot or pane text
         {menu::Connection{}, {"draw_mp Connection"}},
         {menu::MpCreate{}, {"draw_mp MpCreate", "draw_mp_create"}},
         {menu::Options{menu::OptionsTab::Network}, with({"draw_options Network"}, background)},

@@ -715,7 +715,6 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         {menu::SavedGames{}, "handle_list_input SavedGames"},
         {menu::Replays{}, "handle_list_input Replays"},
         {menu::Lan{}, "handle_list_input Lan"},
-        {menu::Lobby{}, "handle_list_input Lobby"},
         {menu::Connection{}, "handle_mp_input Connection"},
         {menu::Games{}, "handle_mp_input Games"},
         {menu::MpCreate{}, "handle_mp_input MpCreate"},

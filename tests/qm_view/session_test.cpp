@@ -331,7 +331,7 @@ TEST(LoadMap, RacesFromTheMapTheCommandLineAndTheCustomGame) {
         const char* what;
         fixtures::SimpleMap map;
         std::optional<std::vector<Race>> launch;
-        std::optional<std::vector<Race>> chosen;
+        std::optional<std::vector<std::optional<Race>>> chosen;
         std::vector<Race> races;
     };
     const std::vector<Case> cases = {
@@ -341,9 +341,15 @@ TEST(LoadMap, RacesFromTheMapTheCommandLineAndTheCustomGame) {
          {Race::Vedadod, Race::Vare, Race::Veveda, Race::Vedadod}},
         {"the command line's list", session::melee_map(), std::vector{Race::Vare}, std::nullopt,
          {Race::Vare, Race::Vare}},
-        {"the custom game's choice", session::melee_map(), std::vector{Race::Vare}, std::vector{Race::Veveda, Race::Vedadod, Race::Vare},
-         {Race::Veveda, Race::Vedadod}},
-        {"a shorter choice", own, std::nullopt, std::vector{Race::Vare}, {Race::Vare, Race::Vare, Race::Veveda, Race::Vedadod}},
+        {"the custom game's choice", session::melee_map(), std::vector{Race::Vare},
+         std::vector<std::optional<Race>>{Race::Veveda, Race::Vedadod, Race::Vare}, {Race::Veveda, Race::Vedadod}},
+        {"a shorter choice", own, std::nullopt, std::vector<std::optional<Race>>{Race::Vare},
+         {Race::Vare, Race::Vare, Race::Veveda, Race::Vedadod}},
+        {"empty choices keep the map's races", own, std::nullopt,
+         std::vector<std::optional<Race>>{std::nullopt, Race::Veveda, std::nullopt, std::nullopt},
+         {Race::Vedadod, Race::Veveda, Race::Veveda, Race::Vedadod}},
+        {"empty choices keep the command line's", session::melee_map(), std::vector{Race::Vare},
+         std::vector<std::optional<Race>>{std::nullopt, Race::Vedadod}, {Race::Vare, Race::Vedadod}},
     };
     for (const Case& c : cases) {
         SessionApp s;

@@ -29,6 +29,7 @@
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
 #include "cursor.hpp"
+#include "custom_game.hpp"
 #include "campaign.hpp"
 #include "data.hpp"
 #include "dds.hpp"
@@ -282,7 +283,8 @@ struct App {
     vornakel::Bytes saved_profile_bytes;                                    // 52
     // Present while the new-player-ID input is open.
     std::optional<vornakel::profile::NameEntry> registry_name_input;        // 53
-    std::array<std::uint8_t, 8> lobby_choices{};                            // 54
+    // The custom game slots' races; slots 5 to 7 show entries 0 to 2. All Random at start.
+    std::array<CustomRace, CUSTOM_SLOTS> lobby_choices{};                   // 54
     // 55 dialog_rows: later, with the in-game dialogs
     std::string dialog_input;                                               // 55
     std::vector<std::string> help_lines;                                    // 56
@@ -1027,8 +1029,9 @@ struct App {
 
     // --- sessions (session.cpp) ---
     // A fresh game on entry `index` of the map list; `chosen_races` (a custom game's) replace the
-    // races of their slots. A failure shows on the status line and keeps the game that ran.
-    void load_map(std::size_t index, std::optional<std::vector<vornakel::sim::Race>> chosen_races = std::nullopt,
+    // races of their slots, an empty entry keeping the slot's race. A failure shows on the status line and keeps the game that ran.
+    void load_map(std::size_t index,
+                  std::optional<std::vector<std::optional<vornakel::sim::Race>>> chosen_races = std::nullopt,
                   Clock::time_point now = Clock::now());
     // The World of a save record, re-simulated to its save tick; false after a failure, which
     // shows on the status line and changes nothing else.
@@ -1137,6 +1140,47 @@ struct App {
     // Opening the screen from the single-player menu: the root, its first map selected; gives the
     // screen to enter.
     vornakel::menu::Lobby open_custom_game();
+
+    // --- custom game screen (custom_game.cpp, custom_game_pane.cpp) ---
+    // The shown game type; nothing on the screen changes it.
+    std::uint8_t custom_game_type = 0;
+    // The open race picker and its slot.
+    struct RaceDrop {
+        bool open = false;
+        std::size_t slot = 0;
+    } race_drop;
+    // The pane's minimap: the map-list entry it shows and its 128 x 128 picture; only a picture
+    // built for another entry replaces it.
+    std::optional<std::pair<std::size_t, vornakel::Framebuffer>> lobby_minimap;
+    // The pane's markers and information of the selected entry, by its file's stamp.
+    std::optional<PaneMarkers> lobby_markers;
+    static constexpr float CUSTOM_ROW_SPACING = 0.4f, CUSTOM_INFO_SPACING = 0.3f;
+    // Lobby and Replays share draw_lobby; the replay browser mode draws this screen's frame.
+    bool lobby_replays_mode() const;
+    // One line of the screen's text in UI font 0 with its top at y (pixels); without the font the
+    // built-in text when `fallback` is set.
+    void custom_game_text(vornakel::Framebuffer& fb, std::string_view text, std::int32_t x, std::int32_t y,
+                          float size, std::uint32_t colour, float spacing, bool fallback);
+    // The map list, scroll bar and game type line; gives the selected row.
+    std::optional<std::size_t> draw_custom_game_list(vornakel::Framebuffer& fb);
+    void draw_custom_game_slots(vornakel::Framebuffer& fb);
+    // The picker of `slot`, with item `forced` lit instead of the hover's or the slot's.
+    void draw_race_picker(vornakel::Framebuffer& fb, std::size_t slot, std::optional<std::size_t> forced);
+    void draw_mock_chat(vornakel::Framebuffer& fb);
+    void draw_custom_game_pane(vornakel::Framebuffer& fb);
+    // The replay browser's list and pane (menu_standins.cpp until they land).
+    void draw_replay_browser(vornakel::Framebuffer& fb);
+    // Builds the pane's minimap for `selected_map` unless it shows that entry already.
+    void refresh_lobby_minimap();
+    // The pane facts of entry `index` (inside the map list), read again only when its file changed.
+    const PaneMarkers& custom_pane_markers(std::size_t index);
+    // The screen's hit under a pixel, in the order OK, Cancel, picker bands, slots, list rows.
+    void custom_game_hit(std::int32_t px, std::int32_t py, MenuHit& hit) const;
+    void handle_custom_game_input(const MenuInput& input);
+    // The race each shown slot of the selected map plays (none: the map's rule decides).
+    std::vector<std::optional<vornakel::sim::Race>> custom_game_races() const;
+    // "ui_click", then the selected map as a game with the slots' races.
+    void start_custom_game();
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);

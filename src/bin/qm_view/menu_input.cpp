@@ -236,8 +236,8 @@ void App::handle_menu_input(const MenuInput& input) {
     case K::Mission:
     case K::SavedGames:
     case K::Replays:
-    case K::Lan:
-    case K::Lobby: handle_list_input(input, kind); return;
+    case K::Lan: handle_list_input(input, kind); return;
+    case K::Lobby: handle_custom_game_input(input); return;
     case K::Options: handle_options_input(input, std::get<menu::Options>(menu_screen).tab); return;
     case K::Hotkeys: handle_hotkeys_input(input, std::get<menu::Hotkeys>(menu_screen).race); return;
     case K::Connection:
@@ -416,6 +416,7 @@ MenuHit App::menu_pointer(const MenuInput& input) {
                 hit.kind = MenuHit::Equip;
             break;
         case menu::MenuKind::Options: hit = options_hit(px, py); break;
+        case menu::MenuKind::Lobby: custom_game_hit(px, py, hit); break;
         // The other list and web-UI screens' regions come with their screens.
         default: break;
         }

@@ -29,7 +29,7 @@ void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
-void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
+void App::draw_replay_browser(vornakel::Framebuffer&) { note_call("draw_replay_browser"); }
 
 void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
 

@@ -73,7 +73,8 @@ std::optional<std::string> read_map_assets(const vornakel::map::Scenario& scenar
     return std::nullopt;
 }
 
-void App::load_map(std::size_t index, std::optional<std::vector<Race>> chosen_races, Clock::time_point now) {
+void App::load_map(std::size_t index, std::optional<std::vector<std::optional<Race>>> chosen_races,
+                   Clock::time_point now) {
     if (index >= maps.size())
         return;
     const MapEntry entry = maps[index];

@@ -43,8 +43,10 @@ std::uint32_t session_local_player(std::span<const vornakel::map::PlayerSlot> sl
                                    std::span<const vornakel::map::MapUnit> units,
                                    std::optional<std::uint32_t> preferred);
 
-// Each chosen race replaces the race of its slot (entry i is slot i); extra entries are ignored.
-void apply_chosen_races(std::vector<vornakel::sim::Race>& races, std::span<const vornakel::sim::Race> chosen);
+// Each chosen race replaces the race of its slot (entry i is slot i); an empty entry keeps the
+// slot's race, extra entries are ignored.
+void apply_chosen_races(std::vector<vornakel::sim::Race>& races,
+                        std::span<const std::optional<vornakel::sim::Race>> chosen);
 
 // The race at `position` of the slot races; Veveda past the list.
 vornakel::sim::Race race_at(std::span<const vornakel::sim::Race> races, std::size_t position);

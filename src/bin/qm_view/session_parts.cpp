@@ -47,9 +47,10 @@ std::uint32_t session_local_player(std::span<const PlayerSlot> slots, std::span<
     return 0;
 }
 
-void apply_chosen_races(std::vector<Race>& races, std::span<const Race> chosen) {
+void apply_chosen_races(std::vector<Race>& races, std::span<const std::optional<Race>> chosen) {
     for (std::size_t i = 0; i < races.size() && i < chosen.size(); ++i)
-        races[i] = chosen[i];
+        if (chosen[i])
+            races[i] = *chosen[i];
 }
 
 Race race_at(std::span<const Race> races, std::size_t position) {
