@@ -143,7 +143,7 @@ TEST(BriefingKeys, EnterOnTheLastPageStartsTheMissionOrEntersTheRoom) {
             if (with_template) {
                 EXPECT_TRUE(t->briefing_shown) << what;
                 EXPECT_EQ(t.calls(), (std::vector<std::string>{"enter_ready_room"})) << what;
-                EXPECT_TRUE(t.sounds().empty()) << what;
+                EXPECT_EQ(t.sounds(), (std::vector<std::string>{"ui_swish"})) << what;
             } else {
                 EXPECT_FALSE(t->briefing_shown) << what;
                 EXPECT_EQ(t->last_step_time, t.clock().now()) << what << ": the briefing's time is not simulated";
@@ -234,16 +234,19 @@ TEST(BriefingKeys, TheRunningReadyRoomTakesKeysUpdatesAndDrawing) {
     t->ready_room.emplace();
     t.clear_records();
     t.clock().advance(1s);
-    t->briefing_key(Key::Enter);
-    t->briefing_key(Key::Escape);
+    // Page keys mean nothing in the room, and its clock does not turn the pages.
+    t->briefing_key(Key::Right);
+    t->briefing_key(Key::M);
     t->update_briefing();
     vornakel::Framebuffer fb(64, 36);
+    std::fill(fb.pixels.begin(), fb.pixels.end(), 0x123456u);
     t->draw_briefing(fb);
-    EXPECT_EQ(t.calls(), (std::vector<std::string>{"ready_room_key Enter", "ready_room_key Escape",
-                                                   "update_ready_room", "draw_ready_room"}));
+    EXPECT_EQ(t.calls(), (std::vector<std::string>{"ready_room_key Right", "ready_room_key M"}));
     EXPECT_EQ(t->briefing_page, 0u);
     EXPECT_TRUE(t->briefing_shown);
     EXPECT_TRUE(t.sounds().empty());
+    EXPECT_TRUE(std::all_of(fb.pixels.begin(), fb.pixels.end(), [](std::uint32_t p) { return p == 0; }))
+        << "the room without art is black, not a page";
 }
 
 }  // namespace

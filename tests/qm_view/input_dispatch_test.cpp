@@ -15,6 +15,7 @@
 #include "fake_window.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "input_dispatch.hpp"
+#include "ready_room_kit.hpp"
 #include "session_fixture.hpp"
 
 namespace qm_view {
@@ -145,56 +146,54 @@ TEST(DispatchOrder, EachFrameReachesTheFirstScreenShownOnly) {
 TEST(DispatchReadyRoom, HoverSoundsOncePerButtonAndAHeldButtonClicksOnce) {
     App app = game_app();
     app.briefing_shown = true;
-    app.ready_room_shown = true;
-    app.ready_room.emplace();
-    app.stub_results.ready_button_at = [](std::int32_t x, std::int32_t) -> std::optional<Key> {
-        if (x < 100)
-            return Key::S;
-        if (x < 200)
-            return Key::R;
-        return std::nullopt;
-    };
+    app.glue_art = ready_kit::room_art();
+    app.map_briefing = BriefingRun{{ready_kit::act(1, 60'000)}};
+    app.enter_ready_room();
+    app.update_view(1920, 1080);
+    // At 1920 x 1080 Start spans columns 1365..1634 and Replay 1095..1342, rows 945..1034.
     FakeWindow w;
     const struct {
         std::int32_t x;
         std::size_t moves;
         std::optional<Key> hovered;
-    } path[] = {{10, 1, Key::S}, {20, 1, Key::S}, {150, 2, Key::R}, {300, 2, std::nullopt}, {150, 3, Key::R}};
+    } path[] = {{1400, 1, Key::S}, {1500, 1, Key::S}, {1100, 2, Key::R}, {1350, 2, std::nullopt}, {1100, 3, Key::R}};
     for (const auto& step : path) {
-        app.pointer = Point{step.x, 5};
+        app.pointer = Point{step.x, 990};
         app.dispatch_input(w);
         EXPECT_EQ(count_of(app.played_sounds, "ui_move"), step.moves) << step.x;
         EXPECT_EQ(app.hovered_ready_button, step.hovered) << step.x;
     }
-    app.pointer = Point{10, 5};
+    app.pointer = Point{1100, 990};
     w.left(true);
     for (int frame = 0; frame < 3; ++frame)
         app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 1u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key R"), 1u);
     w.left(false);
     app.dispatch_input(w);
     w.left(true);
-    app.pointer = Point{300, 5};  // a press over no button clicks nothing
+    app.pointer = Point{10, 5};  // a press over no button clicks nothing
     app.dispatch_input(w);
-    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 1u);
+    EXPECT_EQ(count_of(app.stub_calls, "ready_room_key R"), 1u);
 
-    w.press({Key::C, Key::Enter});
-    app.pad_frame.menu_keys = {Key::T};
+    w.press({Key::A, Key::T});
+    app.pad_frame.menu_keys = {Key::B};
     app.dispatch_input(w);
     const std::vector<std::string> tail(app.stub_calls.end() - 3, app.stub_calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"ready_room_key C", "ready_room_key Enter", "ready_room_key T"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"ready_room_key A", "ready_room_key T", "ready_room_key B"}));
 }
 
 TEST(DispatchClicks, APressCarriedOverFromAnotherScreenIsNoClick) {
     App app = testing_app::bare_app();
-    app.stub_results.ready_button_at = [](std::int32_t, std::int32_t) -> std::optional<Key> { return Key::S; };
-    app.pointer = Point{10, 10};
+    app.glue_art = ready_kit::room_art();
+    app.map_briefing = BriefingRun{{ready_kit::act(1, 60'000)}};
+    app.update_view(1920, 1080);
+    app.pointer = Point{1400, 990};  // over Start
     FakeWindow w;
     w.left(true);
     app.dispatch_input(w);  // pressed on the menu
     app.menu_shown = false;
-    app.briefing_shown = app.ready_room_shown = true;
-    app.ready_room.emplace();
+    app.briefing_shown = true;
+    app.enter_ready_room();
     app.dispatch_input(w);
     EXPECT_EQ(count_of(app.stub_calls, "ready_room_key S"), 0u);
     w.left(false);

@@ -492,7 +492,9 @@ struct App {
     // What the declared operations of screens not built yet answer; tests set them. Each
     // screen's own work replaces its entry.
     struct StubResults {
-        std::function<std::optional<panewick::Key>(std::int32_t, std::int32_t)> ready_button_at;
+        // The portraits' tables and decoded clips (none: missing, or still decoding).
+        std::function<const PortraitTables*()> portrait_tables;
+        std::function<PortraitFrames(std::uint16_t, std::uint8_t, bool)> portrait_clip_frames;
         std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
         std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
@@ -1244,14 +1246,35 @@ struct App {
     std::optional<std::filesystem::path> resolve_video(std::string_view name);
     std::optional<vornakel::video::VideoInfo> probe_video(const std::filesystem::path& path);
     std::optional<vornakel::video::PosterFrame> video_poster(std::string_view name);
-    // The ready room (ready_room_standins.cpp until it lands).
+    // --- ready room (ready_room.cpp, ready_room_draw.cpp) ---
+    // (Re)starts the room from the map's template: clock, portraits, race and clips.
     void enter_ready_room();
+    // The timeline: the actions that are due, what has run out, the sounds asked for.
     void update_ready_room();
     void ready_room_key(panewick::Key key);
     void draw_ready_room(vornakel::Framebuffer& fb);
-
-    // --- operations of screens not built yet (ready_room_standins.cpp, game_dialog.cpp, saves.cpp) ---
+    // The button under a window pixel: S Start, R Replay, C Cancel, T Skip Tutorial.
     std::optional<panewick::Key> ready_button_at(std::int32_t x, std::int32_t y);
+    // Milliseconds on the room's timeline: the fixed phase, else the time since the room opened
+    // less the lead-in; none during the lead-in.
+    std::optional<std::uint64_t> briefing_time() const;
+    // A map sound named by a scenario string, found beside the map; nothing when any step fails.
+    void play_briefing_sound(std::uint32_t string);
+    void leave_ready_room();
+    void skip_tutorial();
+    Clock::time_point ready_room_started{};
+    std::uint8_t ready_race = 1;  // 0 Vare, 2 Vedadod, any other value the Veveda room
+    std::array<PortraitPlayer, 4> portrait_players{};
+    // Opens the room's clips; MenuClip::open_at when empty. Tests hand in their own.
+    MenuClipOpener ready_clip_opener;
+    std::optional<ReadyLines> ready_lines;  // the transmission as last wrapped
+    // A transmission's lines packed into `limit` reference units (face 3, size 35.1).
+    const std::vector<std::string>& transmission_lines(const std::string& text, float limit);
+    // The portraits' services, stand-ins until the portraits land (portrait_standins.cpp).
+    const PortraitTables* portrait_tables();
+    PortraitFrames portrait_clip_frames(std::uint16_t portrait, std::uint8_t variant, bool talking);
+
+    // --- operations of screens not built yet (game_dialog.cpp, saves.cpp) ---
     void game_dialog_action(std::uint8_t action);
     std::vector<std::int32_t> game_dialog_disabled(vornakel::menu::GameDialog kind);
     std::vector<vornakel::ui::Rect> dialog_list_rows(std::string_view layout, std::size_t count);
@@ -1362,5 +1385,8 @@ std::string_view without_trailing_space(std::string_view text);
 
 // Seconds since the Unix epoch; 0 when the clock is before it.
 std::uint64_t unix_now();
+
+// The first list entry whose campaign block is mission `mission`'s (1..64).
+std::optional<std::size_t> entry_of_mission(std::span<const MapEntry> list, std::uint16_t mission);
 
 }  // namespace qm_view

@@ -10,6 +10,7 @@
 #include "core/pixel_math.hpp"
 #include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "reference_scope.hpp"
 #include "text_wrap.hpp"
 
 namespace qm_view {
@@ -32,23 +33,6 @@ constexpr float PAGE_TEXT_SIZE = 47.5f;
 constexpr std::uint8_t PAGE_TEXT_FACE = 2;
 constexpr float PAGE_TEXT_BOTTOM = 1358.0f;
 constexpr float PAGE_LINE = 58.0f;
-
-// Glue text reads its mapping from the frame geometry; the briefing lays its texts out on the
-// frame height alone, whatever the box's aspect.
-class ReferenceScope {
-public:
-    ReferenceScope(App& app, std::int32_t box_x, float scale) : app_(app), saved_(app.menu_geometry) {
-        app.menu_geometry.box_x = box_x;
-        app.menu_geometry.ref_scale = scale;
-    }
-    ~ReferenceScope() { app_.menu_geometry = saved_; }
-    ReferenceScope(const ReferenceScope&) = delete;
-    ReferenceScope& operator=(const ReferenceScope&) = delete;
-
-private:
-    App& app_;
-    vornakel::menu::FrameGeometry saved_;
-};
 
 // Every channel of the pixel times num / 255.
 std::uint32_t scale_channels(std::uint32_t c, std::uint32_t num) {
@@ -185,41 +169,16 @@ void draw_background(Framebuffer& fb, const std::uint32_t* cover, std::uint32_t 
     }
 }
 
-// The words of a line, split at white space.
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0, start = 0;
-    bool in_word = false;
-    while (pos < line.size()) {
-        const std::size_t at = pos;
-        const char32_t c = vornakel::utf8_next(line, pos);
-        const bool space = vornakel::is_white_space(c);
-        if (space && in_word)
-            words.push_back(line.substr(start, at - start));
-        if (!space && !in_word)
-            start = at;
-        in_word = !space;
-    }
-    if (in_word)
-        words.push_back(line.substr(start));
-    return words;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t nl = text.find('\n', from);
-        lines.push_back(text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from));
-        if (nl == std::string_view::npos)
-            return lines;
-        from = nl + 1;
-    }
-}
-
 std::int32_t to_i32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
+
+ReferenceScope::ReferenceScope(App& app, std::int32_t box_x, float scale) : app_(app), saved_(app.menu_geometry) {
+    app.menu_geometry.box_x = box_x;
+    app.menu_geometry.ref_scale = scale;
+}
+
+ReferenceScope::~ReferenceScope() { app_.menu_geometry = saved_; }
 
 const std::vector<std::optional<std::string>>& App::wrapped_page_text(const std::string& text) {
     // Measuring reads the font for every candidate line: done once per text and font, not every

@@ -29,7 +29,8 @@ bool finished(const cp::Progress& p, Campaign c) { return p[c] > cp::mission_ran
 
 const char* const EXPANSION_INTRO = "smk/quelxintr.webm";
 
-// The first list entry whose campaign block is mission `mission`'s.
+}  // namespace
+
 std::optional<std::size_t> entry_of_mission(std::span<const MapEntry> list, std::uint16_t mission) {
     if (mission < 1 || mission > cp::MISSION_KEYS.size())
         return std::nullopt;
@@ -39,8 +40,6 @@ std::optional<std::size_t> entry_of_mission(std::span<const MapEntry> list, std:
             return i;
     return std::nullopt;
 }
-
-}  // namespace
 
 vornakel::profile::Profile* App::active_profile() {
     return const_cast<vornakel::profile::Profile*>(std::as_const(*this).active_profile());

@@ -25,7 +25,7 @@ const vornakel::UiDialog* ready_room_layout(const vornakel::GlueArt& glue, Race 
         case Race::Vare: return glue.glurdyz ? &*glue.glurdyz : nullptr;
         case Race::Veveda: return glue.glurdyt ? &*glue.glurdyt : nullptr;
         case Race::Vedadod: return glue.glurdyp ? &*glue.glurdyp : nullptr;
-        default: return nullptr;
+        default: return glue.glurdyt ? &*glue.glurdyt : nullptr;  // every other race has the Veveda room
     }
 }
 
@@ -144,6 +144,7 @@ void App::load_map(std::size_t index, std::optional<std::vector<std::optional<Ra
             break;
         }
     const Race briefing_race = race_at(races, race_position);
+    ready_race = static_cast<std::uint8_t>(briefing_race);
     map_briefing.reset();
     if (glue_art && ready_room_layout(*glue_art, briefing_race))
         if (auto actions = briefing_actions(map, local_player); !actions.empty())

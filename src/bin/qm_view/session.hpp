@@ -4,12 +4,14 @@
 // (session.cpp, session_save.cpp) put them together.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map.hpp"
@@ -24,7 +26,35 @@ namespace qm_view {
 
 // The ready room's run of the mission's briefing actions; the ready room adds its own state.
 struct BriefingRun {
+    BriefingRun() = default;
+    explicit BriefingRun(std::vector<vornakel::TriggerAction> list) : actions(std::move(list)) {}
+
     std::vector<vornakel::TriggerAction> actions;  // in the order gathered
+    // A text on show: from `start` (briefing ms) for `duration` ms.
+    struct Shown {
+        std::uint64_t start = 0;
+        std::uint32_t string = 0;  // 1-based scenario string; 0 none
+        std::uint32_t duration = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    struct Speaking {
+        std::uint64_t slot = 0;
+        std::uint64_t until = 0;
+        bool operator==(const Speaking&) const = default;
+    };
+    struct Slot {
+        bool shown = false;
+        std::uint16_t unit_type = 0;
+        bool operator==(const Slot&) const = default;
+    };
+    std::optional<Speaking> speaking;
+    std::optional<Shown> transmission;
+    std::optional<Shown> text_message;
+    std::optional<std::uint32_t> objectives;
+    std::array<Slot, 4> portrait_slots{};
+    std::uint64_t next_action = 0;
+    std::uint64_t wait_until = 0;  // briefing ms before which no further action runs
+    bool skip_tutorial = false;
     bool operator==(const BriefingRun&) const = default;
 };
 
