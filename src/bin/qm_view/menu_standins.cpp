@@ -45,8 +45,4 @@ void App::draw_hotkeys(vornakel::Framebuffer&, menu::HotkeyRace race) {
     note_call(fmt::format("draw_hotkeys {}", menu::name_of(race)));
 }
 
-void App::draw_collections_chrome(vornakel::Framebuffer&) { note_call("draw_collections_chrome"); }
-
-void App::draw_credit_lines(vornakel::Framebuffer&) { note_call("draw_credit_lines"); }
-
 }  // namespace qm_view
