@@ -345,18 +345,17 @@ void draw_mask(Framebuffer& fb, const CreditMask& mask, std::int32_t row, const 
     const std::int64_t r_lo = std::max({std::int64_t{0}, std::int64_t{frame.top_i} - y0, -y0});
     const std::int64_t r_hi = std::min({h, std::int64_t{frame.bottom_i} - y0, std::int64_t{fb.height} - y0});
     constexpr std::uint32_t KR = TEXT_COLOUR >> 16, KG = (TEXT_COLOUR >> 8) & 0xFF, KB = TEXT_COLOUR & 0xFF;
+    // floor(x / 255), exact for x < 65535: every product here is at most 255 * 255.
+    const auto div255 = [](std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; };
     for (std::int64_t r = r_lo; r < r_hi; ++r) {
         const std::uint8_t* ink = mask.ink.data() + r * w;
         const std::uint8_t* halo = mask.halo.data() + r * w;
-        std::uint32_t* out = fb.pixels.data() + static_cast<std::size_t>(y0 + r) * fb.width + (x0);
+        std::uint32_t* out = fb.pixels.data() + static_cast<std::size_t>(y0 + r) * fb.width + x0;
+        // No branch per pixel: ink 0 with halo 0 gives the pixel back unchanged.
         for (std::int64_t c = c_lo; c < c_hi; ++c) {
-            const std::uint32_t a = ink[c], g = halo[c];
-            if ((a | g) == 0)
-                continue;
-            const std::uint32_t px = out[c];
+            const std::uint32_t a = ink[c], keep = 255 - halo[c], px = out[c];
             const auto blend = [&](std::uint32_t ch, std::uint32_t k) {
-                const std::uint32_t c1 = ch * (255 - g) / 255;
-                return (a * k + c1 * (255 - a)) / 255;
+                return div255(a * k + div255(ch * keep) * (255 - a));
             };
             out[c] = blend(px >> 16 & 0xFF, KR) << 16 | blend(px >> 8 & 0xFF, KG) << 8 | blend(px & 0xFF, KB);
         }

@@ -208,6 +208,13 @@ TEST(CreditsTicks, HoldingAKeyGrowsTheSpeedAndLettingGoBrakesDuringThePause) {
     for (int i = 0; i < 3; ++i)
         tick(d, false, true, 1000);
     EXPECT_EQ(d.pos, 5.0f + 6.0f + 7.0f);
+    std::vector<float> forward;
+    for (int i = 0; i < 5; ++i) {
+        tick(d, false, false, 1000);
+        forward.push_back(d.vel);
+    }
+    EXPECT_EQ(forward, (std::vector<float>{5, 3, 1, 0, 0}));
+    EXPECT_EQ(d.pos, 18.0f + 5 + 3 + 1);
 }
 
 TEST(CreditsTicks, NothingMovesWithoutRoomAndAFrameRunsAtMost200000Ticks) {
