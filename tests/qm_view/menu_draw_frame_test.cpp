@@ -221,7 +221,7 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::Lobby{}, {"draw_lobby"}},
         {menu::Connection{}, {"draw_mp Connection"}},
         {menu::MpCreate{}, {"draw_mp MpCreate", "draw_mp_create"}},
-        {menu::Options{menu::OptionsTab::Network}, {"draw_options Network"}},
+        {menu::Options{menu::OptionsTab::Network}, with({"draw_options Network"}, background)},
         {menu::Hotkeys{menu::HotkeyRace::Vare}, {"draw_hotkeys Vare"}},
         {menu::Collections{}, with(background, {"draw_collections_chrome", "draw_collections_chrome"})},
         {menu::Credits{}, {"draw_credit_lines"}},

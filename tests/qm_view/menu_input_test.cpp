@@ -716,7 +716,6 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         {menu::Replays{}, "handle_list_input Replays"},
         {menu::Lan{}, "handle_list_input Lan"},
         {menu::Lobby{}, "handle_list_input Lobby"},
-        {menu::Options{menu::OptionsTab::Video}, "handle_options_input Video"},
         {menu::Connection{}, "handle_mp_input Connection"},
         {menu::Games{}, "handle_mp_input Games"},
         {menu::MpCreate{}, "handle_mp_input MpCreate"},

@@ -86,7 +86,9 @@ TEST(MenuPointerRegions, EachScreensTableWithPointsInsideAndOutside) {
         {"saved games", menu::SavedGames{}, 1087, 1015, none},
         {"replays", menu::Replays{}, 1800, 1170, none},
         {"lobby", menu::Lobby{}, 1800, 1170, none},
-        {"options", menu::Options{menu::OptionsTab::Game}, 1800, 1250, none},
+        {"options ok", menu::Options{menu::OptionsTab::Game}, 1800, 1250, hit(MenuHit::Ok)},
+        {"options apm field", menu::Options{menu::OptionsTab::Game}, 1800, 660, hit(MenuHit::ApmField)},
+        {"options panel", menu::Options{menu::OptionsTab::Game}, 1300, 1000, none},
         {"registry", menu::Registry{}, 1087, 1015, none},
         {"game type", menu::GameType{}, 1087, 1015, none},
     };

@@ -954,6 +954,17 @@ struct App {
     void handle_options_reset(const MenuInput& input, std::uint8_t tab);
     // Ends APM editing: a text that reads as a number sets the threshold, clamped to 0..1000.
     void commit_apm_input();
+    // --- options screen: drawing and input (options_screen.cpp, options_input.cpp) ---
+    std::uint8_t display_mode = 1;           // 0 Windowed, 1 Windowed (Fullscreen), 2 Fullscreen
+    std::uint64_t options_plate_builds = 0;  // background plates rendered since start
+    // The options target under a pixel, first match in hit order (menu_pointer's options part).
+    MenuHit options_hit(std::int32_t px, std::int32_t py);
+    // One press edge on an options target, and one key of the frame.
+    void options_press(const MenuHit& hit, const MenuInput& input, vornakel::menu::OptionsTab tab);
+    void options_key(panewick::Key key, vornakel::menu::OptionsTab tab);
+    // A row of the language list: writes the locale file and opens the restart dialog, or reports
+    // why it could not and leaves both alone.
+    void choose_language(std::size_t row);
 
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();
@@ -1067,6 +1078,10 @@ struct App {
     // resampled to w x h under VK_ICON_FILTER=area); every result, failures too, is kept under
     // "name@WxH" for the life of the App.
     std::optional<vornakel::DdsImage> hotkey_icon(std::string_view name, std::int32_t w, std::int32_t h);
+    // --- hotkey editor drawing (hotkey_draw.cpp, hotkey_cards_draw.cpp) ---
+    // The command cards of unit type `shown`, their hint or capture prompt and the details box;
+    // appends every button drawn to `hotkey_cards`.
+    void draw_hotkey_cards(vornakel::Framebuffer& fb, std::uint16_t shown, const HotkeyDrawSwitches& switches);
 
     // --- multiplayer screens (mp.cpp) ---
     // The Create Game list's rows for `mp.create_folder`.

@@ -220,7 +220,11 @@ void App::draw_menu_painter(vornakel::Framebuffer& fb, const menu::MenuScreen& s
     case K::Games:
     case K::MpCreate:
     case K::MpLobby: draw_mp(fb, screen); break;
-    case K::Options: draw_options(fb, std::get<menu::Options>(screen).tab); break;
+    case K::Options:
+        draw_options(fb, std::get<menu::Options>(screen).tab);
+        if (options_reset_prompt)
+            draw_options_reset(fb, static_cast<std::uint8_t>(std::get<menu::Options>(screen).tab));
+        break;
     case K::Hotkeys: draw_hotkeys(fb, std::get<menu::Hotkeys>(screen).race); break;
     case K::Collections:
         draw_main_background(fb);

@@ -416,6 +416,7 @@ MenuHit App::menu_pointer(const MenuInput& input) {
             else if (hit.kind == MenuHit::Nothing && holds(g, 1688, 421, 410, 57, px, py))
                 hit.kind = MenuHit::Equip;
             break;
+        case menu::MenuKind::Options: hit = options_hit(px, py); break;
         // The other list and web-UI screens' regions come with their screens.
         default: break;
         }

@@ -21,10 +21,6 @@ void App::handle_list_input(const MenuInput& input, menu::MenuKind screen) {
     note_call(fmt::format("handle_list_input {} {}", menu::name_of(screen), describe(input)));
 }
 
-void App::handle_options_input(const MenuInput& input, menu::OptionsTab tab) {
-    note_call(fmt::format("handle_options_input {} {}", menu::name_of(tab), describe(input)));
-}
-
 void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
     lobby_network_frame();
     note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
@@ -36,13 +32,5 @@ void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
 
 void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
-
-void App::draw_options(vornakel::Framebuffer&, menu::OptionsTab tab) {
-    note_call(fmt::format("draw_options {}", menu::name_of(tab)));
-}
-
-void App::draw_hotkeys(vornakel::Framebuffer&, menu::HotkeyRace race) {
-    note_call(fmt::format("draw_hotkeys {}", menu::name_of(race)));
-}
 
 }  // namespace qm_view

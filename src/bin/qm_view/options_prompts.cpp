@@ -37,8 +37,6 @@ constexpr RefBox CANCEL_BUTTON = {1387, 813, 360, 66};
 constexpr RefBox CLOSE_BOX = {1815, 447, 50, 50};
 constexpr RefBox EXIT_BUTTON = {1391, 813, 360, 66};
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 UiFont* slot(FontSlots& fonts, std::size_t i) { return fonts[i] ? &*fonts[i] : nullptr; }
 
 ui::Rect to_pixels(const menu::FrameGeometry& g, RefBox r) {
@@ -121,19 +119,7 @@ std::vector<std::string> wrap_tooltip(const UiFont* font, std::string_view text,
     const auto width = [&](std::string_view line) {
         return font ? UiFont::measure_web(font->data(), line, size, 0) : 5.0f * static_cast<float>(line.size());
     };
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && is_blank(text[pos]))
-            ++pos;
-        std::size_t end = pos;
-        while (end < text.size() && !is_blank(text[end]))
-            ++end;
-        if (end == pos)
-            break;
-        words.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
+    const std::vector<std::string_view> words = blank_words(text);
     std::vector<std::string> lines;
     fill_lines(words, max_width, width, [&](std::string line) { lines.push_back(std::move(line)); });
     return lines;

@@ -42,6 +42,23 @@ void info_glyph_disk(Framebuffer& fb, UiFont& font, float cx, float cy, float ra
 
 }  // namespace
 
+std::vector<std::string_view> blank_words(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && blank(text[pos]))
+            ++pos;
+        std::size_t end = pos;
+        while (end < text.size() && !blank(text[end]))
+            ++end;
+        if (end > pos)
+            words.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
 TierSize size_tier(float requested, float k) {
     const float r = requested / std::max(k, 0.01f);
     if (r < 21.5f)
@@ -275,6 +292,7 @@ void App::draw_options_background(Framebuffer& fb, std::uint8_t tab) {
         std::fill(white.pixels.begin(), white.pixels.end(), 0xFFFFFFu);
         draw_options_plate(white, map, OPTIONS_TAB_TOPS, t);
         options_layer.emplace(key, ui::LayerCache(black, white.pixels));
+        ++options_plate_builds;
     }
     options_layer->second.apply(fb);
 }

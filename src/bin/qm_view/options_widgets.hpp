@@ -200,5 +200,9 @@ void restore_option_defaults(vornakel::profile::GameOptions& options, std::uint8
 // A typed APM threshold: a decimal number with optional sign, fraction and exponent, or inf,
 // infinity or nan in any case; no blanks. Nothing for any other text.
 std::optional<float> parse_apm_text(std::string_view text);
+// The words of a text split at white space (space, tab, line feed, vertical tab, form feed, return).
+std::vector<std::string_view> blank_words(std::string_view text);
+// A threshold as the APM field shows it: the shortest decimal that reads back the same (60 for 60.0).
+std::string shortest_decimal(float value);
 
 }  // namespace qm_view
