@@ -15,6 +15,7 @@
 #include "button_sets.hpp"
 #include "campaign.hpp"
 #include "core/sealed.hpp"
+#include "credits.hpp"
 #include "data.hpp"
 #include "dds.hpp"
 #include "fixtures/campaign.hpp"
@@ -159,6 +160,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"briefing", [](ByteSpan b) { return !campaign::parse_script(text_of(b)).pages.empty(); }},
         {"commands", all_acts},
         {"construct", scenario_parses},
+        {"credits", [](ByteSpan b) { return !credits::scan(b).empty(); }},
         {"dat", dat_parses},
         {"dds",
          [](ByteSpan b) {

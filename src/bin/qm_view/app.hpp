@@ -31,6 +31,7 @@
 #include "cursor.hpp"
 #include "custom_game.hpp"
 #include "campaign.hpp"
+#include "credits.hpp"
 #include "data.hpp"
 #include "dds.hpp"
 #include "episode.hpp"
@@ -289,7 +290,8 @@ struct App {
     std::string dialog_input;                                               // 55
     std::vector<std::string> help_lines;                                    // 56
     std::vector<std::string> tips;                                          // 57
-    // 58 credits: later, with the credits screen
+    // The credits screen: its fonts, layout, masks and scrolling.
+    vornakel::credits::CreditsView credits;                                 // 58
     std::optional<std::string> error_text;                                  // 59
     vornakel::Bytes vf4;                                                    // 60
     std::vector<vornakel::sim::Race> slot_races;                            // 61
@@ -343,8 +345,10 @@ struct App {
     std::optional<vornakel::Framebuffer> box_cache;                         // 104
     std::optional<vornakel::RetailInstall> retail;                          // 105
     std::optional<CursorArt> cursor_art;                                    // 106
-    // 107 portrait_posters, 108 credit_cards: later, with the portraits and the credits
+    // 107 portrait_posters: later, with the portraits
     std::map<std::string, std::optional<vornakel::DdsImage>, std::less<>> hotkey_icons, thumbs;  // 109
+    // The credits script's records, read once a read gives any.
+    std::vector<vornakel::credits::CreditEntry> credit_cards;               // 108
 
     // --- plain members ---
     vornakel::profile::GameOptions live_options;  // the selected profile's options as they stand
@@ -727,6 +731,9 @@ struct App {
     void draw_hotkeys(vornakel::Framebuffer& fb, vornakel::menu::HotkeyRace race);
     void draw_collections_chrome(vornakel::Framebuffer& fb);
     void draw_credit_lines(vornakel::Framebuffer& fb);
+    // The collections screen (collections.cpp): a retail web-UI picture scaled to exactly
+    // max(w, 1) x max(h, 1) by the decoder, once per (file, w, h); failures are kept too.
+    std::optional<vornakel::DdsImage> thumb(std::string_view file, std::int32_t w, std::int32_t h);
     // The capture-the-flag markers into `fb` inside the rectangle.
     void draw_ctf_flags(vornakel::Framebuffer& fb, vornakel::ui::Rect rect, bool hd, float scale);
     // Screen painters the frame hands over to, and the console's two layers.

@@ -293,6 +293,7 @@ void App::activate_main_item(std::uint64_t item) {
         credits_started = now();
         credits_up_held = credits_down_held = false;
         credits_scroll = 0;
+        credits.scroll = {};
         return;
     case 6:
         gametype_mode = 2;

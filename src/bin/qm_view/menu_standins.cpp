@@ -33,8 +33,4 @@ void App::draw_replay_browser(vornakel::Framebuffer&) { note_call("draw_replay_b
 
 void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
 
-void App::draw_collections_chrome(vornakel::Framebuffer&) { note_call("draw_collections_chrome"); }
-
-void App::draw_credit_lines(vornakel::Framebuffer&) { note_call("draw_credit_lines"); }
-
 }  // namespace qm_view
