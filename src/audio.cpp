@@ -295,8 +295,9 @@ std::optional<SharedSamples> MusicBank::load(const std::filesystem::path& file) 
         return std::nullopt;
     if (!ogg_ends_whole(*bytes))
         return std::nullopt;
+    // Never empty: the decoder gives nothing for a stream without samples.
     std::optional<Samples> samples = audio::decode_ogg(*bytes);
-    if (!samples || samples->empty())
+    if (!samples)
         return std::nullopt;
     return std::make_shared<const Samples>(std::move(*samples));
 }

@@ -55,6 +55,13 @@ TEST(MusicBank, BadFilesAreAbsentAndRemembered) {
         std::function<void(const fixtures::TempDir&, const std::string&)> make;
     };
     const Bytes whole = ogg::tone({1, 44100}, 3 * 44100);
+    // The start of the last page: what comes before it is whole pages without the stream's end.
+    std::size_t last_page = 0;
+    for (std::size_t i = 0; i + 4 <= whole.size(); ++i)
+        if (whole[i] == 'O' && whole[i + 1] == 'g' && whole[i + 2] == 'g' && whole[i + 3] == 'S')
+            last_page = i;
+    ASSERT_GT(last_page, 0u);
+    ASSERT_TRUE(audio::decode_ogg(cut(whole, last_page)).has_value()) << "the decoder alone takes the pages before";
     const auto write = [](Bytes b) {
         return [b](const fixtures::TempDir& d, const std::string& f) { d.write(f, b); };
     };
@@ -66,6 +73,7 @@ TEST(MusicBank, BadFilesAreAbsentAndRemembered) {
         {"cut inside the headers", write(cut(whole, 60))},
         {"cut amid the audio", write(cut(whole, whole.size() * 2 / 3))},
         {"cut one byte short", write(cut(whole, whole.size() - 1))},
+        {"cut before the last page", write(cut(whole, last_page))},
         {"headers without audio", write(ogg::headers_only({1, 44100}))},
         {"a folder", [](const fixtures::TempDir& d, const std::string& f) {
              std::filesystem::create_directories(d.path() / f);

@@ -34,6 +34,12 @@ namespace fixtures = vornakel::fixtures;
 using vornakel::AudioMessage;
 using vornakel::SharedSamples;
 
+// Out of line: g++ 12 inlining the channel's pop into the loop below warns of a moved-from
+// vector it cannot follow.
+[[gnu::noinline]] std::optional<AudioMessage> next_message(const vornakel::Receiver<AudioMessage>& r) {
+    return r.try_recv();
+}
+
 // A match App whose audio goes to a channel the test reads and whose clock the test moves.
 struct Rig {
     fixtures::TempDir dir;
@@ -74,7 +80,7 @@ struct Rig {
     std::vector<std::string> sent() {
         std::vector<std::string> names;
         for (;;) {
-            const std::optional<AudioMessage> m = sink.second.try_recv();
+            const std::optional<AudioMessage> m = next_message(sink.second);
             if (!m) break;
             note(*m, names);
         }
@@ -215,6 +221,7 @@ TEST(MusicPlay, BadTrackFilesAreAbsentThroughTheWorkerAndTheBank) {
 TEST(MusicRotation, ReadyRoomThenEachTrackFromItsPrefetch) {
     Rig rig;
     for (const char* n : {"trdyroom", "veveda1", "veveda2", "veveda3", "veveda4"}) rig.track(n);
+    rig.app.music_track = 3;  // where the last mission left it
     rig.app.start_mission_music();
     EXPECT_EQ(rig.sent(), Names{"trdyroom"});
     EXPECT_EQ(rig.app.music_track, 0);
