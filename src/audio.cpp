@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/files.hpp"
+
 namespace vornakel {
 
 namespace {
@@ -242,6 +244,62 @@ std::optional<std::span<const std::int16_t>> SoundBank::get(std::string_view nam
     if (it == sounds.end())
         return std::nullopt;
     return std::span<const std::int16_t>(it->second);
+}
+
+namespace {
+
+// Whether an Ogg stream ends with the whole of its end-of-stream page. The decoder alone gives
+// the pages before a cut, which would loop as a shortened track.
+bool ogg_ends_whole(ByteSpan bytes) {
+    constexpr std::size_t HEADER = 27;
+    constexpr std::size_t MAX_PAGE = HEADER + 255 + 255 * 255;
+    constexpr std::uint8_t END_OF_STREAM = 0x04;
+    const std::size_t lowest = bytes.size() > MAX_PAGE ? bytes.size() - MAX_PAGE : 0;
+    for (std::size_t at = bytes.size() >= HEADER ? bytes.size() - HEADER + 1 : 0; at-- > lowest;) {
+        const std::uint8_t* p = bytes.data() + at;
+        if (p[0] != 'O' || p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || p[4] != 0)
+            continue;
+        const std::size_t segments = p[26];
+        if (bytes.size() - at < HEADER + segments)
+            continue;
+        std::size_t body = 0;
+        for (std::size_t k = 0; k < segments; ++k)
+            body += p[HEADER + k];
+        if (HEADER + segments + body == bytes.size() - at)
+            return (p[5] & END_OF_STREAM) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::filesystem::path MusicBank::file_of(std::string_view name) const {
+    std::string file(name);
+    file += ".ogg";
+    return root / file;
+}
+
+std::optional<SharedSamples> MusicBank::track(std::string_view name) {
+    if (const auto it = tracks.find(name); it != tracks.end())
+        return it->second;
+    ++file_reads;
+    std::optional<SharedSamples> loaded = load(file_of(name));
+    tracks.emplace(std::string(name), loaded);
+    return loaded;
+}
+
+std::optional<SharedSamples> MusicBank::load(const std::filesystem::path& file) {
+    // A missing file, a folder, a FIFO or an oversized file is refused before anything is read.
+    const auto bytes = read_file(file, MUSIC_FILE_CAP);
+    if (!bytes)
+        return std::nullopt;
+    if (!ogg_ends_whole(*bytes))
+        return std::nullopt;
+    // Never empty: the decoder gives nothing for a stream without samples.
+    std::optional<Samples> samples = audio::decode_ogg(*bytes);
+    if (!samples)
+        return std::nullopt;
+    return std::make_shared<const Samples>(std::move(*samples));
 }
 
 void Mixer::apply(AudioMessage message) {

@@ -55,13 +55,25 @@ struct SoundBank {
     std::optional<std::span<const std::int16_t>> get(std::string_view name) const;
 };
 
+// A music track runs at most half an hour (the decoders' cap); a file past this is not one.
+inline constexpr std::uint64_t MUSIC_FILE_CAP = std::uint64_t{256} << 20;
+
 // The music folder and the tracks decoded from it; a track that failed to load stays cached as
 // absent.
 struct MusicBank {
     std::filesystem::path root;
     std::map<std::string, std::optional<SharedSamples>, std::less<>> tracks;
+    std::uint64_t file_reads = 0;  // files that `track` went to read
 
     explicit MusicBank(std::filesystem::path music_folder) : root(std::move(music_folder)) {}
+
+    // The file of a track: its name with ".ogg" in the music folder.
+    std::filesystem::path file_of(std::string_view name) const;
+    // The cached result, else the file read and decoded once and cached, absent or not.
+    std::optional<SharedSamples> track(std::string_view name);
+    // One track file: absent when it is no readable regular file within MUSIC_FILE_CAP, stops
+    // before its end-of-stream page, does not decode as Ogg Vorbis or holds no samples. Touches no bank, so any thread may call it.
+    static std::optional<SharedSamples> load(const std::filesystem::path& file);
 };
 
 // One request to the audio thread; nothing comes back.
@@ -130,6 +142,9 @@ public:
     // without thread, silently. The thread ends once this player (its only sender) is gone, or
     // when the device fails for good.
     static AudioPlayer start(OpenOutput open = {});
+    // A player whose messages go to the caller's channel instead of a thread, for a sink of the
+    // caller's own (tests read what the thread would have been sent).
+    static AudioPlayer over(Sender<AudioMessage> sink) { return AudioPlayer(std::move(sink)); }
 
     bool has_thread() const { return sender_.has_value(); }
     // Never blocks. True when the message was queued for the thread, false when it was dropped

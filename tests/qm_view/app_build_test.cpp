@@ -70,7 +70,7 @@ TEST(AppBuild, TheIntroPlaysBeforeTheMenusOnlyWithMenuArtAndWithoutChk) {
         {"intro", {}, true, true, true,
          {"begin_intro smk/tarrowin.webm", "play_music title"}},
         {"--chk", {"--chk", "m.chk"}, true, false, false,
-         {"start_mission_music"}},
+         {"start_mission_music", "play_music trdyroom"}},
         {"--no-intro", {"--no-intro"}, true, false, true, {"play_music title"}},
         {"no menu art", {}, false, false, true, {"play_music title"}},
     };
@@ -81,7 +81,7 @@ TEST(AppBuild, TheIntroPlaysBeforeTheMenusOnlyWithMenuArtAndWithoutChk) {
         EXPECT_EQ(s.app.intro_playlist, c.intro_playing ? intro : std::vector<std::string>{}) << c.what;
         EXPECT_EQ(s.app.intro_map, std::nullopt) << c.what;
         EXPECT_EQ(s.app.menu_shown, c.menu_shown) << c.what;
-        EXPECT_EQ(s.app.current_music, c.menu_shown ? "title" : "") << c.what;
+        EXPECT_EQ(s.app.current_music, c.menu_shown ? "title" : "trdyroom") << c.what;
         EXPECT_EQ(s.app.stub_calls, c.calls) << c.what;
         EXPECT_EQ(s.err.str(), "") << c.what;
     }

@@ -135,9 +135,9 @@ struct PendingRow {
 // A track being decoded in the background; the decoded samples come once (nothing when the
 // decode failed).
 using MusicPrefetch = vornakel::Receiver<std::optional<vornakel::SharedSamples>>;
-// The main thread's prefetches by track name (only the main thread touches it); a track is
-// prefetched once while its entry stands.
-inline std::map<std::string, std::optional<MusicPrefetch>, std::less<>> PREFETCH;
+// The main thread's prefetches by track name, the name App::play_music is asked for (only the
+// main thread touches it); a track is prefetched once while its entry stands.
+inline thread_local std::map<std::string, MusicPrefetch, std::less<>> PREFETCH;
 // The order-target flash on a unit and the marker on a world point (pixels), with their start.
 struct OrderFlash {
     std::uint32_t unit = 0;
@@ -576,15 +576,22 @@ struct App {
     // Plays a named interface sound (nothing for an unknown name or without audio thread) and
     // records the name.
     void play(std::string_view sound);
-    // Nothing when the track is current; else it becomes current and its start is stamped.
-    void play_music(std::string_view track, Clock::time_point now = Clock::now());
-    // The mission music of the start map; resets the race-track counter.
+    // Music (music.cpp). Nothing when the track is current; else it becomes current, from its
+    // prefetch (waited for) or the music bank, and when it loaded it is sent to the audio thread
+    // and its start stamped (`now`, else the App's clock). A track that did not load leaves the
+    // old music playing.
+    void play_music(std::string_view track, std::optional<Clock::time_point> now = std::nullopt);
+    // The local race's ready-room track, then the announcer pack's game-start line; resets the
+    // race-track counter.
     void start_mission_music();
 
-    // Starts decoding a track in the background; nothing while the music player is not built.
-    std::optional<MusicPrefetch> prefetch_music(std::string_view track);
-    // The victory or defeat music.
+    // Starts decoding a track on a detached worker unless PREFETCH holds it already.
+    void prefetch_music(std::string_view track);
+    // The victory or defeat track of the local race; resets the race-track counter.
     void play_result_music(bool won);
+    // What a prefetch worker reads a track file with: MusicBank::load unless a test sets it.
+    std::function<std::optional<vornakel::SharedSamples>(const std::filesystem::path&)> music_loader;
+    // Back in sounds.cpp:
     // The trigger sound and music cues of the frame.
     // What the map's triggers asked for since the last frame: the view centred, map sounds
     // played, text messages logged. Once a frame, after the simulation steps.

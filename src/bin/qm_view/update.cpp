@@ -115,8 +115,8 @@ void App::update() {
                                              playing, prefetch);
         if (next) {
             play_music(*next, t);
-        } else if (!prefetch.empty() && !PREFETCH.contains(prefetch)) {
-            PREFETCH.emplace(prefetch, prefetch_music(prefetch));
+        } else if (!prefetch.empty()) {
+            prefetch_music(prefetch);
         }
     }
 
