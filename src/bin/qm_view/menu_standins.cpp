@@ -25,17 +25,10 @@ void App::handle_options_input(const MenuInput& input, menu::OptionsTab tab) {
     note_call(fmt::format("handle_options_input {} {}", menu::name_of(tab), describe(input)));
 }
 
-void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
-    lobby_network_frame();
-    note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
-}
-
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
 void App::draw_lobby(vornakel::Framebuffer&) { note_call("draw_lobby"); }
-
-void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
 
 void App::draw_options(vornakel::Framebuffer&, menu::OptionsTab tab) {
     note_call(fmt::format("draw_options {}", menu::name_of(tab)));
