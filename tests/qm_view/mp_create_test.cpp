@@ -194,9 +194,10 @@ TEST(MpCreateDraw, TheSpeedKnobSitsOnItsTick) {
         frame(*t, fb);
         const int shown = v < 0 ? 6 : v;
         for (int w = 0; w <= 6; ++w) {
-            // The disc of diameter 18 at (1319 - 72 (6 - w), 928): its centre is yellow.
-            const std::int32_t cx = 1319 - 72 * (6 - w) + 9;
-            EXPECT_EQ(fb.pixels[937 * 2560 + cx] == KNOB, w == shown) << w;
+            // The disc of diameter 18 at (1319 - 72 (6 - w), 928): a yellow centre, the rim on its left edge.
+            const std::int32_t x0 = 1319 - 72 * (6 - w);
+            EXPECT_EQ(fb.pixels[937 * 2560 + x0 + 9] == KNOB, w == shown) << w;
+            EXPECT_EQ(fb.pixels[937 * 2560 + x0] == 0xC8B400u, w == shown) << w;
         }
         EXPECT_EQ(scene::hits_of(t->app(), MpTarget::Slower), (std::vector<MpHit>{{850, 912, 40, 50, MpTarget::Slower, 0}}));
         EXPECT_EQ(scene::hits_of(t->app(), MpTarget::Faster), (std::vector<MpHit>{{1340, 912, 40, 50, MpTarget::Faster, 0}}));
@@ -295,11 +296,14 @@ TEST(MpCreateDraw, ADescriptionShowsAtMostEightLinesInsideThePane) {
             EXPECT_EQ(caption.size(), c.lines + 3);
             // Only the description's own band of the pane differs from a one-word description.
             const double k = w / 2560.0;
+            std::size_t elsewhere = 0;
             for (std::uint32_t y = 0; y < h; ++y)
                 for (std::uint32_t x = 0; x < w; ++x)
-                    if (x < 1540 * k || y < 560 * k || y > (571 + 34 * 8 + 20) * k) {
-                        ASSERT_EQ(fb.pixels[y * w + x], plain.pixels[y * w + x]) << x << "," << y;
-                    }
+                    if ((x < 1540 * k || y < 560 * k || y > (571 + 34 * 8 + 20) * k) &&
+                        fb.pixels[y * w + x] != plain.pixels[y * w + x])
+                        ++elsewhere;
+            EXPECT_EQ(elsewhere, 0u);
+            EXPECT_NE(fb.pixels, plain.pixels);
         }
     }
     // Broken bytes are drawn as replacement characters.

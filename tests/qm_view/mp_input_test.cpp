@@ -190,6 +190,12 @@ TEST(MpInput, EscapeClosesAnOpenListFirstThenCancels) {
         EXPECT_FALSE(s->mp.open_drop);
         EXPECT_EQ(std::holds_alternative<menu::Games>(s->menu_screen), escapes == 2);
     }
+    // Other keys act as without the list, which stays open.
+    Screens s = create_game();
+    ASSERT_TRUE(s.click(MpTarget::Type));
+    s.press({Key::Down});
+    EXPECT_TRUE(s->mp.open_drop);
+    EXPECT_EQ(s->mp.create_map, 1u);
 }
 
 TEST(MpInput, TheChatLine) {
