@@ -39,6 +39,8 @@ void BM_mp_create_frame(benchmark::State& state) {
         state.SkipWithError("fonts-dejavu-core is missing");
         return;
     }
+    // One map beside the folder makes "Ladder" a folder of the browser's root.
+    app.maps.push_back({"/home/player/maps/Alone.chk", "Alone", std::nullopt, 2});
     static const char* const WORDS[] = {"Grüne", "Σκιά", "Ключ", "Brücke", "Лес", "Éclat", "Ödem", "Zenit"};
     for (int i = 0; i < 500; ++i) {
         const std::string stem = fmt::format("{} {} {}", WORDS[i % 8], i, WORDS[(i / 8) % 8]);
@@ -47,7 +49,7 @@ void BM_mp_create_frame(benchmark::State& state) {
     }
     app.menu_screen = vornakel::menu::MpCreate{};
     app.mp.create_folder = {"Ladder"};
-    app.mp.create_map = 250;
+    app.mp.create_map = 251;
     app.mp.create_top = 248;
     app.mp.create_type = 12;
     app.mp.speed = 3;
@@ -59,7 +61,7 @@ void BM_mp_create_frame(benchmark::State& state) {
                        "that decide most games played on this map.";
     info.suggested = "4";
     info.tileset = "Jungle";
-    info.index = 250;
+    info.index = 251;
     info.width = info.height = 128;
     info.players = 8;
     info.minimap.assign(qm_view::MAP_PREVIEW_SIZE * qm_view::MAP_PREVIEW_SIZE, 0x406080);
