@@ -19,6 +19,13 @@ namespace mpl = vornakel::multiplayer;
 namespace net = vornakel::net;
 namespace session = vornakel::fixtures::session;
 
+// The whole exchange takes under a second of wall time; instrumented builds run several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto WALL_LIMIT = 5s;
+#else
+constexpr auto WALL_LIMIT = 1s;
+#endif
+
 bool mp_screen(const App& app) {
     const menu::MenuKind k = menu::kind_of(app.menu_screen);
     return app.menu_shown && (k == menu::MenuKind::Connection || k == menu::MenuKind::Games ||
@@ -131,7 +138,7 @@ TEST(MpLoopback, TwoScreensMeetInTheSameMatch) {
     EXPECT_TRUE(guest.app.net->is_client);
     EXPECT_EQ(host.app.world.players.size(), guest.app.world.players.size());
     EXPECT_EQ(vornakel::replay::state_hash(host.app.world), vornakel::replay::state_hash(guest.app.world));
-    EXPECT_LT(std::chrono::steady_clock::now() - wall, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - wall, WALL_LIMIT);
 }
 
 }  // namespace
