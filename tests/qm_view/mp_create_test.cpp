@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,7 +239,11 @@ TEST(MpTriangleRing, OutlinesPointUpOrDownAndClip) {
     App::mp_triangle_ring(small, 10, 10, 1e9f, 1e9f, false, 3.0f);
     App::mp_triangle_ring(small, 5000, 5000, 10, 10, true, 3.0f);
     App::mp_triangle_ring(small, 2, 2, 0, 10, true, 3.0f);
+    App::mp_triangle_ring(small, 3e30f, -3e30f, 10, 10, true, 3.0f);
+    App::mp_triangle_ring(small, std::numeric_limits<float>::quiet_NaN(), 2, 10, 10, true, 3.0f);
+    App::mp_triangle_ring(small, 2, 2, std::numeric_limits<float>::infinity(), 10, true, 3.0f);
     EXPECT_EQ(small.pixels.size(), 256u);
+    EXPECT_NE(std::count(small.pixels.begin(), small.pixels.end(), RED), 0) << "the first, covering the frame";
 }
 
 TEST(MpCreateDraw, WhileCreatingOnlyThePopupsCancelAndAnOpenListAreTargets) {

@@ -47,8 +47,13 @@ void App::mp_triangle_ring(vornakel::Framebuffer& fb, float x, float y, float w,
         if (!(length[e] > 0.0f))
             return;  // a flat triangle has no inside
     }
-    const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::max(x, -1.0f))), 0);
-    const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::max(y, -1.0f))), 0);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return;
+    // Clamped before the casts, so no coordinate overflows an integer.
+    const auto first = [](float v, std::uint32_t size) {
+        return static_cast<std::int64_t>(std::ceil(std::clamp(v, 0.0f, static_cast<float>(size))));
+    };
+    const std::int64_t x0 = first(x, fb.width), y0 = first(y, fb.height);
     const double right = std::min<double>(static_cast<double>(x) + w, fb.width - 1.0);
     const double bottom = std::min<double>(static_cast<double>(y) + h, fb.height - 1.0);
     if (!(right >= 0.0) || !(bottom >= 0.0))
