@@ -220,7 +220,7 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::Replays{}, {"draw_replay_browser"}},
         {menu::Lobby{}, {}},  // no maps: no row, slot or pane text
         {menu::Connection{}, {"draw_mp Connection"}},
-        {menu::MpCreate{}, {"draw_mp MpCreate", "draw_mp_create"}},
+        {menu::MpCreate{}, {"draw_mp MpCreate"}},
         {menu::Options{menu::OptionsTab::Network}, with({"draw_options Network"}, background)},
         {menu::Hotkeys{menu::HotkeyRace::Vare}, {"draw_hotkeys Vare"}},
         {menu::Collections{}, with(background, {"draw_collections_chrome", "draw_collections_chrome"})},

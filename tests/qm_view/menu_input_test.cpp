@@ -715,10 +715,6 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         {menu::SavedGames{}, "handle_list_input SavedGames"},
         {menu::Replays{}, "handle_list_input Replays"},
         {menu::Lan{}, "handle_list_input Lan"},
-        {menu::Connection{}, "handle_mp_input Connection"},
-        {menu::Games{}, "handle_mp_input Games"},
-        {menu::MpCreate{}, "handle_mp_input MpCreate"},
-        {menu::MpLobby{}, "handle_mp_input MpLobby"},
     };
     for (const Case& c : cases) {
         MenuApp m;
@@ -731,6 +727,24 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         EXPECT_EQ(m.app.menu_screen, c.screen) << c.call;
         EXPECT_TRUE(m.t.sounds().empty()) << c.call;
         EXPECT_FALSE(m.app.quit_requested) << c.call;
+    }
+}
+
+TEST(MenuDispatch, EachMultiplayerScreenCancelsOnEscape) {
+    const std::pair<menu::MenuScreen, menu::MenuScreen> cases[] = {
+        {menu::Connection{}, menu::Main{}},
+        {menu::Games{}, menu::Connection{}},
+        {menu::MpCreate{}, menu::Games{}},
+        {menu::MpLobby{}, menu::Games{}},
+    };
+    for (const auto& [from, to] : cases) {
+        MenuApp m;
+        m.app.menu_screen = from;
+        MenuInput in;
+        in.keys = {Key::Escape};
+        m.app.handle_menu_input(in);
+        EXPECT_EQ(m.app.menu_screen, to) << menu::to_string(from);
+        EXPECT_EQ(m.t.sounds(), std::vector<std::string>{"ui_click"}) << menu::to_string(from);
     }
 }
 

@@ -1343,8 +1343,20 @@ struct App {
     void draw_mp_games(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
     void draw_mp_lobby(vornakel::Framebuffer& fb, float a, float b, float c, bool contents);
     void draw_mp_drop_list(vornakel::Framebuffer& fb);
-    // The Create Game screen (menu_standins.cpp until its drawing lands).
+    // The Create Game screen (mp_create.cpp).
     void draw_mp_create(vornakel::Framebuffer& fb);
+    // The outline of thickness t of an isosceles triangle inside (x, y, w, h) in pixels, pointing
+    // up or down, in the scroll arrows' red; pixels outside the frame buffer are skipped.
+    static void mp_triangle_ring(vornakel::Framebuffer& fb, float x, float y, float w, float h, bool up, float t);
+    // --- multiplayer screens' input (mp_input.cpp) ---
+    // A click on a target of the last drawn frame, no list open.
+    void mp_click(const MpHit& hit, vornakel::menu::MenuKind screen);
+    // Entry `entry` of a closed drop-down list applied to its kind.
+    void mp_choose(const OpenDrop& drop, std::uint64_t entry);
+    // A key on the lobby's chat line; false when the key goes on to the general keys.
+    bool mp_chat_key(panewick::Key k);
+    // Up or Down on a screen's list.
+    void mp_select_key(vornakel::menu::MenuKind screen, bool down);
 
 private:
     void handle_mp_score_input(WindowInput& window, std::span<const panewick::Key> window_keys,

@@ -21,16 +21,9 @@ void App::handle_list_input(const MenuInput& input, menu::MenuKind screen) {
     note_call(fmt::format("handle_list_input {} {}", menu::name_of(screen), describe(input)));
 }
 
-void App::handle_mp_input(const MenuInput& input, menu::MenuKind screen) {
-    lobby_network_frame();
-    note_call(fmt::format("handle_mp_input {} {}", menu::name_of(screen), describe(input)));
-}
-
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
 
 void App::draw_replay_browser(vornakel::Framebuffer&) { note_call("draw_replay_browser"); }
-
-void App::draw_mp_create(vornakel::Framebuffer&) { note_call("draw_mp_create"); }
 
 }  // namespace qm_view

@@ -172,6 +172,9 @@ inline constexpr auto DEFAULT_GAME_TYPE = static_cast<std::uint8_t>(vornakel::mu
 // Milliseconds per tick of the game speeds 0 (Slowest) to 6 (Fastest).
 inline constexpr std::array<std::uint32_t, 7> GAME_SPEED_MS = {167, 111, 83, 67, 56, 48, 42};
 inline constexpr std::size_t FASTEST_SPEED = 6;
+// The names the screens show for the game speeds 0 to 6.
+inline constexpr std::array<std::string_view, 7> SPEED_NAMES = {"Slowest", "Slower", "Slow", "Normal",
+                                                                "Fast",    "Faster", "Fastest"};
 // The speed factor handed to the game: 42 divided by the speed's milliseconds per tick.
 double game_speed_factor(std::size_t speed);
 

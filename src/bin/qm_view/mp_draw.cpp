@@ -24,8 +24,6 @@ using vornakel::round_i32;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> SPEED_NAMES = {"Slowest", "Slower", "Slow", "Normal",
-                                                         "Fast",    "Faster", "Fastest"};
 constexpr std::array<std::string_view, 5> RACE_NAMES = {"Select Race", "Vare", "Veveda", "Vedadod", "Random"};
 
 struct NamedColour {
@@ -82,10 +80,7 @@ void App::draw_mp(vornakel::Framebuffer& fb, const menu::MenuScreen& screen) {
     switch (menu::kind_of(screen)) {
     case menu::MenuKind::Connection: draw_mp_connection(fb, a, b, c, contents); break;
     case menu::MenuKind::Games: draw_mp_games(fb, a, b, c, contents); break;
-    case menu::MenuKind::MpCreate:
-        draw_moon_backdrop(fb);
-        draw_mp_create(fb);
-        break;
+    case menu::MenuKind::MpCreate: draw_mp_create(fb); break;
     case menu::MenuKind::MpLobby: draw_mp_lobby(fb, a, b, c, contents); break;
     default: break;
     }
