@@ -287,11 +287,12 @@ TEST(FogMemory, TheWorldAndItsHashAreUnchangedByEveryFrame) {
             EXPECT_TRUE(f.s.app.fog_memory.swaps.empty()) << what;
             EXPECT_EQ(f.s.app.fog_memory.ghosts, 0u) << what;
             EXPECT_EQ(spliced_units, before.units.size() + (fog ? 1u : 0u)) << what;  // one ghost
-            if (!phase.empty())
+            if (!phase.empty()) {
                 EXPECT_NE(std::find_if(f.s.app.stub_calls.begin(), f.s.app.stub_calls.end(),
                                        [](const std::string& c) { return c.starts_with("draw_frame failed"); }),
                           f.s.app.stub_calls.end())
                     << what;
+            }
         }
     }
 }
