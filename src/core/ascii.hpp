@@ -16,6 +16,15 @@ inline std::string ascii_lowered(std::string_view s) {
     return out;
 }
 
+inline char ascii_to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string ascii_uppered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = ascii_to_upper(c);
+    return out;
+}
+
 inline bool ascii_iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

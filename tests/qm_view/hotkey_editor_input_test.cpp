@@ -348,7 +348,8 @@ TEST(HotkeyEditorPointer, TheButtonsFollowTheContentBox) {
 TEST(HotkeyEditorPointer, CommandsCaptureAndUnitsSelectOnAPressEdge) {
     Editor e;
     e.app.hotkey_units = {{0, 100, 300, 80, 80}, {7, 180, 300, 80, 80}, {99, 100, 300, 160, 80}};
-    e.app.hotkey_cards = {{5, 600, 600, 60, 60}, {9, 600, 600, 120, 60}};
+    // 5 is drawn after 9 and lies on top of its left half: a click there takes 5.
+    e.app.hotkey_cards = {{9, 600, 600, 120, 60}, {5, 600, 600, 60, 60}};
 
     e.frame(at({190, 310}, false));  // hover the fabricator: the first hitting entry wins
     EXPECT_EQ(e.app.hotkey_hover_unit, 7);

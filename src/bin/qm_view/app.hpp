@@ -1080,6 +1080,10 @@ struct App {
     // resampled to w x h under VK_ICON_FILTER=area); every result, failures too, is kept under
     // "name@WxH" for the life of the App.
     std::optional<vornakel::DdsImage> hotkey_icon(std::string_view name, std::int32_t w, std::int32_t h);
+    // --- hotkey editor drawing (hotkey_draw.cpp, hotkey_cards_draw.cpp) ---
+    // The command cards of unit type `shown`, their hint or capture prompt and the details box;
+    // appends every button drawn to `hotkey_cards`.
+    void draw_hotkey_cards(vornakel::Framebuffer& fb, std::uint16_t shown, const HotkeyDrawSwitches& switches);
 
     // --- multiplayer screens (mp.cpp) ---
     // The Create Game list's rows for `mp.create_folder`.

@@ -210,6 +210,8 @@ void set_up_screen(App& app, std::string_view name, vornakel::Framebuffer& fb) {
     } else if (listed(FRONT_END, name)) {
         app.note_call(fmt::format("set_up {}", name));
         show_front_end(app);
+        if (name == "hotkeys")
+            app.enter_hotkey_editor();
         app.draw_menu_screen(fb);
     } else if (listed(IN_GAME, name)) {
         app.note_call(fmt::format("set_up {}", name));

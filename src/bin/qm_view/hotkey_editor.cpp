@@ -2,6 +2,11 @@
 // the per-frame input over the hit lists the previous frame's drawing filled.
 #include "hotkey_editor.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "app.hpp"
@@ -24,7 +29,92 @@ const HotkeyHit* first_hit(const std::vector<HotkeyHit>& hits, std::pair<std::in
     return nullptr;
 }
 
+// Command buttons may overlap: the one drawn last lies on top and is the one the player sees.
+const HotkeyHit* top_hit(const std::vector<HotkeyHit>& hits, std::pair<std::int32_t, std::int32_t> p) {
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (it->holds(p.first, p.second))
+            return &*it;
+    return nullptr;
+}
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
+
+float drawing_switch(const char* text, float fallback) {
+    if (text == nullptr)
+        return fallback;
+    const char* end = text + std::strlen(text);
+    float v = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc{} || ptr != end || !std::isfinite(v))
+        return fallback;
+    return v;
+}
+
+HotkeyDrawSwitches HotkeyDrawSwitches::from_env() {
+    HotkeyDrawSwitches s;
+    s.unit_offset_x = drawing_switch(std::getenv("VK_UNIT_OFFX"), s.unit_offset_x);
+    s.unit_offset_y = drawing_switch(std::getenv("VK_UNIT_OFFY"), s.unit_offset_y);
+    s.key_px = drawing_switch(std::getenv("VK_KEY_PX"), s.key_px);
+    s.key_scale = drawing_switch(std::getenv("VK_KEY_YS"), s.key_scale);
+    s.hint_phase = drawing_switch(std::getenv("VK_HINT_PHASE"), s.hint_phase);
+    s.title_scale = drawing_switch(std::getenv("VK_MORPH_YS"), s.title_scale);
+    s.default_scale = drawing_switch(std::getenv("VK_DEF_YS"), s.default_scale);
+    return s;
+}
+
+std::pair<std::string_view, std::string_view> hotkey_card_title(std::string_view label) {
+    static constexpr std::array<std::array<std::string_view, 3>, 8> TITLES = {{
+        {"generalLifted", "glue_hotkeysPanel_lifted_actionCard", "General - Lifted"},
+        {"basicStructure", "glue_hotkeysPanel_basicStructure_actionCard", "Basic Structure"},
+        {"generalCloaked", "glue_hotkeysPanel_cloaked_actionCard", "General - Cloaked"},
+        {"generalTankMode", "glue_hotkeysPanel_tankMode_actionCard", "General - Tank Mode"},
+        {"generalBurrowed", "glue_hotkeysPanel_burrowed_actionCard", "General - Burrowed"},
+        {"generalSiegeMode", "glue_hotkeysPanel_siegeMode_actionCard", "General - Siege Mode"},
+        {"generalUncloaked", "glue_hotkeysPanel_uncloaked_actionCard", "General - Uncloaked"},
+        {"advancedStructure", "glue_hotkeysPanel_advancedStructure_actionCard", "Advanced Structure"},
+    }};
+    for (const auto& t : TITLES)
+        if (t[0] == label)
+            return {t[1], t[2]};
+    return {"glue_hotkeysPanel_general_actionCard", "General"};
+}
+
+std::string hotkey_unit_line(std::string_view race_word, std::string_view name) {
+    if (!race_word.empty() && name.starts_with(race_word)) {
+        name.remove_prefix(race_word.size());
+        while (!name.empty() && is_blank(name.front()))
+            name.remove_prefix(1);
+        while (!name.empty() && is_blank(name.back()))
+            name.remove_suffix(1);
+    }
+    return fmt::format("{} {}", race_word, name);
+}
+
+std::pair<std::string_view, std::optional<std::string_view>> hotkey_label_lines(std::string_view label) {
+    const auto line_at = [&](std::size_t from) {
+        const std::size_t end = label.find('\n', from);
+        std::string_view line = label.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        return std::pair{line, end};
+    };
+    const auto [title, end] = line_at(0);
+    if (end == std::string_view::npos)
+        return {title, std::nullopt};
+    // An empty second line is no description: it would only leave a gap above the default line.
+    const std::string_view second = line_at(end + 1).first;
+    if (second.empty())
+        return {title, std::nullopt};
+    return {title, second};
+}
+
+float hotkey_default_row(bool description, std::uint64_t share) {
+    if (description)
+        return 1190.0f;
+    return share > 1 ? 1172.0f : 1143.0f;
+}
 
 bool hotkey_tab_hit(const menu::FrameGeometry& g, RefBox tab, std::pair<std::int32_t, std::int32_t> p) {
     const float k = g.ref_scale;
@@ -199,7 +289,7 @@ void App::handle_hotkeys_input(const MenuInput& input, menu::HotkeyRace race) {
 
         if (edge) {
             button_latch = true;
-            if (const HotkeyHit* command = first_hit(hotkey_cards, p)) {
+            if (const HotkeyHit* command = top_hit(hotkey_cards, p)) {
                 hotkey_capture = command->id;
                 play("ui_click");
             }

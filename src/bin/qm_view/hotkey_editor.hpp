@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "menu.hpp"
@@ -32,5 +35,36 @@ bool hotkey_tab_hit(const vornakel::menu::FrameGeometry& g, RefBox tab, std::pai
 
 // The tab that Tab moves to: Veveda, Vedadod, Vare, Veveda; any other value goes to Vedadod.
 vornakel::menu::HotkeyRace next_hotkey_race(vornakel::menu::HotkeyRace race);
+
+// The editor's development switches for its drawing, read from the environment once a frame.
+struct HotkeyDrawSwitches {
+    float unit_offset_x = 0.0f;   // VK_UNIT_OFFX
+    float unit_offset_y = 0.0f;   // VK_UNIT_OFFY
+    float key_px = 20.5f;         // VK_KEY_PX
+    float key_scale = 1.07f;      // VK_KEY_YS
+    float hint_phase = 0.2f;      // VK_HINT_PHASE
+    float title_scale = 1.0f;     // VK_MORPH_YS
+    float default_scale = 0.96f;  // VK_DEF_YS
+    bool operator==(const HotkeyDrawSwitches&) const = default;
+
+    static HotkeyDrawSwitches from_env();
+};
+
+// A switch's text as a finite 32-bit float, the whole text a decimal number; anything else (no
+// text, junk, "nan", "inf") gives the fallback, so nothing is sized from it.
+float drawing_switch(const char* text, float fallback);
+
+// The string key and English fallback of a command card's title, by the card's label.
+std::pair<std::string_view, std::string_view> hotkey_card_title(std::string_view label);
+
+// "{race} {name}" with a name that begins with the race word losing that word (and the blanks
+// around the rest) first, so it is never shown twice.
+std::string hotkey_unit_line(std::string_view race_word, std::string_view name);
+
+// An action label's first line and, when there is one, its second; lines end at "\n" or "\r\n".
+std::pair<std::string_view, std::optional<std::string_view>> hotkey_label_lines(std::string_view label);
+
+// The reference row of the details box's default line.
+float hotkey_default_row(bool description, std::uint64_t share);
 
 }  // namespace qm_view

@@ -41,10 +41,6 @@ void App::draw_options(vornakel::Framebuffer&, menu::OptionsTab tab) {
     note_call(fmt::format("draw_options {}", menu::name_of(tab)));
 }
 
-void App::draw_hotkeys(vornakel::Framebuffer&, menu::HotkeyRace race) {
-    note_call(fmt::format("draw_hotkeys {}", menu::name_of(race)));
-}
-
 void App::draw_collections_chrome(vornakel::Framebuffer&) { note_call("draw_collections_chrome"); }
 
 void App::draw_credit_lines(vornakel::Framebuffer&) { note_call("draw_credit_lines"); }
