@@ -258,4 +258,43 @@ void draw_classic_terrain(Framebuffer& fb, const Tileset& tileset, const map::Sc
     par_bands(fb.pixels, fb.width, band);
 }
 
+std::span<const CycleRange> cycle_ranges(std::string_view tileset_name) {
+    static constexpr CycleRange BADLANDS[] = {{1, 6}, {7, 13}, {248, 254}};
+    static constexpr CycleRange ASHWORLD[] = {{1, 4}, {5, 8}, {9, 13}};
+    static constexpr CycleRange DESERT[] = {{1, 13}, {248, 254}};
+    if (tileset_name == "badlands" || tileset_name == "jungle")
+        return BADLANDS;
+    if (tileset_name == "ashworld")
+        return ASHWORLD;
+    if (tileset_name == "desert" || tileset_name == "ice" || tileset_name == "twilight")
+        return DESERT;
+    return {};
+}
+
+void cycle_palette(Tileset& tileset, std::uint64_t tick, bool cycling) {
+    if (!cycling) {
+        if (tileset.cycle_step != 0) {
+            tileset.palette = tileset.file_palette;
+            tileset.cycle_step = 0;
+        }
+        return;
+    }
+    const std::uint64_t step = tick / 3;
+    if (step == tileset.cycle_step)
+        return;
+    tileset.cycle_step = step;
+    // Always from the base palette, so no rounding or drift builds up over a long match.
+    tileset.palette = tileset.file_palette;
+    for (const CycleRange& r : cycle_ranges(tileset.name)) {
+        if (r.last > 255 || r.last <= r.first)
+            continue;
+        const std::size_t n = std::size_t{r.last} - r.first + 1;
+        const std::size_t k = static_cast<std::size_t>(step % n);
+        if (k == 0)
+            continue;
+        for (std::size_t j = 0; j < n; ++j)
+            tileset.palette[r.first + (j + k) % n] = tileset.file_palette[r.first + j];
+    }
+}
+
 }  // namespace vornakel::render

@@ -107,6 +107,19 @@ struct Tileset {
 void draw_classic_terrain(Framebuffer& fb, const Tileset& tileset, const map::Scenario& scenario,
                           std::int32_t camera_x, std::int32_t camera_y);
 
+// A run of palette indices, both ends inclusive, that rotates when the palette cycles.
+struct CycleRange {
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+};
+// The cycling ranges of a tileset by its name; none for a tileset that never cycles.
+std::span<const CycleRange> cycle_ranges(std::string_view tileset_name);
+// The live palette for World tick `tick`: with cycling on, rebuilt from the base palette once
+// per step (tick / 3) with every range rotated by the step; with it off, the base palette again.
+// The step last applied is kept in `cycle_step` (0: uncycled), so a frame without a new step
+// does nothing.
+void cycle_palette(Tileset& tileset, std::uint64_t tick, bool cycling);
+
 }  // namespace vornakel::render
 
 namespace vornakel {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "ai.hpp"
@@ -35,6 +36,7 @@
 #include "data.hpp"
 #include "dds.hpp"
 #include "episode.hpp"
+#include "fog_memory.hpp"
 #include "game_input.hpp"
 #include "gamepad.hpp"
 #include "hd_lights.hpp"
@@ -336,7 +338,7 @@ struct App {
     vornakel::unit_anim::Animator animator;                                 // 95
     std::optional<std::vector<std::string>> image_names;                    // 96
     std::map<std::uint16_t, std::optional<vornakel::Grp>> grp_cache;        // 97
-    // 98 fog_memory: later, with the fog memory of buildings
+    FogMemory fog_memory;                                                   // 98
     std::vector<std::uint8_t> pending_cheats;                               // 99
     std::map<std::pair<std::uint16_t, std::uint8_t>, std::optional<vornakel::RemapTable>> remap_cache;  // 100
     Gamepad gamepad = Gamepad::open(vornakel::Env::from({{"QM_GAMEPAD", "0"}}));  // 101
@@ -436,6 +438,13 @@ struct App {
     std::optional<OrderMarker> order_target_marker;  // set by the command code; cleared when old
     // Ids of the units the fog memory keeps; filled by the fog memory of buildings.
     std::set<std::uint32_t> remembered_units;
+    // --- per-frame match upkeep (match_upkeep.cpp) ---
+    std::unordered_map<std::uint32_t, float> smooth_facings;  // drawn facing by unit id, 0 <= v < 256
+    std::uint64_t last_facing_tick = 0;
+    // (id, type) of the live units of the last match frame, by id; and the scratch for the next.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> previous_units, current_units;
+    // The matches the facings and the previous units belong to (a new match restarts ids at 1).
+    std::uint64_t facings_generation = 0, previous_units_generation = 0;
     // Set by the menu painter when a screen transition began in its frame; the slide's start.
     bool menu_transition_began = false;
     Clock::time_point menu_transition_start{};
@@ -669,6 +678,17 @@ struct App {
     void feed_dust_offsets();
     // The match upkeep's Animator step: the dust offsets, then the catch-up with the World.
     void animator_upkeep();
+    // --- per-frame match upkeep (match_upkeep.cpp) ---
+    // Turns the drawn facings toward the units' own, at most 24 steps a tick the shortest way.
+    void update_smooth_facings();
+    // The facing a unit is drawn with: its smooth facing rounded, else its own.
+    std::uint8_t drawn_facing(const vornakel::sim::SimUnit& u) const;
+    // The terrain palette's cycle for the World's tick, or the base palette with cycling off.
+    void cycle_terrain_palette();
+    // The ready voice of the local player's newest finished unit, at most one a frame.
+    void play_unit_ready_voice();
+    // The animation scripts' sounds in and near the view, at most 4 distinct ones a frame.
+    void play_sound_events();
     // The HD images of unit `unit` (a valid index of the World's units) at the screen position
     // (p - camera) x scale + origin; none when its type has no HD image.
     std::optional<HdParts> hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y, float scale);

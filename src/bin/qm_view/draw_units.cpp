@@ -182,7 +182,7 @@ Poses poses_of(const Frame& f, const sim::SimUnit& u) {
     if (app.sprites.sheets.contains(t))
         return out;
     if (const Grp* g = f.own_sheet(t))
-        out.body = turning(g, main_frame(app, u.id), u.facing);
+        out.body = turning(g, main_frame(app, u.id), app.drawn_facing(u));
     return out;
 }
 
@@ -195,8 +195,7 @@ std::optional<SheetPose> bank_pose(const App& app, const Grp& sheet, const sim::
     if (is_door(u.unit_type)) {
         pose.frame = u.doodad_enabled.value_or(false) ? 0 : n - 1;
     } else if (n > 16) {
-        // The smooth facings come with the per-frame upkeep; the unit's own facing until then.
-        const SheetDirection d = sheet_direction(u.facing);
+        const SheetDirection d = sheet_direction(app.drawn_facing(u));
         const auto b = main_frame(app, u.id);
         if (b && *b + d.direction < n) {
             pose.frame = *b + d.direction;
@@ -495,7 +494,7 @@ void draw_walk_overlays(App& app, Framebuffer& wb) {
         if (!g || g->frames.empty())
             continue;
         const std::size_t n = g->frames.size();
-        const SheetDirection d = sheet_direction(u.facing);
+        const SheetDirection d = sheet_direction(app.drawn_facing(u));
         std::size_t frame = base < n ? base : 0;
         if (n > 16)
             frame = base + d.direction < n ? base + d.direction : d.direction;

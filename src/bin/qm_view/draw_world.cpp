@@ -13,6 +13,7 @@
 #include "app.hpp"
 #include "draw_rules.hpp"
 #include "draw_world_parts.hpp"
+#include "fog_memory.hpp"
 #include "core/pixel_math.hpp"
 #include "core/saturating.hpp"
 #include "hd_sprites.hpp"
@@ -90,19 +91,25 @@ void hd_units_line(App& app, std::span<const std::size_t> hd_list, float s) {
 
 void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
     phase(app, "smooth_facings");
+    app.update_smooth_facings();
     phase(app, "palette_cycling");
+    app.cycle_terrain_palette();
     phase(app, "clear");
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
     phase(app, "animator");
     app.animator_upkeep();
     phase(app, "unit_sounds");
-    // Playing the animation sounds comes with the sound events; until then they are dropped here.
-    app.animator.sounds.clear();
+    app.voices.set_classic(app.live_options.original_release_campaign);
+    app.play_unit_ready_voice();
+    app.play_sound_events();
+    // From the fog memory's splice to its restore the World holds the remembered buildings; the
+    // guard puts the unit list back on every way out, a failed drawing step included.
+    FogSplice splice(app);
     // The HD world drawing needs HD terrain, which the App does not hold yet: every frame is classic.
-    const Framebuffer wb = draw_world_buffer(app, now);
+    const Framebuffer wb = draw_world_buffer(app, now, &splice);
     phase(app, "profile_start");
     PhaseMarks marks = start_marks(app);
-    compose_match_frame(app, fb, wb, false, {}, marks);
+    compose_match_frame(app, fb, wb, false, {}, marks, &splice);
 }
 
 }  // namespace
@@ -143,7 +150,7 @@ void draw_drag_box(const App& app, Framebuffer& fb, float s) {
 }
 
 void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool hd,
-                         std::span<const std::size_t> hd_list, PhaseMarks& marks) {
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice) {
     const float s = std::max(app.ui_scale, 0.5f);
     if (hd) {
         // The HD world drawing (terrain, its blit to the window, the light set, the units) lands
@@ -166,7 +173,8 @@ void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool 
             app.note_call(fmt::format("classic scaler failed: {}", scaled.error()));
     }
     phase(app, "fog_memory_restore");
-    // The fog memory of buildings comes with its own work: nothing to restore yet.
+    if (splice)
+        splice->restore();
     mark(app, marks, "fog");
     phase(app, "stretch");
     render::stretch_battlefield(fb, render::stretch_span(fb.width, fb.height, app.view_size.first, s,
@@ -215,7 +223,7 @@ void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
     }
 }
 
-Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
+Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice) {
     phase(app, "world_buffer");
     // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
     const auto [w, h] = world_buffer_size(app, 0, false);
@@ -223,6 +231,8 @@ Framebuffer draw_world_buffer(App& app, Clock::time_point now) {
     phase(app, "terrain");
     draw_terrain_layer(app, wb);
     phase(app, "fog_memory");
+    if (splice)
+        splice->splice();
     phase(app, "draw_list");
     const std::vector<std::size_t> list = build_draw_list(app);
     phase(app, "units");

@@ -32,8 +32,9 @@ inline constexpr std::int32_t UNIT_MARGIN = 160;
 inline constexpr double MARKER_SECONDS = 0.75;
 
 // The classic world buffer of a match frame, view-sized: terrain, draw list, units, flag markers,
-// overlays and the order-target marker.
-vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now);
+// overlays and the order-target marker. With a splice, the fog memory is refreshed and spliced
+// in after the terrain.
+vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice = nullptr);
 
 // The world buffer's size: the view's width, and its height or, on the HD path, the window
 // height in world pixels; every side at least 1.
@@ -102,7 +103,7 @@ std::string profile_line(const PhaseMarks& marks, std::uint64_t unlit, std::uint
 // smooth fog, or the classic scaler from `wb`; the fog-memory restore, the column stretch, the
 // particles, the drag box, the console, the overlay and the hint bar, and the profile lines.
 void compose_match_frame(App& app, vornakel::Framebuffer& fb, const vornakel::Framebuffer& wb, bool hd,
-                         std::span<const std::size_t> hd_list, PhaseMarks& marks);
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice = nullptr);
 
 // The drag-selection box from `drag_start` to `last_pointer` at view scale s.
 void draw_drag_box(const App& app, vornakel::Framebuffer& fb, float s);

@@ -180,6 +180,8 @@ void App::load_map(std::size_t index, std::optional<std::vector<std::optional<Ra
     next.act_log.emplace();
     world = std::move(next);
     ++match_generation;
+    fog_memory.clear();  // the old match's buildings are not this one's
+    remembered_units.clear();
     leaderboard_shown = false;
 
     replay.reset();

@@ -84,6 +84,8 @@ bool App::build_from_save(const vornakel::replay::SaveFile& save, Clock::time_po
 
     world = std::move(next);
     ++match_generation;
+    fog_memory.clear();  // the old match's buildings are not this one's
+    remembered_units.clear();
     leaderboard_shown = false;
     // Rescues of the re-simulation happened before this moment: their sound does not play.
     reset_session(world.rescues.size(), now);
