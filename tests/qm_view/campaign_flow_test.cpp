@@ -9,6 +9,7 @@
 
 #include "campaign_progress.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "saves_root.hpp"
 #include "session_fixture.hpp"
 
 namespace qm_view {
@@ -285,26 +286,7 @@ TEST(CampaignNextMap, CampaignOrderAndTheNextScenarioTrigger) {
     }
 }
 
-// VORNAKEL_SAVES pointed at a temporary folder for one test.
-class SavesRoot {
-public:
-    SavesRoot() {
-        if (const char* old = std::getenv("VORNAKEL_SAVES"))
-            old_ = old;
-        ::setenv("VORNAKEL_SAVES", dir_.path().c_str(), 1);
-    }
-    ~SavesRoot() {
-        if (old_)
-            ::setenv("VORNAKEL_SAVES", old_->c_str(), 1);
-        else
-            ::unsetenv("VORNAKEL_SAVES");
-    }
-    std::filesystem::path profile_file() const { return dir_.path() / "profiles.bin"; }
-
-private:
-    vornakel::fixtures::TempDir dir_;
-    std::optional<std::string> old_;
-};
+using testing_app::SavesRoot;
 
 TEST(CampaignRecord, WonGameAsVareFillsEveryCounter) {
     SavesRoot root;

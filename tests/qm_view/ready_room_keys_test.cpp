@@ -8,6 +8,7 @@
 #include "fake_window.hpp"
 #include "fixtures/session_maps.hpp"
 #include "ready_room_kit.hpp"
+#include "saves_root.hpp"
 #include "session_fixture.hpp"
 
 namespace qm_view {
@@ -23,25 +24,7 @@ namespace cp = vornakel::campaign_progress;
 
 constexpr std::uint8_t SKIP = 9;
 
-// VORNAKEL_SAVES pointed at a temporary folder for one test.
-class SavesRoot {
-public:
-    SavesRoot() {
-        if (const char* old = std::getenv("VORNAKEL_SAVES"))
-            old_ = old;
-        ::setenv("VORNAKEL_SAVES", dir_.path().c_str(), 1);
-    }
-    ~SavesRoot() {
-        if (old_)
-            ::setenv("VORNAKEL_SAVES", old_->c_str(), 1);
-        else
-            ::unsetenv("VORNAKEL_SAVES");
-    }
-
-private:
-    vornakel::fixtures::TempDir dir_;
-    std::optional<std::string> old_;
-};
+using testing_app::SavesRoot;
 
 // A session App whose map list holds a melee map (entry 0) and the campaign missions given, all on
 // the melee map's file, in the ready room of the entry `at`.
