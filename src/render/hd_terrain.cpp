@@ -35,20 +35,6 @@ void dim_pixels(std::vector<std::uint32_t>& px) {
             (std::uint32_t{t[(p >> 8) & 0xFF]} << 8) | t[p & 0xFF];
 }
 
-struct IndexRange {
-    std::uint8_t lo, hi;
-};
-
-std::span<const IndexRange> water_ranges(std::string_view name) {
-    static constexpr IndexRange BADLANDS[] = {{1, 6}, {7, 13}, {248, 254}};
-    static constexpr IndexRange ASHWORLD[] = {{1, 4}, {5, 8}, {9, 13}};
-    static constexpr IndexRange ICE[] = {{1, 13}, {248, 254}};
-    if (name == "badlands" || name == "jungle") return BADLANDS;
-    if (name == "ashworld") return ASHWORLD;
-    if (name == "ice" || name == "desert" || name == "twilight") return ICE;
-    return {};
-}
-
 struct Placed {
     const std::vector<std::uint32_t>* pixels;
     std::int64_t x, y;
@@ -182,7 +168,8 @@ HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {
 
 bool HdTerrain::is_water(const Tileset& tileset, std::uint32_t megatile) const {
     if (auto it = shimmer_cache_.find(megatile); it != shimmer_cache_.end()) return it->second;
-    const auto ranges = water_ranges(tileset.name);
+    // Water is what the palette cycles.
+    const auto ranges = cycle_ranges(tileset.name);
     bool water = false;
     for (std::size_t k = 0; k < 16 && !water && !ranges.empty(); ++k) {
         const std::uint64_t ref_pos = std::uint64_t{megatile} * 64 + 4 * k;
@@ -191,7 +178,7 @@ bool HdTerrain::is_water(const Tileset& tileset, std::uint32_t megatile) const {
         if (mini * 64 + 64 > tileset.vr4.size()) continue;
         for (std::size_t p = 0; p < 64 && !water; ++p) {
             const std::uint8_t idx = tileset.vr4[static_cast<std::size_t>(mini * 64 + p)];
-            for (const IndexRange& r : ranges) water = water || (idx >= r.lo && idx <= r.hi);
+            for (const CycleRange& r : ranges) water = water || (idx >= r.first && idx <= r.last);
         }
     }
     shimmer_cache_.emplace(megatile, water);
