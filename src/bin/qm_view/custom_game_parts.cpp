@@ -7,6 +7,7 @@
 #include "custom_game.hpp"
 #include "core/unicode_text.hpp"
 #include "map.hpp"
+#include "pixel_rect.hpp"
 #include "render/tileset.hpp"
 
 namespace qm_view {
@@ -164,16 +165,10 @@ void draw_pane_markers(Framebuffer& fb, Rect box, const PaneMap& map) {
 }
 
 void darkened_panel(Framebuffer& fb, Rect r) {
-    const std::int64_t x0 = std::max<std::int64_t>(r.x, 0), x1 = std::min<std::int64_t>(std::int64_t{r.x} + r.w, fb.width);
-    const std::int64_t y0 = std::max<std::int64_t>(r.y, 0), y1 = std::min<std::int64_t>(std::int64_t{r.y} + r.h, fb.height);
-    for (std::int64_t y = y0; y < y1; ++y) {
-        std::uint32_t* p = fb.pixels.data() + y * fb.width;
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const std::uint32_t v = p[x];
-            p[x] = ((8 * (v >> 16 & 0xFF) + 215) / 51) << 16 | ((8 * (v >> 8 & 0xFF) + 301) / 51) << 8 |
-                   (8 * (v & 0xFF) + 473) / 51;
-        }
-    }
+    map_rect_pixels(fb, r.x, r.y, r.w, r.h, [](std::uint32_t v) {
+        return ((8 * (v >> 16 & 0xFF) + 215) / 51) << 16 | ((8 * (v >> 8 & 0xFF) + 301) / 51) << 8 |
+               (8 * (v & 0xFF) + 473) / 51;
+    });
     fb.rect_outline(r.x, r.y, r.w, r.h, 0x696456);
     fb.rect_outline(r.x + 2, r.y + 2, r.w - 4, r.h - 4, 0x8C1A1A);
 }

@@ -11,6 +11,7 @@
 #include "core/saturating.hpp"
 #include "hotkey_draw_parts.hpp"
 #include "hud_icons.hpp"
+#include "pixel_rect.hpp"
 #include "ui.hpp"
 
 namespace qm_view {
@@ -174,15 +175,9 @@ namespace hotkey_draw {
 
 void scale_channels(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint32_t num,
                     std::uint32_t den) {
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0), x1 = std::min<std::int64_t>(std::int64_t{x} + std::max(w, 0), fb.width);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0), y1 = std::min<std::int64_t>(std::int64_t{y} + std::max(h, 0), fb.height);
-    for (std::int64_t row = y0; row < y1; ++row) {
-        std::uint32_t* p = fb.pixels.data() + static_cast<std::size_t>(row) * fb.width;
-        for (std::int64_t col = x0; col < x1; ++col) {
-            const std::uint32_t c = p[col];
-            p[col] = ((c >> 16 & 0xFF) * num / den) << 16 | ((c >> 8 & 0xFF) * num / den) << 8 | (c & 0xFF) * num / den;
-        }
-    }
+    map_rect_pixels(fb, x, y, std::max(w, 0), std::max(h, 0), [num, den](std::uint32_t c) {
+        return ((c >> 16 & 0xFF) * num / den) << 16 | ((c >> 8 & 0xFF) * num / den) << 8 | (c & 0xFF) * num / den;
+    });
 }
 
 void copy_block(Framebuffer& fb, const vornakel::DdsImage& src, std::int32_t x, std::int32_t y) {

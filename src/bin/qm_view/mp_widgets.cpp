@@ -14,6 +14,7 @@
 #include "app.hpp"
 #include "core/pixel_math.hpp"
 #include "core/utf8.hpp"
+#include "pixel_rect.hpp"
 
 namespace qm_view {
 
@@ -57,15 +58,9 @@ constexpr std::array<std::uint32_t, 12> START_COLOURS = {0xFF2323, 0x0050FF, 0x0
 
 void App::mp_darken(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                 std::uint32_t num) {
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0), x1 = std::min<std::int64_t>(std::int64_t{x} + w, fb.width);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0), y1 = std::min<std::int64_t>(std::int64_t{y} + h, fb.height);
-    for (std::int64_t r = y0; r < y1; ++r) {
-        std::uint32_t* p = fb.pixels.data() + r * fb.width;
-        for (std::int64_t c = x0; c < x1; ++c) {
-            const std::uint32_t v = p[c];
-            p[c] = div255((v >> 16 & 0xFF) * num) << 16 | div255((v >> 8 & 0xFF) * num) << 8 | div255((v & 0xFF) * num);
-        }
-    }
+    map_rect_pixels(fb, x, y, w, h, [num](std::uint32_t v) {
+        return div255((v >> 16 & 0xFF) * num) << 16 | div255((v >> 8 & 0xFF) * num) << 8 | div255((v & 0xFF) * num);
+    });
 }
 
 const MpArt& App::mp_art() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/pixel_math.hpp"
+#include "pixel_rect.hpp"
 #include "user_folders.hpp"
 
 namespace qm_view {
@@ -38,15 +39,9 @@ Box ref_box(const menu::FrameGeometry& g, float x, float y, float w, float h) {
 
 // Every channel divided by 3, clipped to the frame.
 void darken_third(vornakel::Framebuffer& fb, Box b) {
-    const std::int64_t x0 = std::max<std::int64_t>(b.x, 0), x1 = std::min<std::int64_t>(std::int64_t{b.x} + b.w, fb.width);
-    const std::int64_t y0 = std::max<std::int64_t>(b.y, 0), y1 = std::min<std::int64_t>(std::int64_t{b.y} + b.h, fb.height);
-    for (std::int64_t y = y0; y < y1; ++y) {
-        std::uint32_t* row = fb.pixels.data() + y * fb.width;
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const std::uint32_t p = row[x];
-            row[x] = ((p >> 16 & 0xFF) / 3) << 16 | ((p >> 8 & 0xFF) / 3) << 8 | (p & 0xFF) / 3;
-        }
-    }
+    map_rect_pixels(fb, b.x, b.y, b.w, b.h, [](std::uint32_t p) {
+        return ((p >> 16 & 0xFF) / 3) << 16 | ((p >> 8 & 0xFF) / 3) << 8 | (p & 0xFF) / 3;
+    });
 }
 
 // One line in UI font 0 with its left end at x.
