@@ -7,24 +7,10 @@
 #include <cstdlib>
 
 #include "custom_game.hpp"
-#include "fixtures/temp_dir.hpp"
 #include "fixtures/tileset.hpp"
 #include "map.hpp"
-#include "render/tileset.hpp"
 
 namespace {
-
-const vornakel::fixtures::TempDir& tilesets() {
-    static const vornakel::fixtures::TempDir dir;
-    static const bool written = [] {
-        for (std::uint32_t era = 0; era < 8; ++era)
-            vornakel::fixtures::tileset::write_tileset(dir.path(), vornakel::render::tileset_name(era),
-                                                       vornakel::fixtures::tileset::sample_tileset());
-        return true;
-    }();
-    (void)written;
-    return dir;
-}
 
 constexpr std::uint32_t BACKGROUND = 0xABCDEF;
 
@@ -36,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parsed = vornakel::map::Scenario::parse(in);
     if (map.has_value() != parsed.has_value())
         std::abort();
-    const auto picture = qm_view::pane_minimap(in, tilesets().path());
+    const auto picture = qm_view::pane_minimap(in, vornakel::fixtures::tileset::every_tileset_folder());
     if (picture && (!parsed || picture->width != 128 || picture->height != 128 || picture->pixels.size() != 128 * 128))
         std::abort();
     if (!map)

@@ -6,33 +6,15 @@
 #include <string_view>
 
 #include "core/utf8.hpp"
-#include "fixtures/temp_dir.hpp"
 #include "fixtures/tileset.hpp"
 #include "map.hpp"
 #include "mp.hpp"
-#include "render/tileset.hpp"
-
-namespace {
-
-const vornakel::fixtures::TempDir& tilesets() {
-    static const vornakel::fixtures::TempDir dir;
-    static const bool written = [] {
-        for (std::uint32_t era = 0; era < 8; ++era)
-            vornakel::fixtures::tileset::write_tileset(dir.path(), vornakel::render::tileset_name(era),
-                                                       vornakel::fixtures::tileset::sample_tileset());
-        return true;
-    }();
-    (void)written;
-    return dir;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const vornakel::ByteSpan in(data, size);
     // The entry's own player count varies with the input, 0 to 12.
     const qm_view::MapEntry entry{"/maps/fuzz.chk", "Entry", std::nullopt, static_cast<unsigned>(size % 13)};
-    const auto info = qm_view::map_info_from_bytes(in, entry, 7, tilesets().path());
+    const auto info = qm_view::map_info_from_bytes(in, entry, 7, vornakel::fixtures::tileset::every_tileset_folder());
     const auto parsed = vornakel::map::Scenario::parse(in);
     if (info.has_value() != parsed.has_value())
         std::abort();
