@@ -711,10 +711,10 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         const char* call;
     };
     const Case cases[] = {
-        {menu::Mission{2}, "handle_list_input Mission"},
-        {menu::SavedGames{}, "handle_list_input SavedGames"},
-        {menu::Replays{}, "handle_list_input Replays"},
-        {menu::Lan{}, "handle_list_input Lan"},
+        {menu::Mission{2}, "handle_mission_input"},
+        {menu::SavedGames{}, "handle_saved_input"},
+        {menu::Replays{}, "handle_replays_input"},
+        {menu::Lan{}, "handle_lan_input"},
     };
     for (const Case& c : cases) {
         MenuApp m;

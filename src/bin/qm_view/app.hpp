@@ -955,8 +955,12 @@ struct App {
     std::array<std::optional<EpisodeBackdrop>, 2> episode_backdrops;
     // Opens the episode clips; MenuClip::open_at when empty. Tests hand in their own.
     MenuClipOpener menu_clip_opener;
-    // The input of screens whose own work comes later (menu_standins.cpp).
-    void handle_list_input(const MenuInput& input, vornakel::menu::MenuKind screen);
+    // The list screens' input: the mission list, the saved games, the replay browser and the LAN
+    // screen, one handler each.
+    void handle_mission_input(const MenuInput& input);
+    void handle_saved_input(const MenuInput& input);
+    void handle_replays_input(const MenuInput& input);
+    void handle_lan_input(const MenuInput& input);
     void handle_options_input(const MenuInput& input, vornakel::menu::OptionsTab tab);
     void handle_hotkeys_input(const MenuInput& input, vornakel::menu::HotkeyRace race);
     void handle_mp_input(const MenuInput& input, vornakel::menu::MenuKind screen);

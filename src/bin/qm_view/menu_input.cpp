@@ -233,10 +233,10 @@ void App::handle_menu_input(const MenuInput& input) {
     }
     case K::Registry: handle_registry_input(input); return;
     case K::Episode: handle_episode_input(input); return;
-    case K::Mission:
-    case K::SavedGames:
-    case K::Replays:
-    case K::Lan: handle_list_input(input, kind); return;
+    case K::Mission: handle_mission_input(input); return;
+    case K::SavedGames: handle_saved_input(input); return;
+    case K::Replays: handle_replays_input(input); return;
+    case K::Lan: handle_lan_input(input); return;
     case K::Lobby: handle_custom_game_input(input); return;
     case K::Options: handle_options_input(input, std::get<menu::Options>(menu_screen).tab); return;
     case K::Hotkeys: handle_hotkeys_input(input, std::get<menu::Hotkeys>(menu_screen).race); return;

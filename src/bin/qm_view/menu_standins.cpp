@@ -6,8 +6,6 @@
 
 namespace qm_view {
 
-namespace menu = vornakel::menu;
-
 namespace {
 
 std::string describe(const MenuInput& input) {
@@ -17,9 +15,13 @@ std::string describe(const MenuInput& input) {
 
 }  // namespace
 
-void App::handle_list_input(const MenuInput& input, menu::MenuKind screen) {
-    note_call(fmt::format("handle_list_input {} {}", menu::name_of(screen), describe(input)));
-}
+void App::handle_mission_input(const MenuInput& input) { note_call("handle_mission_input " + describe(input)); }
+
+void App::handle_saved_input(const MenuInput& input) { note_call("handle_saved_input " + describe(input)); }
+
+void App::handle_replays_input(const MenuInput& input) { note_call("handle_replays_input " + describe(input)); }
+
+void App::handle_lan_input(const MenuInput& input) { note_call("handle_lan_input " + describe(input)); }
 
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
