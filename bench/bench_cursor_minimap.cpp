@@ -62,12 +62,17 @@ void BM_HdCursor4K(benchmark::State& state) {
     a.pointer = std::pair{300, 300};
     a.live_options.video_hd = true;
     a.cursor_art.emplace();
-    // A 128 x 128 magnifier with a soft edge.
+    // A 128 x 128 picture: a magnifier's disc with a soft rim on a clear ground, or (argument 1)
+    // opaque all over, the worst case.
     vornakel::DdsImage img;
     img.width = img.height = 128;
     img.pixels.resize(128 * 128);
-    for (std::uint32_t i = 0; i < img.pixels.size(); ++i)
-        img.pixels[i] = (i % 128 < 8 ? 0x40000000u : 0xFF000000u) | (i * 2654435761u >> 8 & 0xFFFFFF);
+    for (std::uint32_t i = 0; i < img.pixels.size(); ++i) {
+        const std::int32_t dx = static_cast<std::int32_t>(i % 128) - 64, dy = static_cast<std::int32_t>(i / 128) - 64;
+        const std::int32_t d2 = dx * dx + dy * dy;
+        const std::uint32_t alpha = state.range(0) == 1 ? 0xFF : d2 < 52 * 52 ? 0xFF : d2 < 58 * 58 ? 0x60 : 0;
+        img.pixels[i] = alpha << 24 | (i * 2654435761u >> 8 & 0xFFFFFF);
+    }
     vornakel::DdsGrp grp;
     grp.frames.assign(4, img);
     a.cursor_art->hd[qm_view::CursorShape{qm_view::CursorShape::Kind::Hover, 1}] = grp;
@@ -81,7 +86,7 @@ void BM_HdCursor4K(benchmark::State& state) {
     state.counters["allocs_per_draw"] =
         static_cast<double>(vornakel::fixtures::request_count.load() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HdCursor4K)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HdCursor4K)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 struct MinimapLoad {
     Install in{256};

@@ -33,7 +33,9 @@ void put(vornakel::Framebuffer& fb, std::int64_t x, std::int64_t y, std::uint32_
     fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)] = colour;
 }
 
-std::uint32_t clamp_channel(float v) { return static_cast<std::uint32_t>(std::clamp(round_i32(v), 0, 255)); }
+// A blended channel (finite, at least 0) rounded half up and capped at 255, without a library
+// call, which the per-pixel loop cannot afford.
+std::uint32_t channel(float v) { return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v + 0.5f); }
 
 }  // namespace
 
@@ -140,38 +142,58 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
     const std::int64_t i_begin = std::max<std::int64_t>(0, -left), i_end = std::min<std::int64_t>(out_w, fb.width - left);
     const std::int64_t j_begin = std::max<std::int64_t>(0, -top), j_end = std::min<std::int64_t>(out_h, fb.height - top);
     const float max_x = static_cast<float>(w - 1), max_y = static_cast<float>(h - 1);
-    for (std::int64_t j = j_begin; j < j_end; ++j) {
-        const float sy = std::clamp((static_cast<float>(j) + 0.5f) / s - 0.5f, 0.0f, max_y);
-        const std::uint32_t y0 = static_cast<std::uint32_t>(sy), y1 = std::min(y0 + 1, h - 1);
-        const float fy = sy - static_cast<float>(y0);
-        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(top + j) * fb.width;
-        for (std::int64_t i = i_begin; i < i_end; ++i) {
+    // The columns' sample positions are worked out once per chunk and shared by every row;
+    // the chunk lives on the stack, so a draw allocates nothing.
+    constexpr std::int64_t CHUNK = 256;
+    struct Column {
+        std::uint32_t x0, x1;
+        float fx;
+    };
+    std::array<Column, CHUNK> columns;
+    for (std::int64_t chunk = i_begin; chunk < i_end; chunk += CHUNK) {
+        const std::int64_t chunk_end = std::min(chunk + CHUNK, i_end);
+        for (std::int64_t i = chunk; i < chunk_end; ++i) {
             const float sx = std::clamp((static_cast<float>(i) + 0.5f) / s - 0.5f, 0.0f, max_x);
-            const std::uint32_t x0 = static_cast<std::uint32_t>(sx), x1 = std::min(x0 + 1, w - 1);
-            const float fx = sx - static_cast<float>(x0);
-            const std::uint32_t texels[4] = {image.pixels[std::size_t{y0} * w + x0], image.pixels[std::size_t{y0} * w + x1],
-                                             image.pixels[std::size_t{y1} * w + x0], image.pixels[std::size_t{y1} * w + x1]};
-            const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-            float cover = 0, r = 0, g = 0, b = 0;
-            for (int k = 0; k < 4; ++k) {
-                const float wa = weights[k] * static_cast<float>(texels[k] >> 24) / 255.0f;
-                cover += wa;
-                r += wa * static_cast<float>((texels[k] >> 16) & 0xFF);
-                g += wa * static_cast<float>((texels[k] >> 8) & 0xFF);
-                b += wa * static_cast<float>(texels[k] & 0xFF);
+            const std::uint32_t x0 = static_cast<std::uint32_t>(sx);
+            columns[static_cast<std::size_t>(i - chunk)] = {x0, std::min(x0 + 1, w - 1), sx - static_cast<float>(x0)};
+        }
+        for (std::int64_t j = j_begin; j < j_end; ++j) {
+            const float sy = std::clamp((static_cast<float>(j) + 0.5f) / s - 0.5f, 0.0f, max_y);
+            const std::uint32_t y0 = static_cast<std::uint32_t>(sy), y1 = std::min(y0 + 1, h - 1);
+            const float fy = sy - static_cast<float>(y0);
+            const std::uint32_t* top_row = image.pixels.data() + std::size_t{y0} * w;
+            const std::uint32_t* bottom_row = image.pixels.data() + std::size_t{y1} * w;
+            std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(top + j) * fb.width;
+            for (std::int64_t i = chunk; i < chunk_end; ++i) {
+                const Column& col = columns[static_cast<std::size_t>(i - chunk)];
+                const std::uint32_t texels[4] = {top_row[col.x0], top_row[col.x1], bottom_row[col.x0],
+                                                 bottom_row[col.x1]};
+                // Clear texels all round: nothing covers this pixel.
+                if (((texels[0] | texels[1] | texels[2] | texels[3]) >> 24) == 0)
+                    continue;
+                const float fx = col.fx;
+                const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+                float cover = 0, r = 0, g = 0, b = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const float wa = weights[k] * static_cast<float>(texels[k] >> 24) * (1.0f / 255.0f);
+                    cover += wa;
+                    r += wa * static_cast<float>((texels[k] >> 16) & 0xFF);
+                    g += wa * static_cast<float>((texels[k] >> 8) & 0xFF);
+                    b += wa * static_cast<float>(texels[k] & 0xFF);
+                }
+                if (cover <= 0.003f)
+                    continue;
+                const std::uint32_t a = channel(cover * 255.0f);
+                const std::uint32_t colour[3] = {channel(r / cover), channel(g / cover), channel(b / cover)};
+                std::uint32_t& px = row[left + i];
+                std::uint32_t out = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned shift = 16 - 8 * k;
+                    const std::uint32_t old = (px >> shift) & 0xFF;
+                    out |= ((colour[k] * a + old * (255 - a)) / 255) << shift;
+                }
+                px = out;
             }
-            if (cover <= 0.003f)
-                continue;
-            const std::uint32_t a = clamp_channel(cover * 255.0f);
-            const std::uint32_t colour[3] = {clamp_channel(r / cover), clamp_channel(g / cover), clamp_channel(b / cover)};
-            std::uint32_t& px = row[left + i];
-            std::uint32_t out = 0;
-            for (int k = 0; k < 3; ++k) {
-                const unsigned shift = 16 - 8 * k;
-                const std::uint32_t old = (px >> shift) & 0xFF;
-                out |= ((colour[k] * a + old * (255 - a)) / 255) << shift;
-            }
-            px = out;
         }
     }
 }
