@@ -154,12 +154,13 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
         const std::int64_t chunk_end = std::min(chunk + CHUNK, i_end);
         for (std::int64_t i = chunk; i < chunk_end; ++i) {
             const float sx = std::clamp((static_cast<float>(i) + 0.5f) / s - 0.5f, 0.0f, max_x);
-            const std::uint32_t x0 = static_cast<std::uint32_t>(sx);
+            const auto x0 = static_cast<std::uint32_t>(static_cast<std::int32_t>(sx));
             columns[static_cast<std::size_t>(i - chunk)] = {x0, std::min(x0 + 1, w - 1), sx - static_cast<float>(x0)};
         }
         for (std::int64_t j = j_begin; j < j_end; ++j) {
             const float sy = std::clamp((static_cast<float>(j) + 0.5f) / s - 0.5f, 0.0f, max_y);
-            const std::uint32_t y0 = static_cast<std::uint32_t>(sy), y1 = std::min(y0 + 1, h - 1);
+            const auto y0 = static_cast<std::uint32_t>(static_cast<std::int32_t>(sy));
+            const std::uint32_t y1 = std::min(y0 + 1, h - 1);
             const float fy = sy - static_cast<float>(y0);
             const std::uint32_t* top_row = image.pixels.data() + std::size_t{y0} * w;
             const std::uint32_t* bottom_row = image.pixels.data() + std::size_t{y1} * w;
@@ -173,6 +174,18 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
                     continue;
                 const float fx = col.fx;
                 const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+                // Opaque texels all round (most of a pointer): full coverage, plain bilinear colour.
+                if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 0xFF) {
+                    std::uint32_t out = 0;
+                    for (unsigned shift = 0; shift <= 16; shift += 8) {
+                        float c = 0;
+                        for (int k = 0; k < 4; ++k)
+                            c += weights[k] * static_cast<float>((texels[k] >> shift) & 0xFF);
+                        out |= channel(c) << shift;
+                    }
+                    row[left + i] = out;
+                    continue;
+                }
                 float cover = 0, r = 0, g = 0, b = 0;
                 for (int k = 0; k < 4; ++k) {
                     const float wa = weights[k] * static_cast<float>(texels[k] >> 24) * (1.0f / 255.0f);
@@ -184,7 +197,8 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
                 if (cover <= 0.003f)
                     continue;
                 const std::uint32_t a = channel(cover * 255.0f);
-                const std::uint32_t colour[3] = {channel(r / cover), channel(g / cover), channel(b / cover)};
+                const float inv = 1.0f / cover;
+                const std::uint32_t colour[3] = {channel(r * inv), channel(g * inv), channel(b * inv)};
                 std::uint32_t& px = row[left + i];
                 std::uint32_t out = 0;
                 for (int k = 0; k < 3; ++k) {
