@@ -2,7 +2,10 @@
 // built-in drawings with their scales, hot spots, frames and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <climits>
 #include <string>
 #include <vector>
@@ -325,6 +328,61 @@ TEST(CursorDrawing, HdPixelsBlendByCoverage) {
     // (255 x 128 + 0 x 127) / 255 red, (64 x 127) / 255 blue.
     EXPECT_EQ(at(fb, 0, 0), 0x80001Fu);
     EXPECT_EQ(at(fb, 1, 0), 0x000040u);  // no coverage: left alone
+}
+
+// The resampling as written out plainly: bilinear, alpha-weighted, blended over `old`.
+std::uint32_t reference_pixel(const vornakel::DdsImage& img, float s, std::int64_t i, std::int64_t j,
+                              std::uint32_t old) {
+    const float sx = std::clamp((static_cast<float>(i) + 0.5f) / s - 0.5f, 0.0f, static_cast<float>(img.width - 1));
+    const float sy = std::clamp((static_cast<float>(j) + 0.5f) / s - 0.5f, 0.0f, static_cast<float>(img.height - 1));
+    const std::uint32_t x0 = static_cast<std::uint32_t>(std::floor(sx)), y0 = static_cast<std::uint32_t>(std::floor(sy));
+    const std::uint32_t x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+    const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
+    const std::uint32_t t[4] = {img.pixels[y0 * img.width + x0], img.pixels[y0 * img.width + x1],
+                                img.pixels[y1 * img.width + x0], img.pixels[y1 * img.width + x1]};
+    const float wt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    float cover = 0, ch[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const float wa = wt[k] * static_cast<float>(t[k] >> 24) / 255.0f;
+        cover += wa;
+        for (int c = 0; c < 3; ++c)
+            ch[c] += wa * static_cast<float>((t[k] >> (16 - 8 * c)) & 0xFF);
+    }
+    if (cover <= 0.003f)
+        return old;
+    const auto a = static_cast<std::uint32_t>(std::clamp(std::lround(cover * 255.0f), 0L, 255L));
+    std::uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const auto v = static_cast<std::uint32_t>(std::clamp(std::lround(ch[c] / cover), 0L, 255L));
+        const std::uint32_t o = (old >> (16 - 8 * c)) & 0xFF;
+        out |= ((v * a + o * (255 - a)) / 255) << (16 - 8 * c);
+    }
+    return out;
+}
+
+TEST(CursorDrawing, HdResamplingFollowsTheFormula) {
+    // Opaque, translucent and clear texels mixed, at 2160 lines (s = 1.125).
+    vornakel::DdsImage img = solid(37, 23, 0);
+    std::uint32_t seed = 12345;
+    for (std::uint32_t& p : img.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t kind = (seed >> 28) % 4;
+        const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? (seed >> 8) & 0xFF : 0xFF;
+        p = alpha << 24 | (seed & 0xFFFFFF);
+    }
+    Framebuffer fb = filled(64, 2160);
+    draw_hd_cursor(fb, img, {0.0f, 0.0f}, 3, 4);
+    const float s = 1.125f;
+    for (std::int64_t j = 0; j < 26; ++j)
+        for (std::int64_t i = 0; i < 42; ++i) {
+            const std::uint32_t want = reference_pixel(img, s, i, j, BACKGROUND);
+            const std::uint32_t got = at(fb, static_cast<std::int32_t>(3 + i), static_cast<std::int32_t>(4 + j));
+            // Rounding of a sum at exactly one half may go either way.
+            for (int c = 0; c < 3; ++c) {
+                const int d = static_cast<int>((got >> (8 * c)) & 0xFF) - static_cast<int>((want >> (8 * c)) & 0xFF);
+                ASSERT_LE(std::abs(d), 1) << i << "," << j;
+            }
+        }
 }
 
 TEST(CursorDrawing, AppChoosesArtByTheHdOption) {

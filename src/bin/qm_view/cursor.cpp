@@ -7,6 +7,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app.hpp"
 #include "core/pixel_math.hpp"
 #include "hud.hpp"
@@ -176,6 +180,19 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
                 const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
                 // Opaque texels all round (most of a pointer): full coverage, plain bilinear colour.
                 if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 0xFF) {
+#if defined(__SSE2__)
+                    // All channels at once; the same products and sums in the same order as below.
+                    const __m128i zero = _mm_setzero_si128();
+                    __m128 sum = _mm_setzero_ps();
+                    for (int k = 0; k < 4; ++k) {
+                        const __m128i t = _mm_unpacklo_epi16(
+                            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texels[k])), zero), zero);
+                        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_cvtepi32_ps(t), _mm_set1_ps(weights[k])));
+                    }
+                    __m128i q = _mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(0.5f)));
+                    q = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);  // saturates at 255
+                    row[left + i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(q)) & 0xFFFFFFu;
+#else
                     std::uint32_t out = 0;
                     for (unsigned shift = 0; shift <= 16; shift += 8) {
                         float c = 0;
@@ -184,6 +201,7 @@ void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, 
                         out |= channel(c) << shift;
                     }
                     row[left + i] = out;
+#endif
                     continue;
                 }
                 float cover = 0, r = 0, g = 0, b = 0;
