@@ -26,13 +26,20 @@ std::uint32_t dim(std::uint32_t c) {
 void Tileset::draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span<const MinimapDot> dots,
                                         MapView view, const Vision* fog, std::uint8_t viewing_player,
                                         bool terrain) const {
+    draw_minimap_with_terrain(fb, rect, dots, view, fog, viewing_player,
+                              terrain ? MinimapMode::Cells : MinimapMode::Black);
+}
+
+void Tileset::draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span<const MinimapDot> dots,
+                                        MapView view, const Vision* fog, std::uint8_t viewing_player,
+                                        MinimapMode mode) const {
     if (map_width == 0 || map_height == 0) return;
     const double sx = static_cast<double>(rect.w) / map_width;
     const double sy = static_cast<double>(rect.h) / map_height;
 
-    if (!terrain) {
+    if (mode == MinimapMode::Black) {
         fb.rect(rect.x, rect.y, rect.w, rect.h, 0);
-    } else {
+    } else if (mode == MinimapMode::Cells) {
         for (std::uint32_t ty = 0; ty < map_height; ++ty) {
             const std::int32_t r0 = sat_i32_f64(ty * sy);
             const std::int32_t r1 = std::max(sat_i32_f64((ty + 1) * sy), r0 + 1);

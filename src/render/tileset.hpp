@@ -55,6 +55,13 @@ struct MapView {
 
 inline constexpr std::size_t TILE_PIXELS = 32 * 32;
 
+// What the minimap painter puts under the dots and the camera frame.
+enum class MinimapMode : std::uint8_t {
+    Black = 0,  // clears the rectangle
+    Cells = 1,  // the tileset's per-cell colours, shaded by the fog when a vision is given
+    Keep = 2,   // leaves the rectangle as it is (a picture drawn beforehand)
+};
+
 // Base files larger than this are refused; the retail ones are well below.
 inline constexpr std::uint64_t TILESET_FILE_CAP = std::uint64_t{64} << 20;
 // The HD2 tile file may hold one picture per megatile; the retail one is large.
@@ -100,6 +107,10 @@ struct Tileset {
     void draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span<const MinimapDot> dots,
                                    MapView view, const Vision* fog, std::uint8_t viewing_player,
                                    bool terrain) const;
+    // The same with the picture under the dots chosen by `mode`.
+    void draw_minimap_with_terrain(Framebuffer& fb, DdsRect rect, std::span<const MinimapDot> dots,
+                                   MapView view, const Vision* fog, std::uint8_t viewing_player,
+                                   MinimapMode mode) const;
 };
 
 // Every tile of the scenario visible from camera (map pixels) at the frame's top-left, drawn
@@ -124,5 +135,6 @@ void cycle_palette(Tileset& tileset, std::uint64_t tick, bool cycling);
 
 namespace vornakel {
 using render::MinimapDot;
+using render::MinimapMode;
 using render::Tileset;
 }  // namespace vornakel

@@ -67,15 +67,21 @@ TEST(HudProgram, TheScreenshotOfAMatchDrawsTheSameConsole) {
     hud_scene::Scene black(1), white(1);
     const vornakel::Framebuffer over_black = black.frame(1280, 720, 0x000000);
     const vornakel::Framebuffer over_white = white.frame(1280, 720, 0xFFFFFF);
+    // The minimap shows the program's map, which the scene does not have: its rectangle is left out.
+    const vornakel::ui::Rect minimap = black.app.hud_element("minimap", 1, HUD_MINIMAP);
+    const auto on_minimap = [&](std::size_t i) {
+        const auto x = static_cast<std::int64_t>(i % 1280), y = static_cast<std::int64_t>(i / 1280);
+        return x >= minimap.x && x < minimap.x + minimap.w && y >= minimap.y && y < minimap.y + minimap.h;
+    };
     std::size_t console = 0, differ = 0;
     for (std::size_t i = 0; i < program.size(); ++i) {
-        if (over_black.pixels[i] != over_white.pixels[i])
+        if (over_black.pixels[i] != over_white.pixels[i] || on_minimap(i))
             continue;
         ++console;
         differ += program[i] != (over_black.pixels[i] & 0xFFFFFF);
     }
-    // The plates below their see-through tops, the icons and the menu button.
-    EXPECT_GT(console, 80000u);
+    // The plates below their see-through tops, the icons and the menu button, outside the minimap.
+    EXPECT_GT(console, 60000u);
     EXPECT_EQ(differ, 0u);
 }
 

@@ -44,6 +44,7 @@
 #include "hotkey_data.hpp"
 #include "hotkey_editor.hpp"
 #include "hud.hpp"
+#include "minimap_cache.hpp"
 #include "input_dispatch.hpp"
 #include "lan_host.hpp"
 #include "lan_ui.hpp"
@@ -248,7 +249,7 @@ struct App {
     std::array<std::optional<vornakel::Framebuffer>, 2> menu_static;        // 15 without, with the ring
     std::optional<vornakel::Framebuffer> intro_static;                      // 16
     std::optional<KeyedLayer> hud_layer;                                    // 17
-    // 18 minimap_cache: later, with the console minimap
+    std::optional<MinimapCache> minimap_cache;                              // 18
     std::optional<vornakel::Framebuffer> backdrop_cache;                    // 19
     std::optional<vornakel::Framebuffer> plain_backdrop;                    // 20
     std::optional<vornakel::Framebuffer> moon_backdrop;                     // 21
@@ -796,9 +797,21 @@ struct App {
     static std::vector<std::uint32_t> footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
                                                       std::optional<PendingRow> pending = std::nullopt);
 
-    // --- cursor (window_loop.cpp until the cursor drawing lands) ---
+    // --- cursor (cursor.cpp) ---
     // The cursor at `pointer`; nothing while a gamepad radial menu is open.
     void draw_cursor(vornakel::Framebuffer& fb);
+    // The shape the pointer shows for the App's state and the unit under it.
+    CursorShape cursor_shape();
+
+    // --- console minimap (minimap_cache.cpp, fog_memory.cpp) ---
+    // The minimap step of the HUD: terrain (cached HD picture, tileset cells or black), dots and
+    // the camera frame.
+    void draw_minimap(vornakel::Framebuffer& fb);
+    // The terrain button's picture above the minimap; nothing without console art.
+    void draw_minimap_button(vornakel::Framebuffer& fb);
+    // Dots of the remembered units the viewer does not see now (gone, dead or unseen), in unit-id
+    // order.
+    std::vector<vornakel::MinimapDot> remembered_minimap_dots() const;
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);

@@ -1,16 +1,20 @@
-// The pointer art: for each pointer shape an HD frame set and a classic sheet, read from the
-// retail installation once at start-up.
+// The system's own pointer: its shapes, the art of each shape (an HD frame set and a classic
+// sheet read from the retail installation once at start-up) and the drawing of each kind.
 #pragma once
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "dds.hpp"
+#include "render.hpp"
 #include "render/grp.hpp"
 #include "retail.hpp"
+#include "sim/world.hpp"
 
 namespace qm_view {
 
@@ -50,5 +54,29 @@ struct CursorArt {
     // Every shape's two files; one that is missing or does not parse leaves only that entry out.
     static CursorArt load(const vornakel::RetailInstall& install);
 };
+
+// The unit-class byte of the shapes Hover and Target: 0 own, 1 enemy, 2 neutral or allied, for
+// the viewer `local_player` (an index outside the player list is an observer).
+std::uint8_t cursor_unit_class(const vornakel::sim::World& world, std::uint64_t local_player,
+                               const vornakel::sim::SimUnit& unit);
+
+// The frame an animation of `count` frames shows `seconds` after the UI epoch: six a second.
+std::size_t cursor_frame(float seconds, std::size_t count);
+
+// Where the pointer's point lies in an HD image, as fractions of its width and height.
+std::pair<float, float> cursor_hot_spot(CursorShape shape);
+
+// A classic frame with the sheet's cell centred on (x, y), scaled by frame height / 480, opaque
+// in `palette` colours (index 0 transparent).
+void draw_classic_cursor(vornakel::Framebuffer& fb, const vornakel::Grp& sheet, std::size_t frame,
+                         const vornakel::render::Palette& palette, std::int32_t x, std::int32_t y);
+
+// An HD image scaled by max(frame height / 1920, 0.25) with `hot` on (x, y): resampled on the fly,
+// bilinear and alpha-weighted, blended over the frame.
+void draw_hd_cursor(vornakel::Framebuffer& fb, const vornakel::DdsImage& image, std::pair<float, float> hot,
+                    std::int32_t x, std::int32_t y);
+
+// The built-in 12 x 12 arrow with its tip at (x, y): black strokes with a light right edge.
+void draw_builtin_arrow(vornakel::Framebuffer& fb, std::int32_t x, std::int32_t y);
 
 }  // namespace qm_view

@@ -2,6 +2,7 @@
 // drawing, and restored by a guard on every way out of the frame.
 #include "fog_memory.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "app.hpp"
@@ -131,5 +132,35 @@ void FogSplice::splice() {
 }
 
 void FogSplice::restore() noexcept { restore_fog_memory(app_.fog_memory, app_.world); }
+
+std::vector<vornakel::MinimapDot> App::remembered_minimap_dots() const {
+    // The copies sit in a hash map: walking them by id keeps the picture the same from run to run.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(fog_memory.copies.size());
+    for (const auto& entry : fog_memory.copies)
+        ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    const std::uint8_t viewer = viewer_slot(local_player);
+    std::vector<vornakel::MinimapDot> dots;
+    for (const std::uint32_t id : ids) {
+        // A unit the viewer sees again has its live dot.
+        if (const auto i = world.index_of(id);
+            i && *i < world.units.size() && world.units[*i].alive && world.can_see_unit(viewer, *i))
+            continue;
+        const sim::SimUnit& copy = fog_memory.copies.at(id);
+        vornakel::MinimapDot dot;
+        if (const vornakel::UnitType* t = world.unit_type_record(copy.unit_type)) {
+            dot.width = t->placement_width;
+            dot.height = t->placement_height;
+        }
+        dot.x = world_pixel(copy.x);
+        dot.y = world_pixel(copy.y);
+        dot.colour = world.minimap_colour(copy.owner);
+        dot.owner = copy.owner;
+        dot.capped = true;
+        dots.push_back(dot);
+    }
+    return dots;
+}
 
 }  // namespace qm_view

@@ -333,8 +333,10 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
     mark("resources");
     // The minimap, the selection panel, the terrain button, the portrait, the command card and
     // the tooltip come with their own work; their marks keep the line's shape.
+    draw_minimap(fb);
     mark("minimap");
     mark("selection");
+    draw_minimap_button(fb);
     f.shield_button();
     mark("buttons");
     mark("portrait");

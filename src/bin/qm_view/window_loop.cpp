@@ -338,10 +338,4 @@ int run_window(App& app, FirstFrame& first, const vornakel::LaunchOptions& optio
     return run_frames(app, std::move(first.frame), loop_window, options, env, err);
 }
 
-void App::draw_cursor(vornakel::Framebuffer&) {
-    // The cursor art's drawing comes with the console; a radial menu hides the cursor.
-    if (!pad_radial_open)
-        note_call("draw_cursor");
-}
-
 }  // namespace qm_view
