@@ -230,16 +230,16 @@ TEST(PadPlay, ShouldersStepPagesOnTheActionRadialAndSwitchOtherRadials) {
 }
 
 TEST(PadPlay, ChoosingGroupsAndShortcuts) {
-    // Group 3 while exactly its units are selected: recalled and centred.
+    // Group 3 while only its units are selected: recalled and centred; else only recalled.
     for (const bool whole : {true, false}) {
         InputScene s({{0, MARINE, 1000, 900}, {0, MARINE, 1040, 900}});
-        s->control_groups[3] = {1, 2};
-        s->selection = whole ? std::vector<std::uint32_t>{2, 1} : std::vector<std::uint32_t>{1};
+        s->control_groups[3] = {1};
+        s->selection = whole ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{1, 2};
         open_radial(s.app(), 2, {{group_entry(1, false), group_entry(3, true)}});
         s->wheel_focus = 1;
         s.frame(pad([](PadFrame& f) { f.a_pressed = true; }));
         EXPECT_FALSE(s->pad_radial_open);
-        EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1, 2}));
+        EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1}));
         EXPECT_EQ(s->last_group, 3u);
         EXPECT_EQ(s->camera, (whole ? Point{1000 - 320, 900 - 160} : Point{0, 0})) << whole;
     }
