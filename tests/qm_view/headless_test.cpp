@@ -354,6 +354,8 @@ TEST(Bench, ScrollsByEdgeOrStick) {
         app.world = vornakel::fixtures::WorldBuilder(testing_app::command_data()).size(128, 128).build();
         app.camera = {100, 50};
         app.frame_dt = 1.0f / 60;
+        // A held LT that the gamepad's part of the game screen lets go once it sees a pad frame.
+        app.lt_hold = std::pair{std::uint64_t{0}, true};
         HeadlessParts parts;
         std::vector<std::optional<std::uint8_t>> edges;
         parts.set_edge_scroll = [&](App& a, std::optional<std::uint8_t> d) {
@@ -365,7 +367,7 @@ TEST(Bench, ScrollsByEdgeOrStick) {
         ASSERT_EQ(edges.size(), 30u);
         EXPECT_EQ(edges.front(), stick ? std::nullopt : std::optional<std::uint8_t>(3));
         // The pad's frames reach the gamepad's part of the game screen; the edge frames do not.
-        EXPECT_EQ(std::count(app.stub_calls.begin(), app.stub_calls.end(), "handle_game_pad"), stick ? 30 : 0);
+        EXPECT_EQ(app.lt_hold.has_value(), !stick);
         // 30 frames down-right: the stick's 14 px or the edge's 32 px a frame on each axis.
         const std::string line = stick ? "bench scroll: camera (100, 50) -> (520, 470), 840 px moved\n"
                                        : "bench scroll: camera (100, 50) -> (1060, 1010), 1920 px moved\n";

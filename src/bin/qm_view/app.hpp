@@ -55,6 +55,7 @@
 #include "menu_draw.hpp"
 #include "menu_input.hpp"
 #include "mp.hpp"
+#include "pad_wheel.hpp"
 #include "options_widgets.hpp"
 #include "profile.hpp"
 #include "render.hpp"
@@ -344,7 +345,10 @@ struct App {
     std::map<std::pair<std::uint16_t, std::uint8_t>, std::optional<vornakel::RemapTable>> remap_cache;  // 100
     Gamepad gamepad = Gamepad::open(vornakel::Env::from({{"QM_GAMEPAD", "0"}}));  // 101
     PadFrame pad_frame;                                                     // 102
-    // 103 pad_queue, wheel_entries, wheel_pages: later, with the gamepad radial menus
+    // The open radial's pages and the slots each page shows (one count per page, so its length
+    // is the page count); 103 pad_queue: later, with the gamepad radial menus
+    std::vector<WheelPage> wheel_pages;                                     // 103
+    std::vector<std::size_t> wheel_entries;                                 // 103
     std::optional<vornakel::Framebuffer> box_cache;                         // 104
     std::optional<vornakel::RetailInstall> retail;                          // 105
     std::optional<CursorArt> cursor_art;                                    // 106
@@ -828,12 +832,50 @@ struct App {
     bool minimap_terrain = true;           // the minimap draws terrain
     // The match the watch, the alert and the camera slots belong to.
     std::uint64_t input_generation = 0;
-    // The gamepad's part of a game-screen frame; false takes the plain path on (game_input.cpp
-    // until the gamepad's game screen lands).
-    bool handle_game_pad(const GameInput& input);
+    // The gamepad's part of a game-screen frame (pad_play.cpp); false takes the plain path on.
+    // `over` is the frame's pointer-over-battlefield test.
+    bool handle_game_pad(const GameInput& input, bool over);
     void center_on_base();
     void refresh_commands();
     std::optional<std::uint32_t> unit_at(std::int32_t x, std::int32_t y);
+
+    // --- gamepad on the game screen (pad_play.cpp) ---
+    // LT held: since when (milliseconds of `pad_millis`) and whether another button was held meanwhile.
+    std::optional<std::pair<std::uint64_t, bool>> lt_hold;
+    bool pad_minimap_mode = false;  // the pad pointer aims at the minimap: A jumps there
+    // A went down on the battlefield: where, and whether LT was held then (the drag adds).
+    struct PadDrag {
+        std::pair<std::int32_t, std::int32_t> start{0, 0};
+        bool add = false;
+    };
+    std::optional<PadDrag> pad_drag;
+    // The last single A tap on an own unit: when, and the unit type, for the double tap.
+    std::optional<std::pair<std::uint64_t, std::uint16_t>> tap_record;
+    // Milliseconds since `started_at` by the App's clock; 0 when the clock reads earlier.
+    std::uint64_t pad_millis() const;
+    // A outside the battlefield, B outside a radial, and A released after a short pad drag.
+    void pad_primary(std::int32_t x, std::int32_t y);
+    void pad_cancel();
+    void pad_click_select(std::int32_t x, std::int32_t y, bool over, bool add);
+    // --- gamepad hint bar (pad_hints.cpp) ---
+    // The button hints at the game area's right edge, the match frame's last drawing step.
+    void draw_pad_hints(vornakel::Framebuffer& fb);
+    // --- gamepad radial menus (pad_standins.cpp until the radials land) ---
+    std::uint8_t wheel_kind = 0;   // 0 command radial, 1 shortcuts, 2 control groups
+    std::size_t wheel_page = 0;    // the page shown
+    std::size_t wheel_focus = 0;   // the focused slot of that page
+    std::optional<std::uint64_t> last_group;  // the control group last recalled, assigned or stepped to
+    void open_pad_radial(std::uint8_t kind);
+    // Plays "ui_click" when a radial was open, then closes it and drops its pages.
+    void close_pad_radial();
+    void pad_step_group(std::int32_t step);
+    void assign_focused_group();
+    // One hint line: size as a share of the 480-unit console height, y the top of the line; with
+    // `right` it ends at x, else it is centred on x.
+    void pad_label(vornakel::Framebuffer& fb, std::string_view text, std::int32_t x, std::int32_t y, float size,
+                   std::uint32_t colour, bool right);
+    // A button tag centred on (x, y) for the reference height h.
+    void draw_pad_tag(vornakel::Framebuffer& fb, std::string_view text, std::int32_t x, std::int32_t y, float h);
 
     // --- command card controller (commands_card.cpp) ---
     std::optional<std::uint32_t> card_unit;  // the first selected unit when the card was last reset

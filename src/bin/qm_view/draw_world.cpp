@@ -189,7 +189,8 @@ void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool 
     phase(app, "overlay");
     app.draw_overlay(fb);
     mark(app, marks, "overlay");
-    phase(app, "pad_hints");  // the gamepad hint bar comes with the gamepad screens
+    phase(app, "pad_hints");
+    app.draw_pad_hints(fb);
     phase(app, "profile_line");
     if (!marks.profiling)
         return;

@@ -390,13 +390,6 @@ std::string debug_point(const std::optional<std::pair<std::int32_t, std::int32_t
 
 }  // namespace
 
-bool App::handle_game_pad(const GameInput&) {
-    // The gamepad's own game-screen actions come with the gamepad's game screen; until then every
-    // frame takes the plain path. A run of frames is recorded once.
-    if (stub_calls.empty() || stub_calls.back() != "handle_game_pad") note_call("handle_game_pad");
-    return false;
-}
-
 void App::handle_game_input(const GameInput& in) {
     // The stores of the last match would compare its ids with the new match's units.
     if (input_generation != match_generation) {
@@ -418,7 +411,7 @@ void App::handle_game_input(const GameInput& in) {
         in.pointer &&
         std::int64_t{p.second} < std::int64_t{vornakel::menu::round_to_i32(static_cast<float>(view_size.second) * s)} +
                                      game_rect.y;
-    if ((in.pad.active || pad_radial_open) && handle_game_pad(in)) return;
+    if (handle_game_pad(in, over)) return;
     frame.keys();
     frame.scroll();
     if (game_input::debug_on())
