@@ -107,6 +107,11 @@ TEST(ScoreArt, ReadsTheFiveItemsInOrderAndCachesByLetterAndOutcome) {
     retail.reads.clear();
     EXPECT_EQ(t->score_art_for(3, true), veveda);
     EXPECT_TRUE(retail.reads.empty());
+    // Another letter with the same outcome reads again.
+    EXPECT_NE(t->score_art_for(0, true), veveda);
+    ASSERT_EQ(retail.reads.size(), 5u);
+    EXPECT_EQ(retail.reads.front(), "glue/palzv/backgnd.dds");
+    EXPECT_EQ(t->mp.score_art.race, 'z');
 }
 
 TEST(ScoreArt, MissingOrTruncatedFilesLeaveTheirItemOut) {
