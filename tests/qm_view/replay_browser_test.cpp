@@ -3,6 +3,8 @@
 // pointer and key input with loading and deleting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -124,6 +126,19 @@ TEST(ReplayBrowser, TheSummaryOfTheSelectedFileNamesTheProfileAndDatesTheFile) {
     // Past the list there is no summary.
     l.app.list_selection = 1;
     EXPECT_FALSE(l.app.replay_browser_info().has_value());
+}
+
+TEST(ReplayBrowser, AFileTimeCenturiesAheadSaturatesInsteadOfOverflowing) {
+    ListApp l(menu::Replays{});
+    const fs::path p = l.replay("r.vkrep", list_kit::save_bytes("Far", 24, 0));
+    list_kit::set_mtime(p, 15'032'385'535);
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != 15'032'385'535)
+        GTEST_SKIP() << "the file system keeps no such time";
+    const std::optional<ReplayInfo> info = l.app.replay_browser_info();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->date, "04/11/2262 11:47 PM");
 }
 
 TEST(ReplayBrowser, AnUnreadableOrCorruptReplayShowsTheHeadingAlone) {
