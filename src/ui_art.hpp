@@ -129,6 +129,15 @@ struct ConsoleArt {
 using GlueFramePair = std::pair<std::optional<DdsImage>, std::optional<DdsImage>>;
 using GlueRects = std::vector<std::pair<std::uint32_t, DdsImage>>;
 
+// The two letters that name a score screen's art ("glue/score{race}{outcome}", "glue/pal{..}{..}"):
+// "z" for race code 0, "p" for 2, "t" for any other; "v" for a victory, "d" for a defeat.
+struct ScoreLetters {
+    char race = 't';
+    char outcome = 'd';
+    bool operator==(const ScoreLetters&) const = default;
+};
+ScoreLetters score_letters(std::uint8_t race, bool victory);
+
 struct GlueArt {
     std::optional<DdsImage> title_title, mainmenu_titleframe_bg, mainmenu_titleframe_overlay, mainmenu_pintro,
         mainmenu_pcredit, mainmenu_etail, mainmenu_lock, palmm_retail_ex, palnl_backgnd, palmm_backgnd,

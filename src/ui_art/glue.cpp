@@ -127,10 +127,13 @@ GlueArt GlueArt::load(const std::filesystem::path& folder) {
     return g;
 }
 
+ScoreLetters score_letters(std::uint8_t race, bool victory) {
+    return {race == 0 ? 'z' : race == 2 ? 'p' : 't', victory ? 'v' : 'd'};
+}
+
 std::optional<DdsImage> GlueArt::load_score_part(const std::filesystem::path& folder, std::uint8_t race,
                                                  bool victory, std::string_view part) {
-    const char r = race == 0 ? 'z' : race == 2 ? 'p' : 't';
-    const char o = victory ? 'v' : 'd';
+    const auto [r, o] = score_letters(race, victory);
     if (part == "backgnd")
         return ui_art::load_dds(folder, std::string("glue/pal") + r + o + "/backgnd.dds");
     return ui_art::load_dds(folder, std::string("glue/score") + r + o + "/" + std::string(part) + ".dds");

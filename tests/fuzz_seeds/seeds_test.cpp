@@ -239,6 +239,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
              return retail::parse_root_manifest(b, paths).has_value();
          }},
         {"save_file", [](ByteSpan b) { return replay::SaveFile::decode(b).has_value(); }},
+        {"saved_rows", [](ByteSpan b) { return b.size() >= 8 && replay::SaveFile::decode(b.subspan(8)).has_value(); }},
         {"mp_info", scenario_parses},
         {"custom_game_pane", scenario_parses},
         {"scenario", scenario_parses},

@@ -216,8 +216,10 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::Registry{}, {}},
         {menu::GameType{}, background},
         {menu::Episode{}, {"draw_episode_static true"}},
-        {menu::SavedGames{}, {"draw_saved"}},
-        {menu::Replays{}, {"draw_replay_browser"}},
+        {menu::SavedGames{}, {}},  // no saves: rows drawn without records
+        {menu::Replays{},
+         {"custom_game_text \"[Cloud]\" 0x5CED30", "custom_game_text \"[Popular Maps]\" 0x5CED30",
+          "custom_game_text \"[AutoSave]\" 0x5CED30", "replay_pane_text \"Replay Information\" 0xFFFFFF"}},
         {menu::Lobby{}, {}},  // no maps: no row, slot or pane text
         {menu::Connection{}, {"draw_mp Connection"}},
         {menu::MpCreate{}, {"draw_mp MpCreate"}},

@@ -92,7 +92,12 @@ TEST(MenuPointerRegions, EachScreensTableWithPointsInsideAndOutside) {
         // Screens that test their own regions, or whose regions come with their input.
         {"main", menu::Main{}, 1087, 1015, none},
         {"saved games", menu::SavedGames{}, 1087, 1015, none},
-        {"replays", menu::Replays{}, 1800, 1170, none},
+        {"saved games ok", menu::SavedGames{}, 1871, 1182, hit(MenuHit::Ok)},
+        {"saved games delete", menu::SavedGames{}, 698, 1026, hit(MenuHit::Delete)},
+        {"saved games row 0 without saves", menu::SavedGames{}, 620, 310, none},
+        {"replays ok", menu::Replays{}, 1800, 1170, hit(MenuHit::Ok)},
+        {"replays row 3", menu::Replays{}, 700, 600, hit(MenuHit::Row, 3)},
+        {"replays no slots", menu::Replays{}, 1000, 1300, none},
         {"options ok", menu::Options{menu::OptionsTab::Game}, 1800, 1250, hit(MenuHit::Ok)},
         {"options apm field", menu::Options{menu::OptionsTab::Game}, 1800, 660, hit(MenuHit::ApmField)},
         {"options panel", menu::Options{menu::OptionsTab::Game}, 1300, 1000, none},

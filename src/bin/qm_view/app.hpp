@@ -63,6 +63,7 @@
 #include "render/hd_terrain.hpp"
 #include "render/tileset.hpp"
 #include "replay.hpp"
+#include "replay_info.hpp"
 #include "retail.hpp"
 #include "session.hpp"
 #include "shell_text.hpp"
@@ -1263,7 +1264,7 @@ struct App {
     void draw_race_picker(vornakel::Framebuffer& fb, std::size_t slot, std::optional<std::size_t> forced);
     void draw_mock_chat(vornakel::Framebuffer& fb);
     void draw_custom_game_pane(vornakel::Framebuffer& fb);
-    // The replay browser's list and pane (menu_standins.cpp until they land).
+    // The replay browser's list and pane (replay_browser.cpp).
     void draw_replay_browser(vornakel::Framebuffer& fb);
     // Builds the pane's minimap for `selected_map` unless it shows that entry already.
     void refresh_lobby_minimap();
@@ -1276,6 +1277,42 @@ struct App {
     std::vector<std::optional<vornakel::sim::Race>> custom_game_races() const;
     // "ui_click", then the selected map as a game with the slots' races.
     void start_custom_game();
+
+    // --- saved games screen and replay browser (saved_games.cpp, replay_browser.cpp) ---
+    // The selected entry of the save list or the replay list; both screens share it.
+    std::size_t list_selection = 0;
+    // What the two screens read of their files, kept while a file keeps its size and time.
+    SummaryCache saved_summaries, replay_summaries;
+    // The first save shown: the window follows the selection, so a highlighted row is the save
+    // Enter and Delete act on.
+    std::size_t saved_games_top(std::size_t count) const;
+    // The shown rows of the save list (at most menu::SAVED_LIST_ROWS).
+    std::vector<GlueRow> saved_games_rows(std::span<const std::filesystem::path> saves);
+    // Delete and Ok need a save; Cancel is always there.
+    static std::vector<GlueButton> saved_games_buttons(std::size_t saves);
+    void saved_games_hit(std::int32_t px, std::int32_t py, MenuHit& hit);
+    // The replay list every part of the browser uses; the reference file name alone in the
+    // "replays" capture.
+    std::vector<std::filesystem::path> replay_files();
+    // The summary of the selected replay; none when it is not in the list or does not load.
+    std::optional<ReplayInfo> replay_browser_info();
+    // OK, Cancel and list rows of the custom game frame, nothing else.
+    void replay_browser_hit(std::int32_t px, std::int32_t py, MenuHit& hit) const;
+    // Removes a listed file (never a folder); a failure shows on the status line.
+    void delete_listed_file(const std::filesystem::path& path);
+    // The name of the active profile as the replay pane shows it: empty without profiles.
+    std::string replay_profile_name() const;
+    // A pane text in menu units at its own width; gives that width.
+    float replay_pane_text(vornakel::Framebuffer& fb, std::string_view text, float x, float y, float size,
+                           std::uint32_t colour, bool alternate);
+    // --- score screen art and bars (score_art.cpp) ---
+    // The art of a score screen for the local race code and the outcome, from the cache in `mp`
+    // while the race letter and the outcome stay the same.
+    std::shared_ptr<const ScoreArt> score_art_for(std::uint8_t race, bool victory);
+    // One bar of three frames (left cap, stretched middle, right cap) at reference units; nothing
+    // when a frame is missing or the length is not positive.
+    void mp_score_bar(std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left,
+                      std::size_t middle, std::size_t right, float x, float y, float length, float height);
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);

@@ -40,6 +40,12 @@ float picker_top(std::size_t slot) { return SLOTS_TOP + SLOT_PITCH * static_cast
 
 }  // namespace
 
+void draw_row_folder_glyph(Framebuffer& fb, const menu::FrameGeometry& g, std::int32_t top) {
+    const std::int32_t x = g.ref_x(504), w = g.ref_len(42);
+    fb.rect(x, top + g.ref_len(4), w, g.ref_len(35) - g.ref_len(4), GLYPH);
+    fb.rect(x, top, round_i32(0.55f * static_cast<float>(w)), g.ref_len(7), GLYPH);
+}
+
 bool App::lobby_replays_mode() const {
     if (menu::kind_of(menu_screen) == menu::MenuKind::Replays || shot_screen == "replays")
         return true;
@@ -153,9 +159,7 @@ std::optional<std::size_t> App::draw_custom_game_list(Framebuffer& fb) {
             fb.rect_outline(g.ref_x(504), top - 4, g.ref_len(36), g.ref_len(42), colour);
             label = fmt::format("{}.qmm", row.map < maps.size() ? maps[row.map].title : std::string());
         } else {
-            const std::int32_t x = g.ref_x(504), w = g.ref_len(42);
-            fb.rect(x, top + g.ref_len(4), w, g.ref_len(35) - g.ref_len(4), GLYPH);
-            fb.rect(x, top, round_i32(0.55f * static_cast<float>(w)), g.ref_len(7), GLYPH);
+            draw_row_folder_glyph(fb, g, top);
             label = row.kind == ClassicRow::Kind::Up ? std::string("[Up One Level]")
                                                      : fmt::format("[{}]", row.folder_text());
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "menu.hpp"
 #include "mp.hpp"
 #include "render.hpp"
 #include "sim/world.hpp"
@@ -79,6 +80,10 @@ std::optional<vornakel::Framebuffer> pane_minimap(vornakel::ByteSpan bytes, cons
 void draw_pane_box(vornakel::Framebuffer& fb, vornakel::ui::Rect box, const vornakel::Framebuffer* picture);
 // The start and resource markers of `map` placed in `box`.
 void draw_pane_markers(vornakel::Framebuffer& fb, vornakel::ui::Rect box, const PaneMap& map);
+
+// The folder glyph of a list row with its top at `top` (pixels), at box x 504; the replay
+// browser's fixed rows show the same.
+void draw_row_folder_glyph(vornakel::Framebuffer& fb, const vornakel::menu::FrameGeometry& g, std::int32_t top);
 
 // The fallback panel where glue art is missing: every channel darkened into a dim blue-tinted
 // range, then a grey-brown outline and a red one inset by 2 pixels.

@@ -418,6 +418,8 @@ MenuHit App::menu_pointer(const MenuInput& input) {
             break;
         case menu::MenuKind::Options: hit = options_hit(px, py); break;
         case menu::MenuKind::Lobby: custom_game_hit(px, py, hit); break;
+        case menu::MenuKind::SavedGames: saved_games_hit(px, py, hit); break;
+        case menu::MenuKind::Replays: replay_browser_hit(px, py, hit); break;
         // The other list and web-UI screens' regions come with their screens.
         default: break;
         }

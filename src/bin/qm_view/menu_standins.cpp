@@ -17,15 +17,6 @@ std::string describe(const MenuInput& input) {
 
 void App::handle_mission_input(const MenuInput& input) { note_call("handle_mission_input " + describe(input)); }
 
-void App::handle_saved_input(const MenuInput& input) { note_call("handle_saved_input " + describe(input)); }
-
-void App::handle_replays_input(const MenuInput& input) { note_call("handle_replays_input " + describe(input)); }
-
 void App::handle_lan_input(const MenuInput& input) { note_call("handle_lan_input " + describe(input)); }
-
-// The painters of the screens whose drawing comes later: each records its call and draws nothing.
-void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
-
-void App::draw_replay_browser(vornakel::Framebuffer&) { note_call("draw_replay_browser"); }
 
 }  // namespace qm_view

@@ -95,8 +95,12 @@ FileStamp file_stamp(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    // A time set centuries ahead (anyone may set one) saturates instead of overflowing.
+    std::int64_t ns = 0;
+    if (__builtin_mul_overflow(std::int64_t{st.st_mtim.tv_sec}, std::int64_t{1'000'000'000}, &ns) ||
+        __builtin_add_overflow(ns, std::int64_t{st.st_mtim.tv_nsec}, &ns))
+        ns = st.st_mtim.tv_sec < 0 ? INT64_MIN : INT64_MAX;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), ns};
 }
 
 double game_speed_factor(std::size_t speed) {

@@ -24,6 +24,7 @@
 #include "map_catalogue.hpp"
 #include "multiplayer.hpp"
 #include "net.hpp"
+#include "score_art.hpp"
 
 namespace qm_view {
 
@@ -231,7 +232,7 @@ struct MpState {
     std::optional<std::pair<MpInstant, vornakel::Bytes>> last_lobby_sent;
     std::optional<MpInstant> countdown_since;
     std::optional<MpInstant> launch_since;
-    // score_art: later, with the score screen's drawing
+    ScoreArtCache score_art;  // the end-of-game score screen's art, by race letter and outcome
     std::shared_ptr<const MpArt> art;  // made by the first multiplayer frame
     bool registry_from_mp = false;
     std::uint64_t mp_score_tab = 0;  // the score overlay's tab

@@ -1,0 +1,193 @@
+// The score screen's art: the letters shared with the glue art, the five items read in order
+// from the installation, the cache by race letter and outcome, truncated files left out, and the
+// bar painter's caps and stretched middle.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "fixtures/dds.hpp"
+#include "score_art.hpp"
+#include "test_app.hpp"
+
+namespace qm_view {
+namespace {
+
+namespace dds_fx = vornakel::fixtures::dds;
+using testing_app::TestApp;
+using vornakel::Bytes;
+using vornakel::DdsImage;
+
+Bytes solid_dds(std::uint32_t w, std::uint32_t h, std::uint32_t rgb) {
+    return dds_fx::argb_file(w, h, std::vector<std::uint32_t>(std::size_t{w} * h, 0xFF000000u | rgb));
+}
+
+DdsImage solid(std::uint32_t w, std::uint32_t h, std::uint32_t rgb) {
+    DdsImage img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(std::size_t{w} * h, 0xFF000000u | rgb);
+    return img;
+}
+
+// A fake installation: the files it holds, and every path asked for in order.
+struct FakeRetail {
+    std::map<std::string, Bytes, std::less<>> files;
+    std::vector<std::string> reads;
+    void attach(App& app) {
+        app.retail_files = [this](std::string_view path) -> std::optional<Bytes> {
+            reads.emplace_back(path);
+            const auto f = files.find(path);
+            return f == files.end() ? std::nullopt : std::optional<Bytes>(f->second);
+        };
+    }
+};
+
+// A full set for a folder pair: the four pictures and a sheet of three frames.
+void fill_set(FakeRetail& r, char race, char outcome) {
+    const std::string folder = fmt::format("glue/score{}{}", race, outcome);
+    r.files[fmt::format("glue/pal{}{}/backgnd.dds", race, outcome)] = solid_dds(4, 4, 0x101010);
+    r.files[folder + "/pmain.dds"] = solid_dds(4, 4, 0x202020);
+    r.files[folder + "/pinset.dds"] = solid_dds(4, 4, 0x303030);
+    r.files[folder + "/scorebox.dds"] = solid_dds(4, 4, 0x404040);
+    std::vector<dds_fx::Record> frames;
+    for (std::uint32_t c : {0xFF0000u, 0x00FF00u, 0x0000FFu})
+        frames.push_back({8, 4, solid_dds(8, 4, c)});
+    r.files[folder + "/iscore.dds.grp"] = dds_fx::dds_grp(frames);
+}
+
+TEST(ScoreLetters, RaceAndOutcomeLettersAreTheGlueArtsOwn) {
+    struct Case {
+        std::uint8_t race;
+        bool victory;
+        char r, o;
+    };
+    const Case cases[] = {{0, true, 'z', 'v'}, {1, false, 't', 'd'}, {2, true, 'p', 'v'}, {3, false, 't', 'd'},
+                          {255, true, 't', 'v'}};
+    for (const Case& c : cases)
+        EXPECT_EQ(vornakel::score_letters(c.race, c.victory), (vornakel::ScoreLetters{c.r, c.o})) << int(c.race);
+}
+
+TEST(ScoreArt, ReadsTheFiveItemsInOrderAndCachesByLetterAndOutcome) {
+    TestApp t;
+    FakeRetail retail;
+    retail.attach(t.app());
+    fill_set(retail, 'p', 'v');
+    fill_set(retail, 'p', 'd');
+    fill_set(retail, 't', 'v');
+
+    const auto art = t->score_art_for(2, true);
+    EXPECT_EQ(retail.reads, (std::vector<std::string>{"glue/palpv/backgnd.dds", "glue/scorepv/pmain.dds",
+                                                      "glue/scorepv/pinset.dds", "glue/scorepv/scorebox.dds",
+                                                      "glue/scorepv/iscore.dds.grp"}));
+    ASSERT_TRUE(art && art->backdrop && art->main_panel && art->inset && art->score_box);
+    EXPECT_EQ(art->main_panel->pixels[0], 0xFF202020u);
+    ASSERT_EQ(art->bar_frames.size(), 3u);
+    EXPECT_EQ(art->bar_frames[2].pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(t->mp.score_art.race, 'p');
+    EXPECT_EQ(t->mp.score_art.outcome, 1u);
+
+    // The same letter and outcome: no read, the same set.
+    retail.reads.clear();
+    EXPECT_EQ(t->score_art_for(2, true), art);
+    EXPECT_TRUE(retail.reads.empty());
+    // Another outcome reads a new set and replaces the cache.
+    const auto defeat = t->score_art_for(2, false);
+    EXPECT_EQ(retail.reads.size(), 5u);
+    EXPECT_NE(defeat, art);
+    EXPECT_EQ(t->mp.score_art.outcome, 0u);
+    // Race codes 1 and 3 share the letter "t".
+    retail.reads.clear();
+    const auto veveda = t->score_art_for(1, true);
+    EXPECT_EQ(retail.reads.front(), "glue/paltv/backgnd.dds");
+    retail.reads.clear();
+    EXPECT_EQ(t->score_art_for(3, true), veveda);
+    EXPECT_TRUE(retail.reads.empty());
+    // Another letter with the same outcome reads again.
+    EXPECT_NE(t->score_art_for(0, true), veveda);
+    ASSERT_EQ(retail.reads.size(), 5u);
+    EXPECT_EQ(retail.reads.front(), "glue/palzv/backgnd.dds");
+    EXPECT_EQ(t->mp.score_art.race, 'z');
+}
+
+TEST(ScoreArt, MissingOrTruncatedFilesLeaveTheirItemOut) {
+    TestApp t;
+    FakeRetail retail;
+    retail.attach(t.app());
+    fill_set(retail, 'z', 'd');
+    Bytes& main = retail.files["glue/scorezd/pmain.dds"];
+    main.resize(main.size() - 1);
+    Bytes& sheet = retail.files["glue/scorezd/iscore.dds.grp"];
+    sheet.resize(sheet.size() - 3);
+    retail.files.erase("glue/scorezd/pinset.dds");
+    const auto art = t->score_art_for(0, false);
+    ASSERT_TRUE(art);
+    EXPECT_TRUE(art->backdrop.has_value());
+    EXPECT_FALSE(art->main_panel.has_value());
+    EXPECT_FALSE(art->inset.has_value());
+    EXPECT_TRUE(art->score_box.has_value());
+    EXPECT_TRUE(art->bar_frames.empty());
+
+    // Without an installation every item is missing.
+    TestApp bare;
+    const auto none = bare->score_art_for(0, true);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->backdrop || none->main_panel || none->inset || none->score_box);
+    EXPECT_TRUE(none->bar_frames.empty());
+}
+
+constexpr std::uint32_t PAPER = 0x777777, LEFT = 0xFF0000, MIDDLE = 0x00FF00, RIGHT = 0x0000FF;
+
+// The colours of row y from x 90 to 209, a frame of the reference size (one pixel a unit).
+std::string strip(TestApp& t, std::span<const DdsImage> frames, std::size_t l, std::size_t m, std::size_t r,
+                  float length) {
+    vornakel::Framebuffer fb(2560, 1440);
+    fb.rect(0, 0, 2560, 1440, PAPER);
+    t->mp_score_bar(frames, fb, l, m, r, 100, 50, length, 10);
+    std::string out;
+    for (std::int32_t x = 90; x < 210; ++x) {
+        const std::uint32_t p = fb.pixels[55u * fb.width + static_cast<std::uint32_t>(x)] & 0xFFFFFF;
+        out += p == LEFT ? 'L' : p == MIDDLE ? 'M' : p == RIGHT ? 'R' : p == PAPER ? '.' : '?';
+    }
+    // Nothing above or below the bar's rows.
+    EXPECT_EQ(fb.pixels[49u * fb.width + 120] & 0xFFFFFF, PAPER);
+    EXPECT_EQ(fb.pixels[60u * fb.width + 120] & 0xFFFFFF, PAPER);
+    return out;
+}
+
+std::string run(char c, std::size_t n) { return std::string(n, c); }
+
+TEST(ScoreBar, CapsShrinkTogetherTheMiddleStretchesAndBadRequestsDrawNothing) {
+    TestApp t;
+    t->update_view(2560, 1440);
+    // Caps 40 pixels wide give 30 reference units each: l + m = 60.
+    const std::vector<DdsImage> frames = {solid(40, 8, LEFT), solid(4, 8, MIDDLE), solid(40, 8, RIGHT)};
+    struct Case {
+        float length;
+        std::size_t l, m, r;
+        std::string want;
+    };
+    const Case cases[] = {
+        {100, 0, 1, 2, run('.', 10) + run('L', 30) + run('M', 40) + run('R', 30) + run('.', 10)},
+        // Exactly l + m: the caps alone.
+        {60, 0, 1, 2, run('.', 10) + run('L', 30) + run('R', 30) + run('.', 50)},
+        // Shorter: both caps scaled by length / (l + m), no middle.
+        {40, 0, 1, 2, run('.', 10) + run('L', 20) + run('R', 20) + run('.', 70)},
+        {0, 0, 1, 2, run('.', 120)},
+        {-5, 0, 1, 2, run('.', 120)},
+        // A frame index past the sheet leaves the whole bar out.
+        {100, 0, 1, 3, run('.', 120)},
+        {100, 3, 1, 2, run('.', 120)},
+        {100, 0, 7, 2, run('.', 120)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strip(t, frames, c.l, c.m, c.r, c.length), c.want) << c.length << " " << c.r;
+    EXPECT_EQ(strip(t, {}, 0, 0, 0, 100), run('.', 120));
+}
+
+}  // namespace
+}  // namespace qm_view
