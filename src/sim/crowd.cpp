@@ -192,18 +192,25 @@ void World::step_crowd() {
     // changes what the extents depend on, so they are taken once.
     std::vector<std::size_t> candidates;
     std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    // The candidates' positions while the passes run, next to each other rather than one per
+    // unit record; nothing else reads a position until they are written back.
+    struct Spot {
+        std::int32_t x, y;
+    };
+    std::vector<Spot> spots;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (const auto e = collision_extents(i)) {
             candidates.push_back(i);
             extents.push_back(*e);
+            spots.push_back({units[i].x, units[i].y});
         }
     }
     // One pair pushed apart along the axis of least overlap (candidate positions).
     const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
         const auto& ea = extents[ca];
         const auto& eb = extents[cb];
-        SimUnit& ua = units[candidates[ca]];
-        SimUnit& ub = units[candidates[cb]];
+        Spot& ua = spots[ca];
+        Spot& ub = spots[cb];
         const std::int64_t dx = std::int64_t{ub.x} - ua.x;
         const std::int64_t dy = std::int64_t{ub.y} - ua.y;
         const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
@@ -236,7 +243,7 @@ void World::step_crowd() {
         for (int pass = 0; pass < 2; ++pass) {
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
-                const SimUnit& u = units[candidates[c]];
+                const Spot& u = spots[c];
                 cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
                 x0 = std::min(x0, cell_of[c].first);
                 y0 = std::min(y0, cell_of[c].second);
@@ -292,6 +299,10 @@ void World::step_crowd() {
                 }
                 for (const std::uint32_t cb : partners) separate(a, cb);
             }
+        }
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            units[candidates[c]].x = spots[c].x;
+            units[candidates[c]].y = spots[c].y;
         }
     }
 

@@ -243,11 +243,14 @@ void World::dispatch_orders(std::size_t count) {
     // The acquisitions of the phase search one grid of every unit, kept current as units move.
     build_target_grid(target_scratch.grid);
     target_scratch.active = true;
+    // The mining searches look through the fields, halls and miners only.
+    begin_gather_scratch();
     for (std::size_t i = 0; i < count; ++i) {
         if (!units[i].alive) continue;
         dispatch_unit(i);
         moved(i);
     }
+    end_gather_scratch();
     target_scratch.active = false;
 }
 
