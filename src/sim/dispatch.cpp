@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "handlers.hpp"
+#include "sim/workers.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -244,13 +245,12 @@ void World::dispatch_orders(std::size_t count) {
     build_target_grid(target_scratch.grid);
     target_scratch.active = true;
     // The mining searches look through the fields, halls and miners only.
-    begin_gather_scratch();
+    const GatherPhase gathering(*this);
     for (std::size_t i = 0; i < count; ++i) {
         if (!units[i].alive) continue;
         dispatch_unit(i);
         moved(i);
     }
-    end_gather_scratch();
     target_scratch.active = false;
 }
 

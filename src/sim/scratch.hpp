@@ -106,28 +106,4 @@ struct TargetScratch {
     bool operator==(const TargetScratch&) const { return true; }
 };
 
-// The candidates the order phase's mining searches look through instead of every unit: the
-// mineral fields and town halls by type (dropped by any change of a unit's type; units added
-// since are looked at one by one) and the units whose mining timer was running at the start of
-// the phase or was started since. Working memory only: copies start inactive and any two
-// compare equal.
-struct GatherScratch {
-    std::vector<std::uint32_t> fields;  // ascending unit index, below `typed_count`
-    std::vector<std::uint32_t> depots;  // ascending unit index, below `typed_count`
-    std::vector<std::uint32_t> miners;  // any order, may repeat
-    std::size_t typed_count = 0;
-    bool types_valid = false;
-    bool active = false;
-    GatherScratch() = default;
-    GatherScratch(const GatherScratch&) {}
-    GatherScratch& operator=(const GatherScratch&) {
-        active = false;
-        types_valid = false;
-        return *this;
-    }
-    GatherScratch(GatherScratch&&) noexcept = default;
-    GatherScratch& operator=(GatherScratch&&) noexcept = default;
-    bool operator==(const GatherScratch&) const { return true; }
-};
-
 }  // namespace vornakel::sim

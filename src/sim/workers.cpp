@@ -43,6 +43,20 @@ void face(SimUnit& u, std::int64_t dx, std::int64_t dy) {
     u.facing = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
 }
 
+// The candidates of one World's order phase: the mineral fields and town halls by type when the
+// phase began (every search checks the type again; units added since are looked at one by
+// one) and the units whose mining timer was running then or was started since. Working memory
+// of this thread only.
+struct GatherScratch {
+    const World* world = nullptr;  // the World whose phase is on; none outside a phase
+    std::vector<std::uint32_t> fields;  // ascending unit index, below `typed_count`
+    std::vector<std::uint32_t> depots;  // ascending unit index, below `typed_count`
+    std::vector<std::uint32_t> miners;  // any order, may repeat
+    std::size_t typed_count = 0;
+};
+
+thread_local GatherScratch gather_scratch;
+
 // Unit indices to look at: those of a list, then every index from `tail` on. The list and
 // tail of a full scan: none and 0.
 struct Candidates {
@@ -154,35 +168,24 @@ std::optional<std::size_t> depot_near(std::span<const SimUnit> units, std::size_
     return best;
 }
 
-// The lists of the order phase, or every unit outside it. A change of any unit's type since
-// the lists were made has them made again.
-Candidates fields_of(World& w) {
-    GatherScratch& g = w.gather_scratch;
-    if (!g.active) return EVERY_UNIT;
-    if (!g.types_valid) {
-        g.fields.clear();
-        g.depots.clear();
-        for (std::size_t i = 0; i < w.units.size(); ++i) {
-            const std::uint16_t t = w.units[i].unit_type;
-            if (is_mineral_field(t)) g.fields.push_back(static_cast<std::uint32_t>(i));
-            if (is_town_hall(t)) g.depots.push_back(static_cast<std::uint32_t>(i));
-        }
-        g.typed_count = w.units.size();
-        g.types_valid = true;
-    }
+// The lists of the order phase, or every unit outside it.
+Candidates fields_of(const World& w) {
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
     return {&g.fields, g.typed_count};
 }
 
-Candidates depots_of(World& w) {
-    if (!w.gather_scratch.active) return EVERY_UNIT;
-    const Candidates fields = fields_of(w);
-    return {&w.gather_scratch.depots, fields.tail};
+Candidates depots_of(const World& w) {
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
+    return {&g.depots, g.typed_count};
 }
 
 Candidates miners_of(const World& w) {
-    if (!w.gather_scratch.active) return EVERY_UNIT;
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
     // Units added during the phase start with no mining timer: any that starts one is listed.
-    return {&w.gather_scratch.miners, w.units.size()};
+    return {&g.miners, w.units.size()};
 }
 
 // The searches of the order phase, checked against the scans of every unit in the checking
@@ -206,14 +209,25 @@ std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, 
     return depot_near(units, index, EVERY_UNIT);
 }
 
-void World::begin_gather_scratch() {
+GatherPhase::GatherPhase(World& w) {
     GatherScratch& g = gather_scratch;
+    g.fields.clear();
+    g.depots.clear();
     g.miners.clear();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i].gather_timer != 0) g.miners.push_back(static_cast<std::uint32_t>(i));
+    // A unit's type decides its place in the lists only in the order phase's own changes: no
+    // order makes a unit a mineral field, and a town hall becomes a depot only when completed
+    // in the unit phase.
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        const SimUnit& u = w.units[i];
+        if (is_mineral_field(u.unit_type)) g.fields.push_back(static_cast<std::uint32_t>(i));
+        if (is_town_hall(u.unit_type)) g.depots.push_back(static_cast<std::uint32_t>(i));
+        if (u.gather_timer != 0) g.miners.push_back(static_cast<std::uint32_t>(i));
     }
-    g.active = true;
+    g.typed_count = w.units.size();
+    g.world = &w;
 }
+
+GatherPhase::~GatherPhase() { gather_scratch.world = nullptr; }
 
 std::optional<std::uint32_t> World::free_mineral_near(std::span<const SimUnit> units,
                                                       std::size_t worker,
@@ -351,7 +365,7 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
     }
     assert(!mined_by_other(units, index, resource, EVERY_UNIT));
     w.gather_timer = gas ? GAS_TICKS : MINERAL_TICKS;
-    if (gather_scratch.active) gather_scratch.miners.push_back(static_cast<std::uint32_t>(index));
+    if (gather_scratch.world == this) gather_scratch.miners.push_back(static_cast<std::uint32_t>(index));
     w.last_resource = resource;
     face(w, std::int64_t{units[r].x} - w.x, std::int64_t{units[r].y} - w.y);
     clear_path(w);

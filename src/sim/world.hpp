@@ -84,7 +84,6 @@ public:
     PathWork path_work;  // working memory of the planner; no part of the state
     TargetScratch target_scratch;  // the order phase's acquisition grid; no part of the state
     BlockerScratch blocker_scratch;  // which units may block plans; no part of the state
-    GatherScratch gather_scratch;    // the order phase's mining candidates; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
@@ -310,10 +309,7 @@ public:
     // the unit made before with the same cells, box and blockers is reused. False: no path.
     bool plan_path(std::size_t index, const path::PathRequest& request);
     // Every change of a unit's type passes through here.
-    void unit_type_changed() {
-        blocker_scratch.valid = false;
-        gather_scratch.types_valid = false;
-    }
+    void unit_type_changed() { blocker_scratch.valid = false; }
     std::int32_t speed_of(std::size_t index) const;
     // -1 to 2: +1 stimmed, +1 with the speed bonus, -1 ensnared.
     std::int32_t movement_mods(std::size_t index) const;
@@ -408,10 +404,6 @@ public:
     static std::optional<std::uint32_t> free_mineral_near(std::span<const SimUnit> units,
                                                           std::size_t worker,
                                                           std::optional<std::size_t> excluded);
-    // Lists the order phase's mining candidates; the searches look through every unit while the
-    // lists are not active.
-    void begin_gather_scratch();
-    void end_gather_scratch() { gather_scratch.active = false; }
     // Puts a worker leaving a gas building on its edge toward the nearest depot, if walkable.
     void place_at_gas_exit(std::size_t worker, std::size_t building);
     void order_build(std::size_t index, std::uint16_t unit_type, std::int32_t x, std::int32_t y);
