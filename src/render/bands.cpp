@@ -63,15 +63,16 @@ void run_band(BandTask& t) {
 thread_local bool on_band_thread = false;
 
 // The band workers, started on first use and kept for the program's life: worker k draws band
-// k of each pass while the caller waits. One pass at a time; the program's end stops and joins
-// them.
+// k of each pass while the caller waits. Each worker is woken through its own word, so a pass
+// wakes only the workers it needs and no worker takes a lock on the way. One pass at a time;
+// the program's end stops and joins them.
 class BandPool {
 public:
     ~BandPool() {
+        stopping_.store(true);
+        for (unsigned k = 0; k < started_; ++k) go_[k].word.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
-            ++generation_;
         }
         wake_.notify_all();
         for (unsigned k = 0; k < started_; ++k) pthread_join(threads_[k], nullptr);
@@ -80,19 +81,25 @@ public:
     // Runs tasks[0 .. count) and returns once all are done; a band no worker could be started
     // for runs here.
     void run(std::array<BandTask, MAX_BAND_THREADS>& tasks, std::size_t count) {
+        if (count == 0) return;
         std::lock_guard pass(pass_mutex_);
         const unsigned workers = start_workers(static_cast<unsigned>(count));
-        {
-            std::lock_guard lock(mutex_);
-            tasks_ = &tasks;
-            count_ = std::min<std::size_t>(count, workers);
-            remaining_.store(static_cast<unsigned>(count_), std::memory_order_relaxed);
-            ++generation_;
-            generation_seen_.store(generation_, std::memory_order_release);
+        tasks_ = &tasks;
+        remaining_.store(workers, std::memory_order_relaxed);
+        for (unsigned k = 0; k < workers; ++k) go_[k].word.fetch_add(1);  // seq_cst: see below
+        // A worker that went to sleep before its word changed is woken; one that checks its
+        // word after this load sees the change.
+        if (sleepers_.load() != 0) {
+            {
+                std::lock_guard lock(mutex_);
+            }
+            wake_.notify_all();
         }
-        wake_.notify_all();
-        // Bands without a worker are drawn here.
-        for (std::size_t i = count_; i < count; ++i) run_band(tasks[i]);
+        // Bands without a worker are drawn here; they start no pass of their own, as this
+        // thread holds the pass.
+        on_band_thread = true;
+        for (std::size_t i = workers; i < count; ++i) run_band(tasks[i]);
+        on_band_thread = false;
         for (int spin = 0; spin < SPIN_ROUNDS && remaining_.load(std::memory_order_acquire) != 0; ++spin) {
             cpu_relax();
         }
@@ -115,12 +122,9 @@ private:
             pthread_attr_t attr;
             const bool have_attr = pthread_attr_init(&attr) == 0;
             if (have_attr) pthread_attr_setstacksize(&attr, BAND_STACK_BYTES);
-            {
-                // A worker waits for the passes after this one: the generation it starts from is
-                // taken here, before the pass that needs it is announced.
-                std::lock_guard lock(mutex_);
-                slots_[started_] = Slot{this, started_, generation_};
-            }
+            // A worker waits for the passes after this one: the word it starts from is taken
+            // here, before the pass that needs it is announced.
+            slots_[started_] = Slot{this, started_, go_[started_].word.load()};
             const bool ok = pthread_create(&threads_[started_], have_attr ? &attr : nullptr, worker_main,
                                            &slots_[started_]) == 0;
             if (have_attr) pthread_attr_destroy(&attr);
@@ -139,35 +143,34 @@ private:
     struct Slot {
         BandPool* pool = nullptr;
         unsigned k = 0;
-        std::uint64_t start_generation = 0;
+        std::uint64_t start_word = 0;
     };
 
     static void* worker_main(void* arg) {
         const Slot& slot = *static_cast<Slot*>(arg);
         on_band_thread = true;
-        slot.pool->work(slot.k, slot.start_generation);
+        slot.pool->work(slot.k, slot.start_word);
         return nullptr;
     }
 
     void work(unsigned k, std::uint64_t seen) {
+        std::atomic<std::uint64_t>& word = go_[k].word;
         for (;;) {
             // A short spin catches the next pass of the same frame without a sleep.
-            for (int spin = 0; spin < SPIN_ROUNDS && generation_seen_.load(std::memory_order_acquire) == seen;
-                 ++spin) {
+            for (int spin = 0; spin < SPIN_ROUNDS && word.load(std::memory_order_acquire) == seen; ++spin) {
                 cpu_relax();
             }
-            std::array<BandTask, MAX_BAND_THREADS>* tasks = nullptr;
-            std::size_t band = 0;
-            {
+            if (word.load() == seen) {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return generation_ != seen; });
-                seen = generation_;
-                if (stopping_) return;
-                band = k;
-                if (band >= count_) continue;  // this pass needs fewer bands
-                tasks = tasks_;
+                sleepers_.fetch_add(1);
+                wake_.wait(lock, [&] { return word.load() != seen; });
+                sleepers_.fetch_sub(1);
             }
-            run_band((*tasks)[band]);
+            seen = word.load();
+            if (stopping_.load()) return;
+            // The caller wrote the tasks before it changed the word, and keeps them until this
+            // worker has counted its band done.
+            run_band((*tasks_)[k]);
             if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard lock(mutex_);
                 done_.notify_one();
@@ -175,15 +178,19 @@ private:
         }
     }
 
+    // One cache line per worker's word, so that waking one does not disturb the others' spins.
+    struct alignas(64) Word {
+        std::atomic<std::uint64_t> word{0};
+    };
+
     std::mutex pass_mutex_;  // one pass at a time
-    std::mutex mutex_;
+    std::mutex mutex_;       // the sleeps only
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
-    std::atomic<std::uint64_t> generation_seen_{0};
+    std::array<Word, MAX_BAND_THREADS> go_{};
+    std::atomic<unsigned> sleepers_{0};
     std::atomic<unsigned> remaining_{0};
+    std::atomic<bool> stopping_{false};
     std::array<BandTask, MAX_BAND_THREADS>* tasks_ = nullptr;
-    std::size_t count_ = 0;
-    bool stopping_ = false;
     bool failed_ = false;
     unsigned started_ = 0;
     std::array<pthread_t, MAX_BAND_THREADS> threads_{};

@@ -192,18 +192,38 @@ void World::step_crowd() {
     // changes what the extents depend on, so they are taken once.
     std::vector<std::size_t> candidates;
     std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    // The candidates' positions while the passes run, next to each other rather than one per
+    // unit record; nothing else reads a position until they are written back.
+    struct Spot {
+        std::int32_t x, y;
+    };
+    std::vector<Spot> spots;
+    // One look at every unit finds the flyers and the turret carriers too: nothing in this
+    // phase changes what picks them (life, transport, type, lift), only positions and facings.
+    std::vector<std::size_t> flyers;
+    std::vector<std::size_t> turrets;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (const auto e = collision_extents(i)) {
             candidates.push_back(i);
             extents.push_back(*e);
+            spots.push_back({units[i].x, units[i].y});
         }
+        const SimUnit& u = units[i];
+        if (!u.alive) continue;
+        const UnitType* t = unit_type_record(u.unit_type);
+        if (!t) continue;
+        if (!u.carried_by && u.unit_type != REPULSION_EXEMPT_A && u.unit_type != REPULSION_EXEMPT_B &&
+            (t->flags & unit_flags::BUILDING) == 0 && ((t->flags & unit_flags::FLYER) != 0 || u.lifted)) {
+            flyers.push_back(i);
+        }
+        if (t->subunit < UNIT_TYPES && t->subunit < game_data->units.size()) turrets.push_back(i);
     }
     // One pair pushed apart along the axis of least overlap (candidate positions).
     const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
         const auto& ea = extents[ca];
         const auto& eb = extents[cb];
-        SimUnit& ua = units[candidates[ca]];
-        SimUnit& ub = units[candidates[cb]];
+        Spot& ua = spots[ca];
+        Spot& ub = spots[cb];
         const std::int64_t dx = std::int64_t{ub.x} - ua.x;
         const std::int64_t dy = std::int64_t{ub.y} - ua.y;
         const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
@@ -236,7 +256,7 @@ void World::step_crowd() {
         for (int pass = 0; pass < 2; ++pass) {
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
-                const SimUnit& u = units[candidates[c]];
+                const Spot& u = spots[c];
                 cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
                 x0 = std::min(x0, cell_of[c].first);
                 y0 = std::min(y0, cell_of[c].second);
@@ -293,18 +313,13 @@ void World::step_crowd() {
                 for (const std::uint32_t cb : partners) separate(a, cb);
             }
         }
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            units[candidates[c]].x = spots[c].x;
+            units[candidates[c]].y = spots[c].y;
+        }
     }
 
     // Air repulsion.
-    std::vector<std::size_t> flyers;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const SimUnit& u = units[i];
-        if (!u.alive || u.carried_by) continue;
-        if (u.unit_type == REPULSION_EXEMPT_A || u.unit_type == REPULSION_EXEMPT_B) continue;
-        const UnitType* t = unit_type_record(u.unit_type);
-        if (!t || (t->flags & unit_flags::BUILDING) != 0) continue;
-        if ((t->flags & unit_flags::FLYER) != 0 || u.lifted) flyers.push_back(i);
-    }
     if (flyers.size() >= 2) {
         // Counts of the 48-px cells, taken before anyone moves; division toward zero.
         std::vector<std::uint64_t> cells;
@@ -384,13 +399,10 @@ void World::step_crowd() {
     }
 
     // Turret facing.
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    for (const std::size_t i : turrets) {
         SimUnit& u = units[i];
-        if (!u.alive) continue;
         const UnitType* t = unit_type_record(u.unit_type);
-        if (!t) continue;
         const std::uint16_t sub = t->subunit;
-        if (sub >= UNIT_TYPES || sub >= game_data->units.size()) continue;
         const std::uint16_t flingy = game_data->units[sub].flingy;
         const std::int32_t turn = flingy < game_data->flingy.size()
                                       ? std::max<std::int32_t>(game_data->flingy[flingy].turn_radius, 1)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "handlers.hpp"
+#include "sim/workers.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -243,6 +244,8 @@ void World::dispatch_orders(std::size_t count) {
     // The acquisitions of the phase search one grid of every unit, kept current as units move.
     build_target_grid(target_scratch.grid);
     target_scratch.active = true;
+    // The mining searches look through the fields, halls and miners only.
+    const GatherPhase gathering(*this);
     for (std::size_t i = 0; i < count; ++i) {
         if (!units[i].alive) continue;
         dispatch_unit(i);

@@ -1,6 +1,7 @@
 #include "sim/workers.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <vector>
 
@@ -42,12 +43,65 @@ void face(SimUnit& u, std::int64_t dx, std::int64_t dy) {
     u.facing = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
 }
 
+// The candidates of one World's order phase: the mineral fields and town halls by type when the
+// phase began (every search checks the type again; units added since are looked at one by
+// one) and the units whose mining timer was running then or was started since. Working memory
+// of this thread only.
+struct GatherScratch {
+    const World* world = nullptr;  // the World whose phase is on; none outside a phase
+    std::vector<std::uint32_t> fields;  // ascending unit index, below `typed_count`
+    std::vector<std::uint32_t> depots;  // ascending unit index, below `typed_count`
+    std::vector<std::uint32_t> miners;  // any order, may repeat
+    std::size_t typed_count = 0;
+};
+
+thread_local GatherScratch gather_scratch;
+
+// Unit indices to look at: those of a list, then every index from `tail` on. The list and
+// tail of a full scan: none and 0.
+struct Candidates {
+    const std::vector<std::uint32_t>* list = nullptr;
+    std::size_t tail = 0;
+
+    // Calls f(i) for each candidate below n until f returns true.
+    template <class F>
+    void each(std::size_t n, F f) const {
+        if (list) {
+            for (const std::uint32_t i : *list) {
+                if (i < n && f(std::size_t{i})) return;
+            }
+        }
+        for (std::size_t i = tail; i < n; ++i) {
+            if (f(i)) return;
+        }
+    }
+};
+
+constexpr Candidates EVERY_UNIT{};
+
+// Whether a unit other than `worker` is mining `resource` now.
+bool mined_by_other(std::span<const SimUnit> units, std::size_t worker, std::uint32_t resource,
+                    const Candidates& miners) {
+    bool found = false;
+    miners.each(units.size(), [&](std::size_t k) {
+        if (k == worker) return false;
+        const SimUnit& o = units[k];
+        const auto* g = o.order.get<Order::Gather>();
+        found = o.alive && o.gather_timer != 0 && g && g->resource == resource;
+        return found;
+    });
+    return found;
+}
+
 // The nearest alive mineral field with something left within the search box of the worker,
-// by (dx / 256)^2 + (dy / 256)^2; `free_only` skips fields another worker is mining.
+// by (dx / 256)^2 + (dy / 256)^2; `free_only` skips fields another worker is mining. `fields`
+// holds every mineral field, ascending, and `miners` every unit whose mining timer runs.
 std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::size_t worker,
-                                        std::optional<std::size_t> excluded, bool free_only) {
+                                        std::optional<std::size_t> excluded, bool free_only,
+                                        const Candidates& field_list = EVERY_UNIT,
+                                        const Candidates& miners = EVERY_UNIT) {
     const SimUnit& w = units[worker];
-    // The fields in the box first, in list order; then one look at every unit marks the fields
+    // The fields in the box first, in list order; then one look at every miner marks the fields
     // another worker is mining, rather than one look at every unit per field.
     struct Field {
         std::size_t index;
@@ -55,27 +109,29 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         bool taken;
     };
     std::vector<Field> fields;
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    field_list.each(units.size(), [&](std::size_t i) {
         const SimUnit& c = units[i];
-        if (excluded && i == *excluded) continue;
-        if (!c.alive || !is_mineral_field(c.unit_type) || c.resource_amount <= 0) continue;
+        if (excluded && i == *excluded) return false;
+        if (!c.alive || !is_mineral_field(c.unit_type) || c.resource_amount <= 0) return false;
         const std::int64_t dx = std::int64_t{c.x} - w.x;
         const std::int64_t dy = std::int64_t{c.y} - w.y;
         if (dx < -MINERAL_SEARCH || dx > MINERAL_SEARCH || dy < -MINERAL_SEARCH ||
             dy > MINERAL_SEARCH) {
-            continue;
+            return false;
         }
         fields.push_back({i, (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256), false});
-    }
+        return false;
+    });
     if (free_only && !fields.empty()) {
-        for (std::size_t k = 0; k < units.size(); ++k) {
-            if (k == worker) continue;
+        miners.each(units.size(), [&](std::size_t k) {
+            if (k == worker) return false;
             const SimUnit& o = units[k];
-            if (!o.alive || o.gather_timer == 0) continue;
+            if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
-            if (!g) continue;
+            if (!g) return false;
             for (Field& f : fields) f.taken = f.taken || g->resource == units[f.index].id;
-        }
+            return false;
+        });
     }
     std::optional<std::size_t> best;
     std::int64_t best_d = 0;
@@ -89,17 +145,16 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
     return best;
 }
 
-}  // namespace
-
-std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, std::size_t index) {
+std::optional<std::size_t> depot_near(std::span<const SimUnit> units, std::size_t index,
+                                      const Candidates& depots) {
     if (index >= units.size()) return std::nullopt;
     const SimUnit& w = units[index];
     std::optional<std::size_t> best;
     std::int64_t best_d = 0;
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    depots.each(units.size(), [&](std::size_t i) {
         const SimUnit& d = units[i];
         if (!d.alive || d.owner != w.owner || !d.completed || !is_town_hall(d.unit_type)) {
-            continue;
+            return false;
         }
         const std::int64_t dx = std::int64_t{d.x} - w.x;
         const std::int64_t dy = std::int64_t{d.y} - w.y;
@@ -108,9 +163,71 @@ std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, 
             best = i;
             best_d = dist;
         }
-    }
+        return false;
+    });
     return best;
 }
+
+// The lists of the order phase, or every unit outside it.
+Candidates fields_of(const World& w) {
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
+    return {&g.fields, g.typed_count};
+}
+
+Candidates depots_of(const World& w) {
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
+    return {&g.depots, g.typed_count};
+}
+
+Candidates miners_of(const World& w) {
+    const GatherScratch& g = gather_scratch;
+    if (g.world != &w) return EVERY_UNIT;
+    // Units added during the phase start with no mining timer: any that starts one is listed.
+    return {&g.miners, w.units.size()};
+}
+
+// The searches of the order phase, checked against the scans of every unit in the checking
+// builds, so that a change of type or timer that bypassed the lists shows.
+std::optional<std::size_t> mineral_near_in(World& w, std::size_t worker, std::optional<std::size_t> excluded,
+                                           bool free_only) {
+    const auto found = mineral_near(w.units, worker, excluded, free_only, fields_of(w), miners_of(w));
+    assert(found == mineral_near(w.units, worker, excluded, free_only));
+    return found;
+}
+
+std::optional<std::size_t> depot_near_in(World& w, std::size_t index) {
+    const auto found = depot_near(w.units, index, depots_of(w));
+    assert(found == depot_near(w.units, index, EVERY_UNIT));
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, std::size_t index) {
+    return depot_near(units, index, EVERY_UNIT);
+}
+
+GatherPhase::GatherPhase(World& w) {
+    GatherScratch& g = gather_scratch;
+    g.fields.clear();
+    g.depots.clear();
+    g.miners.clear();
+    // A unit's type decides its place in the lists only in the order phase's own changes: no
+    // order makes a unit a mineral field, and a town hall becomes a depot only when completed
+    // in the unit phase.
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        const SimUnit& u = w.units[i];
+        if (is_mineral_field(u.unit_type)) g.fields.push_back(static_cast<std::uint32_t>(i));
+        if (is_town_hall(u.unit_type)) g.depots.push_back(static_cast<std::uint32_t>(i));
+        if (u.gather_timer != 0) g.miners.push_back(static_cast<std::uint32_t>(i));
+    }
+    g.typed_count = w.units.size();
+    g.world = &w;
+}
+
+GatherPhase::~GatherPhase() { gather_scratch.world = nullptr; }
 
 std::optional<std::uint32_t> World::free_mineral_near(std::span<const SimUnit> units,
                                                       std::size_t worker,
@@ -123,7 +240,7 @@ std::optional<std::uint32_t> World::free_mineral_near(std::span<const SimUnit> u
 
 void World::place_at_gas_exit(std::size_t worker, std::size_t building) {
     if (worker >= units.size() || building >= units.size()) return;
-    const auto depot = nearest_depot(units, worker);
+    const auto depot = depot_near_in(*this, worker);
     if (!depot) return;
     const SimUnit& b = units[building];
     const SimUnit& d = units[*depot];
@@ -194,7 +311,7 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
     }
     if (!units[r].alive || units[r].resource_amount <= 0) {
         if (!is_gas_type(units[r].unit_type)) {
-            if (auto next = mineral_near(units, index, r, false)) {
+            if (auto next = mineral_near_in(*this, index, r, false)) {
                 const std::uint32_t id = units[*next].id;
                 set_order(units[index], Order::Gather{id});
                 units[index].last_resource = id;
@@ -237,19 +354,18 @@ void World::order_gather(std::size_t index, std::uint32_t resource) {
         --w.gather_timer;
         return;
     }
-    for (std::size_t k = 0; k < units.size(); ++k) {
-        if (k == index) continue;
-        const SimUnit& o = units[k];
-        const auto* g = o.order.get<Order::Gather>();
-        if (!o.alive || o.gather_timer == 0 || !g || g->resource != resource) continue;
+    if (mined_by_other(units, index, resource, miners_of(*this))) {
+        assert(mined_by_other(units, index, resource, EVERY_UNIT));
         if (!gas) {
-            if (auto other = free_mineral_near(units, index, r)) {
-                set_order(units[index], Order::Gather{*other});
+            if (const auto other = mineral_near_in(*this, index, r, true)) {
+                set_order(units[index], Order::Gather{units[*other].id});
             }
         }
         return;
     }
+    assert(!mined_by_other(units, index, resource, EVERY_UNIT));
     w.gather_timer = gas ? GAS_TICKS : MINERAL_TICKS;
+    if (gather_scratch.world == this) gather_scratch.miners.push_back(static_cast<std::uint32_t>(index));
     w.last_resource = resource;
     face(w, std::int64_t{units[r].x} - w.x, std::int64_t{units[r].y} - w.y);
     clear_path(w);
@@ -259,7 +375,7 @@ void World::order_return(std::size_t index, std::uint32_t depot) {
     if (units[index].carried_kind != 0) {
         std::optional<std::size_t> d;
         if (depot == 0) {
-            d = nearest_depot(units, index);
+            d = depot_near_in(*this, index);
         } else {
             d = index_of(depot);
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -175,6 +176,38 @@ TEST(ParBands, FailureReachesTheCallerAfterEveryBand) {
     EXPECT_THROW(render::par_bands_on(8, small, 10, [](std::size_t, std::span<std::uint32_t>) {
         throw std::logic_error("inline");
     }), std::logic_error);
+}
+
+// A band that starts a pass of its own draws it inline rather than waiting on the pass it is
+// part of.
+TEST(ParBands, APassInsideABandRunsInline) {
+    const std::size_t w = 4, h = 2048;  // bands of 256 rows, each of four inner bands
+    std::vector<std::uint32_t> pixels(w * h, 0);
+    render::par_bands_on(8, pixels, w, [&](std::size_t first_row, std::span<std::uint32_t> band) {
+        const std::thread::id outer = std::this_thread::get_id();
+        render::par_bands_on(8, band, w, [&](std::size_t inner_row, std::span<std::uint32_t> part) {
+            EXPECT_EQ(std::this_thread::get_id(), outer);
+            for (std::size_t i = 0; i < part.size(); ++i)
+                part[i] = static_cast<std::uint32_t>(first_row + inner_row + i / w + 1);
+        });
+    });
+    for (std::size_t y = 0; y < h; ++y) EXPECT_EQ(pixels[y * w], y + 1) << "row " << y;
+}
+
+// Passes of every band count one after another, some after a pause long enough for the
+// workers to sleep: each pass draws every row once and only its own bands.
+TEST(ParBands, PassesOfChangingWidthsDrawEveryRowOnce) {
+    const std::size_t w = 8, h = 512;
+    std::vector<std::uint32_t> pixels(w * h, 0);
+    std::uint32_t round = 0;
+    for (unsigned threads : {8u, 2u, 5u, 1u, 8u, 3u, 8u, 4u, 7u, 2u}) {
+        ++round;
+        render::par_bands_on(threads, pixels, w, [&](std::size_t, std::span<std::uint32_t> band) {
+            for (std::uint32_t& p : band) p += 1;
+        });
+        for (std::size_t i = 0; i < pixels.size(); i += w) ASSERT_EQ(pixels[i], round) << threads << " threads";
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 TEST(ParBands, AvailableThreadsIsAtLeastOne) { EXPECT_GE(render::available_threads(), 1u); }
