@@ -337,6 +337,7 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
     mark("selection");
     f.shield_button();
     mark("buttons");
+    portrait_frame(fb);
     mark("portrait");
     f.menu_button();
     mark("card");
