@@ -185,8 +185,14 @@ PortraitFrames App::portrait_clip_frames(std::uint16_t id, std::uint8_t variant,
 
 void App::portrait_frame(vornakel::Framebuffer& fb) {
     using vornakel::round_i32;
-    const Clock::time_point at = now();
-    const bool voice = talk_cue && talk_cue->second > at;
+    // The clock is read once, and only when something here depends on it.
+    std::optional<Clock::time_point> read_at;
+    const auto at = [&] {
+        if (!read_at)
+            read_at = now();
+        return *read_at;
+    };
+    const bool voice = talk_cue && talk_cue->second > at();
     std::optional<std::uint16_t> unit;
     if (voice) {
         unit = talk_cue->first;
@@ -214,7 +220,7 @@ void App::portrait_frame(vornakel::Framebuffer& fb) {
         else
             still = mode <= 1;
     } else {
-        t = std::max(0.0, std::chrono::duration<double>(at - portrait_epoch).count());
+        t = std::max(0.0, std::chrono::duration<double>(at() - portrait_epoch).count());
     }
 
     if (mode == 0 && !still) {
