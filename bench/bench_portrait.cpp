@@ -1,6 +1,6 @@
 // The portrait step of a HUD frame at 1920 x 1080: a selected unit whose 64-frame clips are
-// cached (a look-up, a frame index, the blit and the frame picture), and one whose clip is still
-// decoding (a look-up and a receive that never waits, then the still).
+// cached (a look-up, a frame index, the blit and the frame picture), the look-up alone, and a
+// unit whose clip is still decoding (a look-up and a receive that never waits).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,6 +56,15 @@ void BM_PortraitStepCached(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PortraitStepCached)->Unit(benchmark::kMicrosecond);
+
+// The look-up alone, without the picture's blit.
+void BM_PortraitClipLookupCached(benchmark::State& state) {
+    PortraitScene p;
+    p.cache_clips();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.s.app.portrait_clip_frames(1, 2, false));
+}
+BENCHMARK(BM_PortraitClipLookupCached)->Unit(benchmark::kMicrosecond);
 
 void BM_PortraitStepDecoding(benchmark::State& state) {
     PortraitScene p;
