@@ -34,6 +34,7 @@
 #include "menu.hpp"
 #include "mpq.hpp"
 #include "multiplayer.hpp"
+#include "portrait.hpp"
 #include "profile.hpp"
 #include "qm_shim.h"
 #include "render/grp.hpp"
@@ -217,6 +218,11 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"mpq", mpq_reads},
         {"pcx",
          [](ByteSpan b) { return render::decode_pcx8(b).has_value() || team_colors::ramps_from_pcx(b).has_value(); }},
+        {"portdata",
+         [](ByteSpan b) {
+             return b.size() > PORTDATA_SIZE && PortData::parse(b.first(PORTDATA_SIZE)).has_value() &&
+                    StringTable::parse(b.subspan(PORTDATA_SIZE)).has_value();
+         }},
         {"profile_file", [](ByteSpan b) { return profile::ProfileStore::from_bytes(b).has_value(); }},
         {"progress_book", [](ByteSpan b) { return profile::read_progress_book(b).has_value(); }},
         {"recording", [](ByteSpan b) { return replay::decode_recording(b).has_value(); }},

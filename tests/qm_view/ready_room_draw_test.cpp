@@ -140,7 +140,7 @@ TEST(ReadyDraw, TextsPortraitsAndLabelsWaitForTheRoomToSettle) {
     t.clear_records();
     const Framebuffer early = frame_of(t);
     EXPECT_TRUE(texts().empty());
-    EXPECT_TRUE(calls_starting(t.calls(), "portrait").empty());
+    EXPECT_EQ(t->portrait_players[0].talking, 2) << "no clip chosen yet";
     EXPECT_EQ(first_column(early, 40, ready_kit::FRAME_COLOUR), -1) << "no frame picture yet";
     EXPECT_EQ(first_column(early, 20, ready_kit::LEFT_COLOUR), 160) << "the art is there";
 
@@ -304,7 +304,14 @@ TEST(ReadyDraw, PortraitsTheirFramesAndTheirScanLines) {
     // Slot 3 is hidden: nothing.
     EXPECT_EQ(pixel(fb, 300, 600), back);
     EXPECT_EQ(pixel(fb, 191, 549), back);
-    EXPECT_EQ(portraits.asked, (std::vector<std::string>{"11/0i", "12/0t"}));
+    // Without weights an idle clip is variant 0; slots without a unit, or hidden, choose nothing.
+    EXPECT_EQ(t->portrait_players[0].portrait, 11);
+    EXPECT_EQ(t->portrait_players[0].talking, 0);
+    EXPECT_EQ(t->portrait_players[0].variant, 0);
+    EXPECT_EQ(t->portrait_players[2].portrait, 12);
+    EXPECT_EQ(t->portrait_players[2].talking, 1);
+    EXPECT_EQ(t->portrait_players[1].talking, 2);
+    EXPECT_EQ(t->portrait_players[3].talking, 2);
 
     // A talking slot with its highlighted frame draws that one.
     t->ready_race = 0;
@@ -322,27 +329,32 @@ TEST(ReadyDraw, PortraitClipsFollowEachOtherWithoutAGap) {
     EXPECT_DOUBLE_EQ(t->portrait_players[0].start, 0.1);
     EXPECT_EQ(t->portrait_players[0].talking, 0);
     t->briefing_phase = 2000;  // three clips of 0.5 s have ended since
-    portraits.asked.clear();
+    const auto lcg = [](std::uint32_t s, int n) {
+        for (int i = 0; i < n; ++i)
+            s = s * 214013u + 2531011u;
+        return s;
+    };
+    std::uint32_t seed = t->presentation_rng;
     (void)frame_of(t);
     EXPECT_DOUBLE_EQ(t->portrait_players[0].start, 1.6);
-    EXPECT_EQ(portraits.asked.size(), 4u);
-    // Frames still decoding, or no tables: the frame picture alone, and no endless catch-up.
-    portraits.decoded = false;
-    portraits.asked.clear();
+    EXPECT_EQ(t->presentation_rng, lcg(seed, 3)) << "one step per ended clip";
+    // Frames not decoded, or no tables: the frame picture alone, and no endless catch-up.
+    ready_kit::FakePortraits::forget(t.app());
     t->briefing_phase = 90'000;
+    seed = t->presentation_rng;
     Framebuffer fb = frame_of(t);
-    EXPECT_EQ(portraits.asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(t->portrait_players[0].start, 1.6);
+    EXPECT_EQ(t->presentation_rng, seed);
     EXPECT_EQ(pixel(fb, 300, 114), ready_kit::BACKDROPS[1]);
     EXPECT_EQ(pixel(fb, 191, 31), ready_kit::FRAME_COLOUR);
-    portraits.decoded = true;
     portraits.count = 0;  // a clip without frames
-    portraits.asked.clear();
+    portraits.fill(t.app());
     fb = frame_of(t);
-    EXPECT_EQ(portraits.asked.size(), 257u) << "at most 256 clip changes a frame";
-    t->stub_results.portrait_tables = [] { return static_cast<const PortraitTables*>(nullptr); };
-    portraits.asked.clear();
+    EXPECT_EQ(t->presentation_rng, lcg(seed, 256)) << "at most 256 clip changes a frame";
+    t->portrait_data.emplace(std::nullopt);
+    seed = t->presentation_rng;
     fb = frame_of(t);
-    EXPECT_TRUE(portraits.asked.empty());
+    EXPECT_EQ(t->presentation_rng, seed);
     EXPECT_EQ(pixel(fb, 191, 31), ready_kit::FRAME_COLOUR);
 }
 

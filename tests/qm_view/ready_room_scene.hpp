@@ -208,29 +208,45 @@ inline vornakel::video::PosterFrame rgb_frame(std::uint32_t w, std::uint32_t h, 
     return f;
 }
 
-// Portrait tables and frames: every clip is `count` frames of one colour, the colour telling the
-// portrait, variant and talking state apart.
+// Portrait tables and decoded clips: portraits 10..13 each have an idle and a talking clip, and
+// every variant of them is `count` frames of one colour, the colour telling the portrait and the
+// talking state apart. Nothing is read from an installation.
 struct FakePortraits {
-    PortraitTables tables;
     std::size_t count = 5;
-    bool decoded = true;
-    std::vector<std::string> asked;
 
     static std::uint32_t colour(std::uint16_t portrait, bool talking) {
         return talking ? 0xE04040u : 0x40A0E0u + portrait;
     }
-    void install(App& app) {
-        app.stub_results.portrait_tables = [this] { return &tables; };
-        app.stub_results.portrait_clip_frames = [this](std::uint16_t p, std::uint8_t v, bool talking) -> PortraitFrames {
-            asked.push_back(std::to_string(p) + "/" + std::to_string(v) + (talking ? "t" : "i"));
-            if (!decoded)
-                return nullptr;
-            auto frames = std::make_shared<std::vector<vornakel::video::PosterFrame>>();
-            for (std::size_t i = 0; i < count; ++i)
-                frames->push_back(rgb_frame(40, 40, colour(p, talking)));
-            return frames;
-        };
+    static std::string stem(std::uint16_t portrait, bool talking) {
+        return "fake/p" + std::to_string(portrait) + (talking ? "t" : "i");
     }
+    void install(App& app) const {
+        PortraitTables tables;
+        tables.idle_clips.assign(vornakel::PORTRAIT_IDS, 0);
+        tables.talking_clips.assign(vornakel::PORTRAIT_IDS, 0);
+        for (std::uint16_t p = 10; p < 14; ++p)
+            for (const bool talking : {false, true}) {
+                tables.clip_names.strings.push_back(stem(p, talking));
+                (talking ? tables.talking_clips : tables.idle_clips)[p] =
+                    static_cast<std::uint32_t>(tables.clip_names.strings.size());
+            }
+        app.portrait_data.emplace(std::move(tables));
+        fill(app);
+    }
+    // Every clip decoded again with `count` frames.
+    void fill(App& app) const {
+        for (std::uint16_t p = 10; p < 14; ++p)
+            for (const bool talking : {false, true}) {
+                auto frames = std::make_shared<std::vector<vornakel::video::PosterFrame>>();
+                for (std::size_t i = 0; i < count; ++i)
+                    frames->push_back(rgb_frame(40, 40, colour(p, talking)));
+                for (int v = 0; v < 4; ++v)
+                    app.portrait_clips.insert_or_assign("portrait/" + stem(p, talking) + std::to_string(v) + ".webm",
+                                                        frames);
+            }
+    }
+    // No clip decoded: without an installation each one becomes a known failure.
+    static void forget(App& app) { app.portrait_clips.clear(); }
 };
 
 // Unit types 0..3 with portraits 10..13.

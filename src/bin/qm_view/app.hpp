@@ -309,8 +309,11 @@ struct App {
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> creep_cache;  // 67
     // The creep tile id of every map tile (0 none), shared with the views creep_lookup handed out.
     std::shared_ptr<std::vector<std::uint16_t>> creep_cells;                // 67
-    // 68 portrait_tables, 69 portrait_clips, 71 card_slots and card_units: later, with portraits
-    // and the command card
+    // The portrait tables: not loaded, failed for the run (inner none), or loaded.
+    std::optional<std::optional<PortraitTables>> portrait_data;            // 68
+    // Decoded portrait clips by clip path; a null entry is a known failure. Never emptied.
+    std::map<std::string, PortraitFrames, std::less<>> portrait_clips;      // 69
+    // 71 card_slots and card_units: later, with the command card
     vornakel::transmission::TextLog transmissions;                          // 70
     std::string status_text;                                                // 72
     std::deque<std::string> chat_log;                                       // 73
@@ -353,7 +356,8 @@ struct App {
     std::optional<vornakel::Framebuffer> box_cache;                         // 104
     std::optional<vornakel::RetailInstall> retail;                          // 105
     std::optional<CursorArt> cursor_art;                                    // 106
-    // 107 portrait_posters: later, with the portraits
+    // Portrait stills by unit type; an empty entry: that type has no still. Never retried.
+    std::map<std::uint16_t, std::optional<vornakel::video::PosterFrame>> portrait_posters;  // 107
     std::map<std::string, std::optional<vornakel::DdsImage>, std::less<>> hotkey_icons, thumbs;  // 109
     // The credits script's records, read once a read gives any.
     std::vector<vornakel::credits::CreditEntry> credit_cards;               // 108
@@ -385,8 +389,14 @@ struct App {
     std::pair<std::int32_t, std::int32_t> pad_pointer{640, 360};
     std::uint8_t locale_index = 0;
     std::uint32_t presentation_rng = 0;  // random state of choices that only change the picture
-    // The talking portrait's three random words, for its player.
-    std::array<std::uint32_t, 3> portrait_seeds{};
+    // The console's talking portrait; start-up seeds its three random words.
+    PortraitPlayer portrait;
+    // Origin of the portrait clock.
+    Clock::time_point portrait_epoch{};
+    // The time of time-dependent pictures in screenshot mode.
+    std::optional<float> fixed_time;
+    // Reference captures: stills of this clip variant at this time, and no clips.
+    std::optional<std::pair<std::uint32_t, float>> portrait_still_override;
     float ui_scale = 2.0f;
     std::pair<std::int32_t, std::int32_t> ui_origin{0, 0};
     std::pair<std::int32_t, std::int32_t> frame_offset{0, 0};
@@ -511,9 +521,6 @@ struct App {
     // What the declared operations of screens not built yet answer; tests set them. Each
     // screen's own work replaces its entry.
     struct StubResults {
-        // The portraits' tables and decoded clips (none: missing, or still decoding).
-        std::function<const PortraitTables*()> portrait_tables;
-        std::function<PortraitFrames(std::uint16_t, std::uint8_t, bool)> portrait_clip_frames;
         std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
         std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
@@ -1400,9 +1407,15 @@ struct App {
     std::optional<ReadyLines> ready_lines;  // the transmission as last wrapped
     // A transmission's lines packed into `limit` reference units (face 3, size 35.1).
     const std::vector<std::string>& transmission_lines(const std::string& text, float limit);
-    // The portraits' services, stand-ins until the portraits land (portrait_standins.cpp).
+    // --- portrait panel (portrait_panel.cpp) ---
+    // The portrait tables, loaded on the first call; none without them, for the whole run.
     const PortraitTables* portrait_tables();
+    // The clip's frames, falling back to lower variants of the same clip; none while the wanted
+    // one decodes, or when nothing is there. Decodes run in the background except in shot mode.
     PortraitFrames portrait_clip_frames(std::uint16_t portrait, std::uint8_t variant, bool talking);
+    // The console's portrait slot: the clip or still of the selected or speaking unit, and the
+    // frame picture round it.
+    void portrait_frame(vornakel::Framebuffer& fb);
 
     // --- operations of screens not built yet (game_dialog.cpp, saves.cpp) ---
     void game_dialog_action(std::uint8_t action);

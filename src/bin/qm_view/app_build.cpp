@@ -183,9 +183,10 @@ std::expected<std::unique_ptr<App>, int> build_app(Startup&& start, const vornak
     a.local_player = map.local_player;
     a.locale_index = App::locale_index_of(a.locale);
     a.presentation_rng = late.presentation_rng;
-    a.portrait_seeds = late.portrait;
+    a.portrait.gen = late.portrait;
     take_launch_values(a, options);
     a.started_at = a.status_until = a.error_time = a.music_started = a.last_step_time = now;
+    a.portrait_epoch = now;
 
     if (auto started = start_app(a, options, StartSide{map.slots, map.console_race}, err, load_console); !started)
         return std::unexpected(started.error());

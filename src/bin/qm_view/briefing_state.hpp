@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dds.hpp"
+#include "portrait_panel.hpp"
 #include "video.hpp"
 
 namespace qm_view {
@@ -70,32 +71,6 @@ struct WrappedText {
     const void* font = nullptr;
     std::size_t font_size = 0;
     std::vector<std::optional<std::string>> lines;
-};
-
-// The portraits' tables: per portrait number its idle and talking clip entries, and the clip
-// folder names. The portraits' own work fills them; the ready room only hands them on.
-struct PortraitTables {
-    std::vector<std::uint16_t> idle_clips, talking_clips;
-    std::vector<std::string> clip_names;
-};
-
-// The decoded frames of one portrait clip, 24-bit RGB, shown at 10 a second.
-using PortraitFrames = std::shared_ptr<const std::vector<vornakel::video::PosterFrame>>;
-
-// Which clip of a portrait slot plays and since when (seconds on the caller's clock).
-struct PortraitPlayer {
-    double start = 0.0;
-    std::array<std::uint32_t, 3> gen{};
-    std::uint16_t portrait = 0;
-    std::uint8_t variant = 0;
-    std::uint8_t talking = 2;  // 1 a talking clip, 0 an idle clip, 2 none chosen yet
-    std::uint8_t last_talk = 0;
-
-    // A new portrait or talking state: its clip from `now`. Until the portraits land this
-    // always picks variant 0 (portrait_standins.cpp).
-    void set(const PortraitTables& tables, std::uint16_t id, bool talk, double now);
-    // The clip ran out at `t`: the next one starts there.
-    void clip_ended(const PortraitTables& tables, std::uint32_t& seed, bool talk, double t);
 };
 
 // The transmission text as last wrapped into the box, for the text, width and font it was

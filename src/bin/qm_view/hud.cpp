@@ -339,6 +339,7 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
     draw_minimap_button(fb);
     f.shield_button();
     mark("buttons");
+    portrait_frame(fb);
     mark("portrait");
     f.menu_button();
     mark("card");
