@@ -4,7 +4,13 @@
 #include <bit>
 #include <cmath>
 
+#include <charconv>
+#include <system_error>
+
+#include "core/ascii.hpp"
 #include "core/files.hpp"
+#include "core/unicode_text.hpp"
+#include "core/utf8.hpp"
 #include "tables.hpp"
 
 namespace vornakel::video {
@@ -270,6 +276,170 @@ std::optional<VideoInfo> probe_info(const std::filesystem::path& path) {
     if (!info)
         return std::nullopt;
     return *info;
+}
+
+std::vector<std::string> intro_sequence(bool expansion) {
+    return {"smk/tarrowin.webm", expansion ? "smk/quelxintr.webm" : "smk/quelintr.webm"};
+}
+
+namespace {
+
+// A decimal number as the whole of `text`; out-of-range values become infinity or zero as a
+// float read would give them.
+std::optional<float> read_f32(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    float value = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ptr != end)
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        const bool negative = text.front() == '-';
+        const auto e = text.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+        const float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+        return negative ? -magnitude : magnitude;
+    }
+    if (ec != std::errc{})
+        return std::nullopt;
+    return value;
+}
+
+// The pieces of `text` between every `sep`, empty ones included.
+std::vector<std::string_view> split_on(std::string_view text, std::string_view sep) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, from);
+        if (at == std::string_view::npos) {
+            out.push_back(text.substr(from));
+            return out;
+        }
+        out.push_back(text.substr(from, at - from));
+        from = at + sep.size();
+    }
+}
+
+std::string_view without_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+bool blank(std::string_view line) { return trim_white(line).empty(); }
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::string_view ARROW = "-->";
+
+}  // namespace
+
+std::optional<float> parse_srt_time(std::string_view text) {
+    text = trim_white(text);
+    const std::size_t cut = text.find_first_of(",.");
+    if (cut == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view head = text.substr(0, cut);
+    const std::string_view fraction = text.substr(cut + 1);
+    const std::vector<std::string_view> pieces = split_on(head, ":");
+    if (pieces.size() < 3)
+        return std::nullopt;
+    const auto hours = read_f32(trim_white(pieces[0]));
+    const auto minutes = read_f32(trim_white(pieces[1]));
+    const auto seconds = read_f32(trim_white(pieces[2]));
+    const auto millis = read_f32(trim_white(fraction));
+    if (!hours || !minutes || !seconds || !millis)
+        return std::nullopt;
+    return *millis / 1000.0f + (*seconds + (*minutes * 60.0f + *hours * 3600.0f));
+}
+
+std::vector<Subtitle> parse_srt(std::string_view text) {
+    while (text.starts_with(BOM))
+        text.remove_prefix(BOM.size());
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;  // "\r\n" reads as "\n"; a lone "\r" stays
+        plain.push_back(text[i]);
+    }
+
+    std::vector<Subtitle> cues;
+    for (const std::string_view block : split_on(plain, "\n\n")) {
+        if (block.empty())
+            continue;
+        const std::vector<std::string_view> lines = split_on(block, "\n");
+        std::size_t i = 0;
+        const auto next_filled = [&]() -> std::optional<std::string_view> {
+            while (i < lines.size()) {
+                const std::string_view line = without_cr(lines[i++]);
+                if (!blank(line))
+                    return line;
+            }
+            return std::nullopt;
+        };
+        std::optional<std::string_view> timing = next_filled();
+        if (!timing)
+            continue;
+        // A standard file's cue number comes first; a block may also start at its timing line.
+        if (timing->find(ARROW) == std::string_view::npos)
+            timing = next_filled();
+        if (!timing)
+            continue;
+        const std::size_t arrow = timing->find(ARROW);
+        if (arrow == std::string_view::npos)
+            continue;
+        const auto start = parse_srt_time(timing->substr(0, arrow));
+        const auto end = parse_srt_time(timing->substr(arrow + ARROW.size()));
+        if (!start || !end)
+            continue;
+        Subtitle cue;
+        cue.start = *start;
+        cue.end = *end;
+        bool first = true;
+        while (const auto line = next_filled()) {
+            if (!first)
+                cue.text.push_back('\n');
+            cue.text.append(*line);
+            first = false;
+        }
+        cues.push_back(std::move(cue));
+    }
+    return cues;
+}
+
+std::vector<Subtitle> read_subtitles(const std::filesystem::path& path) {
+    const auto bytes = read_file(path, SUBTITLE_FILE_CAP);
+    if (!bytes || !is_valid_utf8(ByteSpan(*bytes)))
+        return {};
+    return parse_srt(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::filesystem::path subtitle_path(const std::filesystem::path& folder, std::string_view name) {
+    std::filesystem::path file(ascii_lowered(name));
+    file.replace_extension("srt");
+    return folder / file;
+}
+
+std::vector<std::string> intro_sound_args(const std::filesystem::path& path) {
+    return {"-y", "-v", "error", "-i", path_argument(path), "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"};
+}
+
+std::optional<std::vector<std::int16_t>> extract_intro_sound(const std::filesystem::path& path) {
+    std::error_code ec;
+    (void)std::filesystem::status(path, ec);
+    if (ec)
+        return std::nullopt;
+    const auto bytes = run_decoder(intro_sound_args(path), INTRO_SOUND_CAP);
+    if (!bytes || bytes->size() < 2)
+        return std::nullopt;
+    std::vector<std::int16_t> samples(bytes->size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((*bytes)[2 * i]) |
+                                               static_cast<std::uint16_t>((*bytes)[2 * i + 1]) << 8);
+    return samples;
 }
 
 }  // namespace vornakel::video

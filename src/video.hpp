@@ -146,4 +146,48 @@ std::vector<PosterFrame> decode_frames_sized(const std::filesystem::path& path, 
 // The shortest decimal that reads back as the same float, without a fraction for whole numbers.
 std::string shortest_float(float value);
 
+// ---- the intro player's playlist, subtitles and sound track ----
+
+// The game-intro playlist: the logo, then the intro of the base game or of the expansion.
+std::vector<std::string> intro_sequence(bool expansion);
+
+// One cue of a subtitle file: its lines joined with "\n", shown from `start` (inclusive) to
+// `end` (exclusive), in seconds.
+struct Subtitle {
+    std::string text;
+    float start = 0.0f;
+    float end = 0.0f;
+    bool operator==(const Subtitle&) const = default;
+};
+
+// The seconds of one "HH:MM:SS,mmm" time stamp (',' or '.' before the fraction, white space
+// around allowed); nothing without three ':' pieces and a fraction, or for a piece that is no
+// number. The fraction counts as milliseconds whatever its number of digits.
+std::optional<float> parse_srt_time(std::string_view text);
+
+// The cues of a subtitle file's text in file order; blocks that do not read are skipped one by one.
+std::vector<Subtitle> parse_srt(std::string_view text);
+
+// Real subtitle files are a few kilobytes.
+inline constexpr std::uint64_t SUBTITLE_FILE_CAP = std::uint64_t{4} << 20;
+
+// The cues of the subtitle file at `path`; none unless it is a regular UTF-8 file of at most
+// SUBTITLE_FILE_CAP bytes (a FIFO is never waited on).
+std::vector<Subtitle> read_subtitles(const std::filesystem::path& path);
+
+// The subtitle file of a playlist name below `folder`: the name lower-cased (ASCII), its
+// extension replaced by "srt" (added when it has none).
+std::filesystem::path subtitle_path(const std::filesystem::path& folder, std::string_view name);
+
+// The decoder's argument list that extracts a video's whole sound track as mono 16-bit samples
+// at 44,100 Hz on its standard output.
+std::vector<std::string> intro_sound_args(const std::filesystem::path& path);
+
+// The longest sound track extracted: 20 minutes (real intros run a few).
+inline constexpr std::size_t INTRO_SOUND_CAP = std::size_t{44'100} * 2 * 60 * 20;
+
+// The sound track of the video at `path` as samples; nothing when the file is gone, the decoder
+// fails or gives less than one sample. A trailing odd byte is dropped.
+std::optional<std::vector<std::int16_t>> extract_intro_sound(const std::filesystem::path& path);
+
 }  // namespace vornakel::video

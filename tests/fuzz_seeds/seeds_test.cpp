@@ -254,6 +254,9 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"triggers", [](ByteSpan b) { return !b.empty() && b.size() % TRIGGER_RECORD_SIZE == 0 && b.size() <= 4 * TRIGGER_RECORD_SIZE; }},
         {"ui_layout", [](ByteSpan b) { return ui_art::parse_ui(b).has_value(); }},
         {"webm", [](ByteSpan b) { return video::parse_webm(b).has_value(); }},
+        {"parse_srt", [](ByteSpan b) {
+             return !video::parse_srt(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())).empty();
+         }},
         {"xcursor", [](ByteSpan b) { return b.size() > 1 && !panewick::wayland::parse_xcursor(b.subspan(1), b[0]).empty(); }},
     };
     return r;

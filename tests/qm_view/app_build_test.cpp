@@ -67,7 +67,7 @@ TEST(AppBuild, TheIntroPlaysBeforeTheMenusOnlyWithMenuArtAndWithoutChk) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"intro", {}, true, true, true,
+        {"intro", {}, true, true, false,
          {"begin_intro smk/tarrowin.webm", "play_music title"}},
         {"--chk", {"--chk", "m.chk"}, true, false, false,
          {"start_mission_music", "play_music trdyroom"}},
@@ -81,7 +81,7 @@ TEST(AppBuild, TheIntroPlaysBeforeTheMenusOnlyWithMenuArtAndWithoutChk) {
         EXPECT_EQ(s.app.intro_playlist, c.intro_playing ? intro : std::vector<std::string>{}) << c.what;
         EXPECT_EQ(s.app.intro_map, std::nullopt) << c.what;
         EXPECT_EQ(s.app.menu_shown, c.menu_shown) << c.what;
-        EXPECT_EQ(s.app.current_music, c.menu_shown ? "title" : "trdyroom") << c.what;
+        EXPECT_EQ(s.app.current_music, c.menu_shown || c.intro_playing ? "title" : "trdyroom") << c.what;
         EXPECT_EQ(s.app.stub_calls, c.calls) << c.what;
         EXPECT_EQ(s.err.str(), "") << c.what;
     }

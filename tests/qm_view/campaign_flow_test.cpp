@@ -131,7 +131,7 @@ TEST(CampaignMissionList, CinematicRowPlaysItsVideosThenLoadsTheMission) {
     EXPECT_EQ(t.app.map_index, t.entry[4]);
     EXPECT_EQ(t.app.intro_playlist, (std::vector<std::string>{"smk/preveveda_1.webm", "smk/veveda1.webm"}));
     EXPECT_EQ(t.app.intro_map, t.entry[4]);
-    EXPECT_TRUE(t.app.menu_shown);  // nothing loads before the videos end
+    EXPECT_FALSE(t.app.briefing_shown);  // nothing loads before the videos end
     t.app.advance_intro();
     t.app.advance_intro();
     EXPECT_TRUE(t.loaded(4)) << t.app.status_text;

@@ -118,7 +118,7 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {true, true, true, {"draw_intro"}},
+        {true, true, true, {"play_music title"}},  // the intro's empty playlist ends at once
         {false, true, true,
          {"draw_menu_screen", "copy_menu_static true", "draw_menu_clips", "draw_menu_entries true false",
           "draw_menu_frame_text"}},
@@ -143,12 +143,10 @@ TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
     Scene s;
     Framebuffer fb(8, 8);
     s.app.stub_calls.clear();
-    s.app.draw_intro(fb);
     s.app.draw_overlay(fb);
     s.app.play_ack();
     s.app.play_selected();
-    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_intro", "draw_overlay",
-                                                          "play_ack", "play_selected"}));
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_overlay", "play_ack", "play_selected"}));
 }
 
 TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {

@@ -227,7 +227,7 @@ TEST(MenuPainters, EachScreenHandsOverToItsPainters) {
         {menu::Hotkeys{menu::HotkeyRace::Vare}, {"draw_hotkeys Vare"}},
         {menu::Collections{}, with(background, {"draw_collections_chrome", "draw_collections_chrome"})},
         {menu::Credits{}, {"draw_credit_lines"}},
-        {menu::Intro{}, {"draw_intro"}},
+        {menu::Intro{}, {"play_music title"}},  // the intro player with an empty playlist
     };
     for (const Case& c : cases) {
         Menu m;

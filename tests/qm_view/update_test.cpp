@@ -350,26 +350,21 @@ TEST(GameLoopMessages, GameErrorBoundsAndStatusTime) {
 
 // --- intro, front end, volumes, profiles, score ---
 
-TEST(GameLoopUpdate, IntroStillEndsAfterMoreThanFiveSeconds) {
-    for (const bool with_map : {false, true}) {
-        Loop loop;
-        loop.app.menu_shown = false;
-        loop.app.current_music.clear();
-        // Map 2's file is gone, so the load that follows the intro shows only its status line.
-        for (int i = 0; i < 3; ++i)
-            loop.app.maps.push_back(MapEntry{"/nonexistent/m.chk", "m", std::nullopt, 2});
-        loop.app.begin_intro({"intro1"}, with_map ? std::optional<std::size_t>(2) : std::nullopt);
-        loop.frame(5s);
+TEST(GameLoopUpdate, TheIntroNeitherStepsNorEndsByTimeInTheUpdate) {
+    // The intro player moves on in its own frames or at a skip; a stalled entry waits.
+    Loop loop;
+    loop.app.menu_shown = false;
+    loop.app.current_music.clear();
+    loop.app.begin_intro({"intro1"}, std::nullopt);
+    for (int i = 0; i < 3; ++i) {
+        loop.frame(60s);
         EXPECT_TRUE(loop.app.intro_playing);
         EXPECT_EQ(loop.app.last_step_time, loop.t);
-        loop.frame(1ms);
-        EXPECT_FALSE(loop.app.intro_playing);
-        EXPECT_TRUE(loop.app.intro_playlist.empty());
-        EXPECT_EQ(loop.app.menu_shown, !with_map);
-        EXPECT_EQ(loop.app.current_music, with_map ? "" : "title");
-        EXPECT_EQ(loop.app.status_text.starts_with("Cannot read /nonexistent/m.chk"), with_map);
-        EXPECT_EQ(loop.app.world.tick, 0u);
     }
+    EXPECT_EQ(loop.app.intro_playlist, std::vector<std::string>{"intro1"});
+    EXPECT_FALSE(loop.app.menu_shown);
+    EXPECT_EQ(loop.app.current_music, "");
+    EXPECT_EQ(loop.app.world.tick, 0u);
 }
 
 TEST(GameLoopUpdate, FrontEndAndBriefingDoNotStep) {

@@ -112,6 +112,8 @@ App::~App() {
     drop(briefing_frame, "briefing_frame");
     drop(videos, "videos");
     drop(intro_poster, "intro_poster");
+    drop(subtitles, "subtitles");
+    drop(intro_cinematic, "intro_cinematic");
     drop(intro_audio, "intro_audio");
     drop(briefing_poster, "briefing_poster");
     drop(briefing_poster_frame, "briefing_poster_frame");

@@ -32,6 +32,7 @@
 #include "cursor.hpp"
 #include "custom_game.hpp"
 #include "campaign.hpp"
+#include "cinematic.hpp"
 #include "credits.hpp"
 #include "data.hpp"
 #include "dds.hpp"
@@ -46,6 +47,7 @@
 #include "hud.hpp"
 #include "minimap_cache.hpp"
 #include "input_dispatch.hpp"
+#include "intro.hpp"
 #include "lan_host.hpp"
 #include "lan_ui.hpp"
 #include "map.hpp"
@@ -278,7 +280,9 @@ struct App {
     std::optional<vornakel::video::VideoStore> videos;                     // 42
     std::optional<vornakel::video::PosterFrame> intro_poster;              // 43
     std::vector<std::string> intro_playlist;                                // 44
-    // 45 subtitles, 46 the intro's cinematic: later, with the cinematics
+    // The playlist name the cues were looked up for, and its cues.
+    std::optional<std::pair<std::string, std::vector<vornakel::video::Subtitle>>> subtitles;  // 45
+    std::unique_ptr<vornakel::Cinematic> intro_cinematic;                   // 46
     std::optional<vornakel::Receiver<vornakel::Samples>> intro_audio;       // 47
     std::optional<vornakel::DdsImage> briefing_poster;                      // 48
     std::optional<std::string> briefing_poster_key;                         // 48
@@ -436,6 +440,10 @@ struct App {
     std::optional<std::pair<std::uint16_t, Clock::time_point>> talk_cue;
     bool talk_cue_new = false;
     Clock::time_point intro_started{};  // when the current intro video began
+    Clock::time_point intro_last_frame{};  // the previous intro frame
+    bool intro_title_done = false;  // the entry's title card is over, or it has none
+    bool intro_open_tried = false;  // the entry's video was probed and opened once
+    FrameStretch intro_stretch;     // the stretch's look-ups for the last frame size
     // Read positions in the World's append-only queues, for the match `queues_generation`.
     vornakel::ai::ScriptRequestReader script_requests;
     vornakel::TriggerQueueReader<vornakel::TriggerTransmission> transmission_reader;
@@ -654,6 +662,13 @@ struct App {
     // The next video, or after the last: the intro ends and the remembered map loads, or the
     // menus show with the music "title".
     void advance_intro();
+    // The parts of one intro frame (intro.cpp, intro_draw.cpp).
+    void finish_intro();
+    void open_intro_video(const std::filesystem::path& path);
+    void take_intro_sound();
+    void draw_title_card(vornakel::Framebuffer& fb, float seconds);
+    void draw_title_picture(vornakel::Framebuffer& fb);
+    void draw_intro_subtitles(vornakel::Framebuffer& fb, std::string_view name);
 
     // --- battlefield view (draw_world.cpp) ---
     void draw(vornakel::Framebuffer& fb);

@@ -13,8 +13,6 @@ std::optional<vornakel::Bytes> App::read_retail(std::string_view path) const {
     return std::nullopt;
 }
 
-void App::draw_intro(vornakel::Framebuffer&) { note_call("draw_intro"); }
-
 void App::draw_overlay(vornakel::Framebuffer&) { note_call("draw_overlay"); }
 
 void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vornakel::Framebuffer&)) {

@@ -15,9 +15,7 @@ namespace qm_view {
 namespace menu = vornakel::menu;
 using panewick::Key;
 
-std::vector<std::string> intro_sequence(bool expansion) {
-    return {"smk/tarrowin.webm", expansion ? "smk/quelxintr.webm" : "smk/quelintr.webm"};
-}
+std::vector<std::string> intro_sequence(bool expansion) { return vornakel::video::intro_sequence(expansion); }
 
 namespace {
 

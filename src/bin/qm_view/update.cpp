@@ -20,7 +20,6 @@ namespace sim = vornakel::sim;
 namespace {
 
 constexpr int MAX_STEPS_PER_FRAME = 12;
-constexpr auto INTRO_STILL_TIME = std::chrono::seconds(5);
 constexpr auto TRACK_TIME = std::chrono::seconds(32);
 constexpr auto SCORE_FINISH_DELAY = std::chrono::milliseconds(2000);
 constexpr auto STATUS_TIME = std::chrono::seconds(4);
@@ -78,19 +77,7 @@ void App::update() {
     }
 
     if (intro_playing) {
-        // The cinematics are not built yet: every video shows as a still.
-        if (t - intro_started > INTRO_STILL_TIME) {
-            intro_playing = false;
-            intro_playlist.clear();
-            if (intro_map) {
-                const std::size_t map = *intro_map;
-                intro_map.reset();
-                load_map(map);
-            } else {
-                menu_shown = true;
-                play_music("title", t);
-            }
-        }
+        // The intro player moves on in its own frames (draw_intro) or at a skip.
         last_step_time = t;
         return;
     }
