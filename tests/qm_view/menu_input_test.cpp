@@ -711,10 +711,8 @@ TEST(MenuDispatch, EachScreenReachesItsHandler) {
         const char* call;
     };
     const Case cases[] = {
-        {menu::Mission{2}, "handle_mission_input"},
         {menu::SavedGames{}, "handle_saved_input"},
         {menu::Replays{}, "handle_replays_input"},
-        {menu::Lan{}, "handle_lan_input"},
     };
     for (const Case& c : cases) {
         MenuApp m;

@@ -1041,6 +1041,7 @@ struct App {
     std::optional<std::uint8_t> episode_hover;     // the episode-screen slot under the pointer
     std::optional<std::uint8_t> campaign_prompt;   // the campaign whose prerequisite prompt is open
     vornakel::campaign_progress::MissionList mission_list;
+    std::optional<float> mission_drag;  // the thumb's grab offset in reference units while it is dragged
     // The selected profile when the selection is valid, else the first, else none.
     vornakel::profile::Profile* active_profile();
     const vornakel::profile::Profile* active_profile() const;

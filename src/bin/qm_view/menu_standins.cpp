@@ -15,13 +15,9 @@ std::string describe(const MenuInput& input) {
 
 }  // namespace
 
-void App::handle_mission_input(const MenuInput& input) { note_call("handle_mission_input " + describe(input)); }
-
 void App::handle_saved_input(const MenuInput& input) { note_call("handle_saved_input " + describe(input)); }
 
 void App::handle_replays_input(const MenuInput& input) { note_call("handle_replays_input " + describe(input)); }
-
-void App::handle_lan_input(const MenuInput& input) { note_call("handle_lan_input " + describe(input)); }
 
 // The painters of the screens whose drawing comes later: each records its call and draws nothing.
 void App::draw_saved(vornakel::Framebuffer&) { note_call("draw_saved"); }
