@@ -705,26 +705,21 @@ TEST(MenuPointer, HoverSoundsOncePerElementAndThePressEdge) {
     EXPECT_TRUE(m.app.button_latch);
 }
 
-TEST(MenuDispatch, EachScreenReachesItsHandler) {
-    struct Case {
-        menu::MenuScreen screen;
-        const char* call;
+TEST(MenuDispatch, EachListScreenLeavesOnEscape) {
+    const std::pair<menu::MenuScreen, menu::MenuScreen> cases[] = {
+        {menu::Mission{2}, menu::Episode{}},
+        {menu::SavedGames{}, menu::Episode{}},
+        {menu::Replays{}, menu::Episode{}},
+        {menu::Lan{}, menu::GameType{}},
     };
-    const Case cases[] = {
-        {menu::Mission{2}, "handle_mission_input"},
-        {menu::Lan{}, "handle_lan_input"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& [from, to] : cases) {
         MenuApp m;
-        m.app.menu_screen = c.screen;
-        MenuInput in = at({5, 6}, true);
-        in.keys = {Key::Escape, Key::Enter};
+        m.app.menu_screen = from;
+        MenuInput in;
+        in.keys = {Key::Escape};
         m.app.handle_menu_input(in);
-        ASSERT_EQ(m.t.calls().size(), 1u) << c.call;
-        EXPECT_EQ(m.t.calls()[0].rfind(std::string(c.call) + " 2 keys at 5,6 down", 0), 0u) << m.t.calls()[0];
-        EXPECT_EQ(m.app.menu_screen, c.screen) << c.call;
-        EXPECT_TRUE(m.t.sounds().empty()) << c.call;
-        EXPECT_FALSE(m.app.quit_requested) << c.call;
+        EXPECT_EQ(m.app.menu_screen, to) << menu::to_string(from);
+        EXPECT_EQ(m.t.sounds(), std::vector<std::string>{"ui_click"}) << menu::to_string(from);
     }
 }
 

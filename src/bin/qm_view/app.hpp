@@ -770,7 +770,7 @@ struct App {
     void draw_collections_layer(vornakel::Framebuffer& fb);
     void draw_credits_backdrop(vornakel::Framebuffer& fb);
     std::vector<std::string> lan_screen_lines();
-    // The painters of other screens (menu_standins.cpp until each lands).
+    // The painters of the other screens, each in its screen's own file.
     void copy_menu_static(vornakel::Framebuffer& fb, bool with_ring);
     void draw_menu_frame_art(vornakel::Framebuffer& fb, std::int32_t inset);
     void draw_menu_clips(vornakel::Framebuffer& fb);
@@ -1119,6 +1119,7 @@ struct App {
     std::optional<std::uint8_t> episode_hover;     // the episode-screen slot under the pointer
     std::optional<std::uint8_t> campaign_prompt;   // the campaign whose prerequisite prompt is open
     vornakel::campaign_progress::MissionList mission_list;
+    std::optional<float> mission_drag;  // the thumb's grab offset in reference units while it is dragged
     // The selected profile when the selection is valid, else the first, else none.
     vornakel::profile::Profile* active_profile();
     const vornakel::profile::Profile* active_profile() const;
