@@ -231,52 +231,106 @@ void blend_world_buffer(Framebuffer& fb, const Framebuffer& wb, float s, std::in
         return Tap{std::clamp<std::int64_t>(f, 0, size - 1), std::clamp<std::int64_t>(f + 1, 0, size - 1),
                    sv - static_cast<float>(f)};
     };
+    // Only the columns that land inside the framebuffer.
+    const std::int64_t c0 = std::max<std::int64_t>(0, -std::int64_t{battlefield_x});
     std::vector<Tap> cols(static_cast<std::size_t>(dw));
-    for (std::int64_t c = 0; c < dw; ++c)
+    for (std::int64_t c = c0; c < dw; ++c)
         cols[static_cast<std::size_t>(c)] = tap(c, ww);
+    // Each source row is first resampled across (its non-key samples' weights and weighted
+    // channels per window column), then two such rows are mixed down; the sums are those of the
+    // four weighted samples, formed in two steps. The two rows in use are kept as rows advance.
+    struct Across {
+        std::int64_t row = -1;
+        std::vector<float> w, r, g, b;
+        std::vector<std::uint32_t> colour;  // r, g, b over w, rounded: a lone row's colour
+    };
+    std::array<Across, 2> across;
+    for (Across& a : across) {
+        for (std::vector<float>* v : {&a.w, &a.r, &a.g, &a.b})
+            v->assign(static_cast<std::size_t>(dw), 0.0f);
+        a.colour.assign(static_cast<std::size_t>(dw), 0);
+    }
+    // Every value rounded here is at least 0, where floor(v + 0.5) rounds halves away from zero.
+    const auto round_up = [](float v) { return static_cast<std::uint32_t>(v + 0.5f); };
+    const auto row_across = [&](std::int64_t k, std::int64_t keep) -> const Across& {
+        for (const Across& a : across)
+            if (a.row == k)
+                return a;
+        Across& a = across[0].row == keep ? across[1] : across[0];
+        a.row = k;
+        const std::uint32_t* src = wb.pixels.data() + k * ww;
+        const bool used = occupied[static_cast<std::size_t>(k)] != 0;
+        for (std::int64_t c = c0; c < dw; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            if (!used) {
+                a.w[i] = a.r[i] = a.g[i] = a.b[i] = 0;
+                continue;
+            }
+            const Tap& t = cols[i];
+            const std::uint32_t pa = src[t.a], pb = src[t.b];
+            // A key sample or one of no weight is left out.
+            const float wa = (pa & 0xFFFFFF) != KEY_COLOUR && 1 - t.f > 0 ? 1 - t.f : 0.0f;
+            const float wb2 = (pb & 0xFFFFFF) != KEY_COLOUR && t.f > 0 ? t.f : 0.0f;
+            a.w[i] = wa + wb2;
+            a.r[i] = wa * static_cast<float>((pa >> 16) & 0xFF) + wb2 * static_cast<float>((pb >> 16) & 0xFF);
+            a.g[i] = wa * static_cast<float>((pa >> 8) & 0xFF) + wb2 * static_cast<float>((pb >> 8) & 0xFF);
+            a.b[i] = wa * static_cast<float>(pa & 0xFF) + wb2 * static_cast<float>(pb & 0xFF);
+            if (a.w[i] > 0) {
+                const float inv = 1.0f / a.w[i];
+                a.colour[i] = std::min(round_up(a.r[i] * inv), 255u) << 16 |
+                              std::min(round_up(a.g[i] * inv), 255u) << 8 | std::min(round_up(a.b[i] * inv), 255u);
+            }
+        }
+        return a;
+    };
+    const auto put = [](std::uint32_t& out, std::uint32_t colour, std::uint32_t alpha) {
+        if (alpha == 255) {
+            out = colour;
+            return;
+        }
+        const std::uint32_t old = out;
+        const auto mix = [alpha](std::uint32_t c, std::uint32_t under) { return (c * alpha + under * (255 - alpha)) / 255; };
+        out = mix(colour >> 16 & 0xFF, old >> 16 & 0xFF) << 16 | mix(colour >> 8 & 0xFF, old >> 8 & 0xFF) << 8 |
+              mix(colour & 0xFF, old & 0xFF);
+    };
     for (std::int64_t y = 0; y < dh; ++y) {
         const Tap r = tap(y, wh);
         if (!occupied[static_cast<std::size_t>(r.a)] && !occupied[static_cast<std::size_t>(r.b)])
             continue;
-        const std::uint32_t* ra = wb.pixels.data() + r.a * ww;
-        const std::uint32_t* rb = wb.pixels.data() + r.b * ww;
-        std::uint32_t* out = fb.pixels.data() + y * std::int64_t{fb.width};
-        for (std::int64_t c = 0; c < dw; ++c) {
-            const std::int64_t tx = battlefield_x + c;
-            if (tx < 0 || tx >= fb.width)
-                continue;
-            const Tap& t = cols[static_cast<std::size_t>(c)];
-            const std::array<std::pair<std::uint32_t, float>, 4> samples = {{
-                {ra[t.a], (1 - t.f) * (1 - r.f)},
-                {ra[t.b], t.f * (1 - r.f)},
-                {rb[t.a], (1 - t.f) * r.f},
-                {rb[t.b], t.f * r.f},
-            }};
-            float w = 0, red = 0, green = 0, blue = 0;
-            for (const auto& [p, weight] : samples) {
-                if ((p & 0xFFFFFF) == KEY_COLOUR || !(weight > 0))
-                    continue;
-                w += weight;
-                red += weight * static_cast<float>((p >> 16) & 0xFF);
-                green += weight * static_cast<float>((p >> 8) & 0xFF);
-                blue += weight * static_cast<float>(p & 0xFF);
+        const Across& top = row_across(r.a, r.b);
+        const Across& bottom = row_across(r.b, r.a);
+        const float fy1 = r.f > 0 ? r.f : 0.0f, fy0 = 1 - r.f > 0 ? 1 - r.f : 0.0f;
+        std::uint32_t* row = fb.pixels.data() + y * std::int64_t{fb.width};
+        // With one of the two rows holding only the key colour, the other's colour stands alone
+        // and only its weight changes from row to row.
+        const Across* lone = nullptr;
+        float lone_fy = 0;
+        if (r.a == r.b || !occupied[static_cast<std::size_t>(r.b)]) {
+            lone = &top;
+            lone_fy = r.a == r.b ? fy0 + fy1 : fy0;
+        } else if (!occupied[static_cast<std::size_t>(r.a)]) {
+            lone = &bottom;
+            lone_fy = fy1;
+        }
+        if (lone) {
+            for (std::int64_t c = c0; c < dw; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                const float sum = lone_fy * lone->w[i];
+                if (sum > 0)
+                    put(row[battlefield_x + c], lone->colour[i], std::min(round_up(sum * 255.0f), 255u));
             }
-            if (!(w > 0))
+            continue;
+        }
+        for (std::int64_t c = c0; c < dw; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            const float sum = fy0 * top.w[i] + fy1 * bottom.w[i];
+            if (!(sum > 0))
                 continue;
-            const auto channel = [w](float sum) {
-                return static_cast<std::uint32_t>(std::clamp(round_sat(sum / w), 0, 255));
-            };
-            const std::uint32_t cr = channel(red), cg = channel(green), cb = channel(blue);
-            const auto alpha = static_cast<std::uint32_t>(std::clamp(round_sat(w * 255.0f), 0, 255));
-            if (alpha == 255) {
-                out[tx] = cr << 16 | cg << 8 | cb;
-                continue;
-            }
-            const std::uint32_t old = out[tx];
-            const auto mix = [alpha](std::uint32_t colour, std::uint32_t under) {
-                return (colour * alpha + under * (255 - alpha)) / 255;
-            };
-            out[tx] = mix(cr, (old >> 16) & 0xFF) << 16 | mix(cg, (old >> 8) & 0xFF) << 8 | mix(cb, old & 0xFF);
+            const float inv = 1.0f / sum;
+            const std::uint32_t cr = std::min(round_up((fy0 * top.r[i] + fy1 * bottom.r[i]) * inv), 255u);
+            const std::uint32_t cg = std::min(round_up((fy0 * top.g[i] + fy1 * bottom.g[i]) * inv), 255u);
+            const std::uint32_t cb = std::min(round_up((fy0 * top.b[i] + fy1 * bottom.b[i]) * inv), 255u);
+            put(row[battlefield_x + c], cr << 16 | cg << 8 | cb, std::min(round_up(sum * 255.0f), 255u));
         }
     }
 }
