@@ -92,7 +92,6 @@ SheetPose turning(const Grp* sheet, std::optional<std::size_t> base, std::uint8_
     return {sheet, base && b < n ? b : 0, false};
 }
 
-
 // The body and turret of a unit whose body does not come from the sprite bank (classic path).
 struct Poses {
     std::optional<SheetPose> body;
@@ -200,7 +199,6 @@ std::optional<SheetPose> bank_pose(const App& app, const Grp& sheet, const sim::
         return std::nullopt;
     return pose;
 }
-
 
 std::uint32_t pale(std::uint32_t colour) {
     const auto ch = [&](unsigned shift) { return ((7 * ((colour >> shift) & 0xFF) + 100) / 17) << shift; };
