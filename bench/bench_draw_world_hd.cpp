@@ -80,6 +80,15 @@ void units(benchmark::State& state, bool lights) {
         benchmark::DoNotOptimize(u.fb.pixels.data());
     }
 }
+// The composition alone, of the same 400 units.
+void BM_HdParts400(benchmark::State& state) {
+    Units u(false);
+    u.frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hd_parts_of(u.s.app, u.list, u.area, 2.25f));
+}
+BENCHMARK(BM_HdParts400)->Unit(benchmark::kMillisecond);
+
 void BM_HdUnits400(benchmark::State& state) { units(state, false); }
 void BM_HdUnits400Lit(benchmark::State& state) { units(state, true); }
 BENCHMARK(BM_HdUnits400)->Unit(benchmark::kMillisecond);
