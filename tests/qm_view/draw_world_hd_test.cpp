@@ -423,6 +423,28 @@ TEST(HdFrame, TheFrameIsHdWithHdTerrainTheOptionAndScaleOne) {
     EXPECT_FALSE(hd_frame_on(s.app));
 }
 
+TEST(HdFrame, TheWorldBufferLeavesTerrainAndHdUnitsToTheHdDrawing) {
+    DrawScene s;
+    s.retail.files.erase(hd_scene::anim_path(260));  // the gate has no HD art
+    s.app.view_size = {200, 100};
+    const std::size_t near = s.add(0, T_WALKER, 50, 50);
+    const std::size_t gate = s.add(0, T_GATE, 120, 40);
+    const std::size_t far = s.add(0, T_WALKER, 900, 900);
+    HdPass pass{240, {}};
+    const Framebuffer wb = draw_world_buffer(s.app, s.now, nullptr, &pass);
+    EXPECT_EQ(pass.list, (std::vector<std::size_t>{near, far})) << "off the view too: the HD drawing clips";
+    EXPECT_EQ(wb.width, 200u);
+    EXPECT_EQ(wb.height, 240u);
+    EXPECT_EQ(wb.pixels[0], KEY_COLOUR) << "no terrain";
+    EXPECT_EQ(wb.pixels[50 * 200 + 50], KEY_COLOUR);
+    EXPECT_NE(wb.pixels[40 * 200 + 120], KEY_COLOUR) << "the gate is drawn in classic art";
+    static_cast<void>(gate);
+    // Without the HD pass the same frame is classic: terrain everywhere and no list.
+    const Framebuffer classic = draw_world_buffer(s.app, s.now);
+    EXPECT_EQ(hd_scene::count(classic, KEY_COLOUR), 0u);
+    EXPECT_EQ(classic.height, 100u);
+}
+
 // A fixture map in HD at 1280 x 720: HD terrain, a dozen units with overlays and a turret, a
 // selected unit with its bar, an unpowered building, fog over part of the map.
 TEST(HdFrame, GoldenFrame) {
