@@ -313,11 +313,16 @@ void blend_world_buffer(Framebuffer& fb, const Framebuffer& wb, float s, std::in
             lone_fy = fy1;
         }
         if (lone) {
+            // Branch-free: a weight of 0 mixes in nothing, a full one writes the colour.
+            std::uint32_t* out = row + battlefield_x;
+            const float* w = lone->w.data();
+            const std::uint32_t* colour = lone->colour.data();
             for (std::int64_t c = c0; c < dw; ++c) {
-                const auto i = static_cast<std::size_t>(c);
-                const float sum = lone_fy * lone->w[i];
-                if (sum > 0)
-                    put(row[battlefield_x + c], lone->colour[i], std::min(round_up(sum * 255.0f), 255u));
+                const auto a = static_cast<std::uint32_t>(
+                    std::min(static_cast<std::int32_t>(lone_fy * w[c] * 255.0f + 0.5f), 255));
+                const std::uint32_t k = colour[c], old = out[c], b = 255 - a;
+                out[c] = ((k >> 16 & 0xFF) * a + (old >> 16 & 0xFF) * b) / 255 << 16 |
+                         ((k >> 8 & 0xFF) * a + (old >> 8 & 0xFF) * b) / 255 << 8 | ((k & 0xFF) * a + (old & 0xFF) * b) / 255;
             }
             continue;
         }
