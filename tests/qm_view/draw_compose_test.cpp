@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "draw_scene.hpp"
+#include "hd_scene.hpp"
 #include "hd_sprites.hpp"
 #include "render/classic_scale.hpp"
 
@@ -254,8 +255,20 @@ std::string composed(App& app, bool hd, std::span<const std::size_t> hd_list = {
     const Framebuffer wb(32, 18);
     testing::internal::CaptureStderr();
     PhaseMarks marks = start_marks(app);
-    compose_match_frame(app, fb, wb, hd, hd_list, marks);
+    compose_match_frame(app, fb, wb, hd, hd_list, marks, nullptr, Clock::time_point{});
     return testing::internal::GetCapturedStderr();
+}
+
+// Twelve units of the scene's bank type, each with a one-frame HD image except unit 7's type.
+void hd_units(draw_scene::Scene& s, testing_app::MemoryRetail& retail) {
+    retail.attach(s.app);
+    // The bank type's image its own sheet, so its HD image is its own file.
+    auto data = std::make_shared<vornakel::GameData>(*s.app.world.game_data);
+    data->images[200 + draw_scene::T_BANK].grp = 1;
+    s.app.world.game_data = data;
+    retail.files[hd_scene::anim_path(200 + draw_scene::T_BANK)] = hd_scene::anim_file(1, 8, 8, 0x336699);
+    for (std::int32_t k = 0; k < 12; ++k)
+        s.add(0, k == 7 ? draw_scene::T_PLAIN : draw_scene::T_BANK, 20 + 4 * k, 20);
 }
 
 TEST(FrameProfile, ClassicAndHdFramesPrintTheirSegments) {
@@ -267,20 +280,19 @@ TEST(FrameProfile, ClassicAndHdFramesPrintTheirSegments) {
     EXPECT_EQ(composed(app, false), "hud: plates 1.5 | resources 1.5 | minimap 1.5 | selection 1.5 | buttons 1.5 | portrait 1.5 | card 1.5\n"
                                     "game draw: fog 1.5 | stretch 1.5 | hud 13.5 | overlay 1.5 | sprites unlit 0, lit 0\n");
 
-    // 12 HD units, 11 with a record; the re-run's two readings fall into the fog segment.
-    app.stub_results.hd_unit_parts = [](std::size_t unit) {
-        return unit == 7 ? std::nullopt : std::optional<HdParts>(HdParts{});
-    };
+    // 12 HD units, 11 with HD art; the re-run's two readings fall into the fog segment, and the
+    // 11 bodies drawn without lights are counted.
+    draw_scene::Scene s;
+    testing_app::MemoryRetail retail;
+    hd_units(s, retail);
+    use_clock(s.app, std::make_shared<FakeClock>());
+    s.app.ui_scale = 1.0f;
     const std::vector<std::size_t> list = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    app.stub_calls.clear();
-    EXPECT_EQ(composed(app, true, list),
+    EXPECT_EQ(composed(s.app, true, list),
               "hd units 12 (with parts 11), parts cost 1.5 ms\n"
               "hud: plates 1.5 | resources 1.5 | minimap 1.5 | selection 1.5 | buttons 1.5 | portrait 1.5 | card 1.5\n"
               "game draw: terrain 1.5 | blit 1.5 | lights 1.5 | units 1.5 | fog 4.5 | stretch 1.5 | hud 13.5 | "
-              "overlay 1.5 | sprites unlit 0, lit 0\n");
-    // Origin (game area x, 0) and the view scale.
-    ASSERT_FALSE(app.stub_calls.empty());
-    EXPECT_EQ(app.stub_calls.front(), fmt::format("hd_unit_parts 0 {} 0 {}", app.game_rect.x, app.ui_scale));
+              "overlay 1.5 | sprites unlit 11, lit 0\n");
 }
 
 TEST(FrameProfile, AMatchFrameThroughDrawFramePrintsTheClassicLine) {
@@ -299,17 +311,19 @@ TEST(FrameProfile, AMatchFrameThroughDrawFramePrintsTheClassicLine) {
 TEST(FrameProfile, AClockGoingBackCountsZero) {
     const ProfileEnv env("");
     reset_stats();
-    App app = draw_scene::Scene().app;
+    draw_scene::Scene s;
+    testing_app::MemoryRetail retail;
+    hd_units(s, retail);
+    s.app.ui_scale = 1.0f;
     auto clock = std::make_shared<FakeClock>();
     clock->step = -std::chrono::milliseconds(2);
-    use_clock(app, clock);
-    app.stub_results.hd_unit_parts = [](std::size_t) { return std::optional<HdParts>(HdParts{}); };
+    use_clock(s.app, clock);
     const std::vector<std::size_t> list = {0};
-    EXPECT_EQ(composed(app, true, list),
+    EXPECT_EQ(composed(s.app, true, list),
               "hd units 1 (with parts 1), parts cost 0.0 ms\n"
               "hud: plates 0.0 | resources 0.0 | minimap 0.0 | selection 0.0 | buttons 0.0 | portrait 0.0 | card 0.0\n"
               "game draw: terrain 0.0 | blit 0.0 | lights 0.0 | units 0.0 | fog 0.0 | stretch 0.0 | hud 0.0 | "
-              "overlay 0.0 | sprites unlit 0, lit 0\n");
+              "overlay 0.0 | sprites unlit 1, lit 0\n");
 }
 
 TEST(FrameProfile, EachLineTakesOnlyItsOwnSpriteCounts) {
@@ -335,9 +349,6 @@ TEST(FrameProfile, WithoutTheSwitchNothingIsPrintedAndTheCountersStay) {
     EXPECT_EQ(composed(app, true, list), "");
     EXPECT_EQ(composed(app, false), "");
     EXPECT_EQ(vornakel::hd_sprites::DRAW_STATS.lit.load(), 3u);
-    // The HD units are not composed again for a measurement.
-    EXPECT_TRUE(std::none_of(app.stub_calls.begin(), app.stub_calls.end(),
-                             [](const std::string& c) { return c.starts_with("hd_unit_parts"); }));
     reset_stats();
 }
 

@@ -167,9 +167,32 @@ struct MirroredEffect {
 // One HD image of a unit's composition: image id, frame, window position, drawn under the body.
 struct HdPart {
     std::uint16_t image_id = 0;
-    std::uint16_t frame = 0;
-    std::pair<std::int32_t, std::int32_t> pos{0, 0};
+    std::size_t frame = 0;  // may lie past the image's frames: such a draw is skipped
+    std::pair<float, float> pos{0, 0};
     bool underlay = false;
+    std::shared_ptr<const vornakel::HdImage> image;  // never null in a composed record
+};
+// One overlay of a unit type's animation: image id, pixel offset, drawn under the body.
+struct HdLayer {
+    std::uint16_t image_id = 0;
+    std::int8_t x = 0;
+    std::int8_t y = 0;
+    bool underlay = false;
+    bool operator==(const HdLayer&) const = default;
+};
+// What reference scenes show in place of normal play: a unit's pose (pixels, facing) and one
+// smoke image over a geyser.
+struct PoseOverride {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint8_t facing = 0;
+};
+struct GeyserSmoke {
+    std::size_t frame = 0;
+    std::uint32_t unit = 0;
+    float x = 0;
+    std::uint16_t image = 0;
+    float y = 0;
 };
 // The HD images of one unit: its parts in layer order, the body, an optional extra image and
 // whether the body is mirrored.
@@ -307,7 +330,10 @@ struct App {
     std::optional<vornakel::HdTerrain> hd_terrain;                          // 62
     vornakel::HdSprites hd_sprites;                                         // 63
     std::optional<vornakel::LitTable> lit_table;                            // 64
-    // 65 hd_part_cache, hd_unit_cache: later, with HD unit parts
+    // 65 hd_part_cache: later
+    // The overlay layers by (unit type, with Built), for the GameData they were made from.
+    std::map<std::pair<std::uint16_t, bool>, std::vector<HdLayer>> hd_unit_cache;  // 65
+    std::weak_ptr<const vornakel::GameData> hd_unit_cache_for;              // 65
     std::optional<vornakel::DdsImage> hd_overlay;                           // 66
     // Fixed creep variants by tile, for reference scenes; empty in normal play.
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> creep_cache;  // 67
@@ -529,7 +555,6 @@ struct App {
     // What the declared operations of screens not built yet answer; tests set them. Each
     // screen's own work replaces its entry.
     struct StubResults {
-        std::function<std::optional<HdParts>(std::size_t)> hd_unit_parts;
         std::function<float(std::string_view, std::uint8_t, float)> glue_measure;
     } stub_results;
     // The custom game list: the selected map (also the map the custom game starts with) and the
@@ -720,6 +745,14 @@ struct App {
     // The HD images of unit `unit` (a valid index of the World's units) at the screen position
     // (p - camera) x scale + origin; none when its type has no HD image.
     std::optional<HdParts> hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y, float scale);
+    // The overlays a unit type's Init animation (then its Built one) spawns in 4 ticks each, one
+    // per image id; the type must have a row.
+    std::vector<HdLayer> hd_unit_layers(std::uint16_t unit_type, bool with_built);
+    // Filled by reference scenes only: poses by unit id, the geyser smoke, and the team colour of
+    // the local player's units.
+    std::map<std::uint32_t, PoseOverride> pose_overrides;
+    std::optional<GeyserSmoke> geyser_smoke;
+    std::optional<std::uint32_t> team_colour_override;
     // The text services of the glue screens: one line in the UI fonts at reference units (the pen's
     // end x), its width, a retail dialog layout with its buttons, and shadowed glue-font text.
     float glue_text_face(vornakel::Framebuffer& fb, std::string_view text, std::uint32_t colour,

@@ -92,19 +92,6 @@ SheetPose turning(const Grp* sheet, std::optional<std::size_t> base, std::uint8_
     return {sheet, base && b < n ? b : 0, false};
 }
 
-std::int32_t siege_turret_base(const sim::Order& order, std::uint8_t s) {
-    if (order.is<sim::Order::Unsiege>())
-        return 85 - 17 * std::min((64 - s) / 3, 4);
-    if (order.is<sim::Order::Siege>()) {
-        if (s > 23)
-            return 17;
-        if (s < 12)
-            return 0;
-        return 34 + 17 * (((23 - s) * 86) >> 8);
-    }
-    return -1;
-}
-
 // The body and turret of a unit whose body does not come from the sprite bank (classic path).
 struct Poses {
     std::optional<SheetPose> body;
@@ -213,19 +200,6 @@ std::optional<SheetPose> bank_pose(const App& app, const Grp& sheet, const sim::
     return pose;
 }
 
-std::uint32_t circle_colour(const App& app, const sim::SimUnit& u) {
-    const auto& players = app.world.players;
-    const bool detached = is_addon(u.unit_type) && u.completed && !u.addon_attached;
-    if (u.owner == app.local_player)
-        return detached ? CIRCLE_OTHER : CIRCLE_OWN;
-    if (is_resource(u.unit_type) || u.owner > 10 || detached)
-        return CIRCLE_OTHER;
-    if (u.owner < players.size() && app.local_player < players.size() &&
-        players[u.owner].team == players[app.local_player].team)
-        return CIRCLE_OTHER;
-    return CIRCLE_ENEMY;
-}
-
 std::uint32_t pale(std::uint32_t colour) {
     const auto ch = [&](unsigned shift) { return ((7 * ((colour >> shift) & 0xFF) + 100) / 17) << shift; };
     return ch(16) | ch(8) | ch(0);
@@ -302,6 +276,32 @@ void health_bars(App& app, Framebuffer& wb, const vornakel::UnitType& ut, const 
 
 }  // namespace
 
+std::int32_t siege_turret_base(const sim::Order& order, std::uint8_t s) {
+    if (order.is<sim::Order::Unsiege>())
+        return 85 - 17 * std::min((64 - s) / 3, 4);
+    if (order.is<sim::Order::Siege>()) {
+        if (s > 23)
+            return 17;
+        if (s < 12)
+            return 0;
+        return 34 + 17 * (((23 - s) * 86) >> 8);
+    }
+    return -1;
+}
+
+std::uint32_t circle_colour(const App& app, const sim::SimUnit& u) {
+    const auto& players = app.world.players;
+    const bool detached = is_addon(u.unit_type) && u.completed && !u.addon_attached;
+    if (u.owner == app.local_player)
+        return detached ? CIRCLE_OTHER : CIRCLE_OWN;
+    if (is_resource(u.unit_type) || u.owner > 10 || detached)
+        return CIRCLE_OTHER;
+    if (u.owner < players.size() && app.local_player < players.size() &&
+        players[u.owner].team == players[app.local_player].team)
+        return CIRCLE_OTHER;
+    return CIRCLE_ENEMY;
+}
+
 std::size_t tank_body_frame(const sim::Order& order, std::uint8_t s) {
     if (order.is<sim::Order::Unsiege>())
         return s >= 1 && s <= 26 ? static_cast<std::size_t>(std::max(4 - (((26 - s) * 52) >> 8), 0)) : 5;
@@ -338,7 +338,8 @@ std::string placeholder_label(std::string_view name) {
     return out;
 }
 
-void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list, Clock::time_point now) {
+void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list, Clock::time_point now,
+                    std::vector<std::size_t>* hd_list) {
     const Frame f(app);
     const auto& world = app.world;
     const bool fog = app.fog_applies();
@@ -346,14 +347,16 @@ void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list
     std::vector<std::uint32_t> selected = app.selection;
     std::sort(selected.begin(), selected.end());
     const std::int32_t width = static_cast<std::int32_t>(wb.width);
-    const std::int32_t height = static_cast<std::int32_t>(wb.height);
+    const std::int32_t height = hd_list ? std::max(app.view_size.second, 1) : static_cast<std::int32_t>(wb.height);
     for (const std::size_t i : list) {
         if (i >= world.units.size())
             continue;
         const sim::SimUnit& u = world.units[i];
-        // Far-off units go before anything is looked up for them.
+        // Far-off units go before anything is looked up for them, except on the HD path, which
+        // clips its own drawing.
         const auto [x, y] = view_position(u, app.camera);
-        if (x < -UNIT_MARGIN || y < -UNIT_MARGIN || x > width + UNIT_MARGIN || y > height + UNIT_MARGIN)
+        const bool far = x < -UNIT_MARGIN || y < -UNIT_MARGIN || x > width + UNIT_MARGIN || y > height + UNIT_MARGIN;
+        if (far && !hd_list)
             continue;
         const bool own = u.owner == app.local_player;
         const bool hidden = u.status.cloaked || u.status.burrowed;
@@ -364,6 +367,12 @@ void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list
             if (!remembered)
                 continue;
         }
+        if (hd_list && app.hd_unit_image(u.unit_type)) {
+            hd_list->push_back(i);
+            continue;
+        }
+        if (far)
+            continue;
         const auto* ut = f.type(u.unit_type);
         const bool circled =
             std::binary_search(selected.begin(), selected.end(), u.id) ||
@@ -388,7 +397,7 @@ void draw_unit_pass(App& app, Framebuffer& wb, std::span<const std::size_t> list
         if (remembered)
             memory_save = wb.save_rect(x - 96, y - 96, 192, 192);
 
-        const Poses poses = poses_of(f, u);
+        const Poses poses = hd_list ? Poses{} : poses_of(f, u);
         const auto bank = app.sprites.sheets.find(u.unit_type);
         if (poses.body) {
             vornakel::render::draw_grp_posed(wb, *poses.body->sheet, poses.body->frame, app.sprites.palette, x, y,

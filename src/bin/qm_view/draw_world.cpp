@@ -105,11 +105,14 @@ void match_frame(App& app, Framebuffer& fb, Clock::time_point now) {
     // From the fog memory's splice to its restore the World holds the remembered buildings; the
     // guard puts the unit list back on every way out, a failed drawing step included.
     FogSplice splice(app);
-    // The HD world drawing needs HD terrain, which the App does not hold yet: every frame is classic.
-    const Framebuffer wb = draw_world_buffer(app, now, &splice);
+    std::optional<HdPass> hd;
+    if (hd_frame_on(app))
+        hd = HdPass{fb.height, {}};
+    const Framebuffer wb = draw_world_buffer(app, now, &splice, hd ? &*hd : nullptr);
     phase(app, "profile_start");
     PhaseMarks marks = start_marks(app);
-    compose_match_frame(app, fb, wb, false, {}, marks, &splice);
+    compose_match_frame(app, fb, wb, hd.has_value(), hd ? std::span<const std::size_t>(hd->list) : std::span<const std::size_t>(),
+                        marks, &splice, now);
 }
 
 }  // namespace
@@ -150,15 +153,11 @@ void draw_drag_box(const App& app, Framebuffer& fb, float s) {
 }
 
 void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool hd,
-                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice) {
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice,
+                         std::optional<Clock::time_point> now) {
     const float s = std::max(app.ui_scale, 0.5f);
     if (hd) {
-        // The HD world drawing (terrain, its blit to the window, the light set, the units) lands
-        // with its own work; its marks keep their places.
-        mark(app, marks, "terrain");
-        mark(app, marks, "blit");
-        mark(app, marks, "lights");
-        mark(app, marks, "units");
+        draw_world_hd(app, fb, wb, hd_list, marks, now ? *now : app.now());
         if (marks.profiling)
             hd_units_line(app, hd_list, s);
         if (app.fog_applies()) {
@@ -224,23 +223,28 @@ void App::draw_frame(vornakel::Framebuffer& fb, Clock::time_point now) {
     }
 }
 
-Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice) {
+Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice, HdPass* hd) {
     phase(app, "world_buffer");
-    // The HD path needs HD terrain, which the App does not hold yet: every frame is classic.
-    const auto [w, h] = world_buffer_size(app, 0, false);
+    const auto [w, h] = world_buffer_size(app, hd ? hd->frame_height : 0, hd != nullptr);
     Framebuffer wb(w, h);
-    phase(app, "terrain");
-    draw_terrain_layer(app, wb);
+    if (hd)
+        std::fill(wb.pixels.begin(), wb.pixels.end(), KEY_COLOUR);
+    else {
+        phase(app, "terrain");
+        draw_terrain_layer(app, wb);
+    }
     phase(app, "fog_memory");
     if (splice)
         splice->splice();
     phase(app, "draw_list");
     const std::vector<std::size_t> list = build_draw_list(app);
     phase(app, "units");
-    draw_unit_pass(app, wb, list, now);
+    draw_unit_pass(app, wb, list, now, hd ? &hd->list : nullptr);
     phase(app, "ctf_flags");
-    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), static_cast<std::int32_t>(wb.height)},
-                       false, 1.0f);
+    const std::int32_t flag_rows = hd ? std::max(app.view_size.second, 1) : static_cast<std::int32_t>(wb.height);
+    app.draw_ctf_flags(wb, {0, 0, static_cast<std::int32_t>(wb.width), flag_rows}, false, 1.0f);
+    if (hd)
+        return wb;
     phase(app, "overlays");
     draw_image_records(app, wb, animator_records(app));
     draw_walk_overlays(app, wb);

@@ -34,7 +34,15 @@ inline constexpr double MARKER_SECONDS = 0.75;
 // The classic world buffer of a match frame, view-sized: terrain, draw list, units, flag markers,
 // overlays and the order-target marker. With a splice, the fog memory is refreshed and spliced
 // in after the terrain.
-vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice = nullptr);
+// On the HD path (with `hd`) the buffer is as tall as the window in world pixels and starts as
+// the key colour; the terrain and the Animator's images are left to the HD drawing, and the
+// units with HD art go to `hd->list` instead of the buffer.
+struct HdPass {
+    std::uint32_t frame_height = 0;
+    std::vector<std::size_t> list;
+};
+vornakel::Framebuffer draw_world_buffer(App& app, Clock::time_point now, FogSplice* splice = nullptr,
+                                        HdPass* hd = nullptr);
 
 // The world buffer's size: the view's width, and its height or, on the HD path, the window
 // height in world pixels; every side at least 1.
@@ -47,8 +55,9 @@ void draw_terrain_layer(App& app, vornakel::Framebuffer& wb);
 std::vector<std::size_t> build_draw_list(const App& app);
 
 // Every unit of the list: circle, body (or placeholder), turret, cloak and memory effects, bars.
+// With `hd_list`, a unit whose type has HD art is only appended to it.
 void draw_unit_pass(App& app, vornakel::Framebuffer& wb, std::span<const std::size_t> list,
-                    Clock::time_point now);
+                    Clock::time_point now, std::vector<std::size_t>* hd_list = nullptr);
 
 // One image the Animator shows: a world pixel, an image, a facing and a frame.
 struct ImageRecord {
@@ -81,6 +90,60 @@ std::int32_t bar_width(std::int32_t box_width);
 
 // Tank frames from the siege timer: the body frame for orders Unsiege and Siege (5 otherwise).
 std::size_t tank_body_frame(const vornakel::sim::Order& order, std::uint8_t timer);
+// The turret's base frame from the siege timer under orders Unsiege and Siege; -1 otherwise.
+std::int32_t siege_turret_base(const vornakel::sim::Order& order, std::uint8_t timer);
+// The selection circle's colour of a unit for the local player: own, hostile or other.
+std::uint32_t circle_colour(const App& app, const vornakel::sim::SimUnit& u);
+
+// ---- HD world drawing (draw_world_hd.cpp, hd_unit_parts.cpp) ----
+
+// Marks a world-buffer pixel that nothing was drawn into on the HD path.
+inline constexpr std::uint32_t KEY_COLOUR = 0x010203;
+inline constexpr std::uint32_t WARP_COLOUR = 0x4678FF;
+inline constexpr std::uint32_t HD_BAR_HIGH = 0x249824;
+inline constexpr std::uint32_t HD_BAR_MID = 0xC8B424;
+inline constexpr std::uint32_t HD_BAR_LOW = 0xC82424;
+inline constexpr std::uint32_t HD_BAR_SHIELD = 0x0C48CC;
+inline constexpr std::uint32_t HD_BAR_EMPTY = 0x080808;
+
+// The HD image of an image id (made canonical) in a skin; a missing skinned file falls back to
+// the default skin's.
+std::shared_ptr<const vornakel::HdImage> hd_image(App& app, std::uint16_t image, std::uint8_t skin = 0);
+
+// The frame is drawn in HD: HD terrain loaded, `video_hd` on and a view scale of at least 1.
+bool hd_frame_on(const App& app);
+
+// The world buffer resampled bilinearly onto the window from column `battlefield_x`, its key
+// colour left out; rows holding only the key colour are skipped.
+void blend_world_buffer(vornakel::Framebuffer& fb, const vornakel::Framebuffer& wb, float s,
+                        std::int32_t battlefield_x);
+
+// The HD composition of every unit of `hd_list`, anchored in the game area.
+std::vector<std::optional<HdParts>> hd_parts_of(App& app, std::span<const std::size_t> hd_list,
+                                                vornakel::DdsRect area, float s);
+// The point lights of the composed units' frames (none while `video_lighting` is off or without a
+// light table) and the default light of the game area.
+vornakel::LightSet hd_light_set(App& app, std::span<const std::optional<HdParts>> parts, vornakel::DdsRect area,
+                                float window_height, float s);
+
+// The frame's bake allowance (2 while the camera stands still, else 0) and the warm-up of every
+// map tile's HD picture at the frame's tile size, resumed where the last one stopped.
+void hd_bake_and_warm(App& app, float s);
+
+// A health bar's width in units from the sprite's bar width: a multiple of 3 plus 1, at least 19.
+std::int32_t hd_bar_width(std::int32_t sprite_width);
+
+struct PhaseMarks;
+// The HD branch of a match frame after the world buffer: terrain ("terrain"), the blend ("blit"),
+// the lights ("lights"), then the units of `hd_list`, the Animator's images and the order-target
+// marker ("units").
+void draw_world_hd(App& app, vornakel::Framebuffer& fb, const vornakel::Framebuffer& wb,
+                   std::span<const std::size_t> hd_list, PhaseMarks& marks, Clock::time_point now);
+// The units of `hd_list` with all their layers from their compositions (`parts`, one per unit of
+// the list), clipped to `area`.
+void draw_hd_units(App& app, vornakel::Framebuffer& fb, std::span<const std::size_t> hd_list,
+                   std::span<const std::optional<HdParts>> parts, const vornakel::LightSet& lights,
+                   vornakel::DdsRect area, float s, Clock::time_point now);
 
 // ---- frame composition (draw_world.cpp) ----
 
@@ -103,7 +166,8 @@ std::string profile_line(const PhaseMarks& marks, std::uint64_t unlit, std::uint
 // smooth fog, or the classic scaler from `wb`; the fog-memory restore, the column stretch, the
 // particles, the drag box, the console, the overlay and the hint bar, and the profile lines.
 void compose_match_frame(App& app, vornakel::Framebuffer& fb, const vornakel::Framebuffer& wb, bool hd,
-                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice = nullptr);
+                         std::span<const std::size_t> hd_list, PhaseMarks& marks, FogSplice* splice = nullptr,
+                         std::optional<Clock::time_point> now = std::nullopt);
 
 // The drag-selection box from `drag_start` to `last_pointer` at view scale s.
 void draw_drag_box(const App& app, vornakel::Framebuffer& fb, float s);

@@ -1,19 +1,10 @@
-// The least forms of the text services of the glue screens and of the HD unit composition,
-// which the frame overlays and the profiled HD frame call before their own work lands. Each
-// records its call; tests set what the measuring ones answer.
+// The least forms of the text services of the glue screens, which the frame overlays call before
+// their own work lands. Each records its call; tests set what the measuring ones answer.
 #include <fmt/format.h>
 
 #include "app.hpp"
 
 namespace qm_view {
-
-std::optional<HdParts> App::hd_unit_parts(std::size_t unit, std::int32_t origin_x, std::int32_t origin_y,
-                                          float scale) {
-    note_call(fmt::format("hd_unit_parts {} {} {} {}", unit, origin_x, origin_y, scale));
-    if (stub_results.hd_unit_parts)
-        return stub_results.hd_unit_parts(unit);
-    return std::nullopt;
-}
 
 void App::draw_glue_dialog_full(vornakel::Framebuffer&, std::string_view dialog, std::span<const std::string> lines,
                                 std::span<const DialogButton> buttons) {
