@@ -446,7 +446,8 @@ TEST(HdFrame, TheWorldBufferLeavesTerrainAndHdUnitsToTheHdDrawing) {
 }
 
 // A fixture map in HD at 1280 x 720: HD terrain, a dozen units with overlays and a turret, a
-// selected unit with its bar, an unpowered building, fog over part of the map.
+// selected unit with its bar, an unpowered building, fog over part of the map, and the console
+// minimap in the corner.
 TEST(HdFrame, GoldenFrame) {
     DrawScene s;
     const auto files = vornakel::fixtures::tileset::sample_tileset();
@@ -499,7 +500,7 @@ TEST(HdFrame, GoldenFrame) {
     if (const char* out = std::getenv("VK_GOLDEN_OUT"))
         static_cast<void>(fb.write_bmp(out));
     EXPECT_EQ(vornakel::to_hex(vornakel::sha256(fb.bmp_bytes())),
-              "903209de996feed1026985a8db6d8a03b303f586f41d48b5a657ced3d67c848c");
+              "20d9a922e78cb0db877dcdd192d00bb37ebd910ecaf0b816904948f7288d6431");
 }
 
 }  // namespace
