@@ -7,13 +7,13 @@
 #include <array>
 
 #include "app.hpp"
+#include "list_screen_keys.hpp"
 #include "core/pixel_math.hpp"
 #include "core/utf8.hpp"
 
 namespace qm_view {
 
 namespace menu = vornakel::menu;
-using panewick::Key;
 using vornakel::Framebuffer;
 using vornakel::sim::Race;
 
@@ -174,28 +174,7 @@ void App::handle_replays_input(const MenuInput& input) {
         default: break;
         }
     }
-    for (const Key k : input.keys) {
-        switch (k) {
-        case Key::Down:
-            if (!files.empty())
-                list_selection = std::min(list_selection + 1, files.size() - 1);
-            play("ui_move");
-            break;
-        case Key::Up:
-            list_selection = list_selection > 0 ? list_selection - 1 : 0;
-            play("ui_move");
-            break;
-        case Key::Backspace:
-        case Key::Delete: remove(); break;
-        case Key::Enter:
-        case Key::Space:
-            if (load())
-                return;
-            break;
-        case Key::Escape: leave(); return;
-        default: break;
-        }
-    }
+    list_screen_keys(*this, input.keys, files, load, remove, leave);
 }
 
 }  // namespace qm_view

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "app.hpp"
+#include "list_screen_keys.hpp"
 
 namespace qm_view {
 
 namespace menu = vornakel::menu;
-using panewick::Key;
 
 std::size_t App::saved_games_top(std::size_t count) const {
     if (count == 0)
@@ -116,28 +116,7 @@ void App::handle_saved_input(const MenuInput& input) {
         default: break;
         }
     }
-    for (const Key k : input.keys) {
-        switch (k) {
-        case Key::Down:
-            if (!saves.empty())
-                list_selection = std::min(list_selection + 1, saves.size() - 1);
-            play("ui_move");
-            break;
-        case Key::Up:
-            list_selection = list_selection > 0 ? list_selection - 1 : 0;
-            play("ui_move");
-            break;
-        case Key::Backspace:
-        case Key::Delete: remove(); break;
-        case Key::Enter:
-        case Key::Space:
-            if (load())
-                return;
-            break;
-        case Key::Escape: leave(); return;
-        default: break;
-        }
-    }
+    list_screen_keys(*this, input.keys, saves, load, remove, leave);
 }
 
 }  // namespace qm_view
