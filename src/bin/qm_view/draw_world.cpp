@@ -392,16 +392,24 @@ bool blink_on(Clock::time_point start, Clock::time_point now) {
     return age < MARKER_SECONDS && static_cast<std::int64_t>(age * 8.0) % 2 == 0;
 }
 
-void draw_order_marker(App& app, Framebuffer& wb, Clock::time_point now) {
+std::optional<OrderMarker> shown_order_marker(App& app, Clock::time_point now) {
     if (!app.order_target_marker)
-        return;
+        return std::nullopt;
     const OrderMarker m = *app.order_target_marker;
     if (std::chrono::duration<double>(now - m.start).count() > MARKER_SECONDS) {
         app.order_target_marker.reset();
-        return;
+        return std::nullopt;
     }
     if (!blink_on(m.start, now))
+        return std::nullopt;
+    return m;
+}
+
+void draw_order_marker(App& app, Framebuffer& wb, Clock::time_point now) {
+    const std::optional<OrderMarker> shown = shown_order_marker(app, now);
+    if (!shown)
         return;
+    const OrderMarker& m = *shown;
     if (const vornakel::Grp* sheet = app.sd_image_grp(MARKER_IMAGE))
         vornakel::grp_flat::draw_grp_flat(wb, *sheet, m.x - app.camera.first, m.y - app.camera.second,
                                           MARKER_COLOUR);

@@ -571,15 +571,10 @@ void draw_hd_images(App& app, Framebuffer& fb, const vornakel::LightSet& lights,
 }
 
 void draw_hd_marker(App& app, Framebuffer& fb, vornakel::DdsRect area, float s, Clock::time_point now) {
-    if (!app.order_target_marker)
+    const std::optional<OrderMarker> shown = shown_order_marker(app, now);
+    if (!shown)
         return;
-    const OrderMarker m = *app.order_target_marker;
-    if (std::chrono::duration<double>(now - m.start).count() > MARKER_SECONDS) {
-        app.order_target_marker.reset();
-        return;
-    }
-    if (!blink_on(m.start, now))
-        return;
+    const OrderMarker& m = *shown;
     if (const auto art = hd_image(app, MARKER_IMAGE))
         hs::draw_flat(fb, *art, MARKER_COLOUR, clip_of(area),
                       static_cast<float>(m.x - app.camera.first) * s + static_cast<float>(area.x),

@@ -74,7 +74,11 @@ std::vector<ImageRecord> animator_records(const App& app);
 // The overlays of walking units, from their body scripts (classic path).
 void draw_walk_overlays(App& app, vornakel::Framebuffer& wb);
 
-// The blinking order-target marker; clears it once it is older than MARKER_SECONDS.
+// The order-target marker when it shows at `now` (both the classic and the HD drawing); clears
+// it once it is older than MARKER_SECONDS.
+std::optional<OrderMarker> shown_order_marker(App& app, Clock::time_point now);
+
+// The blinking order-target marker in classic art.
 void draw_order_marker(App& app, vornakel::Framebuffer& wb, Clock::time_point now);
 
 // Whether a flash or marker started at `start` shows at `now`: younger than MARKER_SECONDS and in
