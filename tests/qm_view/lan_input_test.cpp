@@ -239,6 +239,12 @@ private:
 
 TEST(LanHost, AGameWhoseAnnounceSocketCannotOpenIsStillHosted) {
     LanScreenApp l;
+    // Host once and drop it first: the sanitizers' first look at a new dynamic type needs a
+    // descriptor of its own, which the limited hosting below leaves none for.
+    l.keys({Key::H});
+    ASSERT_TRUE(l.app.hosted_lobby) << l.app.lan_ui.status;
+    l.app.hosted_lobby.reset();
+    l.app.lan_ui.close_hosting();
     {
         // The map file comes and goes, the listener takes the last descriptor, the announce
         // socket finds none.
