@@ -352,6 +352,35 @@ TEST(LoadSave, AsAReplayTheWorldStartsAtTickZero) {
     EXPECT_EQ(s.app.match_generation, 1u);
 }
 
+// Enter on the saved-games screen loads its file as a game, on the replay browser as a replay.
+TEST(LoadSave, EachListScreenLoadsItsFileItsOwnWay) {
+    struct Case {
+        vornakel::menu::MenuScreen screen;
+        const char* name;
+        bool as_replay;
+    };
+    const Case cases[] = {
+        {vornakel::menu::SavedGames{}, "game.vksave", false},
+        {vornakel::menu::Replays{}, "game.vkrep", true},
+    };
+    for (const Case& c : cases) {
+        SessionApp s;
+        s.app.saves_dir = s.dir.path() / "saves";
+        s.app.replays_dir = s.dir.path() / "replays";
+        fs::create_directories(s.app.saves_dir);
+        fs::create_directories(s.app.replays_dir);
+        const SaveFile save = three_cheats();
+        ASSERT_TRUE(save.save((c.as_replay ? s.app.replays_dir : s.app.saves_dir) / c.name)) << c.name;
+        s.app.menu_screen = c.screen;
+        MenuInput in;
+        in.keys = {panewick::Key::Enter};
+        s.app.handle_menu_input(in);
+        EXPECT_EQ(s.app.replay.has_value(), c.as_replay) << c.name << ": " << s.app.status_text;
+        EXPECT_EQ(s.app.world.tick, c.as_replay ? 0u : 3u) << c.name;
+        EXPECT_EQ(s.app.status_text.starts_with("Replaying (3 cmds)"), c.as_replay) << s.app.status_text;
+    }
+}
+
 // A whole match through the files: a map loaded, scripted orders and the built-in computer
 // player for 2,000 ticks, saved, and loaded again as a game.
 TEST(SessionEndToEnd, ASavedMatchLoadsToTheSameState) {

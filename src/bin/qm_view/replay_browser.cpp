@@ -7,7 +7,7 @@
 #include <array>
 
 #include "app.hpp"
-#include "list_screen_keys.hpp"
+#include "list_screen.hpp"
 #include "core/pixel_math.hpp"
 #include "core/utf8.hpp"
 
@@ -132,40 +132,20 @@ void App::replay_browser_hit(std::int32_t px, std::int32_t py, MenuHit& hit) con
 }
 
 void App::handle_replays_input(const MenuInput& input) {
-    std::vector<std::filesystem::path> files = save_list(1);
-    const auto leave = [this] {
-        menu_screen = menu::Episode{};
-        list_selection = 0;
-        play("ui_click");
-    };
-    // Gives whether the screen is done with this frame.
-    const auto load = [&] {
-        if (list_selection >= files.size())
-            return false;
-        load_save(files[list_selection], true, now());
-        return true;
-    };
-    const auto remove = [&] {
-        if (list_selection >= files.size())
-            return;
-        delete_listed_file(files[list_selection]);
-        list_selection = list_selection > 0 ? list_selection - 1 : 0;
-        play("ui_click");
-        files = save_list(1);
-    };
+    ListScreen list(*this, 1);
     const MenuHit hit = menu_pointer(input);
     if (hit.clicked) {
         switch (hit.kind) {
         case MenuHit::Ok:
-            if (load())
+            if (list.load())
                 return;
             break;
-        case MenuHit::Back: leave(); return;
+        case MenuHit::Back: list.leave(); return;
         case MenuHit::Row:
             // The fixed rows do nothing; a file row picks the file it shows.
             if (hit.index >= FIXED_ROWS.size()) {
                 const std::size_t entry = hit.index - FIXED_ROWS.size();
-                if (entry < std::min(files.size(), FILE_ROWS) && entry != list_selection) {
+                if (entry < std::min(list.files().size(), FILE_ROWS) && entry != list_selection) {
                     list_selection = entry;
                     play("ui_click");
                 }
@@ -174,7 +154,7 @@ void App::handle_replays_input(const MenuInput& input) {
         default: break;
         }
     }
-    list_screen_keys(*this, input.keys, files, load, remove, leave);
+    list.keys(input.keys);
 }
 
 }  // namespace qm_view

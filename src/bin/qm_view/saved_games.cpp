@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app.hpp"
-#include "list_screen_keys.hpp"
+#include "list_screen.hpp"
 
 namespace qm_view {
 
@@ -75,39 +75,19 @@ void App::delete_listed_file(const std::filesystem::path& path) {
 }
 
 void App::handle_saved_input(const MenuInput& input) {
-    std::vector<std::filesystem::path> saves = save_list(0);
-    const auto leave = [this] {
-        menu_screen = menu::Episode{};
-        list_selection = 0;
-        play("ui_click");
-    };
-    // Each gives whether the screen is done with this frame.
-    const auto load = [&] {
-        if (list_selection >= saves.size())
-            return false;
-        load_save(saves[list_selection], false, now());
-        return true;
-    };
-    const auto remove = [&] {
-        if (list_selection >= saves.size())
-            return;
-        delete_listed_file(saves[list_selection]);
-        list_selection = list_selection > 0 ? list_selection - 1 : 0;
-        play("ui_click");
-        saves = save_list(0);
-    };
+    ListScreen list(*this, 0);
     const MenuHit hit = menu_pointer(input);
     if (hit.clicked) {
         switch (hit.kind) {
         case MenuHit::Ok:
-            if (load())
+            if (list.load())
                 return;
             break;
-        case MenuHit::Back: leave(); return;
-        case MenuHit::Delete: remove(); break;
+        case MenuHit::Back: list.leave(); return;
+        case MenuHit::Delete: list.remove(); break;
         case MenuHit::Row: {
-            const std::size_t index = saved_games_top(saves.size()) + hit.index;
-            if (index < saves.size() && index != list_selection) {
+            const std::size_t index = saved_games_top(list.files().size()) + hit.index;
+            if (index < list.files().size() && index != list_selection) {
                 list_selection = index;
                 play("ui_click");
             }
@@ -116,7 +96,7 @@ void App::handle_saved_input(const MenuInput& input) {
         default: break;
         }
     }
-    list_screen_keys(*this, input.keys, saves, load, remove, leave);
+    list.keys(input.keys);
 }
 
 }  // namespace qm_view
