@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::uint16_t TANK = 30;
 constexpr std::uint16_t REFINERY = 110;
-constexpr std::uint16_t TYPE_ROWS = 228;
 
 bool is_resource(std::uint16_t t) { return t == 176 || t == 177 || t == 178 || t == 188; }
 bool is_addon(std::uint16_t t) { return t == 107 || t == 108 || t == 115 || t == 117 || t == 118 || t == 120; }
@@ -109,7 +108,7 @@ Poses poses_of(const Frame& f, const sim::SimUnit& u) {
     if (t == TANK)
         if (const Grp* g = f.own_sheet(t))
             out.body = SheetPose{g, tank_body_frame(u.order, s), false};
-    if (ut->subunit < TYPE_ROWS)
+    if (ut->subunit < vornakel::UNIT_TYPE_COUNT)
         if (const Grp* g = f.own_sheet(ut->subunit)) {
             // The Animator's turret track gives the base frame; 0 without one.
             std::int32_t base = app.animator.turret_frame(u.id).value_or(0);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint16_t TANK_SIEGED = 30;
 constexpr std::uint16_t PYLON = 156;
-constexpr std::uint16_t TYPE_ROWS = 228;
 constexpr std::array<std::uint16_t, 7> BONUS_SKIN_TYPES = {47, 106, 130, 131, 132, 133, 154};
 
 // Round half away from zero, saturating, NaN to 0.
@@ -156,7 +155,7 @@ struct TurretPose {
 };
 std::optional<TurretPose> turret_pose(App& app, const sim::SimUnit& u, const vornakel::UnitType& ut) {
     const vornakel::GameData* data = app.world.game_data.get();
-    if (ut.subunit >= TYPE_ROWS || !data || ut.subunit >= data->units.size())
+    if (ut.subunit >= vornakel::UNIT_TYPE_COUNT || !data || ut.subunit >= data->units.size())
         return std::nullopt;
     const auto image = vornakel::unit_anim::unit_image(*data, ut.subunit);
     if (!image)
