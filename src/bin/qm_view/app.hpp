@@ -851,6 +851,13 @@ struct App {
     bool patrol_hint = false;
     // The HUD's message lines, error, status, targeting hints and chat (hud_text.cpp).
     void draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c);
+    // The HUD's selection panel, command card buttons, tooltip, player list and mission
+    // statistics (hud_standins.cpp until they land).
+    void draw_hud_selection(vornakel::Framebuffer& fb);
+    void draw_command_card(vornakel::Framebuffer& fb);
+    void draw_hud_tooltip(vornakel::Framebuffer& fb);
+    void draw_player_list(vornakel::Framebuffer& fb);
+    void draw_mission_stats(vornakel::Framebuffer& fb);
     // The building-placement preview's cells: the rest of `pending` first, then every row of
     // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
     // negative coordinate gives 0.
@@ -932,6 +939,8 @@ struct App {
                    std::uint32_t colour, bool right);
     // A button tag centred on (x, y) for the reference height h.
     void draw_pad_tag(vornakel::Framebuffer& fb, std::string_view text, std::int32_t x, std::int32_t y, float h);
+    // The open radial's carousel over the battlefield, a HUD step.
+    void draw_pad_wheel(vornakel::Framebuffer& fb);
 
     // --- command card controller (commands_card.cpp) ---
     std::optional<std::uint32_t> card_unit;  // the first selected unit when the card was last reset

@@ -331,10 +331,9 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
     f.resources();
     f.clock_and_apm();
     mark("resources");
-    // The minimap, the selection panel, the terrain button, the portrait, the command card and
-    // the tooltip come with their own work; their marks keep the line's shape.
     draw_minimap(fb);
     mark("minimap");
+    draw_hud_selection(fb);
     mark("selection");
     draw_minimap_button(fb);
     f.shield_button();
@@ -342,21 +341,17 @@ void App::draw_hud(vornakel::Framebuffer& fb) {
     portrait_frame(fb);
     mark("portrait");
     f.menu_button();
+    draw_command_card(fb);
     mark("card");
+    draw_hud_tooltip(fb);
     if (profiling) {
         const std::string line = hud_profile_line(marks);
         std::fputs(line.c_str(), stderr);
     }
     draw_hud_text(fb, f.c);
-    // Then the message lines, the countdown, the error and status lines, the chat, the gamepad
-    // wheel, the player list and the mission statistics, each with its own work.
-}
-
-void App::reset_pad_radial() {
-    // The radial menus' pages, page and focus come with the gamepad radials; until then only the
-    // open flag is kept.
-    pad_radial_open = false;
-    note_call("reset_pad_radial");
+    draw_pad_wheel(fb);
+    draw_player_list(fb);
+    draw_mission_stats(fb);
 }
 
 }  // namespace qm_view

@@ -73,4 +73,16 @@ void App::draw_pad_tag(vornakel::Framebuffer& fb, std::string_view text, std::in
     fb.text_centered(x, y - GLYPH / 2, text, TAG_TEXT, 1);
 }
 
+void App::draw_pad_wheel(vornakel::Framebuffer&) {
+    // No radial opens until the radials land, so there is no carousel to draw.
+    note_call("draw_pad_wheel");
+}
+
+void App::reset_pad_radial() {
+    // The radial menus' pages, page and focus come with the gamepad radials; until then only the
+    // open flag is kept.
+    pad_radial_open = false;
+    note_call("reset_pad_radial");
+}
+
 }  // namespace qm_view
