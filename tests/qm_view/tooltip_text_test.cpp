@@ -12,7 +12,7 @@ TEST(ButtonTooltipText, HotkeyAndNameOfARetailButtonString) {
         std::string in, out;
     } const cases[] = {
         {"mMove", "Move [\x03M\x01]"},
-        {"MMove", "Move [\x03M\x01]"},
+        {"hHold Position", "Hold Position [\x03H\x01]"},
         {"7Seven", "Seven [\x03" "7\x01]"},
         {"?Help", "Help"},           // not a letter or digit: the name alone
         {"", ""},                    // no hotkey, no name
