@@ -62,10 +62,10 @@ void run_band(BandTask& t) {
 // Set on the pool's own threads: a band function that starts a pass of its own runs it inline.
 thread_local bool on_band_thread = false;
 
-// The band workers, started on first use and kept for the program's life: worker k draws band
-// k of each pass while the caller waits. Each worker is woken through its own word, so a pass
-// wakes only the workers it needs and no worker takes a lock on the way. One pass at a time;
-// the program's end stops and joins them.
+// The band workers, started on first use and kept for the program's life: as many workers as a
+// pass has bands are woken, and they take its bands in turn while the caller waits. Each worker
+// is woken through its own word, so a pass wakes only the workers it needs and no worker takes
+// a lock on the way. One pass at a time; the program's end stops and joins them.
 class BandPool {
 public:
     ~BandPool() {
@@ -78,15 +78,18 @@ public:
         for (unsigned k = 0; k < started_; ++k) pthread_join(threads_[k], nullptr);
     }
 
-    // Runs tasks[0 .. count) and returns once all are done; a band no worker could be started
-    // for runs here.
+    // Runs tasks[0 .. count) and returns once all are done. The workers take the bands one by
+    // one, so a worker the scheduler keeps waiting holds up no band another worker is free for;
+    // the caller takes bands too only when fewer workers than bands could be started.
     void run(std::array<BandTask, MAX_BAND_THREADS>& tasks, std::size_t count) {
         if (count == 0) return;
         std::lock_guard pass(pass_mutex_);
         const unsigned workers = start_workers(static_cast<unsigned>(count));
+        pass_ += 1;
         tasks_ = &tasks;
-        remaining_.store(workers, std::memory_order_relaxed);
-        for (unsigned k = 0; k < workers; ++k) go_[k].word.fetch_add(1);  // seq_cst: see below
+        remaining_.store(static_cast<unsigned>(count), std::memory_order_relaxed);
+        claim_.store(claim_word(pass_, count, 0), std::memory_order_release);
+        for (unsigned k = 0; k < workers; ++k) go_[k].word.store(pass_);  // seq_cst: see below
         // A worker that went to sleep before its word changed is woken; one that checks its
         // word after this load sees the change.
         if (sleepers_.load() != 0) {
@@ -95,11 +98,12 @@ public:
             }
             wake_.notify_all();
         }
-        // Bands without a worker are drawn here; they start no pass of their own, as this
-        // thread holds the pass.
-        on_band_thread = true;
-        for (std::size_t i = workers; i < count; ++i) run_band(tasks[i]);
-        on_band_thread = false;
+        if (workers < count) {
+            // Bands drawn here start no pass of their own, as this thread holds the pass.
+            on_band_thread = true;
+            take_bands(pass_);
+            on_band_thread = false;
+        }
         for (int spin = 0; spin < SPIN_ROUNDS && remaining_.load(std::memory_order_acquire) != 0; ++spin) {
             cpu_relax();
         }
@@ -114,6 +118,29 @@ private:
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
+    }
+
+    // The pass, its band count and the next band to take, in one word that the takers change
+    // only while it still names their pass.
+    static std::uint64_t claim_word(std::uint64_t pass, std::size_t count, std::size_t next) {
+        return pass << 16 | std::uint64_t{count} << 8 | next;
+    }
+
+    // Draws bands of `pass` until none is left to take. A band taken is one the caller still
+    // waits for, so the tasks stay in place until it is counted done.
+    void take_bands(std::uint64_t pass) {
+        std::uint64_t c = claim_.load(std::memory_order_acquire);
+        while ((c >> 16) == (pass & (~std::uint64_t{0} >> 16)) && (c & 0xFF) < ((c >> 8) & 0xFF)) {
+            if (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                continue;
+            }
+            run_band((*tasks_)[c & 0xFF]);
+            if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard lock(mutex_);
+                done_.notify_one();
+            }
+            c = claim_.load(std::memory_order_acquire);
+        }
     }
 
     // Starts workers until `want` run; returns how many there are.
@@ -168,13 +195,8 @@ private:
             }
             seen = word.load();
             if (stopping_.load()) return;
-            // The caller wrote the tasks before it changed the word, and keeps them until this
-            // worker has counted its band done.
-            run_band((*tasks_)[k]);
-            if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                std::lock_guard lock(mutex_);
-                done_.notify_one();
-            }
+            // The word holds the pass it was woken for; a pass already over leaves nothing to take.
+            take_bands(seen);
         }
     }
 
@@ -188,7 +210,9 @@ private:
     std::condition_variable wake_, done_;
     std::array<Word, MAX_BAND_THREADS> go_{};
     std::atomic<unsigned> sleepers_{0};
-    std::atomic<unsigned> remaining_{0};
+    std::atomic<unsigned> remaining_{0};  // bands of the pass not yet done
+    std::atomic<std::uint64_t> claim_{0};
+    std::uint64_t pass_ = 0;  // passes run, under pass_mutex_
     std::atomic<bool> stopping_{false};
     std::array<BandTask, MAX_BAND_THREADS>* tasks_ = nullptr;
     bool failed_ = false;

@@ -210,6 +210,21 @@ TEST(ParBands, PassesOfChangingWidthsDrawEveryRowOnce) {
     }
 }
 
+// Many passes close together, the workers taking bands in turn: every band of every pass is
+// drawn once, by a band thread, before the pass returns.
+TEST(ParBands, PassesInQuickSuccessionDrawEachBandOnce) {
+    const std::size_t w = 2, h = 8 * 64;
+    std::vector<std::uint32_t> pixels(w * h, 0);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (std::uint32_t pass = 1; pass <= 3000; ++pass) {
+        render::par_bands_on(8, pixels, w, [&](std::size_t, std::span<std::uint32_t> band) {
+            EXPECT_NE(std::this_thread::get_id(), caller);
+            for (std::uint32_t& p : band) p += 1;
+        });
+        for (std::size_t y = 0; y < h; y += 64) ASSERT_EQ(pixels[y * w], pass) << "row " << y;
+    }
+}
+
 TEST(ParBands, AvailableThreadsIsAtLeastOne) { EXPECT_GE(render::available_threads(), 1u); }
 
 }  // namespace
