@@ -140,8 +140,8 @@ unsigned available_threads();
 // The split for an array of `len` pixels with rows of `row_len` on `threads` hardware threads.
 BandPlan plan_bands(std::size_t len, std::size_t row_len, unsigned threads);
 
-// Runs fn over the whole array in horizontal bands on scoped threads, one thread per band, and
-// returns once every band is done. A band that throws does not stop the others: all are joined,
+// Runs fn over the whole array in horizontal bands on the persistent worker pool (the caller's
+// thread draws none while workers can be had), and returns once every band is done. A band that throws does not stop the others: all are joined,
 // then the first failure (in band order) is rethrown to the caller.
 void par_bands(std::span<std::uint32_t> pixels, std::size_t row_len, BandFn fn);
 // The same with an explicit hardware thread count instead of the platform's.
