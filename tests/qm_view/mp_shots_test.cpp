@@ -7,6 +7,13 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "core/files.hpp"
+#include "fixtures/calibration.hpp"
+#include "fixtures/install.hpp"
+#include "fixtures/program_run.hpp"
 #include "fixtures/reference_maps.hpp"
 #include "session_fixture.hpp"
 
@@ -204,6 +211,92 @@ TEST(MpShots, BothConnectionNamesGiveTheSamePicture) {
     d.shot("mp-creating");
     EXPECT_EQ(d.app.mp.creating_since, std::optional{d.t});
     EXPECT_EQ(d.app.mp.create_type, 12);
+}
+
+}  // namespace
+}  // namespace qm_view
+
+namespace qm_view {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fixtures = vornakel::fixtures;
+
+// The 24-bit pixels of a bottom-up BMP as 0x00RRGGBB, rows from the top.
+std::vector<std::uint32_t> bmp_pixels(const vornakel::Bytes& b, std::uint32_t w, std::uint32_t h) {
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8 | std::uint32_t{b.at(at + 2)} << 16 |
+               std::uint32_t{b.at(at + 3)} << 24;
+    };
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t at = u32(10) + std::size_t{h - 1 - y} * ((std::size_t{w} * 3 + 3) / 4 * 4) + std::size_t{x} * 3;
+            out.push_back(b.at(at) | std::uint32_t{b.at(at + 1)} << 8 | std::uint32_t{b.at(at + 2)} << 16);
+        }
+    return out;
+}
+
+std::string env_entry(const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(name) + "=" + (v ? v : "");
+}
+
+TEST(MpShotsProgram, TheLobbyShotIsWrittenAndCalibratedUnlessRaw) {
+    fixtures::TempDir dir;
+    fixtures::write_fixture_install(dir.path() / "install");
+    const auto write = [&](const fs::path& p, const vornakel::Bytes& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    };
+    write(dir.path() / "cache" / "maps" / "The Trappers.chk", fixtures::simple_chk(ref::trappers_map()));
+    write(dir.path() / "cache" / "maps" / "Bottleneck.chk", fixtures::simple_chk(ref::two_player_map()));
+    fs::create_directories(dir.path() / "work");
+    fs::create_directories(dir.path() / "scratch");
+    constexpr std::uint32_t W = 640, H = 360;
+    // Red up past 255, green down past 0, blue by a pattern: the picture's blue must show through.
+    fixtures::VkalFile cal;
+    cal.kind = 2;
+    cal.width = W;
+    cal.height = H;
+    for (std::uint32_t i = 0; i < W * H; ++i)
+        cal.samples.insert(cal.samples.end(), {300, -300, static_cast<std::int16_t>(i % 7 == 0 ? 9 : 0)});
+    fixtures::write_vkal(dir.path() / "cal", "130637", cal);
+
+    const auto shot = [&](const std::string& name, std::vector<std::string> extra) {
+        const fs::path out = dir.path() / (name + ".bmp");
+        std::vector<std::string> env = {"HOME=" + dir.path().string(), "QM_NO_AUDIO=1", env_entry("TMPDIR"),
+                                        "VK_PROFILE=1", "VK_CALIBRATION_DIR=" + (dir.path() / "cal").string()};
+        env.insert(env.end(), extra.begin(), extra.end());
+        const auto r = fixtures::run_program(
+            fs::path(VK_BINARY_DIR) / "qm_view",
+            {"--install", (dir.path() / "install").string(), "--cache", (dir.path() / "cache").string(), "--shot",
+             out.string(), "--shot-screen", "mp-lobby", "--width", std::to_string(W), "--height", std::to_string(H)},
+            env, dir.path() / "work", dir.path() / "scratch");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("screenshot: " + out.string()), std::string::npos) << r.err;
+        const auto bytes = vornakel::read_file(out);
+        EXPECT_TRUE(bytes) << name;
+        return std::pair{bytes ? bmp_pixels(*bytes, W, H) : std::vector<std::uint32_t>{}, r.err};
+    };
+    const auto [plain, plain_err] = shot("plain", {});
+    const auto [calibrated, cal_err] = shot("calibrated", {"VK_CALIBRATED_CAPTURE=130637"});
+    const auto [raw, raw_err] = shot("raw", {"VK_CALIBRATED_CAPTURE=130637", "VK_RAW_RENDER=1"});
+    ASSERT_EQ(plain.size(), std::size_t{W} * H);
+    EXPECT_NE(plain_err.find("calibration: no key"), std::string::npos) << plain_err;
+    EXPECT_NE(cal_err.find("calibration 130637: 640x360"), std::string::npos) << cal_err;
+    EXPECT_EQ(raw_err.find("calibration 130637"), std::string::npos) << raw_err;
+    // The lobby was drawn: the picture is not one colour.
+    EXPECT_NE(std::count(plain.begin(), plain.end(), plain.front()), static_cast<std::ptrdiff_t>(plain.size()));
+    EXPECT_EQ(raw, plain);
+    ASSERT_EQ(calibrated.size(), plain.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const std::uint32_t blue = std::min<std::uint32_t>((plain[i] & 0xFF) + (i % 7 == 0 ? 9 : 0), 255);
+        wrong += calibrated[i] != (0xFF0000u | blue);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
