@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "fixtures/reference_maps.hpp"
+#include "headless.hpp"
 #include "reference.hpp"
 #include "session_fixture.hpp"
 
@@ -370,6 +371,24 @@ TEST(Reference, VkSceneSpawnsTheFixedBaseAndReportsWhatCannotBePlaced) {
     prepare_ingame_shot(o.app, fb, Env::from({{"VK_SCENE", "1"}, {"VK_CAM", "1,1"}}));
     EXPECT_EQ(o.app.world.units.size(), n);
     EXPECT_EQ(o.app.camera, (std::pair{1, 1}));
+}
+
+TEST(Reference, TheScreenshotSetUpCallsTheReferenceScenes) {
+    RefApp r;
+    Framebuffer fb(1280, 720);
+    set_up_screen(r.app, "ingame-vare", fb);
+    EXPECT_EQ(r.app.map_index, r.trappers);
+    EXPECT_EQ(r.app.local_player, 1u);
+    EXPECT_EQ(r.app.team_colour_override, std::optional{0x6F493Bu});
+    EXPECT_TRUE(r.app.minimap_terrain);
+    EXPECT_FALSE(r.app.menu_shown);
+
+    RefApp e;
+    e.app.profiles.profiles.resize(2);
+    e.app.profiles.selected = 1;
+    set_up_screen(e.app, "episode-hover-vare", fb);
+    EXPECT_EQ(e.app.profiles.profiles[1].progress.next[0], 9);
+    EXPECT_TRUE(e.app.menu_shown);
 }
 
 TEST(Reference, TheProgressGoesToTheSelectedOrFirstProfile) {
