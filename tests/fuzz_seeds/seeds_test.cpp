@@ -13,6 +13,7 @@
 #include "asset_cache.hpp"
 #include "audio.hpp"
 #include "button_sets.hpp"
+#include "calibration.hpp"
 #include "campaign.hpp"
 #include "core/sealed.hpp"
 #include "credits.hpp"
@@ -249,6 +250,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"mp_info", scenario_parses},
         {"custom_game_pane", scenario_parses},
         {"scenario", scenario_parses},
+        {"calibration", [](ByteSpan b) { return calibration::parse(b).has_value(); }},
         {"sealed", [](ByteSpan b) { return unseal(b, "VKFZ", 1, 1, 1 << 20).has_value(); }},
         {"tiles", tiles_parse},
         {"triggers", [](ByteSpan b) { return !b.empty() && b.size() % TRIGGER_RECORD_SIZE == 0 && b.size() <= 4 * TRIGGER_RECORD_SIZE; }},

@@ -246,6 +246,8 @@ TEST(SetUp, EveryNameReachesItsOwnEntry) {
     const auto& names = set_up_names();
     EXPECT_EQ(names.size(), 110u);
     for (const std::string_view name : names) {
+        if (name.starts_with("score-"))
+            continue;  // the score scenes are multiplayer scenes: below
         App app = bare_app();
         app.maps.resize(3);
         app.maps[2].path = MISSING_MAP;  // a load of it reports its path
@@ -269,6 +271,8 @@ TEST(SetUp, EveryNameReachesItsOwnEntry) {
     const Case cases[] = {
         {"hotkeys-any-larva", {"set_up hotkeys-any hotkeys-any-larva", "draw_menu_screen"}},
         {"mp-lobby", {"mp_shot mp-lobby"}},
+        {"score-victory", {"mp_shot score-victory"}},
+        {"score-defeat", {"mp_shot score-defeat"}},
         {"no-such-screen", {"set_up fallback no-such-screen"}},
         {"Menu", {"set_up fallback Menu"}},
     };

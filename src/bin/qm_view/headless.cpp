@@ -12,6 +12,7 @@
 
 #include "core/files.hpp"
 #include "core/utf8.hpp"
+#include "reference.hpp"
 
 namespace qm_view {
 
@@ -207,23 +208,25 @@ void set_up_screen(App& app, std::string_view name, vornakel::Framebuffer& fb) {
         show_front_end(app);
         app.menu_screen = vornakel::menu::Main{};
         app.draw_menu_screen(fb);
+    } else if (name.starts_with("mp-") || name == "score-defeat" || name == "score-victory") {
+        app.mp_shot(name, fb);
     } else if (listed(FRONT_END, name)) {
         app.note_call(fmt::format("set_up {}", name));
         show_front_end(app);
+        set_up_reference_front_end(app, name);
         if (name == "hotkeys")
             app.enter_hotkey_editor();
         app.draw_menu_screen(fb);
     } else if (listed(IN_GAME, name)) {
         app.note_call(fmt::format("set_up {}", name));
-        app.load_map(app.map_index);
+        if (!set_up_reference_game(app, name, fb))
+            app.load_map(app.map_index);
         show_game(app);
         app.draw(fb);
     } else if (name.starts_with("hotkeys-any-")) {
         app.note_call(fmt::format("set_up hotkeys-any {}", name));
         show_front_end(app);
         app.draw_menu_screen(fb);
-    } else if (name.starts_with("mp-")) {
-        app.mp_shot(name, fb);
     } else {
         app.note_call(fmt::format("set_up fallback {}", name));
         app.load_map(app.map_index);

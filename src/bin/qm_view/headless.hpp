@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "calibration.hpp"
 #include "launch_options.hpp"
 #include "render.hpp"
 
@@ -62,19 +63,13 @@ struct BenchScroll {
 BenchScroll bench_scroll(std::uint64_t i, bool stick);
 
 // The frame loop's fixture: three signed samples per pixel (red, green, blue).
-struct CalibrationFixture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::int16_t> samples;
-};
+using CalibrationFixture = vornakel::CalibrationFixture;
 // Adds the samples to the frame's channels, each clamped to 0..255; a fixture of another size is
 // passed over. True when it was applied.
 bool apply_calibration(vornakel::Framebuffer& fb, const CalibrationFixture& fixture);
 
-namespace calibration {
-// The calibration fixture of an id; nothing when it cannot be had.
-std::optional<CalibrationFixture> load(std::string_view id);
-}  // namespace calibration
+// The calibration fixture of an id (calibration::load); nothing when it cannot be had.
+namespace calibration = vornakel::calibration;
 
 // --- scripted runs ---
 
