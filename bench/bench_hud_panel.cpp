@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "command_card_draw.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "qm_view/hud_panel_scene.hpp"
 
