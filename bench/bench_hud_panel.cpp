@@ -1,5 +1,6 @@
 // The selection panel, the command card and its tooltip of a 12-unit group at 1920 x 1080, drawn
-// from scratch every frame, with HD wireframes of 32 and of 128 pixels a side.
+// from scratch every frame, with HD wireframes of 32 and of 128 pixels a side; and each piece
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -67,13 +68,24 @@ void BM_PanelCardTooltip(benchmark::State& state) {
         state.SkipWithError("no tooltip under the pointer");
         return;
     }
+    // Second argument: 7 all three pieces, else 1 the panel, 2 the card, 4 the tooltip alone.
+    const auto pieces = state.range(1);
     for (auto _ : state) {
-        s.app.draw_hud_selection(fb);
-        s.app.draw_command_card(fb);
-        s.app.draw_hud_tooltip(fb);
+        if (pieces & 1)
+            s.app.draw_hud_selection(fb);
+        if (pieces & 2)
+            s.app.draw_command_card(fb);
+        if (pieces & 4)
+            s.app.draw_hud_tooltip(fb);
         benchmark::DoNotOptimize(fb.pixels.data());
     }
 }
-BENCHMARK(BM_PanelCardTooltip)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelCardTooltip)
+    ->Args({32, 7})
+    ->Args({128, 7})
+    ->Args({32, 1})
+    ->Args({32, 2})
+    ->Args({32, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
