@@ -44,8 +44,9 @@ TEST(HudFrame, WithoutConsoleArtOnlyTheCountersAreDrawnAsGreenText) {
     s.add(0, hud_scene::T_SHIELDED);
     s.app.selection = {s.app.world.units[0].id};
     const Framebuffer fb = s.frame(640, 480, GROUND);
-    // g = 1/3 at 480 lines, so R.x / g = 3 R.x.
-    ASSERT_EQ(s.texts.size(), 3u);
+    // g = 1/3 at 480 lines, so R.x / g = 3 R.x. The selection panel's five texts follow (name,
+    // kills, armour level, shields and hit points), drawn without art as well.
+    ASSERT_EQ(s.texts.size(), 8u);
     EXPECT_EQ(s.texts[0].text, "50");
     EXPECT_EQ(s.texts[1].text, "0");
     EXPECT_EQ(s.texts[2].text, "1/0");
@@ -486,7 +487,7 @@ TEST(HudFrame, BrokenArtAndOddFramesDrawWithoutLeavingTheFrame) {
         std::vector<std::string> texts;
         for (const HudText& t : s.texts)
             texts.push_back(t.text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"50", "0", "1/0", "0", "MENU"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"50", "0", "1/0", "", " 0", "0", "40/40 ", "1/0", "0", "MENU"}));
     }
     {
         // Empty picture sets and layouts of i32 extremes.
@@ -501,19 +502,19 @@ TEST(HudFrame, BrokenArtAndOddFramesDrawWithoutLeavingTheFrame) {
             for (vornakel::UiControl& c : art.layouts[name].controls)
                 c.abs_rect = {MIN, MAX, MAX, MIN};
         s.frame(1280, 720);
-        EXPECT_EQ(s.texts.size(), 7u);
+        EXPECT_EQ(s.texts.size(), 12u);
         for (vornakel::UiControl& c : art.layouts["statres"].controls)
             c.abs_rect = {MAX, MIN, MIN, MAX};
         art.dlg_hd = hud_scene::console_art(1).dlg_hd;
         s.frame(1280, 720);
-        EXPECT_EQ(s.texts.size(), 7u);
+        EXPECT_EQ(s.texts.size(), 12u);
     }
     for (const auto& [w, h] : {std::pair{0u, 0u}, std::pair{1u, 1u}, std::pair{3u, 1u}, std::pair{1u, 3000u}}) {
         Scene s(1);
         busy(s);
         const Framebuffer fb = s.frame(w, h);
         EXPECT_EQ(fb.pixels.size(), std::size_t{w} * h);
-        EXPECT_EQ(s.texts.size(), 7u) << w << "x" << h;
+        EXPECT_EQ(s.texts.size(), 12u) << w << "x" << h;
     }
 }
 

@@ -851,13 +851,19 @@ struct App {
     bool patrol_hint = false;
     // The HUD's message lines, error, status, targeting hints and chat (hud_text.cpp).
     void draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c);
-    // The HUD's selection panel, command card buttons, tooltip, player list and mission
-    // statistics (hud_standins.cpp until they land).
+    // The HUD's selection panel (hud_selection.cpp), command card buttons and tooltip
+    // (command_card_draw.cpp), player list and mission statistics (leaderboard.cpp).
     void draw_hud_selection(vornakel::Framebuffer& fb);
     void draw_command_card(vornakel::Framebuffer& fb);
     void draw_hud_tooltip(vornakel::Framebuffer& fb);
     void draw_player_list(vornakel::Framebuffer& fb);
     void draw_mission_stats(vornakel::Framebuffer& fb);
+    // The map triggers' leaderboard in the top left corner and their countdown at the top.
+    void draw_trigger_leaderboard(vornakel::Framebuffer& fb, const ConsoleGeometry& c);
+    void draw_trigger_countdown(vornakel::Framebuffer& fb, const ConsoleGeometry& c);
+    // The window rectangle of the selection panel's first upgrade-icon place.
+    vornakel::ui::Rect upgrade_button_rect();
+    bool show_mission_stats = false;  // the mission statistics panel is up
     // The building-placement preview's cells: the rest of `pending` first, then every row of
     // `rows` with every column of `columns`, columns inner. A cell outside the grid or at a
     // negative coordinate gives 0.

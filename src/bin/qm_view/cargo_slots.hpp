@@ -8,8 +8,12 @@
 
 namespace qm_view {
 
+// A control id of the "statdata" layout.
+using CargoSlot = std::int32_t;
+
 // The "statdata" control id of each carried unit's place, in cargo order, from the space each
-// unit takes and the transport's capacity; 0 for a unit that finds no free place.
-std::vector<std::int32_t> cargo_slots(std::span<const std::uint8_t> sizes, std::uint8_t capacity);
+// unit takes and the transport's capacity; 0 for a unit that finds no free place, so entry k
+// stays the k-th unit's.
+std::vector<CargoSlot> cargo_slots(std::span<const std::uint8_t> sizes, std::uint8_t capacity);
 
 }  // namespace qm_view

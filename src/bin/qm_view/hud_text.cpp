@@ -1,5 +1,6 @@
-// The HUD's text layers over the battlefield: the timed message lines, the error line, the status
-// line, the targeting hints, the chat history and the chat input line.
+// The HUD's text layers over the battlefield: the timed message lines, the trigger leaderboard and
+// countdown (leaderboard.cpp), the error line, the status line, the targeting hints, the chat
+// history and the chat input line.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -73,6 +74,9 @@ void App::draw_hud_text(vornakel::Framebuffer& fb, const ConsoleGeometry& c) {
             put(*this, fb, {std::string(line), MESSAGE_COLOUR, 77.0f, 847.0f - 48.0f * static_cast<float>(i), MESSAGE_SIZE, FACE});
         ++i;
     }
+
+    draw_trigger_leaderboard(fb, c);
+    draw_trigger_countdown(fb, c);
 
     // The error line, for four whole seconds.
     if (error_text) {

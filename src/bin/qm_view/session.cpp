@@ -183,6 +183,7 @@ void App::load_map(std::size_t index, std::optional<std::vector<std::optional<Ra
     fog_memory.clear();  // the old match's buildings are not this one's
     remembered_units.clear();
     leaderboard_shown = false;
+    show_mission_stats = false;
 
     replay.reset();
     menu_shown = false;

@@ -87,6 +87,7 @@ bool App::build_from_save(const vornakel::replay::SaveFile& save, Clock::time_po
     fog_memory.clear();  // the old match's buildings are not this one's
     remembered_units.clear();
     leaderboard_shown = false;
+    show_mission_stats = false;
     // Rescues of the re-simulation happened before this moment: their sound does not play.
     reset_session(world.rescues.size(), now);
     menu_shown = false;
