@@ -211,6 +211,20 @@ TEST(SaveDialog, ASaveThatDoesNotLoadIsReportedAndTheMatchGoesOn) {
     EXPECT_FALSE(app.menu_shown);
 }
 
+TEST(GameDialogActions, RestartStartsTheSameMapAfresh) {
+    SaveScene t;
+    App& app = t.app;
+    const std::size_t map = app.map_index;
+    ASSERT_EQ(app.world.tick, 30u);
+    app.game_dialog_action(static_cast<std::uint8_t>(GameDialog::RestartConfirm));
+    ASSERT_TRUE(app.paused);
+    app.game_dialog_action(action::RESTART);
+    EXPECT_FALSE(app.open_dialog);
+    EXPECT_FALSE(app.paused);
+    EXPECT_EQ(app.world.tick, 0u);
+    EXPECT_EQ(app.map_index, map);
+}
+
 TEST(SaveDialog, WithNoSavesLoadOpensWithoutSelectionAndIsDisabled) {
     SaveScene t;
     App& app = t.app;

@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "app.hpp"
@@ -38,14 +42,33 @@ constexpr std::int32_t TITLE_ID = -1;
 constexpr std::array<std::string_view, 6> LOW_LABEL_LAYOUTS = {"gamemenu", "abrtmenu", "quit2mnu",
                                                                "helpmenu", "quit",     "restart"};
 
-// x / 255 for x up to 65535, as a multiply and a shift.
-inline std::uint32_t div255(std::uint32_t x) { return (x * 0x8081u) >> 23; }
+// x / 255 for x up to 65025, without a division.
+inline std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
 // Blends pixels [from, to) of one row with one colour.
 void blend_span(std::uint32_t* row, std::int64_t from, std::int64_t to, std::uint32_t colour, std::uint32_t a) {
     const std::uint32_t keep = 255 - a;
     const std::uint32_t r = ((colour >> 16) & 0xFF) * a, g = ((colour >> 8) & 0xFF) * a, b = (colour & 0xFF) * a;
-    for (std::int64_t x = from; x < to; ++x) {
+    std::int64_t x = from;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane: old x keep + new x a stays below 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep16 = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i add = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0,
+                                       static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const auto lanes = [&](__m128i v) {
+        v = _mm_add_epi16(_mm_mullo_epi16(v, keep16), add);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= to; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = lanes(_mm_unpacklo_epi8(p, zero)), hi = lanes(_mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+    }
+#endif
+    for (; x < to; ++x) {
         const std::uint32_t p = row[x];
         const std::uint32_t nr = div255(((p >> 16) & 0xFF) * keep + r);
         const std::uint32_t ng = div255(((p >> 8) & 0xFF) * keep + g);
