@@ -16,6 +16,7 @@ vornakel::UiControl control(std::int32_t id, vornakel::UiRect rect) {
     return c;
 }
 
+// state.range(0): 1 with the seven buttons, 0 with the panel and title only.
 void BM_game_menu_3840x2160(benchmark::State& state) {
     qm_view::App app = qm_view::testing_app::bare_app();
     app.menu_shown = false;
@@ -27,7 +28,7 @@ void BM_game_menu_3840x2160(benchmark::State& state) {
     d.controls.push_back(control(0, d.rect));
     d.controls.push_back(control(-1, {200, 40, 240, 30}));
     const std::int32_t ids[] = {1, 2, 3, 5, 6, 7, -3};
-    for (std::int32_t i = 0; i < 7; ++i)
+    for (std::int32_t i = 0; i < (state.range(0) ? 7 : 0); ++i)
         d.controls.push_back(control(ids[i], {220, 90 + 45 * i, 200, 36}));
     app.console_art->layouts["gamemenu"] = d;
     vornakel::Framebuffer fb(3840, 2160);
@@ -37,7 +38,7 @@ void BM_game_menu_3840x2160(benchmark::State& state) {
         benchmark::DoNotOptimize(fb.pixels.data());
     }
 }
-BENCHMARK(BM_game_menu_3840x2160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_game_menu_3840x2160)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_glue_panel_3840x2160(benchmark::State& state) {
     vornakel::Framebuffer fb(3840, 2160);
