@@ -463,7 +463,8 @@ struct BannerScene {
         s.app.draw(fb);
         std::vector<std::string> out;
         for (const std::string& c : s.app.stub_calls)
-            if (c.starts_with("draw_glue_dialog_full") || c.starts_with("glue_"))
+            if (c.starts_with("draw_glue_dialog_full") || c.starts_with("glue_measure") ||
+                c.starts_with("glue_shadow_text"))
                 out.push_back(c);
         return out;
     }

@@ -213,6 +213,18 @@ struct DialogButton {
     std::int32_t control = 0;
     std::string label;
     bool enabled = true;
+    bool is_default = false;  // marked with the default bands
+};
+// The body text of a glue dialog and the control that places it.
+struct GlueBody {
+    std::int32_t control = 0;
+    std::string_view text;
+};
+// A glue dialog's check box: state 0 unchecked, 1 checked, 2 no check box.
+struct GlueCheckBox {
+    std::string_view label;
+    std::int32_t control = 0;
+    std::uint8_t state = 2;
 };
 // A row of a classic list dialog and a button of one.
 struct GlueRow {
@@ -546,6 +558,11 @@ struct App {
     bool ready_room_shown = false;  // the briefing has moved on to the ready room
     std::optional<vornakel::menu::GameDialog> open_dialog;
     std::optional<std::size_t> save_selection;  // the selected row of the save or load list
+    // The file of the selected row as it was listed when the row was chosen: Delete and Load act
+    // on it, never on whatever a later listing puts at that index.
+    std::optional<std::filesystem::path> save_selection_path;
+    // Ids the glue dialog renderer draws disabled; filled only while a dialog is being drawn.
+    std::vector<std::int32_t> dialog_disabled;
     std::uint32_t help_scroll = 0;              // first shown line of the keystroke help list
     // The multiplayer score screen's pointer targets as the last frame drew them.
     std::vector<ScoreHit> mp_score_hits;
@@ -758,8 +775,11 @@ struct App {
     float glue_text_face(vornakel::Framebuffer& fb, std::string_view text, std::uint32_t colour,
                          std::optional<GlueHighlight> highlight, float x, float y, float size, std::uint8_t face);
     float glue_measure(std::string_view text, std::uint8_t face, float size);
-    void draw_glue_dialog_full(vornakel::Framebuffer& fb, std::string_view dialog, std::span<const std::string> lines,
-                               std::span<const DialogButton> buttons);
+    // `title` holds the title lines split at line feeds; a button whose id `dialog_disabled` lists
+    // is drawn disabled, as is one not enabled.
+    void draw_glue_dialog_full(vornakel::Framebuffer& fb, std::string_view dialog, std::string_view title,
+                               std::span<const DialogButton> buttons, std::optional<GlueBody> body = std::nullopt,
+                               GlueCheckBox check = {}, std::optional<std::int32_t> hover = std::nullopt);
     void glue_shadow_text(vornakel::Framebuffer& fb, std::string_view text, bool use_colour, std::uint32_t colour,
                           float x, float y);
     // --- menu text and glue widgets (menu_draw.cpp) ---
@@ -1489,6 +1509,18 @@ struct App {
     // kind 0 saved games, 1 replays: the files present, sorted.
     std::vector<std::filesystem::path> save_list(std::uint8_t kind);
     std::vector<std::string> save_names();
+    // --- in-game dialogs (game_dialog.cpp, game_dialog_draw.cpp) ---
+    void draw_game_dialog(vornakel::Framebuffer& fb, vornakel::menu::GameDialog kind);
+    // The fixed pictures of the tips and objectives dialogs for screenshots and capture panels.
+    void draw_tips_panel(vornakel::Framebuffer& fb);
+    void draw_objectives_panel(vornakel::Framebuffer& fb);
+    // Selects row `row` of the save or load list and remembers its file; in the save dialog the
+    // name box takes the row's name.
+    void select_save_row(std::size_t row);
+    // Writes the running match as `save_name` in the saves folder and reports it on the status line.
+    void save_game();
+    // The map's objectives text for the local player, or the default one.
+    std::string objectives_text() const;
     std::optional<std::filesystem::path> save_replay();
     void mp_enter_games();
     // A frame of thickness t round (x, y, w, h) whose corners are cut at 45 degrees over n pixels,
@@ -1592,6 +1624,10 @@ std::optional<vornakel::text::UiFont> first_font(std::span<const std::string_vie
 
 // The score screen's background: by the local player's race and the result, or the observer's.
 std::string score_backdrop_path(std::optional<vornakel::sim::Race> race, bool won, bool observer);
+// The file name a save of that name is written under: the name trimmed and cut to 32
+// characters, control characters, U+007F..U+009F and the characters no file system takes
+// replaced by "_", "save" for a name left empty, "." or "..", then ".vksave".
+std::string save_file_name(std::string_view name);
 // The match music's next step after `playing` of the current track: the track to play now (the
 // counter moves on), or nothing with `prefetch` naming the track to decode meanwhile (empty for
 // the victory and defeat music, which do not rotate).

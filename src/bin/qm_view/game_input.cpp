@@ -240,6 +240,7 @@ private:
             if (alt_only()) {
                 app_.save_name.clear();
                 app_.save_selection.reset();
+                app_.save_selection_path.reset();
                 dialog(GameDialog::SaveGame);
                 return true;
             }
@@ -254,7 +255,9 @@ private:
             app_.open_dialog = GameDialog::LoadGame;
             app_.hovered_control.reset();
             if (!was_open) app_.paused = true;
-            app_.save_selection = app_.save_list(0).empty() ? std::nullopt : std::optional<std::size_t>{0};
+            app_.save_selection.reset();
+            app_.save_selection_path.reset();
+            app_.select_save_row(0);  // the first save, when there is one, with its own file
             return true;
         }
         case Key::O: {

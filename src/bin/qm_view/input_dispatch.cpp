@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app.hpp"
+#include "game_dialog.hpp"
 #include "core/saturating.hpp"
 #include "pointer.hpp"
 
@@ -100,12 +101,6 @@ vornakel::ui::Rect minimap_console_rect(const vornakel::ConsoleArt* art, vornake
 }  // namespace dispatch
 
 namespace {
-
-// The console layout that places each in-game dialog's controls, by dialog kind.
-constexpr std::array<std::string_view, vornakel::menu::GAME_DIALOG_COUNT> DIALOG_LAYOUTS = {
-    "gamemenu", "abrtmenu", "restart", "quit2mnu", "quit", "objctdlg",
-    "tips_dlg", "helpmenu", "help",    "savegame", "loadgame",
-};
 
 // The score screen's tab controls with the key each one stands for, in test order.
 constexpr std::array<std::pair<std::uint32_t, Key>, 7> SCORE_TABS = {{
@@ -402,7 +397,7 @@ void App::handle_game_dialog_input(WindowInput& window) {
     if (!p)
         return;
     const auto [px, py] = *p;
-    const std::string_view layout_name = DIALOG_LAYOUTS[static_cast<std::size_t>(kind)];
+    const std::string_view layout_name = game_dialog_layout(kind);
     const vornakel::UiDialog* layout = console_art ? console_art->layout(layout_name) : nullptr;
     std::optional<vornakel::menu::DialogButton> hit;
     if (layout)
@@ -431,11 +426,7 @@ void App::handle_game_dialog_input(WindowInput& window) {
         for (std::size_t row = 0; row < rows.size(); ++row) {
             if (!dispatch::contains(rows[row], px, py))
                 continue;
-            save_selection = row;
-            if (kind == GameDialog::SaveGame) {
-                const auto names = save_names();
-                save_name = row < names.size() ? names[row] : std::string{};
-            }
+            select_save_row(row);
             play("ui_click");
             break;
         }

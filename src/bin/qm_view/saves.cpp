@@ -13,7 +13,9 @@
 
 #include "app.hpp"
 #include "core/files.hpp"
+#include "core/unicode_text.hpp"
 #include "core/utf8.hpp"
+#include "replay.hpp"
 
 namespace qm_view {
 
@@ -94,6 +96,42 @@ vornakel::replay::SaveFile App::replay_record() const {
     save.local_player = local_player;
     save.save_tick = world.tick;
     return save;
+}
+
+std::string save_file_name(std::string_view name) {
+    const std::string_view trimmed = vornakel::trim_white(name);
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < trimmed.size() && count < 32; ++count) {
+        const char32_t c = vornakel::utf8_next(trimmed, pos);
+        const bool refused = c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+                             std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos;
+        if (refused || !vornakel::append_utf8(out, c))
+            out += '_';
+    }
+    if (out.empty() || out == "." || out == "..")
+        out = "save";
+    return out + ".vksave";
+}
+
+void App::save_game() {
+    const std::string_view name = vornakel::trim_white(save_name);
+    if (name.empty())
+        return;
+    open_dialog.reset();
+    hovered_control.reset();
+    paused = net ? net->paused : false;
+    const vornakel::replay::SaveFile save = replay_record();
+    // A folder that cannot be made shows as the failure of the write below.
+    (void)vornakel::create_folders(saves_dir, 0700);
+    const std::filesystem::path path = saves_dir / save_file_name(name);
+    // Written beside the old file and renamed over it: a failed save leaves the older one whole.
+    if (auto written = save.save(path); !written)
+        status("Save failed: " + written.error().message());
+    else
+        status(fmt::format("Saved {} (tick {}, hash {:x})", path.string(), world.tick,
+                           vornakel::replay::state_hash(world)));
+    play("ui_click");
 }
 
 std::optional<std::filesystem::path> App::save_replay() {
