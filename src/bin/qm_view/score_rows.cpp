@@ -1,5 +1,5 @@
 // The score screen's rows: which players are listed, their names and force names, the local
-// player's APM, the values of each tab, and the nation labels of "network.json".
+// player's APM, the values of each tab, the clock's texts and the way on after a victory.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,7 +10,6 @@
 #include "campaign_progress.hpp"
 #include "core/saturating.hpp"
 #include "score_screen.hpp"
-#include "shell_text.hpp"
 
 namespace qm_view {
 
@@ -28,12 +27,6 @@ std::int64_t plus(std::int32_t a, std::int32_t b) { return std::int64_t{a} + b; 
 std::uint64_t game_ms(std::uint64_t tick) {
     constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / MS_PER_TICK;
     return tick > most ? std::numeric_limits<std::uint64_t>::max() : tick * MS_PER_TICK;
-}
-
-std::string_view race_word(sim::Race race) {
-    if (race == sim::Race::Vare) return "VARE";
-    if (race == sim::Race::Vedadod) return "VEDADOD";
-    return "VEVEDA";
 }
 
 }  // namespace
@@ -81,21 +74,6 @@ std::int64_t bar_length(std::int64_t v, std::int64_t w, std::int64_t most) {
     // v never exceeds the column's largest value, so the length stays within the cell.
     const __int128 l = static_cast<__int128>(std::min(v, most)) * w / most;
     return static_cast<std::int64_t>(l);
-}
-
-NationLabels parse_nation_labels(vornakel::ByteSpan bytes) {
-    // The string-table reader of the other locale files: the same array of Key/Value objects.
-    const vornakel::JsonStrings table = vornakel::parse_json_strings(bytes);
-    return NationLabels(table.begin(), table.end());
-}
-
-std::string nation_key(sim::Race race, std::uint64_t player) {
-    return fmt::format("strNATION_{}_{}", race_word(race), player);
-}
-
-std::string score_name(const NationLabels& labels, sim::Race race, std::uint64_t player) {
-    const auto label = labels.find(nation_key(race, player));
-    return label != labels.end() ? label->second : fmt::format("Player {}", player + 1);
 }
 
 ScoreWayOn score_way_on(std::optional<std::uint16_t> mission, std::optional<std::size_t> next_map) {
