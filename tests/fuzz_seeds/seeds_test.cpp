@@ -23,6 +23,7 @@
 #include "fixtures/fuzz_seeds.hpp"
 #include "fixtures/hotkey_panel.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "score_screen.hpp"
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
@@ -200,6 +201,7 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
          }},
         {"iscript", [](ByteSpan b) { return Iscript::parse(b).has_value(); }},
         {"json_strings", [](ByteSpan b) { return !parse_json_strings(b).empty(); }},
+        {"nation_labels", [](ByteSpan b) { return !qm_view::parse_nation_labels(b).empty(); }},
         {"launch_options",
          [](ByteSpan b) {
              std::vector<std::string> args(1);

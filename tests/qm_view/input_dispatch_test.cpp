@@ -273,6 +273,7 @@ TEST(DispatchScore, ClickingTabFourActsAsUAndThePanelButtonAsEnter) {
     } clicks[] = {{true, {505, 505}, 1}, {true, {5, 5}, 1}, {false, {5, 5}, 2}, {false, {505, 505}, 2}};
     for (const auto& c : clicks) {
         app.game_result = c.won;
+        app.result_panel = true;  // a click that reached the panel's button dismissed it
         app.pointer = c.at;
         w.left(false);
         app.dispatch_input(w);

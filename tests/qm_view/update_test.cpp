@@ -155,14 +155,16 @@ TEST(GameLoopResults, BookkeepingCountdownAndRecords) {
         app.world.tick = tick;
         app.world.players[1].defeated = true;
         app.score_tab = 2;
-        app.score_clocks[0] = Clock::time_point{} + 5s;
+        app.score_started_at = Clock::time_point{} + 5s;
+        app.tab_switched_at = Clock::time_point{} + 6s;
         app.result_art.emplace();
         app.profiles = vornakel::profile::ProfileStore::fresh(0);
         app.check_game_result();
         EXPECT_EQ(app.result_countdown, countdown) << tick;
         EXPECT_EQ(app.result_tick, tick);
         EXPECT_EQ(app.score_tab, 0);
-        EXPECT_FALSE(app.score_clocks[0].has_value());
+        EXPECT_FALSE(app.score_started_at.has_value());
+        EXPECT_FALSE(app.tab_switched_at.has_value());
         EXPECT_FALSE(app.result_art.has_value());
         const auto& stats = app.profiles.profiles[0].stats;
         EXPECT_EQ(stats[vornakel::profile::ProfileStats::Wins], 1u);

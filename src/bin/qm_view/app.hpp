@@ -67,6 +67,7 @@
 #include "replay.hpp"
 #include "replay_info.hpp"
 #include "retail.hpp"
+#include "score_screen.hpp"
 #include "session.hpp"
 #include "shell_text.hpp"
 #include "startup_video.hpp"
@@ -473,7 +474,9 @@ struct App {
     std::optional<std::size_t> next_map;  // what follows a won mission
     std::optional<std::pair<Clock::time_point, std::uint8_t>> score_finish_at;
     std::uint8_t score_tab = 0;
-    std::array<std::optional<Clock::time_point>, 2> score_clocks{};  // the score screen's display clocks
+    // The score screen's clocks: its first frame and the latest tab switch.
+    std::optional<Clock::time_point> score_started_at, tab_switched_at;
+    bool score_labels_read = false;  // `score_labels` was read (or failed to) and is not read again
     // The local player's latest transmission cue: its portrait id and when it ends.
     std::optional<std::pair<std::uint16_t, Clock::time_point>> talk_cue;
     bool talk_cue_new = false;
@@ -1150,7 +1153,15 @@ struct App {
     // --- sessions and results of later subsystems (results.cpp) ---
     std::optional<std::size_t> resolve_next_map();
     void record_game_result(bool won);
+    // Carries out a key that leaves the score screen; `how` is a panewick::Key value.
     void finish_score(std::uint8_t how);
+    // --- single-player score screen (score_screen.cpp, score_rows.cpp) ---
+    // One frame of it into `fb`, the centred content box inside.
+    void draw_score_screen(vornakel::Framebuffer& fb);
+    // The listed players' rows of the World as it is now, in slot order.
+    std::vector<ScoreRow> score_rows();
+    // The nation labels of the locale's "network.json" (else the English one), read once.
+    const NationLabels& nation_labels();
     void update_briefing();
     void update_replay();
     void lan_start_hosted();

@@ -1,4 +1,4 @@
-// The score screen, the end-of-game panel, the finished game's record in the profile and the
+// The score screen's keys and the way off it, the finished game's record in the profile and the
 // replay playback clock.
 #include <algorithm>
 #include <utility>
@@ -20,8 +20,57 @@ constexpr int MAX_REPLAY_STEPS_PER_FRAME = 24;
 }  // namespace
 
 void App::result_key(panewick::Key key) {
-    // The score screen's keys come with the score screen.
+    using panewick::Key;
+    // The record lets the frame loop's tests follow which keys arrived.
     note_call(fmt::format("result_key {}", static_cast<int>(key)));
+    if (result_panel) {
+        // Keys while the countdown runs are lost, not queued.
+        if (result_countdown > 0)
+            return;
+        if (key == Key::O || key == Key::V || key == Key::Enter || key == Key::Escape || key == Key::Space) {
+            play("ui_click");
+            result_panel = false;
+        }
+        return;
+    }
+    const auto pick_tab = [this](std::uint8_t tab) {
+        play("ui_click");
+        if (tab != score_tab)
+            tab_switched_at = now();
+        score_tab = tab;
+    };
+    switch (key) {
+    case Key::F6:
+        (void)save_replay();  // a failure is on the status line already
+        return;
+    case Key::W:
+        if (const auto path = save_replay())
+            load_save(*path, true, now());
+        return;
+    case Key::V: pick_tab(0); return;
+    case Key::U: pick_tab(1); return;
+    case Key::T: pick_tab(2); return;
+    case Key::R:
+        if (!game_result)
+            finish_score(static_cast<std::uint8_t>(Key::R));
+        else
+            pick_tab(3);
+        return;
+    case Key::M:
+    case Key::Enter:
+    case Key::Escape:
+    case Key::Space:
+    case Key::O:
+        // One leave at a time; O stands for Enter.
+        if (!score_finish_at) {
+            play("ui_click");
+            score_finish_at = std::pair{now(), static_cast<std::uint8_t>(key == Key::O ? Key::Enter : key)};
+        }
+        return;
+    default:
+        finish_score(static_cast<std::uint8_t>(key));
+        return;
+    }
 }
 
 void App::record_game_result(bool won) {
@@ -68,8 +117,39 @@ void App::record_game_result(bool won) {
 }
 
 void App::finish_score(std::uint8_t how) {
-    // Leaving the score screen comes with the score screen.
+    using panewick::Key;
     note_call(fmt::format("finish_score {}", how));
+    const auto key = static_cast<Key>(how);
+    switch (key) {
+    case Key::Q:
+        quit_requested = true;
+        return;
+    case Key::R:
+        load_map(map_index, std::nullopt, now());
+        return;
+    case Key::M:
+    case Key::Escape:
+        open_menu();
+        return;
+    case Key::Enter:
+    case Key::Space: {
+        if (game_result != true) {
+            open_menu();
+            return;
+        }
+        play("ui_swish");
+        const ScoreWayOn way = score_way_on(map_mission(map_index), next_map);
+        if (!way.videos.empty())
+            begin_intro(way.videos, way.map);  // the map, or the menus, follow the videos
+        else if (way.map)
+            start_campaign_mission(*way.map);
+        else
+            open_menu();
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void App::update_replay() {

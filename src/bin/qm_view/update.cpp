@@ -202,7 +202,8 @@ void App::check_game_result() {
         result_countdown = static_cast<std::uint32_t>((RESULT_PANEL_TICKS - world.tick % RESULT_PANEL_TICKS) % RESULT_PANEL_TICKS);
         result_tick = world.tick;
         score_tab = 0;
-        score_clocks = {};
+        score_started_at.reset();
+        tab_switched_at.reset();
     };
     if (mp.match_setup && !local) {
         if (mp.match_setup->sides_left(world.players).size() > 1) return;
