@@ -23,7 +23,7 @@
 #include "fixtures/fuzz_seeds.hpp"
 #include "fixtures/hotkey_panel.hpp"
 #include "fixtures/temp_dir.hpp"
-#include "score_screen.hpp"
+#include "game_script.hpp"
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
@@ -45,6 +45,7 @@
 #include "render/tileset.hpp"
 #include "replay.hpp"
 #include "retail.hpp"
+#include "score_screen.hpp"
 #include "shell_text.hpp"
 #include "sfx.hpp"
 #include "tables.hpp"
@@ -251,6 +252,12 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"saved_rows", [](ByteSpan b) { return b.size() >= 8 && replay::SaveFile::decode(b.subspan(8)).has_value(); }},
         {"mp_info", scenario_parses},
         {"custom_game_pane", scenario_parses},
+        // Every step of a seed is empty or one the game script knows.
+        {"game_script", [](ByteSpan b) {
+             return std::ranges::all_of(qm_view::game_script::steps_of(text_of(b)), [](std::string_view step) {
+                 return step.empty() || qm_view::game_script::find_step(qm_view::game_script::words_of(step)[0]);
+             });
+         }},
         {"scenario", scenario_parses},
         {"calibration", [](ByteSpan b) { return calibration::parse(b).has_value(); }},
         {"sealed", [](ByteSpan b) { return unseal(b, "VKFZ", 1, 1, 1 << 20).has_value(); }},

@@ -911,6 +911,8 @@ struct App {
 
     // --- game input and command card (game_input.cpp, commands.cpp) ---
     void handle_game_input(const GameInput& input);
+    // Told every frame handle_game_input is given, before it acts on it.
+    std::function<void(const GameInput&)> game_input_probe;
     // The game screen's state between frames.
     bool chat_open = false;                // the chat line is being typed into `chat_text`
     bool left_was_down = false;            // the left button, on the previous frame

@@ -394,6 +394,7 @@ std::string debug_point(const std::optional<std::pair<std::int32_t, std::int32_t
 }  // namespace
 
 void App::handle_game_input(const GameInput& in) {
+    if (game_input_probe) game_input_probe(in);
     // The stores of the last match would compare its ids with the new match's units.
     if (input_generation != match_generation) {
         input_generation = match_generation;
