@@ -74,12 +74,22 @@ const FieldRuns& field_runs() {
     return runs;
 }
 
-// Branch-free, so the loop vectorises.
+// v / 255 as a multiply and a shift, exact for every v up to 255 x 195 + 15300.
+constexpr std::uint32_t div255(std::uint32_t v) { return (v * 0x8081u) >> 23; }
+constexpr bool div255_exact() {
+    for (std::uint32_t v = 0; v <= 255 * 195 + 15300; ++v)
+        if (div255(v) != v / 255)
+            return false;
+    return true;
+}
+static_assert(div255_exact());
+
+// Branch-free and without a division, so the loop vectorises.
 __attribute__((target_clones("avx2", "default"))) void psi_row(std::uint32_t* __restrict px, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t v = px[i];
-        px[i] = (v & 0xFF000000u) | psi_channel((v >> 16) & 0xFF, 2400) << 16 |
-                psi_channel((v >> 8) & 0xFF, 6600) << 8 | psi_channel(v & 0xFF, 15300);
+        px[i] = (v & 0xFF000000u) | div255(((v >> 16) & 0xFF) * 195 + 2400) << 16 |
+                div255(((v >> 8) & 0xFF) * 195 + 6600) << 8 | div255((v & 0xFF) * 195 + 15300);
     }
 }
 
