@@ -892,6 +892,12 @@ struct App {
     // negative coordinate gives 0.
     static std::vector<std::uint32_t> footprint_cells(const CellGrid& grid, CellRange rows, CellRange columns,
                                                       std::optional<PendingRow> pending = std::nullopt);
+    // The ghost, footprint tint and psi fields of a building being placed or a lifted building
+    // landing, under the pointer: the last step of the HD unit pass (placement_preview.cpp).
+    void draw_placement_preview(vornakel::Framebuffer& fb);
+    // The environment particles' texture, read once; a failed read is never retried (particles.cpp).
+    std::optional<vornakel::DdsImage> particle_texture;
+    bool particle_texture_tried = false;
 
     // --- cursor (cursor.cpp) ---
     // The cursor at `pointer`; nothing while a gamepad radial menu is open.

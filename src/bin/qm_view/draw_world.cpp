@@ -14,6 +14,7 @@
 #include "draw_rules.hpp"
 #include "draw_world_parts.hpp"
 #include "fog_memory.hpp"
+#include "particles.hpp"
 #include "core/pixel_math.hpp"
 #include "core/saturating.hpp"
 #include "hd_sprites.hpp"
@@ -179,7 +180,8 @@ void compose_match_frame(App& app, Framebuffer& fb, const Framebuffer& wb, bool 
     render::stretch_battlefield(fb, render::stretch_span(fb.width, fb.height, app.view_size.first, s,
                                                          vornakel::GAME_PILLARBOX.load(std::memory_order_relaxed)));
     if (hd && app.live_options.video_environment)
-        phase(app, "particles");  // the environment particles come with their own work
+        phase(app, "particles");
+    draw_environment_particles(app, fb, hd);
     mark(app, marks, "stretch");
     draw_drag_box(app, fb, s);
     phase(app, "hud");

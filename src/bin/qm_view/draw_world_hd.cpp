@@ -601,6 +601,7 @@ void draw_world_hd(App& app, Framebuffer& fb, const Framebuffer& wb, std::span<c
     draw_hd_units(app, fb, hd_list, parts, lights, area, s, now);
     draw_hd_images(app, fb, lights, area, s);
     draw_hd_marker(app, fb, area, s, now);
+    app.draw_placement_preview(fb);
     mark(app, marks, "units");
 }
 
