@@ -168,7 +168,7 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     EXPECT_EQ(texts, 3u);
     // The HUD's pieces in their order, then the overlay.
     EXPECT_EQ(painters, (std::vector<std::string>{"draw_hud_selection", "draw_command_card", "draw_hud_tooltip",
-                                                  "draw_pad_wheel", "draw_player_list", "draw_mission_stats",
+                                                  "draw_player_list", "draw_mission_stats",
                                                   "draw_overlay"}));
     // The frame's geometry gives a 64x36 window the smallest view, 320x180.
     EXPECT_EQ(s.app.view_size, (std::pair<std::int32_t, std::int32_t>{320, 180}));
