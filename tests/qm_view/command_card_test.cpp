@@ -191,22 +191,31 @@ TEST(CommandCard, RefreshFollowsTheFirstUnit) {
         s->targeting = std::pair{Act{Act::Move}, std::uint16_t{0}};
         s->placing = BARRACKS;
     };
+    const auto open_radial = [&] {
+        s->pad_radial_open = true;
+        s->wheel_pages.assign(2, WheelPage{});
+        s->wheel_entries.assign(2, 12);
+    };
+    open_radial();
     s->selection = {1};
     s->refresh_commands();
     EXPECT_EQ(s->card_unit, 1u);
-    EXPECT_TRUE(s.called("reset_pad_radial"));
+    EXPECT_FALSE(s->pad_radial_open);
+    EXPECT_TRUE(s->wheel_pages.empty() && s->wheel_entries.empty());
     s.test().clear_records();
     set_state();
+    open_radial();
     s->selection = {1, 2};  // the same first unit keeps the state
     s->refresh_commands();
     EXPECT_TRUE(s->card_page && s->targeting && s->placing);
-    EXPECT_FALSE(s.called("reset_pad_radial"));
-    s->pad_radial_open = true;
+    EXPECT_TRUE(s->pad_radial_open);
+    EXPECT_EQ(s->wheel_pages.size(), 2u);
     s->selection = {2, 1};
     s->refresh_commands();
     EXPECT_FALSE(s->card_page || s->targeting || s->placing);
     EXPECT_FALSE(s->pad_radial_open);
-    EXPECT_TRUE(s.called("reset_pad_radial"));
+    EXPECT_TRUE(s->wheel_pages.empty());
+    EXPECT_TRUE(s.test().sounds().empty());  // closed without a sound
     EXPECT_EQ(s->card_unit, 2u);
     // An empty selection resets once, then keeps.
     s->selection = {};

@@ -61,6 +61,8 @@ inline constexpr std::uint32_t ACT_MOVE = 0x0074D2D0, ACT_STOP = 0x0074D2E0, ACT
                                ACT_TARGET_TECH = 0x0074D8A0, ACT_UNLOAD = 0x0074DBA0, ACT_SPECIAL = 0x0075C2C0;
 // A page of the marine's card that its Card button opens.
 inline constexpr std::uint16_t MARINE_PAGE = 200;
+// A worker type no other command test uses, and its two build pages.
+inline constexpr std::uint16_t DRONE = 41, DRONE_BASIC = 201, DRONE_ADVANCED = 202;
 
 inline vornakel::Button button(std::uint32_t cond, std::uint32_t act, std::uint16_t act_arg, std::uint8_t pos,
                                std::uint16_t cond_arg = 0) {
@@ -85,6 +87,14 @@ inline vornakel::button_sets::Sets command_sets() {
     sets[DROPSHIP] = {button(COND_ALWAYS, ACT_UNLOAD, 0, 1)};
     sets[BUNKER] = {button(COND_ALWAYS, ACT_UNLOAD, 0, 1)};
     sets[BARRACKS] = {button(COND_ALWAYS, ACT_TRAIN, MARINE, 1)};
+    // A worker with two build sub-cards (one offered twice) and a way back to its own set.
+    sets[DRONE] = {button(COND_ALWAYS, ACT_MOVE, 0, 1), button(COND_ALWAYS, ACT_CARD, vornakel::buttons::OWN_SET, 6),
+                   button(COND_ALWAYS, ACT_CARD, DRONE_BASIC, 7), button(COND_ALWAYS, ACT_CARD, DRONE_ADVANCED, 8),
+                   button(COND_ALWAYS, ACT_CARD, DRONE_BASIC, 9)};
+    sets[DRONE_BASIC] = {button(COND_ALWAYS, ACT_BUILD, BARRACKS, 1),
+                         button(COND_ALWAYS, ACT_CARD, vornakel::buttons::OWN_SET, 9)};
+    sets[DRONE_ADVANCED] = {button(COND_ALWAYS, ACT_BUILD, BUNKER, 2),
+                            button(COND_ALWAYS, ACT_CARD, vornakel::buttons::OWN_SET, 9)};
     return sets;
 }
 

@@ -167,7 +167,7 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     }
     EXPECT_EQ(texts, 3u);
     // The HUD's pieces in their order, then the overlay.
-    EXPECT_EQ(painters, (std::vector<std::string>{"draw_pad_wheel", "draw_overlay"}));
+    EXPECT_EQ(painters, std::vector<std::string>{"draw_overlay"});
     // The frame's geometry gives a 64x36 window the smallest view, 320x180.
     EXPECT_EQ(s.app.view_size, (std::pair<std::int32_t, std::int32_t>{320, 180}));
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);

@@ -139,13 +139,17 @@ TEST(PadHints, SevenPlainHintsAt1920x1080) {
     HintScene s(1920, 1080);
     ASSERT_EQ(s->command_slots().front().y, 806);
     const std::vector<std::string> calls = s.draw();
-    // Tags without the HD UI font are 8 pixels a character wide, plus the margin of 12.
+    // Tags without the HD UI font are 8 pixels a character wide, plus the margin of 12; their
+    // text is a label 8 pixels (0.0075 h) above the centre.
     const std::vector<std::string> want{
         tag("LB RB", 1865 - (40 * 9 / 4 + 12) / 2, 425, 1080),
+        label("LB RB", 1865 - (40 * 9 / 4 + 12) / 2, 425 - 8, 0.015f, 0x121210, false),
         label("Actions", 1865 - (90 + 12 + 10), 425 - 11, 0.0205f, 0xF0ECE0, true),
         tag("RT", 1865 - (36 + 12) / 2, 476, 1080),
+        label("RT", 1865 - (36 + 12) / 2, 476 - 8, 0.015f, 0x121210, false),
         label("Shortcuts", 1865 - (36 + 12 + 10), 476 - 11, 0.0205f, 0xF0ECE0, true),
         tag("LT", 1841, 527, 1080),
+        label("LT", 1841, 527 - 8, 0.015f, 0x121210, false),
         label("Groups", 1807, 527 - 11, 0.0205f, 0xF0ECE0, true),
         label("A", 1851, 578 - 8, 0.015f, 0x78D66E, false),
         label("Select", 1865 - 38, 578 - 11, 0.0205f, 0xF0ECE0, true),
@@ -228,7 +232,7 @@ TEST(PadHints, AreTheMatchFramesLastDrawingStep) {
     vornakel::Framebuffer fb(640, 480);
     app.draw(fb);
     EXPECT_FALSE(counting);
-    EXPECT_EQ(hint_calls, 14u);  // 3 tags, 4 letters, 7 labels
+    EXPECT_EQ(hint_calls, 17u);  // 3 tags with their texts, 4 letters, 7 labels
     const auto at = [&](std::string_view p) { return std::find(phases.begin(), phases.end(), p) - phases.begin(); };
     EXPECT_LT(at("overlay"), at("pad_hints"));
     EXPECT_EQ(at("pad_hints") + 1, at("profile_line"));

@@ -35,11 +35,6 @@ GameInput pad(Point p = {300, 200}) {
     return pad([](PadFrame&) {}, p);
 }
 
-std::size_t count_calls(InputScene& s, std::string_view call) {
-    std::size_t n = 0;
-    for (const std::string& c : s.test().calls()) n += c == call;
-    return n;
-}
 
 WheelEntry shortcut(std::uint64_t kind, std::uint64_t n, std::string label, bool enabled = true) {
     WheelEntry e;
@@ -104,7 +99,7 @@ TEST(PadPlay, LtTapOpensTheGroupRadialOnlyWhenShortAndAlone) {
         }));
         s.test().clock().advance(c.held - c.held / 2);
         s.frame(pad());  // LT up
-        EXPECT_EQ(count_calls(s, "open_pad_radial 2"), c.opens ? 1u : 0u) << c.held.count() << " " << c.other;
+        EXPECT_EQ(s->pad_radial_open && s->wheel_kind == 2, c.opens) << c.held.count() << " " << c.other;
         EXPECT_FALSE(s->lt_hold);
     }
 }
@@ -197,36 +192,42 @@ TEST(PadPlay, ShouldersStepPagesOnTheActionRadialAndSwitchOtherRadials) {
         EXPECT_EQ(s.sounds("ui_move"), 0u);
         EXPECT_TRUE(s->pad_radial_open);
     }
-    // The openers of the other kinds switch; a radial's own opener closes it.
+    // The openers of the other kinds switch; a radial's own opener closes it; X assigns only on
+    // the group radial.
     struct Case {
         std::uint8_t kind;
         void (*press)(PadFrame&);
-        const char* call;
+        bool open;
+        std::uint8_t kind_after;
+        std::size_t clicks;
     } cases[] = {
-        {1, [](PadFrame& f) { f.lb_pressed = true; }, "open_pad_radial 0"},
-        {0, [](PadFrame& f) { f.rt_pressed = true; }, "open_pad_radial 1"},
-        {1, [](PadFrame& f) { f.rt_pressed = true; }, "close_pad_radial"},
-        {2, [](PadFrame& f) { f.b_pressed = true; }, "close_pad_radial"},
-        {2, [](PadFrame& f) { f.x_pressed = true; }, "assign_focused_group"},
-        {0, [](PadFrame& f) { f.x_pressed = true; }, ""},
+        {1, [](PadFrame& f) { f.lb_pressed = true; }, true, 0, 1},
+        {0, [](PadFrame& f) { f.rt_pressed = true; }, true, 1, 1},
+        {1, [](PadFrame& f) { f.rt_pressed = true; }, false, 1, 1},
+        {2, [](PadFrame& f) { f.b_pressed = true; }, false, 2, 1},
+        {2, [](PadFrame& f) { f.x_pressed = true; }, true, 2, 1},
+        {0, [](PadFrame& f) { f.x_pressed = true; }, true, 0, 0},
     };
     for (const Case& c : cases) {
-        InputScene s({});
-        open_radial(s.app(), c.kind, {filler(3)});
+        InputScene s({{0, MARINE, 100, 100}});
+        s->selection = {1};
+        open_radial(s.app(), c.kind, {{group_entry(1, false), group_entry(2, false)}});
         s.frame(pad(c.press));
-        if (*c.call) {
-            EXPECT_EQ(s.test().calls(), std::vector<std::string>{c.call}) << int{c.kind};
-        } else {
-            EXPECT_TRUE(s.test().calls().empty());
-        }
+        EXPECT_EQ(s->pad_radial_open, c.open) << int{c.kind};
+        EXPECT_EQ(s->wheel_kind, c.kind_after) << int{c.kind};
+        EXPECT_EQ(s.sounds("ui_click"), c.clicks) << int{c.kind};
+        // X on the group radial stores the selection in the focused group.
+        const bool assigned = c.kind == 2 && c.open;
+        EXPECT_EQ(s->control_groups[1], assigned ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
     }
     // An LT tap on the group radial closes it.
     InputScene s({});
     open_radial(s.app(), 2, {filler(3)});
     s.frame(pad([](PadFrame& f) { f.lt_held = true; }));
     s.frame(pad());
-    EXPECT_EQ(s.test().calls(), std::vector<std::string>{"close_pad_radial"});
     EXPECT_FALSE(s->pad_radial_open);
+    EXPECT_TRUE(s->wheel_pages.empty());
+    EXPECT_EQ(s.sounds("ui_click"), 1u);
 }
 
 TEST(PadPlay, ChoosingGroupsAndShortcuts) {
@@ -313,7 +314,10 @@ TEST(PadPlay, ChoosingCommandsUsesTheEntrysPageThenRestoresIt) {
         open_radial(s.app(), 0, {{command(1, vornakel::Act::Card, "Action")}});
         s.frame(pad([](PadFrame& f) { f.a_pressed = true; }));
         EXPECT_EQ(s->card_page, MARINE_PAGE);
-        EXPECT_EQ(count_calls(s, "open_pad_radial 0"), 1u);
+        ASSERT_TRUE(s->pad_radial_open);
+        EXPECT_EQ(s->wheel_kind, 0);
+        ASSERT_EQ(s->wheel_pages.size(), 1u);
+        EXPECT_EQ(s->wheel_pages[0].entries.at(0).button_set, MARINE_PAGE);
     }
 }
 
@@ -369,8 +373,8 @@ TEST(PadPlay, TapsDoubleTapsAndForeignUnits) {
     s.test().clock().advance(351ms);
     tap(s, {100, 100});  // too late for a double tap
     EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1}));
-    // LT held: the tap toggles.
-    s.frame(pad([](PadFrame& f) { f.a_pressed = f.a_held = f.lt_held = true; }, {150, 250}));
+    // LT held: the tap toggles (and A held meanwhile keeps LT's release from opening the groups).
+    s.frame(pad([](PadFrame& f) { f.a_pressed = f.a_held = f.any_held = f.lt_held = true; }, {150, 250}));
     s.frame(pad([](PadFrame& f) { f.lt_held = true; }, {150, 250}));
     EXPECT_EQ(s->selection, (std::vector<std::uint32_t>{1, 2}));
     s.frame(pad());  // LT up
@@ -469,18 +473,27 @@ TEST(PadPlay, XAndYOrderAtThePointerUnlessATargetIsPending) {
 TEST(PadPlay, PlainOpenersMinimapModeAndDpad) {
     struct Case {
         void (*press)(PadFrame&);
-        std::vector<std::string> calls;
+        bool opens;
+        std::uint8_t kind;
+        std::optional<std::uint64_t> group;
     } cases[] = {
-        {[](PadFrame& f) { f.rb_pressed = true; }, {"open_pad_radial 0"}},
-        {[](PadFrame& f) { f.rt_pressed = true; }, {"open_pad_radial 1"}},
-        {[](PadFrame& f) { f.dpad_pressed[0] = true; }, {"pad_step_group -1"}},
-        {[](PadFrame& f) { f.dpad_pressed[1] = true; }, {"pad_step_group 1"}},
+        {[](PadFrame& f) { f.rb_pressed = true; }, true, 0, std::nullopt},
+        {[](PadFrame& f) { f.rt_pressed = true; }, true, 1, std::nullopt},
+        {[](PadFrame& f) { f.dpad_pressed[0] = true; }, false, 0, 5},  // back from none: the last group
+        {[](PadFrame& f) { f.dpad_pressed[1] = true; }, false, 0, 2},  // on from none: the first
     };
     for (const Case& c : cases) {
-        InputScene s({});
-        s->pad_minimap_mode = c.calls.front().starts_with("open");
+        InputScene s({{0, MARINE, 100, 100}, {0, MARINE, 200, 100}});
+        s->selection = {1};
+        s->control_groups[2] = {1};
+        s->control_groups[5] = {2};
+        s->pad_minimap_mode = c.opens;
         s.frame(pad(c.press));
-        EXPECT_EQ(s.test().calls(), c.calls);
+        EXPECT_EQ(s->pad_radial_open, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(s->wheel_kind, c.kind);
+        }
+        EXPECT_EQ(s->last_group, c.group);
         EXPECT_FALSE(s->pad_minimap_mode);
     }
     InputScene s({{0, MARINE, 1000, 900}});
@@ -576,7 +589,8 @@ TEST(PadPlay, BadPadInputMovesNoFocus) {
         EXPECT_EQ(s->lt_hold->first, 5000u);
         s->started_at = s->now();  // the clock now reads 0
         s.frame(pad());
-        EXPECT_EQ(count_calls(s, "open_pad_radial 2"), 1u);
+        EXPECT_TRUE(s->pad_radial_open);
+        EXPECT_EQ(s->wheel_kind, 2);
     }
 }
 

@@ -393,7 +393,8 @@ struct App {
     Gamepad gamepad = Gamepad::open(vornakel::Env::from({{"QM_GAMEPAD", "0"}}));  // 101
     PadFrame pad_frame;                                                     // 102
     // The open radial's pages and the slots each page shows (one count per page, so its length
-    // is the page count); 103 pad_queue: later, with the gamepad radial menus
+    // is the page count); pad frames held for the radials (none are held yet).
+    std::vector<PadFrame> pad_queue;                                        // 103
     std::vector<WheelPage> wheel_pages;                                     // 103
     std::vector<std::size_t> wheel_entries;                                 // 103
     std::optional<vornakel::Framebuffer> box_cache;                         // 104
@@ -960,7 +961,7 @@ struct App {
     // --- gamepad hint bar (pad_hints.cpp) ---
     // The button hints at the game area's right edge, the match frame's last drawing step.
     void draw_pad_hints(vornakel::Framebuffer& fb);
-    // --- gamepad radial menus (pad_standins.cpp until the radials land) ---
+    // --- gamepad radial menus (pad_ui.cpp) ---
     std::uint8_t wheel_kind = 0;   // 0 command radial, 1 shortcuts, 2 control groups
     std::size_t wheel_page = 0;    // the page shown
     std::size_t wheel_focus = 0;   // the focused slot of that page
@@ -978,6 +979,14 @@ struct App {
     void draw_pad_tag(vornakel::Framebuffer& fb, std::string_view text, std::int32_t x, std::int32_t y, float h);
     // The open radial's carousel over the battlefield, a HUD step.
     void draw_pad_wheel(vornakel::Framebuffer& fb);
+    // The ten control groups as a radial page, groups 1 to 9 then 0.
+    WheelPage group_radial_page() const;
+    // One ring of 12 slices with its entries; `current` marks the page in use, whose `focus`
+    // slice is lit; h is the reference height the ring texts scale by.
+    void draw_radial(vornakel::Framebuffer& fb, const WheelRing& ring, std::span<const WheelEntry> entries,
+                     bool current, float h, std::size_t focus);
+    // The masks of the ring sizes drawn lately.
+    std::vector<RingMask> ring_masks;
 
     // --- command card controller (commands_card.cpp) ---
     std::optional<std::uint32_t> card_unit;  // the first selected unit when the card was last reset
@@ -990,8 +999,7 @@ struct App {
     // The nine button rectangles in window pixels, slot k at index k.
     std::array<vornakel::ui::Rect, vornakel::buttons::CARD_SLOTS> command_slots() const;
     void activate_command(std::uint64_t slot);
-    // Closes the gamepad radial and empties its pages, without a sound (hud.cpp until the radial
-    // menus land).
+    // Closes the gamepad radial and empties its pages, without a sound.
     void reset_pad_radial();
 
     // --- selection and camera (selection.cpp, camera_ops.cpp) ---

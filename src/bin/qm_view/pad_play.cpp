@@ -29,10 +29,6 @@ constexpr std::uint64_t LT_TAP_MS = 281;
 constexpr std::uint64_t DOUBLE_TAP_MS = 350;
 // A pad drag shorter than this (Manhattan, window pixels) is a click.
 constexpr std::int64_t DRAG_MIN = 6;
-// A stick pushed at least this far points at a slot.
-constexpr float STICK_FOCUS = 0.5f;
-// The device layer gives stick components within -1 to 1; anything else is no reading.
-constexpr float STICK_LIMIT = 1.001f;
 
 constexpr std::uint64_t SHORTCUT_GAME_MENU = 0, SHORTCUT_OBJECTIVES = 1, SHORTCUT_IDLE = 2, SHORTCUT_ALERT = 3,
                         SHORTCUT_BASE = 4, SHORTCUT_MINIMAP = 5, SHORTCUT_CAMERA = 6, SHORTCUT_SAVE_CAMERA = 7;
@@ -47,16 +43,7 @@ std::string type_name(const App& app, std::uint16_t unit_type) {
 }
 
 // The focused slot for a stick, or none when it points nowhere (short, not finite, out of range).
-std::optional<std::size_t> stick_slot(const PadVec& v, std::size_t slots) {
-    if (!(std::abs(v.x) <= STICK_LIMIT && std::abs(v.y) <= STICK_LIMIT)) return std::nullopt;
-    if (!(std::hypot(v.x, v.y) >= STICK_FOCUS)) return std::nullopt;
-    constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
-    float a = std::fmod(std::atan2(v.y, v.x) + std::numbers::pi_v<float> / 2.0f, TAU);
-    if (a < 0) a += TAU;
-    const auto n = static_cast<float>(slots);
-    const auto slot = static_cast<std::size_t>(std::max(std::round(a / TAU * n), 0.0f));
-    return slot % slots;
-}
+std::optional<std::size_t> stick_slot(const PadVec& v, std::size_t slots) { return stick_slice(v.x, v.y, slots); }
 
 class PadFrameStep {
 public:
