@@ -82,8 +82,9 @@ struct BoxTerms {
 
 // The box sums run row by row and column by column, as a layer-by-layer walk does, so they
 // round the same; a zero alpha adds 0, so it needs no test.
+template <unsigned LAYERS>
 BoxTerms box_terms(const std::uint32_t* src, std::size_t stride, std::uint32_t q, std::uint32_t r0,
-                   std::uint32_t r1, std::uint32_t c0, std::uint32_t c1, unsigned layers) {
+                   std::uint32_t r1, std::uint32_t c0, std::uint32_t c1) {
     static const std::array<float, 256> UNIT = [] {
         std::array<float, 256> t{};
         for (unsigned i = 0; i < 256; ++i)
@@ -98,7 +99,7 @@ BoxTerms box_terms(const std::uint32_t* src, std::size_t stride, std::uint32_t q
     for (std::uint32_t r = r0; r < r1; ++r) {
         const std::uint32_t* row = src + std::size_t{r} * stride;
         for (std::uint32_t c = c0; c < c1; ++c) {
-            for (unsigned l = 0; l < layers; ++l)
+            for (unsigned l = 0; l < LAYERS; ++l)
                 sum[l] += UNIT[row[std::size_t{l} * q + c] >> 24];
             const std::uint32_t p = row[std::size_t{6} * q + c];
             const float a = UNIT[p >> 24];
@@ -106,12 +107,17 @@ BoxTerms box_terms(const std::uint32_t* src, std::size_t stride, std::uint32_t q
             sr += static_cast<float>((p >> 16) & 0xFF) * a;
         }
     }
-    const float n = static_cast<float>((r1 - r0) * (c1 - c0));
-    for (unsigned l = 0; l < layers; ++l)
-        t.m[l] = std::min(1.0f, sum[l] / n);
-    const float ma = sa / n;
+    const std::uint32_t count = (r1 - r0) * (c1 - c0);
+    const float n = static_cast<float>(count);
+    // Dividing by a power of two is exact, and so is multiplying by its inverse.
+    const bool exact_inverse = std::has_single_bit(count) && count <= (1u << 24);
+    const float inv = 1.0f / n;
+    const auto mean = [&](float v) { return exact_inverse ? v * inv : v / n; };
+    for (unsigned l = 0; l < LAYERS; ++l)
+        t.m[l] = std::min(1.0f, mean(sum[l]));
+    const float ma = mean(sa);
     if (ma > 0.0f)
-        t.s = std::clamp(sr / n / ma / 255.0f, 0.35f, 1.0f);
+        t.s = std::clamp(mean(sr) / ma / 255.0f, 0.35f, 1.0f);
     return t;
 }
 
@@ -147,7 +153,6 @@ bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::in
     for (std::size_t i = 0; i < n_cols; ++i)
         col_span[i] = span(static_cast<std::int32_t>(j_lo + static_cast<std::int64_t>(i)), w);
     std::vector<BoxTerms> terms(n_cols);
-    const unsigned layers = highlight ? 5 : 4;
     Col part_colour[4];
     for (unsigned p = 0; p < 4; ++p)
         part_colour[p] = state_colour(states, p);
@@ -158,8 +163,10 @@ bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::in
             for (std::size_t i = 0; i < n_cols; ++i)
                 terms[i] = i > 0 && col_span[i] == col_span[i - 1]
                                ? terms[i - 1]
-                               : box_terms(img.pixels.data(), img.width, q, r0, r1, col_span[i].first,
-                                           col_span[i].second, layers);
+                               : highlight ? box_terms<5>(img.pixels.data(), img.width, q, r0, r1,
+                                                          col_span[i].first, col_span[i].second)
+                                           : box_terms<4>(img.pixels.data(), img.width, q, r0, r1,
+                                                          col_span[i].first, col_span[i].second);
             rows_done = {r0, r1};
         }
         std::uint32_t* out =
