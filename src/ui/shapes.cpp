@@ -1,6 +1,7 @@
 // Rounded rectangles filled, darkened, outlined or feathered; darkened rectangles; the dimmed band.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui.hpp"
 #include "ui/geometry.hpp"
@@ -235,22 +236,76 @@ void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std:
     box.cy = box.hh;
     box.r = std::min({radius, box.hw, box.hh});
     const std::uint32_t al = alpha & 0xFF;
-    sampled_rect(fb, rect, [&](std::uint32_t* p, float lx, float ly) {
-        std::uint32_t n_in = 0, n_body = 0;
-        for (float b : SUB) {
-            const float qy = box.qy(ly + b);
-            for (float a : SUB) {
-                const float db = RoundedBox::box(box.qx(lx + a), qy, box.r);
-                n_in += db <= 0.0f ? 1u : 0u;
-                n_body += db <= -rim_width ? 1u : 0u;
-            }
-        }
-        if (n_in == 0)
-            return;
-        const std::uint32_t m = n_body * 255 / n_in;
-        const std::uint32_t mixed = render::blend(rim, body, m);
+    const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
+    const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
+    if (rect.w <= 0 || rect.h <= 0 || cols.empty() || rows.empty())
+        return;
+    // The four sample offsets of a pixel along one axis, with their least and greatest.
+    struct Samples {
+        float v[4];
+        float lo, hi;
+    };
+    const auto samples = [](float l, auto&& q) {
+        Samples s{};
+        for (int i = 0; i < 4; ++i)
+            s.v[i] = q(l + SUB[i]);
+        s.lo = std::min({s.v[0], s.v[1], s.v[2], s.v[3]});
+        s.hi = std::max({s.v[0], s.v[1], s.v[2], s.v[3]});
+        return s;
+    };
+    // One entry per visible column, so never wider than the frame.
+    std::vector<Samples> qxs(static_cast<std::size_t>(cols.hi - cols.lo));
+    for (std::int64_t px = cols.lo; px < cols.hi; ++px)
+        qxs[static_cast<std::size_t>(px - cols.lo)] =
+            samples(static_cast<float>(px - rect.x), [&](float sx) { return box.qx(sx); });
+    const float body_edge = -rim_width;
+    const auto paint = [&](std::uint32_t* p, std::uint32_t n_in, std::uint32_t n_body) {
+        const std::uint32_t mixed = render::blend(rim, body, n_body * 255 / n_in);
         *p = render::blend(*p, mixed, (n_in * 255) / 16 * al / 255);
-    });
+    };
+    const std::uint32_t body_colour = render::blend(rim, body, 255);
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const Samples qy = samples(static_cast<float>(py - rect.y), [&](float sy) { return box.qy(sy); });
+        // Pixels wholly in the body share one colour and alpha: they are blended a run at a time.
+        std::int64_t run = -1;
+        const auto flush = [&](std::int64_t end) {
+            if (run >= 0)
+                blend_row(row + run, static_cast<std::size_t>(end - run), body_colour, al);
+            run = -1;
+        };
+        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+            const Samples& qx = qxs[static_cast<std::size_t>(px - cols.lo)];
+            // The distance grows with both offsets, so the greatest and least sample settle
+            // the counts whenever they agree.
+            const float d_hi = RoundedBox::box(qx.hi, qy.hi, box.r);
+            const float d_lo = RoundedBox::box(qx.lo, qy.lo, box.r);
+            const bool all_in = d_hi <= 0.0f, none_in = d_lo > 0.0f;
+            const bool all_body = d_hi <= body_edge, no_body = d_lo > body_edge;
+            if (all_in && all_body) {
+                if (run < 0)
+                    run = px;
+                continue;
+            }
+            flush(px);
+            if (none_in)
+                continue;
+            if (all_in && no_body) {
+                paint(row + px, 16, 0);
+                continue;
+            }
+            std::uint32_t n_in = 0, n_body = 0;
+            for (float b : qy.v)
+                for (float a : qx.v) {
+                    const float db = RoundedBox::box(a, b, box.r);
+                    n_in += db <= 0.0f ? 1u : 0u;
+                    n_body += db <= body_edge ? 1u : 0u;
+                }
+            if (n_in > 0)
+                paint(row + px, n_in, n_body);
+        }
+        flush(cols.hi);
+    }
 }
 
 void soft_box(Framebuffer& fb, RectF rect, std::uint32_t colour, float radius, float softness) {

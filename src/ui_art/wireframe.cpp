@@ -1,8 +1,11 @@
 // Unit wireframes: part states from hit points, and the HD and classic drawers.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/pixel_math.hpp"
 #include "ui_art.hpp"
@@ -68,6 +71,58 @@ std::uint32_t wireframe_states(std::int32_t hp, std::int32_t max_hp, std::uint32
 
 }  // namespace ui_art
 
+namespace {
+
+// What one target pixel takes from its source box: the mean cover of parts 0-3 and of the
+// highlight layer, and the shade of layer 6.
+struct BoxTerms {
+    float m[5];
+    float s;
+};
+
+// The box sums run row by row and column by column, as a layer-by-layer walk does, so they
+// round the same; a zero alpha adds 0, so it needs no test.
+template <unsigned LAYERS>
+BoxTerms box_terms(const std::uint32_t* src, std::size_t stride, std::uint32_t q, std::uint32_t r0,
+                   std::uint32_t r1, std::uint32_t c0, std::uint32_t c1) {
+    static const std::array<float, 256> UNIT = [] {
+        std::array<float, 256> t{};
+        for (unsigned i = 0; i < 256; ++i)
+            t[i] = static_cast<float>(i) / 255.0f;
+        return t;
+    }();
+    BoxTerms t{{0, 0, 0, 0, 0}, 1.0f};
+    if (!(r1 > r0 && c1 > c0))
+        return t;
+    float sum[5] = {0, 0, 0, 0, 0};
+    float sa = 0.0f, sr = 0.0f;
+    for (std::uint32_t r = r0; r < r1; ++r) {
+        const std::uint32_t* row = src + std::size_t{r} * stride;
+        for (std::uint32_t c = c0; c < c1; ++c) {
+            for (unsigned l = 0; l < LAYERS; ++l)
+                sum[l] += UNIT[row[std::size_t{l} * q + c] >> 24];
+            const std::uint32_t p = row[std::size_t{6} * q + c];
+            const float a = UNIT[p >> 24];
+            sa += a;
+            sr += static_cast<float>((p >> 16) & 0xFF) * a;
+        }
+    }
+    const std::uint32_t count = (r1 - r0) * (c1 - c0);
+    const float n = static_cast<float>(count);
+    // Dividing by a power of two is exact, and so is multiplying by its inverse.
+    const bool exact_inverse = std::has_single_bit(count) && count <= (1u << 24);
+    const float inv = 1.0f / n;
+    const auto mean = [&](float v) { return exact_inverse ? v * inv : v / n; };
+    for (unsigned l = 0; l < LAYERS; ++l)
+        t.m[l] = std::min(1.0f, mean(sum[l]));
+    const float ma = mean(sa);
+    if (ma > 0.0f)
+        t.s = std::clamp(mean(sr) / ma / 255.0f, 0.35f, 1.0f);
+    return t;
+}
+
+}  // namespace
+
 bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::int32_t x, std::int32_t y,
                                    std::int32_t w, std::int32_t h, std::uint32_t states, bool highlight) const {
     if (!wirefram_hd || wirefram_hd->frames.empty())
@@ -78,72 +133,60 @@ bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::in
         return false;
     if (w <= 0 || h <= 0)
         return true;
+    // Only the pixels inside the frame are worked out: the others are never written.
+    const std::int64_t j_lo = std::max<std::int64_t>(0, -std::int64_t{x});
+    const std::int64_t j_hi = std::min<std::int64_t>(w, std::int64_t{fb.width} - x);
+    const std::int64_t k_lo = std::max<std::int64_t>(0, -std::int64_t{y});
+    const std::int64_t k_hi = std::min<std::int64_t>(h, std::int64_t{fb.height} - y);
+    if (j_lo >= j_hi || k_lo >= k_hi)
+        return true;
     const float qf = static_cast<float>(q);
-    const auto px = [&](unsigned layer, std::uint32_t r, std::uint32_t c) -> std::uint32_t {
-        const std::uint64_t col = std::uint64_t{layer} * q + c;
-        if (r >= img.height || col >= img.width)
-            return 0;
-        return img.pixels[std::size_t{r} * img.width + col];
+    const auto span = [&](std::int32_t i, std::int32_t size) {
+        const std::uint32_t lo = sat_u32(std::trunc(static_cast<float>(i) * qf / static_cast<float>(size)));
+        const std::uint32_t hi = std::min(sat_u32(std::ceil(static_cast<float>(i + 1) * qf / static_cast<float>(size))), q);
+        return std::pair{lo, hi};
     };
-    for (std::int32_t k = 0; k < h; ++k) {
-        const std::uint32_t r0 = sat_u32(std::trunc(static_cast<float>(k) * qf / static_cast<float>(h)));
-        const std::uint32_t r1 =
-            std::min(sat_u32(std::ceil(static_cast<float>(k + 1) * qf / static_cast<float>(h))), q);
-        for (std::int32_t j = 0; j < w; ++j) {
-            const std::uint32_t c0 = sat_u32(std::trunc(static_cast<float>(j) * qf / static_cast<float>(w)));
-            const std::uint32_t c1 =
-                std::min(sat_u32(std::ceil(static_cast<float>(j + 1) * qf / static_cast<float>(w))), q);
-            const std::int64_t tx = std::int64_t{x} + j, ty = std::int64_t{y} + k;
-            const bool in = inside(fb, tx, ty);
-            Col col{0, 0, 0};
-            if (in) {
-                const std::uint32_t p = fb.pixels[static_cast<std::size_t>(ty) * fb.width + static_cast<std::size_t>(tx)];
-                col = {static_cast<float>((p >> 16) & 0xFF), static_cast<float>((p >> 8) & 0xFF),
-                       static_cast<float>(p & 0xFF)};
-            }
-            const float n = r1 > r0 && c1 > c0 ? static_cast<float>((r1 - r0) * (c1 - c0)) : 0.0f;
-            const auto mean_alpha = [&](unsigned layer) {
-                if (n == 0.0f)
-                    return 0.0f;
-                float sum = 0.0f;
-                for (std::uint32_t r = r0; r < r1; ++r)
-                    for (std::uint32_t c = c0; c < c1; ++c)
-                        sum += static_cast<float>(px(layer, r, c) >> 24) / 255.0f;
-                return sum / n;
-            };
-            float s = 1.0f;
-            if (n > 0.0f) {
-                float sa = 0.0f, sr = 0.0f;
-                for (std::uint32_t r = r0; r < r1; ++r)
-                    for (std::uint32_t c = c0; c < c1; ++c) {
-                        const std::uint32_t p = px(6, r, c);
-                        const float a = static_cast<float>(p >> 24) / 255.0f;
-                        sa += a;
-                        sr += static_cast<float>((p >> 16) & 0xFF) * a;
-                    }
-                const float ma = sa / n;
-                if (ma > 0.0f)
-                    s = std::clamp(sr / n / ma / 255.0f, 0.35f, 1.0f);
-            }
+    // Per visible column (so never wider than the frame): its source columns and the terms of
+    // its box on the current source rows. Target rows on the same source rows reuse them.
+    const std::size_t n_cols = static_cast<std::size_t>(j_hi - j_lo);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> col_span(n_cols);
+    for (std::size_t i = 0; i < n_cols; ++i)
+        col_span[i] = span(static_cast<std::int32_t>(j_lo + static_cast<std::int64_t>(i)), w);
+    std::vector<BoxTerms> terms(n_cols);
+    Col part_colour[4];
+    for (unsigned p = 0; p < 4; ++p)
+        part_colour[p] = state_colour(states, p);
+    std::pair<std::uint32_t, std::uint32_t> rows_done{1, 0};
+    for (std::int64_t k = k_lo; k < k_hi; ++k) {
+        const auto [r0, r1] = span(static_cast<std::int32_t>(k), h);
+        if (std::pair{r0, r1} != rows_done || k == k_lo) {
+            for (std::size_t i = 0; i < n_cols; ++i)
+                terms[i] = i > 0 && col_span[i] == col_span[i - 1]
+                               ? terms[i - 1]
+                               : highlight ? box_terms<5>(img.pixels.data(), img.width, q, r0, r1,
+                                                          col_span[i].first, col_span[i].second)
+                                           : box_terms<4>(img.pixels.data(), img.width, q, r0, r1,
+                                                          col_span[i].first, col_span[i].second);
+            rows_done = {r0, r1};
+        }
+        std::uint32_t* out =
+            fb.pixels.data() + static_cast<std::size_t>(y + k) * fb.width + static_cast<std::size_t>(x + j_lo);
+        for (std::size_t i = 0; i < n_cols; ++i) {
+            const BoxTerms& t = terms[i];
+            const std::uint32_t d = out[i];
+            Col col{static_cast<float>((d >> 16) & 0xFF), static_cast<float>((d >> 8) & 0xFF),
+                    static_cast<float>(d & 0xFF)};
             const auto mix = [&](Col target, float m) {
                 col = {col.r * (1 - m) + target.r * m, col.g * (1 - m) + target.g * m, col.b * (1 - m) + target.b * m};
             };
-            for (unsigned p = 0; p < 4; ++p) {
-                const float m = std::min(1.0f, mean_alpha(p));
-                if (m > 0.0f) {
-                    const Col sc = state_colour(states, p);
-                    mix({sc.r * s, sc.g * s, sc.b * s}, m);
+            for (unsigned p = 0; p < 4; ++p)
+                if (t.m[p] > 0.0f) {
+                    const Col sc = part_colour[p];
+                    mix({sc.r * t.s, sc.g * t.s, sc.b * t.s}, t.m[p]);
                 }
-            }
-            if (highlight) {
-                const float m = std::min(1.0f, mean_alpha(4));
-                if (m > 0.0f)
-                    mix({12, 72, 204}, m);
-            }
-            if (in) {
-                fb.pixels[static_cast<std::size_t>(ty) * fb.width + static_cast<std::size_t>(tx)] =
-                    (round_byte(col.r) << 16) | (round_byte(col.g) << 8) | round_byte(col.b);
-            }
+            if (highlight && t.m[4] > 0.0f)
+                mix({12, 72, 204}, t.m[4]);
+            out[i] = (round_byte(col.r) << 16) | (round_byte(col.g) << 8) | round_byte(col.b);
         }
     }
     return true;
