@@ -63,15 +63,24 @@ public:
         slots_.set(out, -1);
         heap_.pop_back();
         const std::size_t n = heap_.size();
+        const Entry* const h = heap_.data();
         std::size_t i = 0;
+        // The right child only when strictly smaller; the entry stops on equal keys. While both
+        // children exist the choice is a select rather than a branch: the keys' order is
+        // unpredictable, and the sift is the search's hottest loop.
         for (;;) {
             const std::size_t l = 2 * i + 1;
-            if (l >= n) break;
-            std::size_t c = l;
-            // The right child only when strictly smaller; the entry stops on equal keys.
-            if (l + 1 < n && heap_[l + 1].key < heap_[l].key) c = l + 1;
-            if (heap_[c].key >= x.key) break;
-            place(i, heap_[c]);
+            if (l + 1 >= n) {
+                if (l < n && h[l].key < x.key) {
+                    place(i, h[l]);
+                    i = l;
+                }
+                break;
+            }
+            const std::size_t c = l + static_cast<std::size_t>(h[l + 1].key < h[l].key);
+            const Entry e = h[c];
+            if (e.key >= x.key) break;
+            place(i, e);
             i = c;
         }
         place(i, x);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,95 @@ TEST(RetailOpen, ResetKeepsNoEntries) {
     const std::vector<Op> ops = {push(3, 2), push(5, 2), push(1, 2), pop(), push(4, 0)};
     RetailOpen fresh(6);
     EXPECT_EQ(run(reused, ops), run(fresh, ops));
+}
+
+
+// The heap written the plain way, branch by branch: the shared heap must keep its exact layout
+// and pop order, because equal keys are everywhere in a cell search and their order picks the path.
+struct PlainHeap {
+    struct Entry {
+        std::int32_t key;
+        std::uint32_t node;
+    };
+    std::vector<Entry> heap;
+    std::vector<std::int32_t> pos;
+
+    explicit PlainHeap(std::uint32_t nodes) : pos(nodes, -1) {}
+    void place(std::size_t i, Entry e) {
+        heap[i] = e;
+        pos[e.node] = static_cast<std::int32_t>(i);
+    }
+    void push_or_decrease(std::uint32_t node, std::int32_t key) {
+        std::size_t e;
+        if (pos[node] == -1) {
+            e = heap.size();
+            heap.push_back(Entry{key, node});
+        } else {
+            e = static_cast<std::size_t>(pos[node]);
+        }
+        while (e > 0) {
+            const std::size_t p = (e - 1) / 2;
+            if (heap[p].key < key) break;
+            place(e, heap[p]);
+            e = p;
+        }
+        place(e, Entry{key, node});
+    }
+    std::optional<std::uint32_t> pop_min() {
+        if (heap.empty()) return std::nullopt;
+        const std::uint32_t out = heap[0].node;
+        const Entry x = heap.back();
+        heap.pop_back();
+        pos[out] = -1;
+        if (heap.empty()) return out;
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t l = 2 * i + 1;
+            if (l >= heap.size()) break;
+            std::size_t c = l;
+            if (l + 1 < heap.size() && heap[l + 1].key < heap[l].key) c = l + 1;
+            if (heap[c].key >= x.key) break;
+            place(i, heap[c]);
+            i = c;
+        }
+        place(i, x);
+        return out;
+    }
+};
+
+TEST(RetailOpen, KeepsThePlainHeapsLayoutAndOrderUnderManyTies) {
+    constexpr std::uint32_t NODES = 300;
+    // Narrow key ranges make most keys equal; the wide one checks ordinary sifting.
+    for (const std::int32_t spread : {2, 5, 40, 100000}) {
+        RetailOpen open(NODES);
+        PlainHeap plain(NODES);
+        std::uint32_t seed = 99u + static_cast<std::uint32_t>(spread);
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        std::size_t pops = 0;
+        for (int step = 0; step < 20000; ++step) {
+            if (next() % 5 < 2) {
+                const auto got = open.pop_min();
+                ASSERT_EQ(got, plain.pop_min()) << "spread " << spread << " step " << step;
+                pops += got.has_value();
+                continue;
+            }
+            const std::uint32_t node = next() % NODES;
+            std::int32_t key = static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(spread));
+            // Only lower keys for nodes already listed, as the searches do.
+            if (open.position(node) != -1) key = std::min(key, open.key(node));
+            open.push_or_decrease(node, key);
+            plain.push_or_decrease(node, key);
+            ASSERT_EQ(open.size(), plain.heap.size());
+            for (std::size_t i = 0; i < plain.heap.size(); ++i)
+                ASSERT_EQ(open.heap_node(i), plain.heap[i].node) << "spread " << spread << " step " << step;
+        }
+        EXPECT_GT(pops, 5000u);
+        while (auto n = plain.pop_min()) ASSERT_EQ(open.pop_min(), n);
+        EXPECT_TRUE(open.empty());
+    }
 }
 
 }  // namespace
