@@ -339,6 +339,20 @@ TEST(PadRing, PixelsEqualThePerPixelRule) {
     }
 }
 
+// The rings of a 3840 x 2160 wheel, whose masks share one colour among pixels of equal shade
+// class: every slice colour (focused, full, empty) at both sizes still matches the rule.
+TEST(PadRing, TheRingsOfALargeWindowEqualThePerPixelRule) {
+    const WheelRing rings[] = {{440, 440, 432.0f, 287.28f, false}, {440, 440, 276.48f, 192.24f, true}};
+    for (const WheelRing& ring : rings) {
+        InputScene s({});
+        vornakel::Framebuffer got = filled(880, 880), want = filled(880, 880);
+        const std::vector<WheelEntry> entries = commands(7);
+        s->draw_radial(got, ring, entries, !ring.compact, 2160, 3);
+        reference_ring(want, ring, entries.size(), !ring.compact, 3);
+        EXPECT_EQ(got.pixels, want.pixels) << ring.outer;
+    }
+}
+
 std::string digest(const vornakel::Framebuffer& fb) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
     return vornakel::to_hex(vornakel::sha256({bytes, fb.pixels.size() * sizeof(std::uint32_t)}));

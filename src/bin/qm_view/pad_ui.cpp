@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "app.hpp"
@@ -105,6 +107,29 @@ std::uint32_t shaded(std::uint32_t rgb, float m) {
     return ch(16) | ch(8) | ch(0);
 }
 
+// The colours a slice can take: the focused slice, one with an entry, an empty one.
+constexpr std::uint32_t SLICE_FOCUS = 0xB04A1C, SLICE_FULL = 0x243618, SLICE_EMPTY = 0x161E11;
+
+// Slice shades that give the same colours for all three slice colours form one class. A mask
+// keeps, per slice pixel, its class number in `shade`, and after the pixels the first shade of
+// each class; a frame shades each class once and then only looks colours up.
+class ShadeClasses {
+public:
+    // The class of a shade, a new one when its colours are new.
+    std::uint32_t of(float shade) {
+        const Key key{shaded(SLICE_FOCUS, shade), shaded(SLICE_FULL, shade), shaded(SLICE_EMPTY, shade)};
+        const auto [it, added] = index_.try_emplace(key, static_cast<std::uint32_t>(shades_.size()));
+        if (added) shades_.push_back(shade);
+        return it->second;
+    }
+    const std::vector<float>& shades() const { return shades_; }
+
+private:
+    using Key = std::array<std::uint32_t, 3>;
+    std::map<Key, std::uint32_t> index_;
+    std::vector<float> shades_;
+};
+
 // The colour of each zone for one ring: the twelve slices, then rim, divider and hub.
 struct RingColours {
     std::array<std::uint32_t, RING_SLICES> slice{};
@@ -201,6 +226,11 @@ RingMask ring_mask(float outer, float inner, bool compact) {
     m.alpha.assign(side * side, 0);
     m.shade.assign(side * side, 0.0f);
     m.spans.assign(side, {0, 0});
+    ShadeClasses classes;
+    // The shade depends on the distance only, so each squared distance is classed once.
+    constexpr std::uint32_t UNSEEN = UINT32_MAX;
+    const auto h = static_cast<std::size_t>(m.half);
+    std::vector<std::uint32_t> class_of(2 * h * h + 1, UNSEEN);
     for (std::int32_t dy = -m.half; dy <= m.half; ++dy) {
         const std::size_t row = static_cast<std::size_t>(dy + m.half);
         std::int32_t lo = static_cast<std::int32_t>(side), hi = 0;
@@ -210,7 +240,11 @@ RingMask ring_mask(float outer, float inner, bool compact) {
             const std::size_t i = row * side + col;
             m.zone[i] = p.zone;
             m.alpha[i] = p.alpha;
-            m.shade[i] = p.shade;
+            if (p.zone < RING_SLICES) {
+                const auto d2 = static_cast<std::size_t>(std::int64_t{dx} * dx + std::int64_t{dy} * dy);
+                if (class_of[d2] == UNSEEN) class_of[d2] = classes.of(p.shade);
+                m.shade[i] = static_cast<float>(class_of[d2]);
+            }
             if (p.zone != RING_SKIP) {
                 lo = std::min(lo, static_cast<std::int32_t>(col));
                 hi = static_cast<std::int32_t>(col) + 1;
@@ -218,6 +252,7 @@ RingMask ring_mask(float outer, float inner, bool compact) {
         }
         m.spans[row] = lo < hi ? std::pair{lo, hi} : std::pair{0, 0};
     }
+    m.shade.insert(m.shade.end(), classes.shades().begin(), classes.shades().end());
     return m;
 }
 
@@ -369,7 +404,7 @@ void App::draw_radial(vornakel::Framebuffer& fb, const WheelRing& ring, std::spa
     RingColours colours;
     colours.rim = shaded(0x9C8456, k);  // (156, 132, 86) times k
     for (std::size_t s = 0; s < RING_SLICES; ++s)
-        colours.slice[s] = current && s == focus ? 0xB04A1C : s < filled ? 0x243618 : 0x161E11;
+        colours.slice[s] = current && s == focus ? SLICE_FOCUS : s < filled ? SLICE_FULL : SLICE_EMPTY;
 
     const std::int32_t half = mask_half(R);
     const std::int64_t x0 = std::max<std::int64_t>(std::int64_t{ring.x} - half, 0);
@@ -388,6 +423,17 @@ void App::draw_radial(vornakel::Framebuffer& fb, const WheelRing& ring, std::spa
             }
             const RingMask& m = *it;
             const std::int64_t side = 2 * std::int64_t{m.half} + 1;
+            // Each shade class in the three slice colours, and which of them each slice takes.
+            const std::size_t pixels = static_cast<std::size_t>(side * side);
+            std::vector<std::uint32_t> palette;
+            palette.reserve((m.shade.size() - pixels) * 3);
+            for (std::size_t c = pixels; c < m.shade.size(); ++c)
+                for (const std::uint32_t rgb : {SLICE_FOCUS, SLICE_FULL, SLICE_EMPTY}) palette.push_back(shaded(rgb, m.shade[c]));
+            std::array<std::uint8_t, RING_SLICES> kind{};
+            for (std::size_t s = 0; s < RING_SLICES; ++s)
+                kind[s] = colours.slice[s] == SLICE_FOCUS ? 0 : colours.slice[s] == SLICE_FULL ? 1 : 2;
+            // RING_HUB, RING_DIVIDER, RING_RIM in a row.
+            const std::array<std::uint32_t, 3> fixed{colours.hub, colours.divider, colours.rim};
             for (std::int64_t py = y0; py < y1; ++py) {
                 const std::int64_t row = py - ring.y + m.half;
                 const auto [lo, hi] = m.spans[static_cast<std::size_t>(row)];
@@ -399,7 +445,9 @@ void App::draw_radial(vornakel::Framebuffer& fb, const WheelRing& ring, std::spa
                     const std::size_t i = base + static_cast<std::size_t>(px);
                     const std::uint8_t zone = m.zone[i];
                     if (zone == RING_SKIP) continue;
-                    dst[px] = vornakel::render::blend(dst[px], zone_colour(colours, zone, m.shade[i]), m.alpha[i]);
+                    const std::uint32_t colour =
+                        zone < RING_SLICES ? palette[static_cast<std::size_t>(m.shade[i]) * 3 + kind[zone]] : fixed[zone - RING_HUB];
+                    dst[px] = vornakel::render::blend(dst[px], colour, m.alpha[i]);
                 }
             }
         } else {
