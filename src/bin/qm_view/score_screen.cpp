@@ -188,23 +188,7 @@ void App::draw_score_screen(Framebuffer& fb) {
     ArtLayer& layer = art_layer;
     if (layer.app == this && layer.width == fb.width && layer.height == fb.height && layer.blits == blits &&
         layer.pixels.size() == fb.pixels.size()) {
-        // Columns outside every draw stay black: only the drawn span is copied.
-        std::size_t lo = fb.width, hi = 0;
-        for (const ArtBlit& b : blits) {
-            lo = std::min<std::size_t>(lo, std::clamp<std::int64_t>(b.x, 0, fb.width));
-            hi = std::max<std::size_t>(hi, std::clamp<std::int64_t>(std::int64_t{b.x} + b.w, 0, fb.width));
-        }
-        if (lo >= hi)
-            lo = hi = 0;
-        const std::size_t fw = fb.width;
-        for (std::size_t r = 0; r < fb.height; ++r) {
-            const auto src = layer.pixels.begin() + static_cast<std::ptrdiff_t>(r * fw);
-            const auto dst = fb.pixels.begin() + static_cast<std::ptrdiff_t>(r * fw);
-            std::fill(dst, dst + static_cast<std::ptrdiff_t>(lo), 0u);
-            std::copy(src + static_cast<std::ptrdiff_t>(lo), src + static_cast<std::ptrdiff_t>(hi),
-                      dst + static_cast<std::ptrdiff_t>(lo));
-            std::fill(dst + static_cast<std::ptrdiff_t>(hi), dst + static_cast<std::ptrdiff_t>(fw), 0u);
-        }
+        std::copy(layer.pixels.begin(), layer.pixels.end(), fb.pixels.begin());
     } else {
         std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
         for (const ArtBlit& b : blits)
