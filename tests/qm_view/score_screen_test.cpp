@@ -597,6 +597,56 @@ TEST(ScoreScreen, UnitsBarsAreEmptyHalfAndFull) {
     }
 }
 
+// Settled frames copy the art under the texts from an earlier frame: each must equal the frame a
+// new App draws, whatever the framebuffer held before, and new art or a new size draws anew.
+TEST(ScoreScreen, KeptArtDrawsLikeAFreshFrame) {
+    const auto settled = [](TestApp& t) {
+        three_players(t.app());
+        t->asset_root = t.root();
+        fx::write_art(t.root(), 't', 'v');
+        t->shot_mode = true;  // the final state, whatever the clock
+    };
+    const auto recolour = [](App& app) {
+        vornakel::DdsImage b = *app.score_backdrop;
+        std::fill(b.pixels.begin(), b.pixels.end(), 0xFF204060u);
+        app.score_backdrop = std::move(b);
+    };
+    // Drawn first: every App of this thread shares the kept layer.
+    const auto fresh = [&](std::uint32_t w, std::uint32_t h, bool new_backdrop) {
+        TestApp f;
+        settled(f);
+        Framebuffer fb(w, h);
+        f->draw_score_screen(fb);  // reads the art
+        if (new_backdrop)
+            recolour(f.app());
+        f->draw_score_screen(fb);
+        return fb.pixels;
+    };
+    const std::vector<std::uint32_t> big = fresh(1920, 1080, false), small = fresh(1280, 720, false),
+                                     recoloured = fresh(1920, 1080, true);
+    ASSERT_FALSE(big == recoloured);
+
+    TestApp t;
+    settled(t);
+    auto now = Clock::time_point{} + 1h;
+    t->clock_source = [&now] { return now; };
+    const auto frame = [&](std::uint32_t w, std::uint32_t h) {
+        now += 1s;
+        Framebuffer fb(w, h);
+        std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFF123456u);  // left from other screens
+        t->draw_score_screen(fb);
+        return fb.pixels;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frame(1920, 1080) == big) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(frame(1280, 720) == small) << i;
+    EXPECT_TRUE(frame(1920, 1080) == big);
+    recolour(t.app());
+    EXPECT_TRUE(frame(1920, 1080) == recoloured);
+    EXPECT_TRUE(frame(1920, 1080) == recoloured);
+}
+
 TEST(ScoreScreen, NoResultDrawsDefeatWithTheWorldsTickAndRRestarts) {
     testing_app::SessionApp s;
     s.app.clock_source = [] { return Clock::time_point{} + 1h; };

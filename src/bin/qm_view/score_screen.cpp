@@ -49,6 +49,27 @@ const vornakel::DdsImage* frame_at(const std::optional<vornakel::DdsGrp>& sheet,
     return &sheet->frames[std::min(f, sheet->frames.size() - 1)];
 }
 
+// One scaled draw of the art under the texts and bars, with what it read.
+struct ArtBlit {
+    const vornakel::DdsImage* img;
+    const std::uint32_t* data;
+    std::uint32_t img_w, img_h;
+    std::int32_t x, y, w, h;
+    bool operator==(const ArtBlit&) const = default;
+};
+
+// The background, panel and row pictures of the last settled frame, over black. Rescaling them is
+// most of a frame, yet they change only with the frame size, the art and the rows, so a frame
+// whose draws match copies them instead. Kept per thread and named by its App, so Apps drawn
+// on other threads never share it.
+struct ArtLayer {
+    const void* app = nullptr;
+    std::uint32_t width = 0, height = 0;
+    std::vector<ArtBlit> blits;
+    std::vector<std::uint32_t> pixels;
+};
+thread_local ArtLayer art_layer;
+
 }  // namespace
 
 ScoreFrameTime score_frame_time(double opened, std::optional<double> switched, std::optional<double> leaving,
@@ -114,9 +135,14 @@ void App::draw_score_screen(Framebuffer& fb) {
         seconds(*score_started_at), tab_switched_at ? std::optional(seconds(*tab_switched_at)) : std::nullopt,
         score_finish_at ? std::optional(seconds(score_finish_at->first)) : std::nullopt, shot_mode, fixed_time);
 
-    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
-    if (ft.black)
+    // A new showing reads its art afresh: a stale layer never outlives the screen it was made for.
+    const bool first_frame = !score_started_at || *score_started_at == at;
+    if (first_frame && art_layer.app == this)
+        art_layer = ArtLayer{};
+    if (ft.black) {
+        std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
         return;
+    }
     const std::int64_t W = std::max<std::uint32_t>(fb.width, 1), H = std::max<std::uint32_t>(fb.height, 1);
     const std::int64_t box_w = std::min<std::int64_t>(W, vornakel::render::game_area_width(static_cast<std::uint32_t>(H)));
     const auto box_x = static_cast<std::int32_t>((W - box_w) / 2);
@@ -130,18 +156,54 @@ void App::draw_score_screen(Framebuffer& fb) {
     const auto draw_hd = [&](const vornakel::DdsImage& img, double rx, double ry) {
         img.draw_scaled(fb, px(rx), py(ry), hd_size(img.width), hd_size(img.height));
     };
-
-    const auto& parts = std::get<2>(*score_race_art);
-    if (parts[0])
-        parts[0]->draw_scaled(fb, box_x, 0, static_cast<std::int32_t>(box_w), static_cast<std::int32_t>(H));
-    if (score_backdrop)
-        draw_hd(*score_backdrop, SLIDE_WIDTH + d - 0.75 * score_backdrop->width, 0.0);
-    if (!ft.rows)
-        return;
-
     const auto control = [&](std::uint32_t id) { return dispatch::control_with_id(*layout, id); };
     // x of a control's left edge in reference units, slide included.
     const auto ref_x = [&](const vornakel::UiControl& c) { return 3.0 * c.abs_rect.x + 320.0 + d; };
+
+    // The art under the texts and bars, in drawing order.
+    std::vector<ArtBlit> blits;
+    const auto blit = [&](const vornakel::DdsImage& img, std::int32_t x, std::int32_t y, std::int32_t w,
+                          std::int32_t h) {
+        blits.push_back({&img, img.pixels.data(), img.width, img.height, x, y, w, h});
+    };
+    const auto blit_hd = [&](const vornakel::DdsImage& img, double rx, double ry) {
+        blit(img, px(rx), py(ry), hd_size(img.width), hd_size(img.height));
+    };
+    const auto& parts = std::get<2>(*score_race_art);
+    if (parts[0])
+        blit(*parts[0], box_x, 0, static_cast<std::int32_t>(box_w), static_cast<std::int32_t>(H));
+    if (score_backdrop)
+        blit_hd(*score_backdrop, SLIDE_WIDTH + d - 0.75 * score_backdrop->width, 0.0);
+    std::vector<ScoreRow> rows;
+    if (ft.rows) {
+        rows = score_rows();
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const auto id = static_cast<std::uint32_t>(6 * k);
+            if (const vornakel::UiControl* c = control(13 + id); c && parts[1])
+                blit_hd(*parts[1], ref_x(*c), 3.0 * c->abs_rect.y);
+            if (const vornakel::UiControl* c = control(18 + id); c && parts[2])
+                blit_hd(*parts[2], ref_x(*c), 3.0 * c->abs_rect.y);
+        }
+    }
+    ArtLayer& layer = art_layer;
+    if (layer.app == this && layer.width == fb.width && layer.height == fb.height && layer.blits == blits &&
+        layer.pixels.size() == fb.pixels.size()) {
+        std::copy(layer.pixels.begin(), layer.pixels.end(), fb.pixels.begin());
+    } else {
+        std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+        for (const ArtBlit& b : blits)
+            b.img->draw_scaled(fb, b.x, b.y, b.w, b.h);
+        // Only the settled panel is kept: while it slides every frame differs.
+        if (d == 0.0 && !first_frame) {
+            layer.app = this;
+            layer.width = fb.width;
+            layer.height = fb.height;
+            layer.blits = std::move(blits);
+            layer.pixels = fb.pixels;
+        }
+    }
+    if (!ft.rows)
+        return;
     const auto text = [&](std::string_view line, std::uint32_t colour, double x, double y, float size,
                           std::uint8_t face) {
         glue_text_face(fb, line, colour, std::nullopt, static_cast<float>(x), static_cast<float>(y), size, face);
@@ -153,15 +215,6 @@ void App::draw_score_screen(Framebuffer& fb) {
             text(line, colour, ref_x(*c) + (3.0 * c->abs_rect.w - w) / 2.0, 3.0 * c->abs_rect.y + dy, size, face);
         }
     };
-
-    const std::vector<ScoreRow> rows = score_rows();
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const auto id = static_cast<std::uint32_t>(6 * k);
-        if (const vornakel::UiControl* c = control(13 + id); c && parts[1])
-            draw_hd(*parts[1], ref_x(*c), 3.0 * c->abs_rect.y);
-        if (const vornakel::UiControl* c = control(18 + id); c && parts[2])
-            draw_hd(*parts[2], ref_x(*c), 3.0 * c->abs_rect.y);
-    }
 
     const std::uint64_t tab = std::min<std::uint64_t>(score_tab, 3);
     centred(2, victory ? "Victory!" : "Defeat!", WHITE, 58, 47.5f, 2);
