@@ -165,9 +165,9 @@ TEST(GameScriptCues, TriggerTextsAndSoundsEachGiveOneRow) {
     const std::string cues = read_text(out / "cues.tsv");
     ASSERT_TRUE(cues.starts_with("tick\tkind\tcontent\n")) << cues;
     // The trigger runs on one tick; every row carries that tick.
-    const std::size_t tab = cues.find('\t', 19);
+    const std::size_t tab = cues.find('\t', 18);
     ASSERT_NE(tab, std::string::npos) << cues;
-    const std::string tick = cues.substr(19, tab - 19);
+    const std::string tick = cues.substr(18, tab - 18);
     EXPECT_EQ(cues, "tick\tkind\tcontent\n" + tick + "\ttext\tfirst line second line\n" + tick +
                         "\twav\tsound\\a b.wav\n" + tick + "\twav\t\n");
 }

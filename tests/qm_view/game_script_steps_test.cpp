@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -204,11 +205,15 @@ TEST(GameScriptSim, SpawnAndSiteCreateUnitsWithoutAWord) {
     }
     EXPECT_EQ(s.err.str(), "");
 
-    const std::int32_t total = s.app().world.unit_stats(BARRACKS).build_time;
-    ASSERT_GT(total, 100);
+    // A build time of 1234 ticks, so that the percentages truncate.
+    auto data = std::make_shared<vornakel::GameData>(*s.app().world.game_data);
+    data->units[BARRACKS].build_time = 1234;
+    s.app().world.game_data = data;
+    const std::int32_t total = 1234;
+    ASSERT_EQ(s.app().world.unit_stats(BARRACKS).build_time, total);
     const std::pair<const char*, std::int32_t> sites[] = {
-        {"site:0:111:600:600:100", total / 100}, {"site:0:111:700:600:-5", total},
-        {"site:0:111:800:600:50", total / 2},    {"site:0:111:900:600", total},
+        {"site:0:111:600:600:100", 12}, {"site:0:111:700:600:-5", 1234}, {"site:0:111:800:600:50", 617},
+        {"site:0:111:900:600:99", 12},  {"site:0:111:1000:600", 1234},    {"site:0:111:1100:600:1", 1221},
     };
     for (const auto& [step, remaining] : sites) {
         s.step(step);
@@ -343,8 +348,8 @@ TEST(GameScriptProgram, TicksDumpShotAndAnUnknownStepWriteTheirFiles) {
     const fs::path out = t.path() / "out";
     const auto run = fixtures::run_program(
         fs::path(VK_BINARY_DIR) / "qm_view",
-        {"--install", (t.path() / "install").string(), "--cache", (t.path() / "cache").string(), "--width", "800",
-         "--height", "600", "--game-script", script.string()},
+        {"--install", (t.path() / "install").string(), "--cache", (t.path() / "cache").string(), "--width", "1280",
+         "--height", "720", "--game-script", script.string()},
         {"HOME=" + t.path().string(), "QM_NO_AUDIO=1", "VK_WALK_DIR=" + out.string()}, t.path() / "work",
         t.path() / "scratch");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -361,9 +366,9 @@ TEST(GameScriptProgram, TicksDumpShotAndAnUnknownStepWriteTheirFiles) {
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(bmp[28], 24);
-    EXPECT_EQ(le32(bmp, 18), 800u);
-    EXPECT_EQ(le32(bmp, 22), 600u);
-    EXPECT_EQ(bmp.size(), 54u + 800u * 3u * 600u);
+    EXPECT_EQ(le32(bmp, 18), 1280u);
+    EXPECT_EQ(le32(bmp, 22), 720u);
+    EXPECT_EQ(bmp.size(), 54u + 1280u * 3u * 720u);
 }
 
 }  // namespace

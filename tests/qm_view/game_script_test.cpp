@@ -44,10 +44,11 @@ std::string read_text(const fs::path& path) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
 }
 
-// The log with each row's state summary cut off after its tab.
+// The log with each row's state summary cut off after its tab; the header stays.
 std::string without_states(const std::string& log) {
-    std::string out;
-    std::size_t at = 0;
+    std::size_t at = std::min(log.find('\n'), log.size());
+    std::string out = log.substr(0, at);
+    if (at < log.size()) out += '\n', ++at;
     while (at < log.size()) {
         std::size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();

@@ -85,10 +85,10 @@ std::string state_summary(const App& app) {
 
     // 1: camera, card page, targeting and the first selected unit.
     const auto targeting = debug_form::optional(app.targeting, [](const std::pair<vornakel::Act, std::uint16_t>& t) {
-        return "(" + debug_form::streamed(t.first) + ", " + debug_form::value(t.second) + ")";
+        return fmt::format("({}, {})", debug_form::streamed(t.first), t.second);
     });
     const sim::SimUnit* first = app.first_selected();
-    out += fmt::format("camera={} card={} target={} first=[{}] ", debug_form::pair(app.camera),
+    out += fmt::format("camera={} card={} target={} first=[{}] ", fmt::format("({}, {})", app.camera.first, app.camera.second),
                        debug_form::optional(app.card_page), targeting, first ? first_unit(app, *first) : "");
 
     // 2: the reporting player's economy, the selection, the card and the players.
