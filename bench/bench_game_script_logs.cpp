@@ -32,7 +32,7 @@ std::size_t live(const qm_view::App& app) {
 }
 
 void BM_state_summary(benchmark::State& state) {
-    const qm_view::App app = match_app(5, 170, 30);
+    const qm_view::App app = match_app(4, 220, 30);
     for (auto _ : state) {
         std::string line = gs::state_summary(app);
         benchmark::DoNotOptimize(line);
