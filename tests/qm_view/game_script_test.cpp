@@ -44,6 +44,23 @@ std::string read_text(const fs::path& path) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
 }
 
+// The log with each row's state summary cut off after its tab; the header stays.
+std::string without_states(const std::string& log) {
+    std::size_t at = std::min(log.find('\n'), log.size());
+    std::string out = log.substr(0, at);
+    if (at < log.size()) out += '\n', ++at;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string row = log.substr(at, end - at);
+        const std::size_t first = row.find('\t');
+        const std::size_t second = first == std::string::npos ? first : row.find('\t', first + 1);
+        out += (second == std::string::npos ? row : row.substr(0, second + 1)) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
 std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(ScriptKey, TheFortyNineNamesAndNothingElse) {
@@ -438,8 +455,9 @@ TEST(GameScriptSteps, UnknownWordsPrintTheirDebugFormAndEveryStepGetsARow) {
         const std::string word(gs::words_of(step)[0]);
         EXPECT_EQ(s.err.str(), "game script: unknown step " + debug_form::quoted(word) + "\n") << step;
     }
-    EXPECT_EQ(s.run.step_log, std::string(gs::STEP_LOG_HEADER) + "0\t\t\n0\tfrob\t\n0\tClick:1:2\t\n" +
-                                  "0\tmove\n:1\t\n0\tsay:\t\t\n");
+    const std::string state = "\t" + gs::state_summary(s.app()) + "\n";
+    EXPECT_EQ(s.run.step_log, std::string(gs::STEP_LOG_HEADER) + "0\t" + state + "0\tfrob" + state + "0\tClick:1:2" +
+                                  state + "0\tmove\n:1" + state + "0\tsay:\t" + state);
 }
 
 // A run on a map of the session fixture: logs in a temporary output folder.
@@ -473,7 +491,8 @@ TEST(GameScriptRun, TheStartLoadsTheMapShowsTheGameAndWritesBothLogs) {
     EXPECT_EQ(r.s.app.game_rect.x, 160);
     EXPECT_EQ(frames.size(), 3u);
     EXPECT_EQ(r.err.str(), "game script: unknown step \"frob\"\n");
-    EXPECT_EQ(read_text(r.out / "game.tsv"), "step\taction\tstate\n0\tmove:10:10\t\n1\tclick:100:100\t\n2\tfrob\t\n");
+    EXPECT_EQ(without_states(read_text(r.out / "game.tsv")),
+              "step\taction\tstate\n0\tmove:10:10\t\n1\tclick:100:100\t\n2\tfrob\t\n");
     EXPECT_EQ(read_text(r.out / "cues.tsv"), "tick\tkind\tcontent\n");
     EXPECT_FALSE(fs::exists(r.out / "game.tsv.tmp"));
     struct stat st {};
@@ -494,7 +513,7 @@ TEST(GameScriptRun, EmptyScriptsAndTrailingCommasGiveEmptySteps) {
     RunScene r;
     EXPECT_EQ(r.run(""), 0);
     EXPECT_EQ(r.err.str(), "game script: unknown step \"\"\n");
-    EXPECT_EQ(read_text(r.out / "game.tsv"), "step\taction\tstate\n0\t\t\n");
+    EXPECT_EQ(without_states(read_text(r.out / "game.tsv")), "step\taction\tstate\n0\t\t\n");
 }
 
 TEST(GameScriptRun, AMapThatDoesNotLoadAndALogThatCannotBeWrittenFailTheRun) {
@@ -504,7 +523,7 @@ TEST(GameScriptRun, AMapThatDoesNotLoadAndALogThatCannotBeWrittenFailTheRun) {
         r.s.app.maps[0].path = r.s.dir.path() / "maps" / "gone.chk";
         EXPECT_EQ(r.run("move:1:1"), 1);
         EXPECT_EQ(r.err.str(), "game script: cannot load map Melee\n");
-        EXPECT_EQ(read_text(r.out / "game.tsv"), "step\taction\tstate\n0\tmove:1:1\t\n");
+        EXPECT_EQ(without_states(read_text(r.out / "game.tsv")), "step\taction\tstate\n0\tmove:1:1\t\n");
     }
     {
         RunScene r;

@@ -35,7 +35,7 @@ Point percent_point(const vornakel::ui::Rect& r, std::int32_t px, std::int32_t p
 }
 
 const StepKind* find_step(std::string_view word) {
-    for (const std::span<const StepKind> table : {pointer_steps()})
+    for (const std::span<const StepKind> table : {pointer_steps(), key_steps()})
         for (const StepKind& k : table)
             if (k.word == word)
                 return &k;
@@ -150,7 +150,7 @@ int run_script(App& app, vornakel::Framebuffer& fb, std::string_view text, const
     for (std::size_t i = 0; i < steps.size(); ++i)
         run.step(i, steps[i]);
     const bool written = run.finish();
-    return run.map_loaded && written ? 0 : 1;
+    return run.map_loaded && written && !run.write_failed ? 0 : 1;
 }
 
 }  // namespace game_script

@@ -52,6 +52,7 @@ public:
     std::size_t cue_read = 0;     // cue queue entries already logged
     std::optional<Point> pointer;  // frame pixels; carried from step to step
     bool map_loaded = false;
+    bool write_failed = false;     // a dump or screenshot could not be written
 
     // Loads the current map, shows the game screen, lays the frame out and draws it.
     void start();
@@ -100,6 +101,18 @@ const StepKind* find_step(std::string_view word);
 
 // The state summary that ends each row of the step log.
 std::string state_summary(const App& app);
+
+inline constexpr std::string_view UNIT_DUMP_HEADER = "id\towner\ttype\tx\ty\thp\torder\tpath\tnext\n";
+// Mineral fields and ventium geysers.
+bool is_resource_type(std::uint16_t unit_type);
+// A name or map string as one TSV field: tab, CR and LF become blanks.
+std::string tsv_field(std::string_view text);
+// Appends the trigger cues queued beyond the run's cue read position to its cue log.
+void log_new_cues(Run& run);
+// The unit dump: the header, then one row per live unit in unit-list order.
+std::string unit_dump(const App& app);
+// The key, pad, simulation, world-edit and capture steps (game_script_steps.cpp).
+std::span<const StepKind> key_steps();
 
 // Runs the whole script (run_game_script with the process's environment and standard error);
 // the exit status is 1 when the map did not load or a log could not be written, else 0.
