@@ -24,6 +24,7 @@
 #include "fixtures/hotkey_panel.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "game_script.hpp"
+#include "menu_walk_text.hpp"
 #include "hd_lights.hpp"
 #include "hd_sprites.hpp"
 #include "hotkey_data.hpp"
@@ -256,6 +257,12 @@ const std::map<std::string, Accepts, std::less<>>& readers() {
         {"game_script", [](ByteSpan b) {
              return std::ranges::all_of(qm_view::game_script::steps_of(text_of(b)), [](std::string_view step) {
                  return step.empty() || qm_view::game_script::find_step(qm_view::game_script::words_of(step)[0]);
+             });
+         }},
+        // Some step of a seed is one the menu walk knows.
+        {"menu_walk", [](ByteSpan b) {
+             return std::ranges::any_of(qm_view::game_script::steps_of(text_of(b)), [](std::string_view step) {
+                 return qm_view::menu_walk::match_step(step).kind != qm_view::menu_walk::StepKind::None;
              });
          }},
         {"scenario", scenario_parses},

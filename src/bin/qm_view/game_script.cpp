@@ -12,18 +12,14 @@
 #include "debug_form.hpp"
 #include "headless.hpp"
 #include "menu.hpp"
+#include "script_output.hpp"
 #include "user_folders.hpp"
 
 namespace qm_view {
 
 namespace game_script {
 
-std::filesystem::path output_folder(const vornakel::Env& env) {
-    if (auto walk = env.utf8("VK_WALK_DIR"))
-        return std::filesystem::path(std::move(*walk));
-    // Below the player's own data, never a shared temporary folder.
-    return vornakel::save_dirs(env).saves.parent_path() / "script-output" / "game";
-}
+std::filesystem::path output_folder(const vornakel::Env& env) { return script_output_folder(env, "game"); }
 
 Point centre(const vornakel::ui::Rect& r) {
     return {vornakel::saturate_i32(std::int64_t{r.x} + r.w / 2), vornakel::saturate_i32(std::int64_t{r.y} + r.h / 2)};
