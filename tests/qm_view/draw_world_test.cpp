@@ -122,7 +122,7 @@ TEST(DrawFrame, DispatchesToTheFirstScreenShown) {
         {false, true, true,
          {"draw_menu_screen", "copy_menu_static true", "draw_menu_clips", "draw_menu_entries true false",
           "draw_menu_frame_text"}},
-        {false, false, true, {"draw_in_box"}},
+        {false, false, true, {}},  // the text briefing, drawn in the game-area box, records nothing
     };
     for (const Case& c : cases) {
         Scene s;
@@ -143,10 +143,9 @@ TEST(DrawFrame, DeclaredPaintersAndSoundsRecordTheirCalls) {
     Scene s;
     Framebuffer fb(8, 8);
     s.app.stub_calls.clear();
-    s.app.draw_overlay(fb);
     s.app.play_ack();
     s.app.play_selected();
-    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"draw_overlay", "play_ack", "play_selected"}));
+    EXPECT_EQ(s.app.stub_calls, (std::vector<std::string>{"play_ack", "play_selected"}));
 }
 
 TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
@@ -156,7 +155,7 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0xFFFFFFu);
     const Recorded r = run_frame(s.app, fb);
     EXPECT_EQ(r.phases, MATCH_PHASES);
-    // The console draws its three counters through the glue text service; the overlay follows.
+    // The console draws its three counters through the glue text service.
     std::vector<std::string> painters;
     std::size_t texts = 0;
     for (const std::string& c : r.calls) {
@@ -166,8 +165,8 @@ TEST(DrawFrame, AMatchFrameRunsEveryPhaseInOrder) {
             painters.push_back(c);
     }
     EXPECT_EQ(texts, 3u);
-    // The HUD's pieces in their order, then the overlay.
-    EXPECT_EQ(painters, std::vector<std::string>{"draw_overlay"});
+    // Every HUD piece and the overlay draw for themselves now; nothing else is left recording.
+    EXPECT_EQ(painters, std::vector<std::string>{});
     // The frame's geometry gives a 64x36 window the smallest view, 320x180.
     EXPECT_EQ(s.app.view_size, (std::pair<std::int32_t, std::int32_t>{320, 180}));
     EXPECT_TRUE(vornakel::GAME_PILLARBOX);

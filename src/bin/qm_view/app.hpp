@@ -854,6 +854,12 @@ struct App {
     void draw_briefing(vornakel::Framebuffer& fb);
     void draw_hud(vornakel::Framebuffer& fb);
     void draw_overlay(vornakel::Framebuffer& fb);
+    // --- in-game overlay (menu_draw_overlay.cpp, mp_score_overlay.cpp) ---
+    // The pause banner's second line: the map and tick, or the replay's map and ticks.
+    std::string banner_line() const;
+    void draw_banner(vornakel::Framebuffer& fb, std::string_view title, std::string_view hint);
+    // The end screen of a multiplayer match; registers its targets in `mp_score_hits` and `mp.hits`.
+    void draw_mp_score_overlay(vornakel::Framebuffer& fb);
     // The voice and sound after an order, and the voice of the first selected unit.
     void play_ack();
     void play_selected();
@@ -1637,6 +1643,9 @@ private:
 
 // Runs a screen painter inside the game area.
 void draw_in_box(App& app, vornakel::Framebuffer& fb, void (App::*painter)(vornakel::Framebuffer&));
+
+// Darkens the banner box (720 x 240 around the centre, clipped) to 65/255 of each channel.
+void dim_banner_box(vornakel::Framebuffer& fb);
 
 // A settings key by name; the name must be one of the 50.
 const vornakel::profile::OptionKey& option_key(std::string_view key);

@@ -50,8 +50,11 @@ enum class MpTarget : std::uint8_t {
     Slower = 16,
     Faster = 17,
     Dismiss = 18,
+    ScoreTab = 19,
     Team = 20,
     Observers = 21,
+    SaveReplay = 22,
+    WatchReplay = 23,
 };
 
 // Whether two targets of this kind differ by their index: rows, list entries, teams and the slot
@@ -260,5 +263,20 @@ inline constexpr std::array<std::uint8_t, 8> DEFAULT_SLOT_COLOURS = {2, 14, 13, 
 
 // The frozen setup of a lobby at its start: Random colours and races resolved, teams by game type.
 vornakel::multiplayer::GameSetup match_setup_of(const vornakel::multiplayer::Lobby& lobby);
+
+}  // namespace qm_view
+
+namespace qm_view {
+
+// The bar tint (0..11) of the multiplayer score overlay for a player colour index: the table of
+// the colour names, 6 above 22.
+std::uint8_t score_bar_tint(std::uint8_t colour);
+// The same tint worked out from the colour's name or, for the other colours, the nearest of the
+// twelve reference tints.
+std::uint8_t nearest_score_tint(std::uint8_t colour);
+// "mm:ss" of a game time in milliseconds, each at least two digits.
+std::string elapsed_clock(std::uint64_t ms);
+// Score rows sorted by total, highest first; equal totals by player index, lowest first.
+void rank_score_rows(std::vector<vornakel::multiplayer::ScoreLine>& rows);
 
 }  // namespace qm_view

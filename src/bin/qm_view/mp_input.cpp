@@ -140,6 +140,10 @@ void App::mp_click(const MpHit& hit, menu::MenuKind screen) {
     case MpTarget::Colour:
     case MpTarget::ObserverPlace: mp_open_combo(hit.target, static_cast<std::size_t>(hit.index)); return;
     case MpTarget::DropItem: return;
+    // The score overlay's targets: its own input in the match acts on them.
+    case MpTarget::ScoreTab:
+    case MpTarget::SaveReplay:
+    case MpTarget::WatchReplay: return;
     case MpTarget::Slower:
         mp.speed = mp.speed ? (*mp.speed > 0 ? *mp.speed - 1 : 0) : FASTEST_SPEED - 1;
         play("ui_click");
