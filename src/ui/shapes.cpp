@@ -55,19 +55,30 @@ void rounded_rows(Framebuffer& fb, std::int64_t left, std::int64_t top, std::int
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Per sub-sampled pixel of a rectangle in local coordinates (the rectangle's top-left is 0, 0).
-template <class Pixel>
-void sampled_rect(Framebuffer& fb, Rect rect, Pixel pixel) {
-    const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
-    const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
-    if (rect.w <= 0 || rect.h <= 0 || cols.empty() || rows.empty())
-        return;
-    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
-        std::uint32_t* row = row_ptr(fb, py);
-        const float ly = static_cast<float>(py - rect.y);
-        for (std::int64_t px = cols.lo; px < cols.hi; ++px)
-            pixel(row + px, static_cast<float>(px - rect.x), ly);
-    }
+// The four sample offsets of a pixel along one axis, with their least and greatest: the box's
+// distance grows with both offsets, so those two settle a pixel whenever they agree.
+struct Samples {
+    float v[4];
+    float lo, hi;
+};
+
+template <class Q>
+Samples samples_of(float l, Q q) {
+    Samples s{};
+    for (int i = 0; i < 4; ++i)
+        s.v[i] = q(l + SUB[i]);
+    s.lo = std::min({s.v[0], s.v[1], s.v[2], s.v[3]});
+    s.hi = std::max({s.v[0], s.v[1], s.v[2], s.v[3]});
+    return s;
+}
+
+// One entry per visible column, so never wider than the frame.
+std::vector<Samples> column_samples(const RoundedBox& box, Span cols, std::int32_t x) {
+    std::vector<Samples> qxs(static_cast<std::size_t>(cols.hi - cols.lo));
+    for (std::int64_t px = cols.lo; px < cols.hi; ++px)
+        qxs[static_cast<std::size_t>(px - cols.lo)] =
+            samples_of(static_cast<float>(px - x), [&](float sx) { return box.qx(sx); });
+    return qxs;
 }
 
 }  // namespace
@@ -213,18 +224,36 @@ void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float ra
     box.cy = box.hh;
     box.r = std::min({radius, box.hw, box.hh});
     const std::uint32_t c = colour & 0xFFFFFF;
-    sampled_rect(fb, rect, [&](std::uint32_t* p, float lx, float ly) {
-        std::uint32_t n = 0;
-        for (float b : SUB) {
-            const float qy = box.qy(ly + b);
-            for (float a : SUB) {
-                const float db = RoundedBox::box(box.qx(lx + a), qy, box.r);
-                n += (-thickness < db && db <= 0.0f) ? 1u : 0u;
+    const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
+    const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
+    if (rect.w <= 0 || rect.h <= 0 || cols.empty() || rows.empty())
+        return;
+    const std::vector<Samples> qxs = column_samples(box, cols, rect.x);
+    const float inner = -thickness;
+    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
+        std::uint32_t* row = row_ptr(fb, py);
+        const Samples qy = samples_of(static_cast<float>(py - rect.y), [&](float sy) { return box.qy(sy); });
+        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+            const Samples& qx = qxs[static_cast<std::size_t>(px - cols.lo)];
+            // The distance grows with both offsets, so the greatest and least sample settle the
+            // count whenever all samples lie on one side of the band.
+            const float d_hi = RoundedBox::box(qx.hi, qy.hi, box.r);
+            const float d_lo = RoundedBox::box(qx.lo, qy.lo, box.r);
+            if (d_lo > 0.0f || d_hi <= inner)
+                continue;
+            std::uint32_t n = 16;
+            if (!(inner < d_lo && d_hi <= 0.0f)) {
+                n = 0;
+                for (float b : qy.v)
+                    for (float a : qx.v) {
+                        const float db = RoundedBox::box(a, b, box.r);
+                        n += (inner < db && db <= 0.0f) ? 1u : 0u;
+                    }
             }
+            if (n > 0)
+                row[px] = render::blend(row[px], c, n * 255 / 16);
         }
-        if (n > 0)
-            *p = render::blend(*p, c, n * 255 / 16);
-    });
+    }
 }
 
 void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std::uint32_t rim,
@@ -240,24 +269,7 @@ void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std:
     const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
     if (rect.w <= 0 || rect.h <= 0 || cols.empty() || rows.empty())
         return;
-    // The four sample offsets of a pixel along one axis, with their least and greatest.
-    struct Samples {
-        float v[4];
-        float lo, hi;
-    };
-    const auto samples = [](float l, auto&& q) {
-        Samples s{};
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = q(l + SUB[i]);
-        s.lo = std::min({s.v[0], s.v[1], s.v[2], s.v[3]});
-        s.hi = std::max({s.v[0], s.v[1], s.v[2], s.v[3]});
-        return s;
-    };
-    // One entry per visible column, so never wider than the frame.
-    std::vector<Samples> qxs(static_cast<std::size_t>(cols.hi - cols.lo));
-    for (std::int64_t px = cols.lo; px < cols.hi; ++px)
-        qxs[static_cast<std::size_t>(px - cols.lo)] =
-            samples(static_cast<float>(px - rect.x), [&](float sx) { return box.qx(sx); });
+    const std::vector<Samples> qxs = column_samples(box, cols, rect.x);
     const float body_edge = -rim_width;
     const auto paint = [&](std::uint32_t* p, std::uint32_t n_in, std::uint32_t n_body) {
         const std::uint32_t mixed = render::blend(rim, body, n_body * 255 / n_in);
@@ -266,7 +278,7 @@ void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std:
     const std::uint32_t body_colour = render::blend(rim, body, 255);
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         std::uint32_t* row = row_ptr(fb, py);
-        const Samples qy = samples(static_cast<float>(py - rect.y), [&](float sy) { return box.qy(sy); });
+        const Samples qy = samples_of(static_cast<float>(py - rect.y), [&](float sy) { return box.qy(sy); });
         // Pixels wholly in the body share one colour and alpha: they are blended a run at a time.
         std::int64_t run = -1;
         const auto flush = [&](std::int64_t end) {
