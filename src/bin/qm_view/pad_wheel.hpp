@@ -18,7 +18,7 @@ struct SimUnit;
 
 namespace qm_view {
 
-class App;
+struct App;
 
 // What an entry does: action tags 0 to 7 are the shortcut kinds, then a command and a group.
 inline constexpr std::uint64_t WHEEL_COMMAND = 8;
