@@ -10,28 +10,41 @@
 
 namespace vornakel::path {
 
-// Per-cell state of the searches, one record per cell so that a neighbour's clearance, search
-// state and place in the open list share a cache line. Search state is valid only while `stamp`
-// equals the search's generation (anything else reads as "cost unknown, open, not listed");
-// `free_word` holds the clearance memo as generation * 2 + answer.
+// Per-cell state of the cell search in 8 bytes, so that a neighbourhood's records share few
+// cache lines; the clearance memo is a byte array of its own. `tag` holds the search's
+// generation above the heap index, `cost` the cost to reach the cell above the move that did.
+// State is valid only while the generation matches (anything else reads as "cost unknown, not
+// listed"). Every write of a field writes its whole word: the open list only ever holds cells
+// of the current search, so the generation written beside a heap index is known.
 struct CellState {
-    std::uint32_t stamp : 28 = 0;
-    std::uint32_t closed : 1 = 0;
-    std::uint32_t parent_move : 3 = 0;  // index of the move that reached the cell
-    std::int32_t g = 0;
-    std::uint32_t free_word = 0;
-    std::int32_t heap_index = -1;  // in the cell search's open list; -1: not in it
+    std::uint32_t tag = 0;
+    std::uint32_t cost = 0;
 };
+constexpr std::uint32_t HEAP_BITS = 20;
+constexpr std::uint32_t HEAP_NONE = (1u << HEAP_BITS) - 1;
+constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << (32 - HEAP_BITS);
+constexpr std::uint32_t G_UNKNOWN = (1u << 29) - 1;
+static_assert(sizeof(CellState) == 8);
+// At most CELL_EXPANSION_LIMIT expansions: a cost stays below 14 per expansion, the open list
+// below 8 entries per expansion.
+static_assert(std::uint64_t{CELL_EXPANSION_LIMIT + 1} * 14 < G_UNKNOWN);
+static_assert(std::uint64_t{CELL_EXPANSION_LIMIT} * 8 + 1 < HEAP_NONE);
 
 // The cell search's open list keeps each node's heap index in its cell record.
 struct CellSlots {
     CellState* cells = nullptr;
-    std::int32_t get(std::uint32_t node) const { return cells[node].heap_index; }
-    void set(std::uint32_t node, std::int32_t i) { cells[node].heap_index = i; }
+    std::uint32_t gen_bits = 0;  // the generation, shifted into place
+    std::int32_t get(std::uint32_t node) const {
+        const std::uint32_t i = cells[node].tag & HEAP_NONE;
+        return i == HEAP_NONE ? -1 : static_cast<std::int32_t>(i);
+    }
+    void set(std::uint32_t node, std::int32_t i) {
+        cells[node].tag = gen_bits | (i < 0 ? HEAP_NONE : static_cast<std::uint32_t>(i));
+    }
 };
-constexpr std::uint32_t CELL_STAMP_LIMIT = 1u << 28;
 
-// Memo of cell_free for one set of boxes and one clearance box, over the cells' records.
+// Memo of cell_free for one set of boxes and one clearance box, a byte per cell holding
+// generation * 2 + answer; it also owns the cell search's records.
 class FreeCells {
 public:
     // `epoch`: see Scratch::keep_clearance_for; none forgets the answers of earlier searches.
@@ -39,7 +52,7 @@ public:
                std::int32_t hh, std::optional<std::uint64_t> epoch = std::nullopt);
     // A cell inside the grid, by its index.
     bool free_in_grid(std::int32_t col, std::int32_t row, std::size_t index) {
-        const std::uint32_t word = cells_[index].free_word;
+        const std::uint32_t word = memo_[index];
         if ((word >> 1) == gen_) return (word & 1) != 0;
         return free_slow(col, row);
     }
@@ -47,7 +60,7 @@ public:
         if (col >= 0 && row >= 0 && static_cast<std::uint32_t>(col) < width_ &&
             static_cast<std::uint32_t>(row) < height_) {
             const std::uint32_t word =
-                cells_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)].free_word;
+                memo_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col)];
             if ((word >> 1) == gen_) return (word & 1) != 0;
         }
         return free_slow(col, row);
@@ -64,6 +77,7 @@ private:
     std::uint32_t width_ = 0, height_ = 0;
     std::uint32_t gen_ = 0;
     std::vector<CellState> cells_;
+    std::vector<std::uint8_t> memo_;
     std::vector<std::uint64_t> box_bits_;  // cells some box blocks, one bit each
     // What box_bits_ was painted from; none before the first paint.
     std::optional<std::vector<BlockBox>> bits_boxes_;
