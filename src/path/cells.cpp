@@ -137,35 +137,58 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     }
     if (cells_.size() != count) {
         cells_.assign(count, CellState{});
-        memo_.assign(count, 0);
-        gen_ = 0;
+        for (Clearance& k : kept_) {
+            k.memo.assign(count, 0);
+            k.gen = 0;
+            k.painted = false;
+        }
         bits_boxes_.reset();
-    }
-    const bool same_bits = bits_boxes_ && bits_width_ == width_ && bits_height_ == height_ &&
-                           bits_hw_ == hw && bits_hh_ == hh && std::ranges::equal(*bits_boxes_, boxes);
-    // The answers of the last search still hold: same cells, boxes and clearance, one epoch.
-    if (same_bits && gen_ != 0 && epoch && memo_epoch_ == epoch && memo_terrain_ == &terrain &&
-        memo_walk_ == terrain.walkable.data() && memo_walk_size_ == terrain.walkable.size())
-        return;
-    memo_epoch_ = epoch;
-    memo_terrain_ = &terrain;
-    memo_walk_ = terrain.walkable.data();
-    memo_walk_size_ = terrain.walkable.size();
-    if (++gen_ >= 128) {
-        std::fill(memo_.begin(), memo_.end(), std::uint8_t{0});
-        gen_ = 1;
     }
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
     // there first and at the terrain only for the others. The plans of one tick mostly see the
-    // same boxes and clearance: their bitmap is kept.
-    if (same_bits) return;
-    if (!bits_boxes_) bits_boxes_.emplace();
-    bits_boxes_->assign(boxes.begin(), boxes.end());
-    bits_width_ = width_;
-    bits_height_ = height_;
-    bits_hw_ = hw;
-    bits_hh_ = hh;
-    box_bits_.assign((count + 63) / 64, 0);
+    // same boxes: their bitmaps are kept.
+    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !std::ranges::equal(*bits_boxes_, boxes)) {
+        if (!bits_boxes_) bits_boxes_.emplace();
+        bits_boxes_->assign(boxes.begin(), boxes.end());
+        bits_width_ = width_;
+        bits_height_ = height_;
+        for (Clearance& k : kept_) k.painted = false;
+    }
+    Clearance* use = nullptr;
+    for (Clearance& k : kept_)
+        if (k.painted && k.hw == hw && k.hh == hh) use = &k;
+    const bool painted = use != nullptr;
+    if (!use) {
+        use = &kept_[0];
+        for (Clearance& k : kept_)
+            if (k.last_use < use->last_use) use = &k;
+    }
+    use->last_use = ++uses_;
+    memo_ = use->memo.data();
+    box_bits_ = use->box_bits.data();
+    // The answers of the last search with this box still hold: same cells, boxes and
+    // clearance, one epoch.
+    if (painted && use->gen != 0 && epoch && use->epoch == epoch && use->terrain == &terrain &&
+        use->walk == terrain.walkable.data() && use->walk_size == terrain.walkable.size()) {
+        gen_ = use->gen;
+        return;
+    }
+    use->epoch = epoch;
+    use->terrain = &terrain;
+    use->walk = terrain.walkable.data();
+    use->walk_size = terrain.walkable.size();
+    if (++use->gen >= 128) {
+        std::fill(use->memo.begin(), use->memo.end(), std::uint8_t{0});
+        use->gen = 1;
+    }
+    gen_ = use->gen;
+    if (painted) return;
+    use->painted = true;
+    use->hw = hw;
+    use->hh = hh;
+    use->box_bits.assign((count + 63) / 64, 0);
+    box_bits_ = use->box_bits.data();
+    std::uint64_t* const bits = use->box_bits.data();
     for (const BlockBox& b : boxes) {
         const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
         const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
@@ -173,7 +196,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
             const std::uint64_t base = static_cast<std::uint64_t>(r) * width_;
             for (std::int64_t c = c0; c <= c1; ++c) {
                 const std::uint64_t i = base + static_cast<std::uint64_t>(c);
-                box_bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
             }
         }
     }

@@ -43,10 +43,13 @@ struct CellSlots {
     }
 };
 
-// Memo of cell_free for one set of boxes and one clearance box, a byte per cell holding
-// generation * 2 + answer; it also owns the cell search's records.
+// Memo of cell_free for one set of boxes, a byte per cell holding generation * 2 + answer; it
+// also owns the cell search's records. The plans of one tick see a few clearance boxes in turn
+// (one per unit size): each of the last few keeps its own answers and box bitmap.
 class FreeCells {
 public:
+    static constexpr std::size_t CLEARANCES = 4;
+
     // `epoch`: see Scratch::keep_clearance_for; none forgets the answers of earlier searches.
     void begin(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t hw,
                std::int32_t hh, std::optional<std::uint64_t> epoch = std::nullopt);
@@ -66,28 +69,42 @@ public:
         return free_slow(col, row);
     }
     std::vector<CellState>& cells() { return cells_; }
-    void forget() { memo_epoch_.reset(); }
+    void forget() {
+        for (Clearance& k : kept_) k.epoch.reset();
+    }
 
 private:
+    // The answers and box bitmap of one clearance box.
+    struct Clearance {
+        std::vector<std::uint8_t> memo;
+        std::vector<std::uint64_t> box_bits;  // cells some box blocks, one bit each
+        bool painted = false;  // box_bits holds the current boxes for this box
+        std::int32_t hw = 0, hh = 0;
+        std::uint32_t gen = 0;
+        std::uint64_t last_use = 0;
+        // What the answers of generation `gen` were worked out on, when they may be kept.
+        std::optional<std::uint64_t> epoch;
+        const map::Terrain* terrain = nullptr;
+        const std::uint8_t* walk = nullptr;
+        std::size_t walk_size = 0;
+    };
+
     bool free_slow(std::int32_t col, std::int32_t row);
 
     const map::Terrain* terrain_ = nullptr;
     std::span<const BlockBox> boxes_;
     std::int32_t hw_ = 0, hh_ = 0;
     std::uint32_t width_ = 0, height_ = 0;
+    // The clearance box in use: its answers, generation and bitmap.
+    std::uint8_t* memo_ = nullptr;
     std::uint32_t gen_ = 0;
+    const std::uint64_t* box_bits_ = nullptr;
     std::vector<CellState> cells_;
-    std::vector<std::uint8_t> memo_;
-    std::vector<std::uint64_t> box_bits_;  // cells some box blocks, one bit each
-    // What box_bits_ was painted from; none before the first paint.
+    Clearance kept_[CLEARANCES];
+    std::uint64_t uses_ = 0;
+    // What the bitmaps were painted from; none before the first paint.
     std::optional<std::vector<BlockBox>> bits_boxes_;
     std::uint32_t bits_width_ = 0, bits_height_ = 0;
-    std::int32_t bits_hw_ = 0, bits_hh_ = 0;
-    // What the answers of generation gen_ were worked out on, when they may be kept.
-    std::optional<std::uint64_t> memo_epoch_;
-    const map::Terrain* memo_terrain_ = nullptr;
-    const std::uint8_t* memo_walk_ = nullptr;
-    std::size_t memo_walk_size_ = 0;
 };
 
 struct Scratch::Impl {

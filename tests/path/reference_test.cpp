@@ -182,7 +182,10 @@ TEST(FindPath, KeptStateAcrossMixedRequestsMatchesFreshSearches) {
             r.start_y = roll(0, hpx - 1);
             r.goal_x = roll(0, wpx - 1);
             r.goal_y = roll(0, hpx - 1);
-            r.half_width = r.half_height = q % 3 == 0 ? 4 : (q % 3 == 1 ? 10 : 11);
+            // More sizes than the working state keeps answers for, so that some are dropped.
+            const std::int32_t sizes[6] = {4, 10, 11, 6, 8, 16};
+            r.half_width = sizes[q % 6];
+            r.half_height = q % 5 == 0 ? sizes[(q + 1) % 6] : r.half_width;
             const RegionMap* with = q % 4 == 0 ? nullptr : &regions;
             Scratch fresh;
             Path want, got;
