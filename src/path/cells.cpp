@@ -286,6 +286,16 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         const std::int32_t r = static_cast<std::int32_t>(rq);
         const std::int32_t c = static_cast<std::int32_t>(cur - rq * w);
         const std::int32_t g = static_cast<std::int32_t>(rec[cur].cost >> 3);
+        // The next cells expanded are mostly this one's neighbours: ask early for the rows
+        // their own neighbours lie in, whose lines a search into fresh ground has not touched.
+        if (r >= 2) {
+            __builtin_prefetch(rec + (cur - 2 * w));
+            free.prefetch(cur - 2 * w);
+        }
+        if (static_cast<std::uint32_t>(r) + 2 < h) {
+            __builtin_prefetch(rec + (cur + 2 * w));
+            free.prefetch(cur + 2 * w);
+        }
         // Clearance of the straight neighbours inside the grid; a move never leaves it, and a
         // diagonal's two side cells are straight neighbours.
         const bool left = c > 0 && free.free_in_grid(c - 1, r, cur - 1);

@@ -69,6 +69,8 @@ public:
         return free_slow(col, row);
     }
     std::vector<CellState>& cells() { return cells_; }
+    // Asks for the cache line of a cell's answer, inside the grid.
+    void prefetch(std::size_t index) const { __builtin_prefetch(memo_ + index); }
     void forget() {
         for (Clearance& k : kept_) k.epoch.reset();
     }
