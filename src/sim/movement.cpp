@@ -158,53 +158,42 @@ bool may_block(const SimUnit& b, const UnitType* bt) {
     return l + r > 0 || t + d > 0;
 }
 
-// What a unit's type says about its box; it holds while the type does.
-BlockerScratch::Shape shape_of(const SimUnit& b, const UnitType& bt) {
-    return {extent(bt.extent_left), extent(bt.extent_up), extent(bt.extent_right), extent(bt.extent_down),
-            b.unit_type >= 205 && b.unit_type <= 208};
-}
-
 // Whether a unit that may block does block now, and its box.
-bool blocks_now(const SimUnit& b, const BlockerScratch::Shape& s) {
+bool blocks_now(const SimUnit& b) {
     if (!b.alive || !b.completed) return false;
-    if (s.by_flag) return (b.blocker_flag & 1) != 0;
+    if (b.unit_type >= 205 && b.unit_type <= 208) return (b.blocker_flag & 1) != 0;
     return !b.lifted;
 }
 
-path::BlockBox block_box(const SimUnit& b, const BlockerScratch::Shape& s) {
+path::BlockBox block_box(const SimUnit& b, const UnitType& bt) {
     const std::int32_t px = fixed_to_px(b.x), py = fixed_to_px(b.y);
-    return {px - s.left, py - s.up, px + s.right, py + s.down};
+    return {px - extent(bt.extent_left), py - extent(bt.extent_up), px + extent(bt.extent_right),
+            py + extent(bt.extent_down)};
 }
 
 }  // namespace
 
 void World::collect_path_blockers() {
-    // Only units whose type may block are looked at; the list of them, and what their types
-    // say, lasts until a type changes.
+    // Only units whose type may block are looked at; the list of them lasts until a type changes.
     BlockerScratch& c = blocker_scratch;
     if (!c.valid) {
         c.candidates.clear();
-        c.shapes.clear();
         c.count = 0;
         c.valid = true;
     }
     for (; c.count < units.size(); ++c.count) {
         const SimUnit& b = units[c.count];
-        const UnitType* bt = unit_type_record(b.unit_type);
-        if (!may_block(b, bt)) continue;
-        c.candidates.push_back(static_cast<std::uint32_t>(c.count));
-        c.shapes.push_back(shape_of(b, *bt));
+        if (may_block(b, unit_type_record(b.unit_type))) c.candidates.push_back(static_cast<std::uint32_t>(c.count));
     }
     // One pass builds the list and compares it with the one the plans of this generation saw.
     PlanMemo& memo = path_work.memo;
     const std::vector<path::BlockBox>& seen = memo.blockers_seen;
     bool same = memo.generation != 0;
     path_blockers.clear();
-    for (std::size_t k = 0; k < c.candidates.size(); ++k) {
-        const SimUnit& b = units[c.candidates[k]];
-        const BlockerScratch::Shape& sh = c.shapes[k];
-        if (!blocks_now(b, sh)) continue;
-        const path::BlockBox box = block_box(b, sh);
+    for (const std::uint32_t i : c.candidates) {
+        const SimUnit& b = units[i];
+        if (!blocks_now(b)) continue;
+        const path::BlockBox box = block_box(b, *unit_type_record(b.unit_type));
         same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
         path_blockers.push_back(box);
     }
@@ -219,7 +208,7 @@ void World::collect_path_blockers() {
         std::vector<path::BlockBox> all;
         for (const SimUnit& b : units) {
             const UnitType* bt = unit_type_record(b.unit_type);
-            if (may_block(b, bt) && blocks_now(b, shape_of(b, *bt))) all.push_back(block_box(b, shape_of(b, *bt)));
+            if (may_block(b, bt) && blocks_now(b)) all.push_back(block_box(b, *bt));
         }
         assert(all == path_blockers);
     }

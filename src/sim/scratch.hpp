@@ -77,13 +77,6 @@ struct TargetGrid {
 // drops the list. Working memory only: copies start empty and any two compare equal.
 struct BlockerScratch {
     std::vector<std::uint32_t> candidates;
-    // Per candidate, what its type gives: the box's extents in pixels and whether the blocker
-    // bit decides (types 205 to 208) rather than being lifted.
-    struct Shape {
-        std::int32_t left, up, right, down;
-        bool by_flag;
-    };
-    std::vector<Shape> shapes;
     std::size_t count = 0;
     bool valid = false;
     BlockerScratch() = default;
