@@ -117,7 +117,7 @@ TEST(AstarCells, FindsTheSamePathsAsAPlainSearch) {
     // searches (their generations wrapping too) are there to be misread.
     Scratch scratch;
     int found = 0, searches = 0;
-    for (int map_no = 0; map_no < 150; ++map_no) {
+    for (int map_no = 0; map_no < 300; ++map_no) {
         const RandomMap m = random_map(rng, roll(4, 40), roll(4, 40));
         const std::int32_t w = static_cast<std::int32_t>(m.terrain.cell_width);
         const std::int32_t h = static_cast<std::int32_t>(m.terrain.cell_height);
@@ -134,7 +134,7 @@ TEST(AstarCells, FindsTheSamePathsAsAPlainSearch) {
             ASSERT_EQ(got->cells, want->cells) << "map " << map_no << " query " << q;
         }
     }
-    EXPECT_GT(searches, 4096);  // past the wrap of the search generation
+    EXPECT_GT(searches, 2 * 4096);  // well past the wrap of the search generation
     EXPECT_GT(found, searches / 4);
     EXPECT_LT(found, searches);
 }
