@@ -192,6 +192,64 @@ void BM_path_queries(benchmark::State& state) {
 }
 BENCHMARK(BM_path_queries)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Open ground of 256 x 256 tiles with the blockers of an eight-player match (town halls and
+// mineral fields): units chasing targets a screen or so away, in two clearance sizes, which is
+// where a large match spends its plans. Mostly equal keys in the open list.
+struct Field {
+    map::Terrain terrain;
+    path::RegionMap regions;
+    std::vector<path::BlockBox> boxes;
+    std::vector<path::PathRequest> queries;
+};
+
+const Field& open_field() {
+    static const Field f = [] {
+        Field fd;
+        fd.terrain = blank(256, 256);
+        std::fill(fd.terrain.walkable.begin(), fd.terrain.walkable.end(), std::uint8_t{1});
+        fd.regions = path::RegionMap::from_terrain(fd.terrain);
+        for (int p = 0; p < 8; ++p) {
+            const std::int32_t hx = p < 4 ? 600 : 8192 - 600, hy = 700 + 1900 * (p % 4);
+            fd.boxes.push_back({hx - 48, hy - 48, hx + 48, hy + 48});
+            const std::int32_t fx = p < 4 ? hx - 250 : hx + 250;
+            for (int m = 0; m < 8; ++m) {
+                const std::int32_t my = hy - 280 + m * 70;
+                fd.boxes.push_back({fx - 16, my - 16, fx + 16, my + 16});
+            }
+        }
+        Lcg rng{11};
+        while (fd.queries.size() < 400) {
+            path::PathRequest q;
+            q.start_x = 300 + static_cast<std::int32_t>(rng.next() % 7600);
+            q.start_y = 200 + static_cast<std::int32_t>(rng.next() % 7800);
+            const std::int32_t reach = rng.next() % 4 == 0 ? 2400 : 600;
+            q.goal_x = std::clamp(q.start_x + static_cast<std::int32_t>(rng.next() % (2 * reach)) - reach, 0, 8191);
+            q.goal_y = std::clamp(q.start_y + static_cast<std::int32_t>(rng.next() % (2 * reach)) - reach, 0, 8191);
+            q.half_width = q.half_height = rng.next() % 2 ? 10 : 11;
+            fd.queries.push_back(q);
+        }
+        return fd;
+    }();
+    return f;
+}
+
+void BM_open_field_chases(benchmark::State& state) {
+    const Field& f = open_field();
+    path::Scratch scratch;
+    scratch.keep_clearance_for(1);
+    path::Path out;
+    std::uint64_t found = 0, queries = 0;
+    for (auto _ : state) {
+        for (const auto& q : f.queries) {
+            found += path::find_path_with_regions(f.terrain, f.boxes, q, &f.regions, scratch, out);
+            benchmark::DoNotOptimize(out.length);
+        }
+        queries += f.queries.size();
+    }
+    state.counters["found_share"] = double(found) / double(std::max<std::uint64_t>(queries, 1));
+}
+BENCHMARK(BM_open_field_chases)->Unit(benchmark::kMillisecond);
+
 // Tile by tile random: a quarter unwalkable, three levels, some sight blockers.
 map::Terrain noisy(bool smooth) {
     map::Terrain t = blank(256, 256);

@@ -137,34 +137,58 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     }
     if (cells_.size() != count) {
         cells_.assign(count, CellState{});
-        gen_ = 0;
+        for (Clearance& k : kept_) {
+            k.memo.assign(count, 0);
+            k.gen = 0;
+            k.painted = false;
+        }
         bits_boxes_.reset();
-    }
-    const bool same_bits = bits_boxes_ && bits_width_ == width_ && bits_height_ == height_ &&
-                           bits_hw_ == hw && bits_hh_ == hh && std::ranges::equal(*bits_boxes_, boxes);
-    // The answers of the last search still hold: same cells, boxes and clearance, one epoch.
-    if (same_bits && gen_ != 0 && epoch && memo_epoch_ == epoch && memo_terrain_ == &terrain &&
-        memo_walk_ == terrain.walkable.data() && memo_walk_size_ == terrain.walkable.size())
-        return;
-    memo_epoch_ = epoch;
-    memo_terrain_ = &terrain;
-    memo_walk_ = terrain.walkable.data();
-    memo_walk_size_ = terrain.walkable.size();
-    if (++gen_ >= (1u << 31)) {
-        for (CellState& c : cells_) c.free_word = 0;
-        gen_ = 1;
     }
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
     // there first and at the terrain only for the others. The plans of one tick mostly see the
-    // same boxes and clearance: their bitmap is kept.
-    if (same_bits) return;
-    if (!bits_boxes_) bits_boxes_.emplace();
-    bits_boxes_->assign(boxes.begin(), boxes.end());
-    bits_width_ = width_;
-    bits_height_ = height_;
-    bits_hw_ = hw;
-    bits_hh_ = hh;
-    box_bits_.assign((count + 63) / 64, 0);
+    // same boxes: their bitmaps are kept.
+    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !std::ranges::equal(*bits_boxes_, boxes)) {
+        if (!bits_boxes_) bits_boxes_.emplace();
+        bits_boxes_->assign(boxes.begin(), boxes.end());
+        bits_width_ = width_;
+        bits_height_ = height_;
+        for (Clearance& k : kept_) k.painted = false;
+    }
+    Clearance* use = nullptr;
+    for (Clearance& k : kept_)
+        if (k.painted && k.hw == hw && k.hh == hh) use = &k;
+    const bool painted = use != nullptr;
+    if (!use) {
+        use = &kept_[0];
+        for (Clearance& k : kept_)
+            if (k.last_use < use->last_use) use = &k;
+    }
+    use->last_use = ++uses_;
+    memo_ = use->memo.data();
+    box_bits_ = use->box_bits.data();
+    // The answers of the last search with this box still hold: same cells, boxes and
+    // clearance, one epoch.
+    if (painted && use->gen != 0 && epoch && use->epoch == epoch && use->terrain == &terrain &&
+        use->walk == terrain.walkable.data() && use->walk_size == terrain.walkable.size()) {
+        gen_ = use->gen;
+        return;
+    }
+    use->epoch = epoch;
+    use->terrain = &terrain;
+    use->walk = terrain.walkable.data();
+    use->walk_size = terrain.walkable.size();
+    if (++use->gen >= 128) {
+        std::fill(use->memo.begin(), use->memo.end(), std::uint8_t{0});
+        use->gen = 1;
+    }
+    gen_ = use->gen;
+    if (painted) return;
+    use->painted = true;
+    use->hw = hw;
+    use->hh = hh;
+    use->box_bits.assign((count + 63) / 64, 0);
+    box_bits_ = use->box_bits.data();
+    std::uint64_t* const bits = use->box_bits.data();
     for (const BlockBox& b : boxes) {
         const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
         const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
@@ -172,7 +196,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
             const std::uint64_t base = static_cast<std::uint64_t>(r) * width_;
             for (std::int64_t c = c0; c <= c1; ++c) {
                 const std::uint64_t i = base + static_cast<std::uint64_t>(c);
-                box_bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
             }
         }
     }
@@ -183,13 +207,13 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
         static_cast<std::uint32_t>(row) >= height_)
         return cell_free(*terrain_, boxes_, col, row, hw_, hh_);
     const std::size_t i = static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col);
-    CellState& cell = cells_[i];
-    if ((cell.free_word >> 1) != gen_) {
+    std::uint8_t& word = memo_[i];
+    if ((word >> 1) != gen_) {
         const bool ok = ((box_bits_[i >> 6] >> (i & 63)) & 1) == 0 &&
                         covers_walkable(*terrain_, test_box(col, row, hw_, hh_));
-        cell.free_word = (gen_ << 1) | (ok ? 1u : 0u);
+        word = static_cast<std::uint8_t>((gen_ << 1) | (ok ? 1u : 0u));
     }
-    return (cell.free_word & 1) != 0;
+    return (word & 1) != 0;
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
@@ -221,19 +245,16 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     std::vector<CellState>& cells = s.free.cells();
     if (cells.size() != count) return std::nullopt;  // the memo was not prepared for this grid
     if (++s.node_gen >= CELL_STAMP_LIMIT) {
-        for (CellState& c : cells) c.stamp = 0;
+        std::fill(cells.begin(), cells.end(), CellState{});
         s.node_gen = 1;
     }
     const std::uint32_t gen = s.node_gen;
     CellState* const rec = cells.data();
+    const std::uint32_t gen_bits = gen << HEAP_BITS;
+    const CellState fresh{gen_bits | HEAP_NONE, G_UNKNOWN << 3};
     auto node = [&](std::uint32_t i) -> CellState& {
         CellState& n = rec[i];
-        if (n.stamp != gen) {
-            n.stamp = gen;
-            n.g = std::numeric_limits<std::int32_t>::max();
-            n.closed = 0;
-            n.heap_index = -1;
-        }
+        if ((n.tag >> HEAP_BITS) != gen) n = fresh;
         return n;
     };
     auto h_of = [&](std::int32_t c, std::int32_t r) { return octile(Cell{c, r}, goal); };
@@ -242,9 +263,10 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     IndexedHeap<CellSlots>& open = s.cell_open;
     open.clear_entries();
     open.slots().cells = rec;
+    open.slots().gen_bits = gen_bits;
     const std::uint32_t start_id = static_cast<std::uint32_t>(start.r) * w + static_cast<std::uint32_t>(start.c);
     const std::uint32_t goal_id = static_cast<std::uint32_t>(goal.r) * w + static_cast<std::uint32_t>(goal.c);
-    node(start_id).g = 0;
+    node(start_id).cost = 0;
     open.push_or_decrease(start_id, h_of(start.c, start.r));
 
     const std::uint64_t inv_w = ((std::uint64_t{1} << 40) + w - 1) / w;
@@ -253,9 +275,7 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
     for (;;) {
         std::uint32_t cur = 0;
         if (!open.pop_min(cur)) return std::nullopt;
-        CellState& cn = node(cur);
-        if (cn.closed) continue;
-        cn.closed = 1;
+        // A node leaves the list closed, and only a lower cost lists it again: what pops is open.
         if (cur == goal_id) break;
         if (expanded == CELL_EXPANSION_LIMIT) return std::nullopt;
         ++expanded;
@@ -265,7 +285,17 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         while ((rq + 1) * w <= cur) ++rq;
         const std::int32_t r = static_cast<std::int32_t>(rq);
         const std::int32_t c = static_cast<std::int32_t>(cur - rq * w);
-        const std::int32_t g = cn.g;
+        const std::int32_t g = static_cast<std::int32_t>(rec[cur].cost >> 3);
+        // The next cells expanded are mostly this one's neighbours: ask early for the rows
+        // their own neighbours lie in, whose lines a search into fresh ground has not touched.
+        if (r >= 2) {
+            __builtin_prefetch(rec + (cur - 2 * w));
+            free.prefetch(cur - 2 * w);
+        }
+        if (static_cast<std::uint32_t>(r) + 2 < h) {
+            __builtin_prefetch(rec + (cur + 2 * w));
+            free.prefetch(cur + 2 * w);
+        }
         // Clearance of the straight neighbours inside the grid; a move never leaves it, and a
         // diagonal's two side cells are straight neighbours.
         const bool left = c > 0 && free.free_in_grid(c - 1, r, cur - 1);
@@ -275,11 +305,10 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         auto relax = [&](std::uint32_t nid, std::int32_t nc, std::int32_t nr, std::int32_t cost,
                          std::uint32_t move) {
             CellState& nn = node(nid);
-            const std::int32_t G = sat(std::int64_t{g} + cost);
-            if (G >= nn.g) return;
-            nn.g = G;
-            nn.parent_move = move;
-            nn.closed = 0;
+            // Costs stay far below G_UNKNOWN (see CellState): no overflow, no saturation.
+            const std::int32_t G = g + cost;
+            if (static_cast<std::uint32_t>(G) >= nn.cost >> 3) return;
+            nn.cost = static_cast<std::uint32_t>(G) << 3 | move;
             open.push_or_decrease(nid, sat(std::int64_t{G} + h_of(nc, nr)));
         };
         // The moves' order: left, up, right, down, then up-left, up-right, down-left, down-right.
@@ -301,11 +330,11 @@ std::optional<std::int32_t> astar_cells_into(const map::Terrain& terrain, Cell s
         const std::int32_t c = static_cast<std::int32_t>(at % w), r = static_cast<std::int32_t>(at / w);
         out.push_back(Cell{c, r});
         if (at == start_id) break;
-        const Move& m = moves[cells[at].parent_move];
+        const Move& m = moves[cells[at].cost & 7];
         at = static_cast<std::uint32_t>(r - m.dr) * w + static_cast<std::uint32_t>(c - m.dc);
     }
     std::reverse(out.begin(), out.end());
-    return cells[goal_id].g;
+    return static_cast<std::int32_t>(cells[goal_id].cost >> 3);
 }
 
 std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const BlockBox> boxes,

@@ -79,6 +79,26 @@ TEST(CellFree, MemoAgreesWithThePlainTest) {
     }
 }
 
+// Answers kept within an epoch for several clearance boxes at once, some sharing a width or a
+// height, more of them than are kept, and boxes that change now and then.
+TEST(CellFree, KeptAnswersPerClearanceAgreeWithThePlainTest) {
+    std::vector<std::string> art(24, std::string(28, '.'));
+    for (int i = 0; i < 90; ++i) art[(i * 5) % 24][(i * 13) % 28] = '#';
+    const map::Terrain t = cell_art(art);
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {4, 10}, {10, 4}, {10, 10}, {11, 11}, {6, 8}};
+    std::vector<BlockBox> boxes = {{40, 40, 90, 72}, {150, 10, 170, 120}};
+    FreeCells memo;
+    for (int round = 0; round < 60; ++round) {
+        if (round % 20 == 19) boxes.push_back({round * 3, 100, round * 3 + 30, 130});
+        const auto [hw, hh] = sizes[(round * 7 + round / 6) % 6];
+        memo.begin(t, boxes, hw, hh, std::uint64_t{round < 30 ? 1u : 2u});
+        for (std::int32_t r = -2; r < 30; ++r)
+            for (std::int32_t c = -2; c < 34; ++c)
+                ASSERT_EQ(memo.free(c, r), cell_free(t, boxes, c, r, hw, hh))
+                    << "round " << round << " size " << hw << "x" << hh << " cell " << c << "," << r;
+    }
+}
+
 std::vector<std::string> open_art(int w, int h) { return std::vector<std::string>(h, std::string(w, '.')); }
 
 TEST(AstarCells, StepCosts) {

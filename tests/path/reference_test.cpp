@@ -1,0 +1,201 @@
+// The cell search against a plainly written A* (its own arrays, the plain heap, the plain
+// clearance test) over random maps, blockers and clearance boxes: the paths, their cost and
+// which of several equal paths is found must be the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/rng.hpp"
+#include "grids.hpp"
+#include "path.hpp"
+#include "plain_heap.hpp"
+
+namespace vornakel::path {
+namespace {
+
+using test::cell_art;
+using test::PlainHeap;
+
+std::int32_t clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+std::optional<CellPath> reference_astar(const map::Terrain& t, const std::vector<BlockBox>& boxes, Cell start,
+                                        Cell goal, std::int32_t hw, std::int32_t hh) {
+    if (start == goal) return CellPath{{start}, 0};
+    const std::int32_t w = static_cast<std::int32_t>(t.cell_width), h = static_cast<std::int32_t>(t.cell_height);
+    auto inside = [&](Cell c) { return c.c >= 0 && c.r >= 0 && c.c < w && c.r < h; };
+    if (!inside(start) || !inside(goal)) return std::nullopt;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    std::vector<std::int32_t> g(n, std::numeric_limits<std::int32_t>::max());
+    std::vector<int> parent(n, -1);
+    std::vector<bool> closed(n, false);
+    auto id = [&](Cell c) { return std::uint32_t(c.r) * std::uint32_t(w) + std::uint32_t(c.c); };
+    auto heuristic = [&](Cell c) {
+        const std::int64_t dc = std::abs(std::int64_t{c.c} - goal.c), dr = std::abs(std::int64_t{c.r} - goal.r);
+        return clamp32(10 * std::max(dc, dr) + 4 * std::min(dc, dr));
+    };
+    auto free = [&](Cell c) { return inside(c) && cell_free(t, boxes, c.c, c.r, hw, hh); };
+    const Cell moves[8] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    PlainHeap open(static_cast<std::uint32_t>(n));
+    g[id(start)] = 0;
+    open.push_or_decrease(id(start), heuristic(start));
+    std::uint32_t expanded = 0;
+    for (;;) {
+        const std::optional<std::uint32_t> top = open.pop_min();
+        if (!top) return std::nullopt;
+        const std::uint32_t cur = *top;
+        if (closed[cur]) continue;
+        closed[cur] = true;
+        if (cur == id(goal)) break;
+        if (expanded == CELL_EXPANSION_LIMIT) return std::nullopt;
+        ++expanded;
+        const Cell at{std::int32_t(cur % std::uint32_t(w)), std::int32_t(cur / std::uint32_t(w))};
+        for (int m = 0; m < 8; ++m) {
+            const Cell to{at.c + moves[m].c, at.r + moves[m].r};
+            if (!free(to)) continue;
+            const bool diagonal = m >= 4;
+            if (diagonal && !(free(Cell{to.c, at.r}) && free(Cell{at.c, to.r}))) continue;
+            const std::int32_t cost = clamp32(std::int64_t{g[cur]} + (diagonal ? 14 : 10));
+            const std::uint32_t next = id(to);
+            if (cost >= g[next]) continue;
+            g[next] = cost;
+            parent[next] = m;
+            closed[next] = false;
+            open.push_or_decrease(next, clamp32(std::int64_t{cost} + heuristic(to)));
+        }
+    }
+    CellPath path;
+    path.cost = g[id(goal)];
+    for (Cell c = goal;;) {
+        path.cells.push_back(c);
+        if (c == start) break;
+        const Cell& m = moves[parent[id(c)]];
+        c = Cell{c.c - m.c, c.r - m.r};
+    }
+    std::reverse(path.cells.begin(), path.cells.end());
+    return path;
+}
+
+struct RandomMap {
+    map::Terrain terrain;
+    std::vector<BlockBox> boxes;
+};
+
+// Walls of a random density (open fields give long runs of equal keys, dense ones many dead
+// ends), a few boxes, some over the grid's edge.
+RandomMap random_map(Lcg& rng, int cols, int rows) {
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    const int density = roll(0, 25);
+    std::vector<std::string> art(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'));
+    for (std::string& row : art)
+        for (char& ch : row)
+            if (roll(0, 99) < density) ch = '#';
+    RandomMap m{cell_art(art), {}};
+    const int boxes = roll(0, 5);
+    for (int i = 0; i < boxes; ++i) {
+        const std::int32_t x = roll(-16, cols * 8), y = roll(-16, rows * 8);
+        m.boxes.push_back({x, y, x + roll(4, 48), y + roll(4, 48)});
+    }
+    return m;
+}
+
+TEST(AstarCells, FindsTheSamePathsAsAPlainSearch) {
+    Lcg rng{2027};
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    // One working state for every search, so that records, open list and memo of earlier
+    // searches (their generations wrapping too) are there to be misread.
+    Scratch scratch;
+    int found = 0, searches = 0;
+    for (int map_no = 0; map_no < 300; ++map_no) {
+        const RandomMap m = random_map(rng, roll(4, 40), roll(4, 40));
+        const std::int32_t w = static_cast<std::int32_t>(m.terrain.cell_width);
+        const std::int32_t h = static_cast<std::int32_t>(m.terrain.cell_height);
+        for (int q = 0; q < 40; ++q) {
+            const std::int32_t hw = roll(0, 7), hh = roll(0, 7);
+            const Cell start{roll(-1, w), roll(-1, h)}, goal{roll(-1, w), roll(-1, h)};
+            const auto want = reference_astar(m.terrain, m.boxes, start, goal, hw, hh);
+            const auto got = astar_cells(m.terrain, m.boxes, start, goal, hw, hh, scratch);
+            ++searches;
+            ASSERT_EQ(got.has_value(), want.has_value()) << "map " << map_no << " query " << q;
+            if (!want) continue;
+            ++found;
+            ASSERT_EQ(got->cost, want->cost) << "map " << map_no << " query " << q;
+            ASSERT_EQ(got->cells, want->cells) << "map " << map_no << " query " << q;
+        }
+    }
+    EXPECT_GT(searches, 2 * 4096);  // well past the wrap of the search generation
+    EXPECT_GT(found, searches / 4);
+    EXPECT_LT(found, searches);
+}
+
+// A wide open field: thousands of equal keys in the open list, deep heaps and long tie runs.
+TEST(AstarCells, LongSearchesInTheOpenMatchAPlainSearch) {
+    Lcg rng{77};
+    RandomMap m{cell_art(std::vector<std::string>(160, std::string(160, '.'))), {}};
+    for (int i = 0; i < 12; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>(rng.next() % 1200), y = static_cast<std::int32_t>(rng.next() % 1200);
+        m.boxes.push_back({x, y, x + 40 + static_cast<std::int32_t>(rng.next() % 80), y + 30});
+    }
+    Scratch scratch;
+    for (int q = 0; q < 12; ++q) {
+        const Cell start{static_cast<std::int32_t>(rng.next() % 160), static_cast<std::int32_t>(rng.next() % 160)};
+        const Cell goal{static_cast<std::int32_t>(rng.next() % 160), static_cast<std::int32_t>(rng.next() % 160)};
+        const std::int32_t half = q % 2 ? 10 : 11;
+        const auto want = reference_astar(m.terrain, m.boxes, start, goal, half, half);
+        const auto got = astar_cells(m.terrain, m.boxes, start, goal, half, half, scratch);
+        ASSERT_EQ(got.has_value(), want.has_value()) << "query " << q;
+        if (!want) continue;
+        EXPECT_EQ(got->cost, want->cost) << "query " << q;
+        EXPECT_EQ(got->cells, want->cells) << "query " << q;
+    }
+}
+
+// The driver with kept clearance and alternating clearance boxes, as a tick's plans call it,
+// against a fresh working state per request.
+TEST(FindPath, KeptStateAcrossMixedRequestsMatchesFreshSearches) {
+    Lcg rng{31};
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    Scratch kept;
+    std::uint64_t epoch = 0;
+    for (int map_no = 0; map_no < 30; ++map_no) {
+        const RandomMap m = random_map(rng, roll(16, 64), roll(16, 64));
+        const RegionMap regions = RegionMap::from_terrain(m.terrain);
+        kept.keep_clearance_for(++epoch);
+        const std::int32_t wpx = static_cast<std::int32_t>(m.terrain.cell_width) * 8;
+        const std::int32_t hpx = static_cast<std::int32_t>(m.terrain.cell_height) * 8;
+        for (int q = 0; q < 30; ++q) {
+            PathRequest r;
+            r.start_x = roll(0, wpx - 1);
+            r.start_y = roll(0, hpx - 1);
+            r.goal_x = roll(0, wpx - 1);
+            r.goal_y = roll(0, hpx - 1);
+            // More sizes than the working state keeps answers for, so that some are dropped.
+            const std::int32_t sizes[6] = {4, 10, 11, 6, 8, 16};
+            r.half_width = sizes[q % 6];
+            r.half_height = q % 5 == 0 ? sizes[(q + 1) % 6] : r.half_width;
+            const RegionMap* with = q % 4 == 0 ? nullptr : &regions;
+            Scratch fresh;
+            Path want, got;
+            const bool want_ok = find_path_with_regions(m.terrain, m.boxes, r, with, fresh, want);
+            const bool got_ok = find_path_with_regions(m.terrain, m.boxes, r, with, kept, got);
+            ASSERT_EQ(got_ok, want_ok) << "map " << map_no << " request " << q;
+            EXPECT_EQ(got, want) << "map " << map_no << " request " << q;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vornakel::path
