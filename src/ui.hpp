@@ -180,10 +180,22 @@ struct LayerCache {
     std::int32_t y = 0;
     std::int32_t width = 0;  // 0 for an empty cache
 
+    // Each box row cut into runs of box columns the layer leaves alone, covers (its add colour
+    // copied) or mixes. The constructor builds them; a cache filled in by hand has none and mixes
+    // every pixel, and one whose arrays are changed afterwards must clear them.
+    enum class RunKind : std::uint8_t { keep, cover, mix };
+    struct Run {
+        std::int32_t from = 0, to = 0;
+        RunKind kind = RunKind::mix;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> row_runs;  // box row k's runs: runs[row_runs[k] .. row_runs[k + 1])
+
     LayerCache() = default;
     // The renders must have the same size; renders of different sizes give an empty cache.
     LayerCache(const Framebuffer& black, std::span<const std::uint32_t> white);
 
+    // Large layers are laid over in bands on the band workers.
     void apply(Framebuffer& frame) const;
     // The same for the frame rows first_row .. end_row - 1 alone, so bands can share a frame.
     void apply_rows(Framebuffer& frame, std::int64_t first_row, std::int64_t end_row) const;

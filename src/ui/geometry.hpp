@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "core/pixel_math.hpp"
 #include "render.hpp"
@@ -22,6 +23,9 @@ namespace vornakel::ui::detail {
 void darken_row(std::uint32_t* p, std::size_t n, std::uint32_t a);
 void blend_row(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a);
 void dim_row(std::uint32_t* p, std::size_t n);
+// A layer laid over n pixels: per channel min((mul * d + 127) / 255 + add, 255), the top byte 0,
+// and pixels with factor 0xFFFFFF and add 0 left whole.
+void layer_row(const std::uint32_t* add, const std::uint32_t* mul, std::uint32_t* d, std::size_t n);
 
 // Float to integer with saturation at half the i64 range, so that pixel bounds made from it may
 // be offset by a few without overflow; not-a-number gives 0.
@@ -42,6 +46,28 @@ struct Span {
 };
 inline Span clip_span(std::int64_t lo, std::int64_t hi, std::uint32_t size) {
     return {std::max<std::int64_t>(lo, 0), std::min<std::int64_t>(hi, size)};
+}
+
+// Below this many pixels a pass runs on the calling thread: waking the band workers costs more.
+inline constexpr std::size_t BAND_MIN_PIXELS = std::size_t{1} << 17;
+
+// Runs rows_fn(lo, hi) over the frame rows rows.lo .. rows.hi - 1, split into bands on the band
+// workers when the pass touches enough pixels (`cols` a row); rows_fn must touch only its rows.
+template <class F>
+void for_row_bands(Framebuffer& fb, Span rows, std::size_t cols, F&& rows_fn) {
+    if (rows.empty())
+        return;
+    const std::size_t n = static_cast<std::size_t>(rows.hi - rows.lo);
+    if (n * cols < BAND_MIN_PIXELS || fb.width == 0) {
+        rows_fn(rows.lo, rows.hi);
+        return;
+    }
+    const std::span<std::uint32_t> area(fb.pixels.data() + static_cast<std::size_t>(rows.lo) * fb.width,
+                                        n * fb.width);
+    render::par_bands(area, fb.width, [&](std::size_t first_row, std::span<std::uint32_t> band) {
+        const std::int64_t lo = rows.lo + static_cast<std::int64_t>(first_row);
+        rows_fn(lo, lo + static_cast<std::int64_t>(band.size() / fb.width));
+    });
 }
 
 // Rounded rectangle distances: centre (cx, cy), half sizes (hw, hh), radius r.

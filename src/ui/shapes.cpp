@@ -39,18 +39,21 @@ void rounded_rows(Framebuffer& fb, std::int64_t left, std::int64_t top, std::int
         ++mid_lo;
     while (mid_hi > mid_lo && !(qx_of(mid_hi - 1) <= 0.0f))
         --mid_hi;
-    for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
-        std::uint32_t* row = row_ptr(fb, py);
-        const float qy = box.qy(static_cast<float>(py) + 0.5f);
-        const auto each = [&](std::int64_t from, std::int64_t to) {
-            for (std::int64_t px = from; px < to; ++px)
-                pixel(row + px, RoundedBox::corner(qx_of(px), qy, r));
-        };
-        each(cols.lo, mid_lo);
-        if (mid_hi > mid_lo)
-            span(row + mid_lo, static_cast<std::size_t>(mid_hi - mid_lo), RoundedBox::corner(0.0f, qy, r));
-        each(mid_hi, cols.hi);
-    }
+    // Rows are independent: a big shape's rows go to the band workers.
+    for_row_bands(fb, rows, static_cast<std::size_t>(cols.hi - cols.lo), [&](std::int64_t lo, std::int64_t hi) {
+        for (std::int64_t py = lo; py < hi; ++py) {
+            std::uint32_t* row = row_ptr(fb, py);
+            const float qy = box.qy(static_cast<float>(py) + 0.5f);
+            const auto each = [&](std::int64_t from, std::int64_t to) {
+                for (std::int64_t px = from; px < to; ++px)
+                    pixel(row + px, RoundedBox::corner(qx_of(px), qy, r));
+            };
+            each(cols.lo, mid_lo);
+            if (mid_hi > mid_lo)
+                span(row + mid_lo, static_cast<std::size_t>(mid_hi - mid_lo), RoundedBox::corner(0.0f, qy, r));
+            each(mid_hi, cols.hi);
+        }
+    });
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -355,8 +358,11 @@ void fill_alpha_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32
     const Span rows = clip_span(y, static_cast<std::int64_t>(y) + h, fb.height);
     if (cols.empty() || rows.empty())
         return;
-    for (std::int64_t py = rows.lo; py < rows.hi; ++py)
-        darken_run(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo), alpha & 0xFF);
+    const std::size_t n = static_cast<std::size_t>(cols.hi - cols.lo);
+    for_row_bands(fb, rows, n, [&](std::int64_t lo, std::int64_t hi) {
+        for (std::int64_t py = lo; py < hi; ++py)
+            darken_run(row_ptr(fb, py) + cols.lo, n, alpha & 0xFF);
+    });
 }
 
 void dim_screen(Framebuffer& fb, std::int32_t x, std::int32_t w, std::int32_t rows) {
@@ -364,8 +370,11 @@ void dim_screen(Framebuffer& fb, std::int32_t x, std::int32_t w, std::int32_t ro
     const Span rs = clip_span(0, rows, fb.height);
     if (cols.empty() || rs.empty())
         return;
-    for (std::int64_t py = rs.lo; py < rs.hi; ++py)
-        dim_row(row_ptr(fb, py) + cols.lo, static_cast<std::size_t>(cols.hi - cols.lo));
+    const std::size_t n = static_cast<std::size_t>(cols.hi - cols.lo);
+    for_row_bands(fb, rs, n, [&](std::int64_t lo, std::int64_t hi) {
+        for (std::int64_t py = lo; py < hi; ++py)
+            dim_row(row_ptr(fb, py) + cols.lo, n);
+    });
 }
 
 }  // namespace vornakel::ui

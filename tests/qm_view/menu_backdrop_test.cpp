@@ -155,5 +155,29 @@ TEST(MenuBackdrop, WithoutItsPictureTheStarfieldIsDrawnEachFrameAndNothingCached
         }
 }
 
+// A cached picture of distinct pixels is copied whole into the box, row for row, in bands as the
+// frame is large, and nothing outside the box is written.
+TEST(MenuBackdrop, TheCopyPutsEveryCachedPixelInItsPlace) {
+    for (const Backdrop& d : BACKDROPS)
+        for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1300, 720}, {2560, 1440}, {200, 150}}) {
+            App app = testing_app::bare_app();
+            app.glue_art.emplace();
+            ((*app.glue_art).*d.picture) = solid(0xFF336699);
+            Framebuffer first = marked(w, h);
+            (app.*d.draw)(first);
+            Framebuffer& cache = *(app.*d.cache);
+            for (std::size_t i = 0; i < cache.pixels.size(); ++i)
+                cache.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+            Framebuffer fb = marked(w, h);
+            (app.*d.draw)(fb);
+            const auto x0 = static_cast<std::uint32_t>(vornakel::menu::frame_geometry(w, h).box_x);
+            for (std::uint32_t y = 0; y < h; ++y)
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    const bool in = x >= x0 && x < x0 + cache.width && y < cache.height;
+                    ASSERT_EQ(at(fb, x, y), in ? at(cache, x - x0, y) : MARK) << d.name << " " << w << "x" << h << " at " << x << "," << y;
+                }
+        }
+}
+
 }  // namespace
 }  // namespace qm_view

@@ -211,5 +211,114 @@ TEST(WebBand, RandomBandsAndClipsMatchThePixelRule) {
     }
 }
 
+// The dim and layer rules written out: c * 106 / 255 per channel with the top byte 0; and
+// min((m * d + 127) / 255 + a, 255) per channel with the top byte 0, except that a pixel with
+// factor 0xFFFFFF and add 0 is kept whole.
+std::uint32_t dim_ref(std::uint32_t d) {
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8)
+        out |= (((d >> sh) & 0xFF) * 106 / 255) << sh;
+    return out;
+}
+std::uint32_t layer_ref(std::uint32_t add, std::uint32_t mul, std::uint32_t d) {
+    if (mul == 0xFFFFFF && add == 0)
+        return d;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const std::uint32_t v = ((mul >> sh) & 0xFF) * ((d >> sh) & 0xFF);
+        out |= std::min<std::uint32_t>((v + 127) / 255 + ((add >> sh) & 0xFF), 255) << sh;
+    }
+    return out;
+}
+
+TEST(RowKernels, DimAndLayerMatchTheChannelRuleForEveryValue) {
+    // Every channel value in every lane position, with random top bytes.
+    Lcg rng{11};
+    std::vector<std::uint32_t> base(256 + 13);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = (rng.next() & 0xFF000000u) | std::uint32_t(i & 0xFF) << 16 | std::uint32_t((i * 7 + 3) & 0xFF) << 8 |
+                  std::uint32_t((255 - i) & 0xFF);
+    for (std::size_t off : {0u, 1u, 5u})
+        for (std::size_t cut : {0u, 3u, 7u}) {
+            const std::size_t n = base.size() - off - cut;
+            std::vector<std::uint32_t> d = base;
+            detail::dim_row(d.data() + off, n);
+            for (std::size_t i = 0; i < base.size(); ++i)
+                ASSERT_EQ(d[i], i >= off && i < off + n ? dim_ref(base[i]) : base[i]) << "dim at " << i;
+        }
+    // Every factor against every frame value, each channel with its own factor; adds of 0,
+    // random and saturating; and the pixels kept whole or nearly so.
+    for (std::uint32_t m = 0; m < 256; ++m) {
+        std::vector<std::uint32_t> mul(base.size()), add(base.size());
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            mul[i] = m << 16 | ((m * 5 + 1) & 0xFF) << 8 | (255 - m);
+            const std::uint32_t kind = rng.next() % 8;
+            add[i] = kind == 0 ? 0 : kind == 1 ? 0xFFFFFF : rng.next() & 0xFFFFFF;
+            if (kind == 2)
+                mul[i] = 0xFFFFFF, add[i] = 0;  // kept whole, top byte and all
+            if (kind == 3)
+                mul[i] = 0x01FFFFFF, add[i] = 0;  // a top byte in the factor: not kept
+            if (kind == 4)
+                mul[i] = 0xFFFFFF;  // full pass-through with a colour added
+        }
+        for (std::size_t off : {0u, 2u})
+            for (std::size_t cut : {0u, 1u, 6u}) {
+                const std::size_t n = base.size() - off - cut;
+                std::vector<std::uint32_t> d = base;
+                detail::layer_row(add.data() + off, mul.data() + off, d.data() + off, n);
+                for (std::size_t i = 0; i < base.size(); ++i)
+                    ASSERT_EQ(d[i], i >= off && i < off + n ? layer_ref(add[i], mul[i], base[i]) : base[i])
+                        << "layer m " << m << " at " << i << " add " << add[i] << " mul " << mul[i];
+            }
+    }
+}
+
+// Passes big enough for the band workers give the plain rule at every pixel, placed off every
+// edge of the frame.
+TEST(BandedPasses, DimDarkenAndRoundedDarkenMatchThePlainRule) {
+    constexpr int W = 901, H = 517;
+    Lcg rng{23};
+    const auto uniform = [&](int lo, int hi) { return lo + static_cast<int>(rng.next() % std::uint32_t(hi - lo + 1)); };
+    for (int iter = 0; iter < 12; ++iter) {
+        Framebuffer fb(W, H);
+        for (auto& p : fb.pixels)
+            p = rng.next();
+        Framebuffer ref = fb;
+        const int x = uniform(-200, 300), y = uniform(-200, 200), w = uniform(300, 1100), h = uniform(250, 800);
+        const std::uint32_t alpha = iter % 4 == 0 ? 255 : rng.next() & 0xFF;
+        const int mode = iter % 3;
+        const auto inside = [&](int px, int py, int top) { return px >= x && px < x + w && py >= top && py < y + h; };
+        if (mode == 0) {
+            dim_screen(fb, x, w, y + h);
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px)
+                    if (inside(px, py, 0))
+                        ref.pixels[py * W + px] = dim_ref(ref.pixels[py * W + px]);
+        } else if (mode == 1) {
+            fill_alpha_rect(fb, x, y, w, h, alpha);
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px)
+                    if (inside(px, py, y))
+                        ref.pixels[py * W + px] = blend_ref(ref.pixels[py * W + px], 0, alpha);
+        } else {
+            const float radius = float(uniform(0, 60)) + 0.5f;
+            rounded_fill_alpha(fb, x, y, w, h, radius, alpha);
+            const float r = std::min({radius, float(w) / 2, float(h) / 2});
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px) {
+                    if (!inside(px, py, y))
+                        continue;
+                    const float dc = corner_distance(float(x), float(y), float(w), float(h), r, px + 0.5f, py + 0.5f);
+                    const float cov = std::clamp(0.5f - dc, 0.0f, 1.0f);
+                    const auto a = static_cast<std::uint32_t>(std::clamp(cov * float(alpha), 0.0f, 255.0f));
+                    if (cov > 0 && a > 0)
+                        ref.pixels[py * W + px] = blend_ref(ref.pixels[py * W + px], 0, a);
+                }
+        }
+        ASSERT_EQ(fb.pixels, ref.pixels) << "iter " << iter << " mode " << mode << " at " << x << "," << y << " " << w
+                                         << "x" << h;
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::ui

@@ -168,5 +168,106 @@ TEST(LayerCache, ApplyMatchesDrawingTheLayer) {
     }
 }
 
+// The layer rule per pixel as the arrays read, from its definition.
+std::uint32_t layer_pixel(std::uint32_t add, std::uint32_t mul, std::uint32_t d) {
+    if (mul == 0xFFFFFF && add == 0)
+        return d;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const std::uint32_t v = ((mul >> sh) & 0xFF) * ((d >> sh) & 0xFF);
+        out |= std::min<std::uint32_t>((v + 127) / 255 + ((add >> sh) & 0xFF), 255) << sh;
+    }
+    return out;
+}
+
+// The cache laid over a frame pixel by pixel from its arrays alone.
+void apply_reference(const LayerCache& c, Framebuffer& f) {
+    const std::size_t cells = std::min(c.add.size(), c.mul.size());
+    for (std::size_t i = 0; i < cells; ++i) {
+        const std::int64_t fx = c.x + static_cast<std::int64_t>(i % c.width), fy = c.y + static_cast<std::int64_t>(i / c.width);
+        if (fx < 0 || fy < 0 || fx >= f.width || fy >= f.height)
+            continue;
+        std::uint32_t& p = f.pixels[static_cast<std::size_t>(fy) * f.width + static_cast<std::size_t>(fx)];
+        p = layer_pixel(c.add[i], c.mul[i], p);
+    }
+}
+
+// Random layers (opaque blocks, veils, noise of every alpha, holes) laid over frames of other
+// sizes at offsets off every edge, whole, in row ranges and without their runs: every pixel is
+// the plain rule's. The large cases run in bands.
+TEST(LayerCache, RandomLayersMatchThePlainRuleAtEveryPixel) {
+    Lcg rng{4242};
+    const auto uniform = [&](std::int64_t lo, std::int64_t hi) {
+        return lo + static_cast<std::int64_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (int iter = 0; iter < 40; ++iter) {
+        const bool large = iter % 4 == 0;
+        const auto w = static_cast<std::uint32_t>(large ? uniform(500, 900) : uniform(1, 90));
+        const auto h = static_cast<std::uint32_t>(large ? uniform(300, 600) : uniform(1, 70));
+        struct Shape {
+            std::int32_t x, y, w, h;
+            std::uint32_t colour, alpha;
+            int kind;
+        };
+        std::vector<Shape> shapes(static_cast<std::size_t>(uniform(0, 8)));
+        for (Shape& sh : shapes)
+            sh = {static_cast<std::int32_t>(uniform(-20, w)), static_cast<std::int32_t>(uniform(-20, h)),
+                  static_cast<std::int32_t>(uniform(1, w)), static_cast<std::int32_t>(uniform(1, h)),
+                  rng.next() & 0xFFFFFF, rng.next() & 0xFF, static_cast<int>(rng.next() % 3)};
+        const std::uint64_t noise_seed = rng.next();
+        const auto draw = [&](Framebuffer& f) {
+            Lcg noise{noise_seed};
+            for (const Shape& sh : shapes) {
+                if (sh.kind == 0)
+                    f.rect(sh.x, sh.y, sh.w, sh.h, sh.colour);
+                else if (sh.kind == 1)
+                    fill_alpha_rect(f, sh.x, sh.y, sh.w, sh.h, sh.alpha);
+                else
+                    for (std::int64_t py = std::max(sh.y, 0); py < std::min<std::int64_t>(sh.y + sh.h, f.height); ++py)
+                        for (std::int64_t px = std::max(sh.x, 0); px < std::min<std::int64_t>(sh.x + sh.w, f.width); ++px) {
+                            std::uint32_t& p = f.pixels[static_cast<std::size_t>(py) * f.width + static_cast<std::size_t>(px)];
+                            const std::uint32_t n = noise.next();
+                            // Alphas of 0 and 255 often, so short runs of kept and covered pixels appear.
+                            const std::uint32_t a = n % 4 == 0 ? 0 : n % 4 == 1 ? 255 : (n >> 8) & 0xFF;
+                            p = render::blend(p, sh.colour, a);
+                        }
+            }
+        };
+        Framebuffer black(w, h);
+        draw(black);
+        Framebuffer white = filled(w, h, 0xFFFFFF);
+        draw(white);
+        LayerCache cache(black, white.pixels);
+        if (cache.width == 0)
+            continue;
+        ASSERT_EQ(cache.row_runs.size(), cache.add.size() / static_cast<std::size_t>(cache.width) + 1);
+        // A frame larger or smaller than the renders, the cache moved off its edges.
+        const auto fw = static_cast<std::uint32_t>(large ? uniform(400, 1000) : uniform(1, 100));
+        const auto fh = static_cast<std::uint32_t>(large ? uniform(250, 700) : uniform(1, 80));
+        cache.x = static_cast<std::int32_t>(uniform(-cache.width, fw));
+        cache.y = static_cast<std::int32_t>(uniform(-static_cast<std::int64_t>(h), fh));
+        Framebuffer base(fw, fh);
+        for (auto& p : base.pixels)
+            p = rng.next();
+        Framebuffer want = base;
+        apply_reference(cache, want);
+        Framebuffer got = base;
+        cache.apply(got);
+        ASSERT_EQ(got.pixels, want.pixels) << "iter " << iter << " box " << cache.width << " at " << cache.x << ","
+                                           << cache.y << " frame " << fw << "x" << fh;
+        const auto cut = uniform(-5, fh + 5);
+        Framebuffer banded = base;
+        cache.apply_rows(banded, cut, std::numeric_limits<std::int64_t>::max());
+        cache.apply_rows(banded, std::numeric_limits<std::int64_t>::min(), cut);
+        ASSERT_EQ(banded.pixels, want.pixels) << "iter " << iter << " cut " << cut;
+        LayerCache plain = cache;
+        plain.runs.clear();
+        plain.row_runs.clear();
+        Framebuffer mixed = base;
+        plain.apply(mixed);
+        ASSERT_EQ(mixed.pixels, want.pixels) << "iter " << iter << " without runs";
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::ui

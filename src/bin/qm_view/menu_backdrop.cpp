@@ -22,9 +22,14 @@ void copy_rows(const vornakel::Framebuffer& src, vornakel::Framebuffer& fb, std:
         return;
     const std::size_t n = static_cast<std::size_t>(last - first);
     const std::uint32_t rows = std::min(src.height, fb.height);
-    for (std::uint32_t y = 0; y < rows; ++y)
-        std::memcpy(&fb.pixels[std::size_t{y} * fb.width + static_cast<std::size_t>(x0 + first)],
-                    &src.pixels[std::size_t{y} * src.width + static_cast<std::size_t>(first)], n * sizeof(std::uint32_t));
+    // One core cannot move a whole frame at memory speed: the rows go to the band workers.
+    const std::span<std::uint32_t> area(fb.pixels.data(), std::size_t{rows} * fb.width);
+    vornakel::render::par_bands(area, fb.width, [&](std::size_t first_row, std::span<std::uint32_t> band) {
+        const std::size_t end_row = first_row + band.size() / fb.width;
+        for (std::size_t y = first_row; y < end_row; ++y)
+            std::memcpy(&fb.pixels[y * fb.width + static_cast<std::size_t>(x0 + first)],
+                        &src.pixels[y * src.width + static_cast<std::size_t>(first)], n * sizeof(std::uint32_t));
+    });
 }
 
 // Fills n pixels; the frame is written once and read much later, so the body bypasses the cache
