@@ -1,9 +1,10 @@
-// The crowd phase on a dense blob of ground units with a flock of flyers, and the spider-mine
-// phase with burrowed mines watching a full match's units.
+// The crowd phase on a dense blob of ground units with a flock of flyers and on the states of a
+// scripted match, and the spider-mine phase with burrowed mines watching a full match's units.
 #include <benchmark/benchmark.h>
 
 #include "core/rng.hpp"
 #include "fixtures/game_data_builder.hpp"
+#include "fixtures/long_match.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
 
@@ -53,6 +54,49 @@ void BM_StepCrowd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StepCrowd)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The crowd phase alone on the states it meets in the scripted match of the fast-forward: from
+// tick 2,000 (armies marching, workers mining, fights begun) over 480 ticks, each timed on a copy
+// of the match taken after the phases before it. Two players of about 100 units, eight of about
+// 1,600.
+void BM_LongMatchCrowd(benchmark::State& state) {
+    const bool eight = state.range(0) == 8;
+    const fixtures::LongMatchSize size = eight ? fixtures::LongMatchSize{8, 150, 40, 256}
+                                               : fixtures::LongMatchSize{2, 40, 10, 96};
+    sim::World start = fixtures::long_match(size);
+    fixtures::play_long_match(start, 2000);
+    sim::World w = start;
+    sim::World probe = start;
+    std::uint64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (ticks == 480) {
+            w = start;
+            ticks = 0;
+        }
+        fixtures::long_match_script(w, w.tick + 1);
+        probe = w;
+        probe.tick += 1;
+        const std::size_t count = probe.units.size();
+        probe.step_units(count);
+        probe.dispatch_orders(count);
+        state.ResumeTiming();
+        probe.step_crowd();
+        benchmark::DoNotOptimize(probe.units.data());
+        state.PauseTiming();
+        w.step();
+        ++ticks;
+        state.ResumeTiming();
+    }
+    state.counters["units"] = static_cast<double>(w.units.size());
+}
+BENCHMARK(BM_LongMatchCrowd)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(480)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // 100 burrowed mines of player 0 over a 256 x 256 tile map with 1,600 other units: allies all
 // around them and enemies out of their sight, so every mine scans the whole list every tick.

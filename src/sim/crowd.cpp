@@ -218,6 +218,11 @@ void World::step_crowd() {
         }
         if (t->subunit < UNIT_TYPES && t->subunit < game_data->units.size()) turrets.push_back(i);
     }
+    // Whether a unit has moved in this phase. A pair of units that have not was, in the first
+    // pass, looked at from the same positions (unmoved units keep their buckets, so they pair in
+    // both passes) and left as it was; the second pass would leave it again.
+    std::vector<std::uint8_t> moved(candidates.size(), 0);
+    bool any_moved = false;
     // One pair pushed apart along the axis of least overlap (candidate positions).
     const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
         const auto& ea = extents[ca];
@@ -237,13 +242,18 @@ void World::step_crowd() {
         if (walkable_at(terrain, ua.x - sx, ua.y - sy)) {
             ua.x = static_cast<std::int32_t>(ua.x - sx);
             ua.y = static_cast<std::int32_t>(ua.y - sy);
+            moved[ca] = 1;
             if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
                 ub.x = static_cast<std::int32_t>(ub.x + sx);
                 ub.y = static_cast<std::int32_t>(ub.y + sy);
+                moved[cb] = 1;
             }
+            any_moved = true;
         } else if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
             ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
             ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
+            moved[cb] = 1;
+            any_moved = true;
         }
     };
     if (candidates.size() >= 2) {
@@ -254,6 +264,9 @@ void World::step_crowd() {
         std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
         std::vector<std::uint32_t> partners;
         for (int pass = 0; pass < 2; ++pass) {
+            // Nobody moved in the first pass: every pair of the second is one of the first,
+            // seen from the same positions.
+            if (pass == 1 && !any_moved) break;
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
                 const Spot& u = spots[c];
@@ -303,6 +316,21 @@ void World::step_crowd() {
                         }
                     }
                 }
+                // A pair whose boxes do not overlap leaves both units, and a pair moves only its
+                // own two: when no pair of a overlaps now (or, in the second pass, none with a
+                // unit that has moved), none of them changes anything.
+                const std::uint8_t all = pass == 0 ? 1 : moved[a];
+                const Spot sa = spots[a];
+                const auto ea = extents[a];
+                int live = 0;
+                for (const std::uint32_t cb : partners) {
+                    const std::int64_t dx = std::int64_t{spots[cb].x} - sa.x;
+                    const std::int64_t dy = std::int64_t{spots[cb].y} - sa.y;
+                    const std::int64_t ox = std::int64_t{ea.first} + extents[cb].first - (dx < 0 ? -dx : dx);
+                    const std::int64_t oy = std::int64_t{ea.second} + extents[cb].second - (dy < 0 ? -dy : dy);
+                    live |= static_cast<int>(ox > 0) & static_cast<int>(oy > 0) & static_cast<int>((all | moved[cb]) != 0);
+                }
+                if (live == 0) continue;
                 // Each bucket's run is ascending already; a few partners sort fastest in place.
                 for (std::size_t k = 1; k < partners.size(); ++k) {
                     const std::uint32_t v = partners[k];

@@ -50,16 +50,39 @@ void World::step_rescue() {
         const Player& q = players[v.owner];
         return !q.rescuable && !q.defeated && !q.is_computer && !is_scenery(v.unit_type);
     };
+    const auto hostage = [&](const SimUnit& u) {
+        return u.alive && u.owner < players.size() && players[u.owner].rescuable;
+    };
+    // The box around every unit that can be rescued, widened by the gap: a rescuer whose box
+    // is clear of it is out of reach of all of them (and of the rescued, who lie inside it).
+    bool any = false;
+    PxBox reach{};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!hostage(units[i])) continue;
+        const PxBox b = rescuer_of(i).box;
+        if (!any) {
+            reach = b;
+            any = true;
+        }
+        reach.left = std::min(reach.left, b.left);
+        reach.top = std::min(reach.top, b.top);
+        reach.right = std::max(reach.right, b.right);
+        reach.bottom = std::max(reach.bottom, b.bottom);
+    }
+    if (!any) return;
     std::vector<Rescuer> rescuers;
     for (std::size_t j = 0; j < units.size(); ++j) {
-        if (can_rescue(units[j])) rescuers.push_back(rescuer_of(j));
+        if (!can_rescue(units[j])) continue;
+        const Rescuer r = rescuer_of(j);
+        const auto [gx, gy] = box_gaps(reach, r.box);
+        if (std::max(gx, gy) < RESCUE_GAP_PX) rescuers.push_back(r);
     }
-    if (rescuers.empty()) return;
     // The rescuers bucketed by the top left corner of their box. A rescuer within the gap of a
     // box has its left edge above a.left - gap - (its width) and below a.right + gap, so the
     // widest and tallest box bound the buckets to look at; the first rescuer in list order
     // among those in reach is the one the unit goes to. Units rescued in the pass join a short
     // list that every later search looks through.
+    if (rescuers.empty()) return;
     std::int64_t x0 = rescuers[0].box.left, y0 = rescuers[0].box.top, x1 = x0, y1 = y0;
     std::int64_t wide = 0, tall = 0;
     for (const Rescuer& r : rescuers) {
@@ -70,15 +93,18 @@ void World::step_rescue() {
         wide = std::max(wide, r.box.right - r.box.left);
         tall = std::max(tall, r.box.bottom - r.box.top);
     }
-    std::int64_t bucket = 64, cols = 0, rows = 0;
+    // Buckets of 64 px or a larger power of two; a shift rounds down where division rounds
+    // toward zero, which the clamp to the first column makes the same.
+    int shift = 6;
+    std::int64_t cols = 0, rows = 0;
     for (;;) {
-        cols = (x1 - x0) / bucket + 1;
-        rows = (y1 - y0) / bucket + 1;
+        cols = ((x1 - x0) >> shift) + 1;
+        rows = ((y1 - y0) >> shift) + 1;
         if (cols * rows <= (1 << 16)) break;
-        bucket *= 2;
+        ++shift;
     }
-    const auto col = [&](std::int64_t x) { return std::clamp<std::int64_t>((x - x0) / bucket, 0, cols - 1); };
-    const auto row = [&](std::int64_t y) { return std::clamp<std::int64_t>((y - y0) / bucket, 0, rows - 1); };
+    const auto col = [&](std::int64_t x) { return std::clamp<std::int64_t>((x - x0) >> shift, 0, cols - 1); };
+    const auto row = [&](std::int64_t y) { return std::clamp<std::int64_t>((y - y0) >> shift, 0, rows - 1); };
     std::vector<std::uint32_t> first(static_cast<std::size_t>(cols * rows) + 1, 0);
     const auto bucket_of = [&](const Rescuer& r) { return static_cast<std::size_t>(row(r.box.top) * cols + col(r.box.left)); };
     for (const Rescuer& r : rescuers) first[bucket_of(r) + 1] += 1;
@@ -89,8 +115,7 @@ void World::step_rescue() {
     std::vector<Rescuer> joined;
 
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const SimUnit& u = units[i];
-        if (!u.alive || u.owner >= players.size() || !players[u.owner].rescuable) continue;
+        if (!hostage(units[i])) continue;
         const Rescuer a = rescuer_of(i);
         const Rescuer* best = nullptr;
         const auto consider = [&](const Rescuer& b) {

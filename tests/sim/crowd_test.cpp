@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/rng.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/direction_table.hpp"
 #include "sim/world.hpp"
@@ -119,6 +121,112 @@ TEST(CrowdSeparation, SkipsUnitsWithoutCollisionExtents) {
     w.units[2].order = Order::Gather{1};
     w.step_crowd();
     for (const SimUnit& u : w.units) EXPECT_EQ(u.x, fx(100));
+}
+
+// The ground pass written plainly: in each of the two passes, every pair a < b of units with
+// extents, in index order, whose 32-px buckets at the pass's start touch.
+void reference_ground_pass(World& w) {
+    std::vector<std::size_t> cand;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ext;
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        if (const auto e = w.collision_extents(i)) {
+            cand.push_back(i);
+            ext.push_back(*e);
+        }
+    }
+    const auto walkable = [&](std::int64_t x, std::int64_t y) {
+        const std::int64_t px = x / 256, py = y / 256;
+        if (px < 0 || py < 0) return false;
+        const std::int64_t cx = px / 8, cy = py / 8;
+        if (cx >= w.terrain.cell_width || cy >= w.terrain.cell_height) return false;
+        return w.terrain.walkable[static_cast<std::size_t>(cy * w.terrain.cell_width + cx)] == 1;
+    };
+    const auto bucket = [](std::int64_t v) {
+        return v >= 0 ? v / (32 * 256) : -((-v + 32 * 256 - 1) / (32 * 256));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> cell;
+        for (const std::size_t i : cand) cell.emplace_back(bucket(w.units[i].x), bucket(w.units[i].y));
+        for (std::size_t a = 0; a < cand.size(); ++a) {
+            for (std::size_t b = a + 1; b < cand.size(); ++b) {
+                if (std::abs(cell[a].first - cell[b].first) > 1 || std::abs(cell[a].second - cell[b].second) > 1) {
+                    continue;
+                }
+                SimUnit& ua = w.units[cand[a]];
+                SimUnit& ub = w.units[cand[b]];
+                const std::int64_t dx = std::int64_t{ub.x} - ua.x, dy = std::int64_t{ub.y} - ua.y;
+                const std::int64_t ox = std::int64_t{ext[a].first} + ext[b].first - std::abs(dx);
+                const std::int64_t oy = std::int64_t{ext[a].second} + ext[b].second - std::abs(dy);
+                if (ox <= 0 || oy <= 0) continue;
+                const bool along_x = ox < oy;
+                const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
+                const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
+                const std::int64_t sx = along_x ? s : 0, sy = along_x ? 0 : s;
+                if (walkable(ua.x - sx, ua.y - sy)) {
+                    ua.x = static_cast<std::int32_t>(ua.x - sx);
+                    ua.y = static_cast<std::int32_t>(ua.y - sy);
+                    if (walkable(ub.x + sx, ub.y + sy)) {
+                        ub.x = static_cast<std::int32_t>(ub.x + sx);
+                        ub.y = static_cast<std::int32_t>(ub.y + sy);
+                    }
+                } else if (walkable(ub.x + 2 * sx, ub.y + 2 * sy)) {
+                    ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
+                    ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
+                }
+            }
+        }
+    }
+}
+
+// Random crowds, dense and sparse, on open and walled ground, some spread so wide that the
+// flat bucket grid declines: three ticks of the pass move every unit as the plain pass does.
+TEST(CrowdSeparation, RandomCrowdsMoveAsThePlainPairPass) {
+    Lcg rng{9001};
+    const std::uint16_t types[] = {TALL, SQUARE, WIDE};
+    std::size_t moved = 0;
+    for (int round = 0; round < 40; ++round) {
+        WorldBuilder wb(crowd_data());
+        wb.size(64, 64);
+        // Walls of unwalkable cells in half the rounds.
+        if (round % 2 == 1) {
+            for (int k = 0; k < 60; ++k) wb.block_cell(rng.next() % 40, rng.next() % 40);
+        }
+        const std::int32_t area = round % 4 == 0 ? 120 : round % 4 == 1 ? 300 : round % 4 == 2 ? 40 : 900;
+        const int count = 20 + static_cast<int>(rng.next() % 220);
+        for (int k = 0; k < count; ++k) {
+            wb.unit(static_cast<std::uint8_t>(k % 2), types[rng.next() % 3], 0, 0);
+        }
+        World w = wb.build();
+        for (SimUnit& u : w.units) {
+            // Whole pixels, sub-pixel offsets and a few just left of or above the map.
+            u.x = static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(area * 256)) - 2 * 256;
+            u.y = static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(area * 256)) - 2 * 256;
+            if (rng.next() % 3 == 0) u.x = u.x / 256 * 256;
+            if (rng.next() % 10 == 0) u.status.burrowed = true;
+            if (rng.next() % 12 == 0) u.alive = false;
+            if (rng.next() % 15 == 0) u.order = Order::Gather{1};
+        }
+        // A unit far off both ways: the bucket grid would be too large.
+        if (round % 8 == 7) {
+            w.units[0].x = fx(20'000);
+            w.units[0].y = fx(30'000);
+        }
+        World want = w;
+        const World before = w;
+        for (int t = 0; t < 3; ++t) {
+            reference_ground_pass(want);
+            w.step_crowd();
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                ASSERT_EQ(w.units[i].x, want.units[i].x) << "round " << round << ", tick " << t << ", unit " << i;
+                ASSERT_EQ(w.units[i].y, want.units[i].y) << "round " << round << ", tick " << t << ", unit " << i;
+            }
+        }
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            moved += w.units[i].x != before.units[i].x || w.units[i].y != before.units[i].y ? 1 : 0;
+        }
+    }
+    // The crowds are dense enough that the check sees real pushes.
+    EXPECT_GT(moved, 1000u);
 }
 
 // Two flyers in one 48-px cell whose repulse byte is set up so that no draw happens.
