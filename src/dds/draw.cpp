@@ -53,18 +53,27 @@ __attribute__((target_clones("avx2", "default"))) bool horizontal(
     return (least >> 16) == 255 * 256;
 }
 
+// One pixel of two interpolated rows mixed by fy (gy = 256 - fy), as 0xAARRGGBB: every way of
+// drawing a scaled picture takes its channels from here.
+inline std::uint32_t mix(std::uint32_t rb0, std::uint32_t ag0, std::uint32_t rb1, std::uint32_t ag1,
+                         std::uint32_t gy, std::uint32_t fy) {
+    const std::uint32_t b = ((rb0 & 0xFFFF) * gy + (rb1 & 0xFFFF) * fy + 32768) >> 16;
+    const std::uint32_t r = ((rb0 >> 16) * gy + (rb1 >> 16) * fy + 32768) >> 16;
+    const std::uint32_t g = ((ag0 & 0xFFFF) * gy + (ag1 & 0xFFFF) * fy + 32768) >> 16;
+    const std::uint32_t a = ((ag0 >> 16) * gy + (ag1 >> 16) * fy + 32768) >> 16;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
 // Two interpolated rows mixed by fy and blended over the frame row; alpha 0 leaves a pixel as it was.
 __attribute__((target_clones("avx2", "default"))) void vertical_blend(
     const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
     const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
     const std::uint32_t gy = 256 - fy;
     for (std::size_t c = 0; c < n; ++c) {
-        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
-        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
-        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
-        const std::uint32_t a = ((ag0[c] >> 16) * gy + (ag1[c] >> 16) * fy + 32768) >> 16;
+        const std::uint32_t p = mix(rb0[c], ag0[c], rb1[c], ag1[c], gy, fy);
+        const std::uint32_t a = p >> 24;
         const std::uint32_t d = dst[c];
-        const std::uint32_t out = render::blend(d, (r << 16) | (g << 8) | b, a);
+        const std::uint32_t out = render::blend(d, p, a);
         dst[c] = a ? out : d;
     }
 }
@@ -74,12 +83,17 @@ __attribute__((target_clones("avx2", "default"))) void vertical_opaque(
     const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
     const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
     const std::uint32_t gy = 256 - fy;
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::uint32_t b = ((rb0[c] & 0xFFFF) * gy + (rb1[c] & 0xFFFF) * fy + 32768) >> 16;
-        const std::uint32_t r = ((rb0[c] >> 16) * gy + (rb1[c] >> 16) * fy + 32768) >> 16;
-        const std::uint32_t g = ((ag0[c] & 0xFFFF) * gy + (ag1[c] & 0xFFFF) * fy + 32768) >> 16;
-        dst[c] = (r << 16) | (g << 8) | b;
-    }
+    for (std::size_t c = 0; c < n; ++c)
+        dst[c] = mix(rb0[c], ag0[c], rb1[c], ag1[c], gy, fy) & 0x00FFFFFF;
+}
+
+// The mixed pixels kept with their alpha, for drawing later.
+__attribute__((target_clones("avx2", "default"))) void vertical_store(
+    const std::uint32_t* __restrict rb0, const std::uint32_t* __restrict ag0, const std::uint32_t* __restrict rb1,
+    const std::uint32_t* __restrict ag1, std::uint32_t fy, std::size_t n, std::uint32_t* __restrict dst) {
+    const std::uint32_t gy = 256 - fy;
+    for (std::size_t c = 0; c < n; ++c)
+        dst[c] = mix(rb0[c], ag0[c], rb1[c], ag1[c], gy, fy);
 }
 
 // A source row drawn at its own size (every weight 0): each mixed channel is the source's own,
@@ -108,6 +122,74 @@ __attribute__((target_clones("avx2", "default"))) void direct_blend(
     }
 }
 
+// The source columns and weights of destination columns c0 .. c0 + n - 1 of extent d.
+struct Columns {
+    std::vector<std::uint32_t> x0, x1, fx;
+    bool unscaled = true;  // consecutive source columns, all weights 0: the picture's own size
+};
+
+Columns columns(std::int64_t c0, std::size_t n, std::uint32_t s, std::int64_t d) {
+    Columns out;
+    out.x0.resize(n);
+    out.x1.resize(n);
+    out.fx.resize(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Sample k = sample(c0 + static_cast<std::int64_t>(c), s, d);
+        out.x0[c] = k.s0;
+        out.x1[c] = k.s1;
+        out.fx[c] = weight(k.f);
+    }
+    for (std::size_t c = 0; c < n && out.unscaled; ++c)
+        out.unscaled = out.fx[c] == 0 && out.x0[c] == out.x0[0] + c;
+    return out;
+}
+
+// Interpolated source rows, two kept: growing pictures reuse each row for several frame rows.
+class RowPair {
+public:
+    RowPair(const DdsImage& img, const Columns& cols) : img_(img), cols_(cols) {
+        for (HRow& hr : rows_) {
+            hr.rb.resize(cols.x0.size());
+            hr.ag.resize(cols.x0.size());
+        }
+    }
+
+    struct Pair {
+        const HRow& top;
+        const HRow& bottom;
+        bool opaque;  // both rows wholly opaque: every mixed alpha is 255
+    };
+
+    Pair rows(std::uint32_t s0, std::uint32_t s1) {
+        int i0 = key_[0] == s0 ? 0 : key_[1] == s0 ? 1 : -1;
+        if (i0 < 0) {
+            i0 = key_[0] == s1 ? 1 : 0;
+            fill(i0, s0);
+        }
+        int i1 = key_[i0] == s1 ? i0 : key_[1 - i0] == s1 ? 1 - i0 : -1;
+        if (i1 < 0) {
+            i1 = 1 - i0;
+            fill(i1, s1);
+        }
+        return {rows_[i0], rows_[i1], opaque_[i0] && opaque_[i1]};
+    }
+
+private:
+    void fill(int slot, std::uint32_t sy) {
+        opaque_[slot] = horizontal(img_.pixels.data() + static_cast<std::size_t>(sy) * img_.width, cols_.x0.data(),
+                                   cols_.x1.data(), cols_.fx.data(), cols_.x0.size(), rows_[slot].rb.data(),
+                                   rows_[slot].ag.data());
+        key_[slot] = sy;
+    }
+
+    const DdsImage& img_;
+    const Columns& cols_;
+    HRow rows_[2];
+    std::int64_t key_[2] = {-1, -1};
+    // Opaque source rows mix to alpha 255 everywhere (the weights sum to 256 on both axes).
+    bool opaque_[2] = {false, false};
+};
+
 }  // namespace
 
 void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
@@ -121,60 +203,116 @@ void DdsImage::draw_scaled(Framebuffer& fb, std::int32_t x, std::int32_t y, std:
     if (c0 >= c1 || r0 >= r1)
         return;
     const auto n = static_cast<std::size_t>(c1 - c0);
-
-    std::vector<std::uint32_t> x0(n), x1(n), fx(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        const Sample s = sample(c0 + static_cast<std::int64_t>(c), width, w);
-        x0[c] = s.s0;
-        x1[c] = s.s1;
-        fx[c] = weight(s.f);
-    }
-
-    // Columns at the picture's own size: consecutive source columns, all weights 0.
-    bool unscaled = true;
-    for (std::size_t c = 0; c < n && unscaled; ++c)
-        unscaled = fx[c] == 0 && x0[c] == x0[0] + c;
-
-    // Interpolated source rows, two kept: growing pictures reuse each row for several frame rows.
-    HRow rows[2];
-    for (HRow& hr : rows) {
-        hr.rb.resize(n);
-        hr.ag.resize(n);
-    }
-    std::int64_t key[2] = {-1, -1};
-    // Opaque source rows mix to alpha 255 everywhere (the weights sum to 256 on both axes).
-    bool opaque[2] = {false, false};
-    const auto fill = [&](int slot, std::uint32_t sy) {
-        opaque[slot] = horizontal(pixels.data() + static_cast<std::size_t>(sy) * width, x0.data(), x1.data(),
-                                  fx.data(), n, rows[slot].rb.data(), rows[slot].ag.data());
-        key[slot] = sy;
-    };
-
+    const Columns cols = columns(c0, n, width, w);
+    RowPair pair(*this, cols);
     for (std::int64_t r = r0; r < r1; ++r) {
         const Sample s = sample(r, height, h);
         const std::uint32_t fy = weight(s.f);
         std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
-        if (unscaled && fy == 0) {
-            const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(s.s0) * width + x0[0];
+        if (cols.unscaled && fy == 0) {
+            const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(s.s0) * width + cols.x0[0];
             if (!direct_opaque(src, n, dst))
                 direct_blend(src, n, dst);
             continue;
         }
-        int i0 = key[0] == s.s0 ? 0 : key[1] == s.s0 ? 1 : -1;
-        if (i0 < 0) {
-            i0 = key[0] == s.s1 ? 1 : 0;
-            fill(i0, s.s0);
-        }
-        int i1 = key[i0] == s.s1 ? i0 : key[1 - i0] == s.s1 ? 1 - i0 : -1;
-        if (i1 < 0) {
-            i1 = 1 - i0;
-            fill(i1, s.s1);
-        }
-        if (opaque[i0] && opaque[i1])
-            vertical_opaque(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
+        const RowPair::Pair p = pair.rows(s.s0, s.s1);
+        if (p.opaque)
+            vertical_opaque(p.top.rb.data(), p.top.ag.data(), p.bottom.rb.data(), p.bottom.ag.data(), fy, n, dst);
         else
-            vertical_blend(rows[i0].rb.data(), rows[i0].ag.data(), rows[i1].rb.data(), rows[i1].ag.data(), fy, n, dst);
+            vertical_blend(p.top.rb.data(), p.top.ag.data(), p.bottom.rb.data(), p.bottom.ag.data(), fy, n, dst);
     }
+}
+
+DdsImage DdsImage::scaled_for_draw(std::uint32_t w, std::uint32_t h) const {
+    DdsImage out;
+    if (width == 0 || height == 0 || w == 0 || h == 0)
+        return out;
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(static_cast<std::size_t>(w) * h);
+    const Columns cols = columns(0, w, width, w);
+    RowPair pair(*this, cols);
+    for (std::uint32_t r = 0; r < h; ++r) {
+        const Sample s = sample(r, height, h);
+        const RowPair::Pair p = pair.rows(s.s0, s.s1);
+        vertical_store(p.top.rb.data(), p.top.ag.data(), p.bottom.rb.data(), p.bottom.ag.data(), weight(s.f), w,
+                       out.pixels.data() + static_cast<std::size_t>(r) * w);
+    }
+    return out;
+}
+
+void DdsImage::draw_at(Framebuffer& fb, std::int32_t x, std::int32_t y) const {
+    const std::int64_t c0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
+    const std::int64_t c1 = std::min<std::int64_t>(width, static_cast<std::int64_t>(fb.width) - x);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
+    const std::int64_t r1 = std::min<std::int64_t>(height, static_cast<std::int64_t>(fb.height) - y);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const auto n = static_cast<std::size_t>(c1 - c0);
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c0);
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y + r) * fb.width + static_cast<std::size_t>(x + c0);
+        if (!direct_opaque(src, n, dst))
+            direct_blend(src, n, dst);
+    }
+}
+
+DdsScaleCache& DdsScaleCache::operator=(const DdsScaleCache& other) {
+    if (this != &other) {
+        clear();
+        max_bytes_ = other.max_bytes_;
+    }
+    return *this;
+}
+
+DdsScaleCache& DdsScaleCache::operator=(DdsScaleCache&& other) noexcept {
+    if (this != &other) {
+        clear();
+        max_bytes_ = other.max_bytes_;
+    }
+    return *this;
+}
+
+void DdsScaleCache::clear() {
+    entries_.clear();
+    bytes_ = 0;
+}
+
+void DdsScaleCache::draw(Framebuffer& fb, const DdsImage& picture, std::int32_t x, std::int32_t y, std::int32_t w,
+                         std::int32_t h) {
+    if (picture.width == 0 || picture.height == 0 || w <= 0 || h <= 0)
+        return;
+    if (std::int64_t{x} >= fb.width || std::int64_t{y} >= fb.height || std::int64_t{x} + w <= 0 ||
+        std::int64_t{y} + h <= 0)
+        return;
+    const auto uw = static_cast<std::uint32_t>(w), uh = static_cast<std::uint32_t>(h);
+    // At its own size nothing is resampled.
+    if (uw == picture.width && uh == picture.height) {
+        picture.draw_scaled(fb, x, y, w, h);
+        return;
+    }
+    for (Entry& e : entries_)
+        if (e.picture == &picture && e.pixels == picture.pixels.data() && e.width == picture.width &&
+            e.height == picture.height && e.scaled.width == uw && e.scaled.height == uh) {
+            e.used = ++clock_;
+            e.scaled.draw_at(fb, x, y);
+            return;
+        }
+    const std::uint64_t need = std::uint64_t{uw} * uh * sizeof(std::uint32_t);
+    if (need > max_bytes_) {
+        picture.draw_scaled(fb, x, y, w, h);
+        return;
+    }
+    while (!entries_.empty() && bytes_ + need > max_bytes_) {
+        const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        bytes_ -= oldest->scaled.pixels.size() * sizeof(std::uint32_t);
+        entries_.erase(oldest);
+    }
+    entries_.push_back({&picture, picture.pixels.data(), picture.width, picture.height,
+                        picture.scaled_for_draw(uw, uh), ++clock_});
+    bytes_ += static_cast<std::size_t>(need);
+    entries_.back().scaled.draw_at(fb, x, y);
 }
 
 void DdsImage::draw_sub(Framebuffer& fb, DdsRect src, DdsRect dst) const {

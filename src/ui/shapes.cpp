@@ -233,17 +233,26 @@ void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float ra
         return;
     const std::vector<Samples> qxs = column_samples(box, cols, rect.x);
     const float inner = -thickness;
+    // On a row whose samples all lie off the corners and inside the inner edge, a pixel is
+    // skipped exactly when its columns' samples are too (max(qx, qy) - r rounds monotonically),
+    // so such rows visit only the columns that are not: the two side bands.
+    std::vector<std::int64_t> side_cols;
+    for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+        const float q = qxs[static_cast<std::size_t>(px - cols.lo)].hi;
+        if (!(q <= 0.0f && q - box.r <= inner))
+            side_cols.push_back(px);
+    }
     for (std::int64_t py = rows.lo; py < rows.hi; ++py) {
         std::uint32_t* row = row_ptr(fb, py);
         const Samples qy = samples_of(static_cast<float>(py - rect.y), [&](float sy) { return box.qy(sy); });
-        for (std::int64_t px = cols.lo; px < cols.hi; ++px) {
+        const auto pixel = [&](std::int64_t px) {
             const Samples& qx = qxs[static_cast<std::size_t>(px - cols.lo)];
             // The distance grows with both offsets, so the greatest and least sample settle the
             // count whenever all samples lie on one side of the band.
             const float d_hi = RoundedBox::box(qx.hi, qy.hi, box.r);
             const float d_lo = RoundedBox::box(qx.lo, qy.lo, box.r);
             if (d_lo > 0.0f || d_hi <= inner)
-                continue;
+                return;
             std::uint32_t n = 16;
             if (!(inner < d_lo && d_hi <= 0.0f)) {
                 n = 0;
@@ -255,6 +264,13 @@ void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float ra
             }
             if (n > 0)
                 row[px] = render::blend(row[px], c, n * 255 / 16);
+        };
+        if (qy.hi <= 0.0f && qy.hi - box.r <= inner) {
+            for (const std::int64_t px : side_cols)
+                pixel(px);
+        } else {
+            for (std::int64_t px = cols.lo; px < cols.hi; ++px)
+                pixel(px);
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -121,54 +123,135 @@ BoxTerms box_terms(const std::uint32_t* src, std::size_t stride, std::uint32_t q
     return t;
 }
 
+// The source rows or columns of target index i of `size` on a q-pixel sheet.
+std::pair<std::uint32_t, std::uint32_t> source_span(std::int64_t i, std::int32_t size, std::uint32_t q) {
+    const float qf = static_cast<float>(q);
+    const std::uint32_t lo = sat_u32(std::trunc(static_cast<float>(i) * qf / static_cast<float>(size)));
+    const std::uint32_t hi = std::min(sat_u32(std::ceil(static_cast<float>(i + 1) * qf / static_cast<float>(size))), q);
+    return {lo, hi};
+}
+
+// The box terms of target columns [j_lo, j_hi) and rows [k_lo, k_hi) of a frame drawn w x h, row
+// by row (stride j_hi - j_lo); columns and rows with the same source span share their terms.
+std::vector<BoxTerms> grid_terms(const DdsImage& img, std::int32_t w, std::int32_t h, bool highlight,
+                                 std::int64_t j_lo, std::int64_t j_hi, std::int64_t k_lo, std::int64_t k_hi) {
+    const std::uint32_t q = img.height;
+    const std::size_t n_cols = static_cast<std::size_t>(j_hi - j_lo);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> col_span(n_cols);
+    for (std::size_t i = 0; i < n_cols; ++i)
+        col_span[i] = source_span(j_lo + static_cast<std::int64_t>(i), w, q);
+    std::vector<BoxTerms> out(n_cols * static_cast<std::size_t>(k_hi - k_lo));
+    std::pair<std::uint32_t, std::uint32_t> rows_done{1, 0};
+    const BoxTerms* done = nullptr;
+    for (std::int64_t k = k_lo; k < k_hi; ++k) {
+        BoxTerms* terms = out.data() + static_cast<std::size_t>(k - k_lo) * n_cols;
+        const auto [r0, r1] = source_span(k, h, q);
+        if (done && std::pair{r0, r1} == rows_done) {
+            std::copy(done, done + n_cols, terms);
+            continue;
+        }
+        for (std::size_t i = 0; i < n_cols; ++i)
+            terms[i] = i > 0 && col_span[i] == col_span[i - 1]
+                           ? terms[i - 1]
+                           : highlight ? box_terms<5>(img.pixels.data(), img.width, q, r0, r1, col_span[i].first,
+                                                      col_span[i].second)
+                                       : box_terms<4>(img.pixels.data(), img.width, q, r0, r1, col_span[i].first,
+                                                      col_span[i].second);
+        rows_done = {r0, r1};
+        done = terms;
+    }
+    return out;
+}
+
+// The terms of whole frames at the sizes they were drawn at, for art sets that carry a load
+// serial: they depend on the frame, the size and the highlight only, never on the place or the
+// states. At most TERM_BYTES together, the least recently drawn dropped first.
+class TermCache {
+public:
+    static constexpr std::size_t TERM_BYTES = std::size_t{8} << 20;
+
+    std::shared_ptr<const std::vector<BoxTerms>> get(std::uint64_t serial, std::size_t frame, const DdsImage& img,
+                                                     std::int32_t w, std::int32_t h, bool highlight) {
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * sizeof(BoxTerms);
+        if (bytes > TERM_BYTES / 4)
+            return nullptr;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (Entry& e : entries_)
+            if (e.serial == serial && e.frame == frame && e.pixels == img.pixels.data() && e.w == w && e.h == h &&
+                e.highlight == highlight) {
+                e.used = ++clock_;
+                return e.terms;
+            }
+        auto terms = std::make_shared<const std::vector<BoxTerms>>(grid_terms(img, w, h, highlight, 0, w, 0, h));
+        while (!entries_.empty() && bytes_ + bytes > TERM_BYTES) {
+            const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= oldest->terms->size() * sizeof(BoxTerms);
+            entries_.erase(oldest);
+        }
+        entries_.push_back({serial, frame, img.pixels.data(), w, h, highlight, terms, ++clock_});
+        bytes_ += bytes;
+        return terms;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t serial;
+        std::size_t frame;
+        const std::uint32_t* pixels;
+        std::int32_t w, h;
+        bool highlight;
+        std::shared_ptr<const std::vector<BoxTerms>> terms;
+        std::uint64_t used;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+TermCache& term_cache() {
+    static TermCache cache;
+    return cache;
+}
+
 }  // namespace
 
 bool ConsoleArt::draw_wireframe_hd(Framebuffer& fb, std::uint16_t frame, std::int32_t x, std::int32_t y,
                                    std::int32_t w, std::int32_t h, std::uint32_t states, bool highlight) const {
     if (!wirefram_hd || wirefram_hd->frames.empty())
         return false;
-    const DdsImage& img = wirefram_hd->frames[std::min<std::size_t>(frame, wirefram_hd->frames.size() - 1)];
+    const std::size_t index = std::min<std::size_t>(frame, wirefram_hd->frames.size() - 1);
+    const DdsImage& img = wirefram_hd->frames[index];
     const std::uint32_t q = img.height;
     if (q == 0 || std::uint64_t{img.width} < 7 * std::uint64_t{q})
         return false;
     if (w <= 0 || h <= 0)
         return true;
-    // Only the pixels inside the frame are worked out: the others are never written.
+    // Only the pixels inside the frame are written.
     const std::int64_t j_lo = std::max<std::int64_t>(0, -std::int64_t{x});
     const std::int64_t j_hi = std::min<std::int64_t>(w, std::int64_t{fb.width} - x);
     const std::int64_t k_lo = std::max<std::int64_t>(0, -std::int64_t{y});
     const std::int64_t k_hi = std::min<std::int64_t>(h, std::int64_t{fb.height} - y);
     if (j_lo >= j_hi || k_lo >= k_hi)
         return true;
-    const float qf = static_cast<float>(q);
-    const auto span = [&](std::int32_t i, std::int32_t size) {
-        const std::uint32_t lo = sat_u32(std::trunc(static_cast<float>(i) * qf / static_cast<float>(size)));
-        const std::uint32_t hi = std::min(sat_u32(std::ceil(static_cast<float>(i + 1) * qf / static_cast<float>(size))), q);
-        return std::pair{lo, hi};
-    };
-    // Per visible column (so never wider than the frame): its source columns and the terms of
-    // its box on the current source rows. Target rows on the same source rows reuse them.
+    // Art made by a load has a serial that no other set shares, so its terms may be kept; other
+    // art gets the visible pixels' terms worked out afresh (never wider than the frame).
+    std::shared_ptr<const std::vector<BoxTerms>> kept =
+        serial != 0 ? term_cache().get(serial, index, img, w, h, highlight) : nullptr;
+    std::vector<BoxTerms> fresh;
+    if (!kept)
+        fresh = grid_terms(img, w, h, highlight, j_lo, j_hi, k_lo, k_hi);
+    const BoxTerms* grid = kept ? kept->data() + static_cast<std::size_t>(k_lo) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(j_lo)
+                                : fresh.data();
+    const std::size_t stride = kept ? static_cast<std::size_t>(w) : static_cast<std::size_t>(j_hi - j_lo);
     const std::size_t n_cols = static_cast<std::size_t>(j_hi - j_lo);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> col_span(n_cols);
-    for (std::size_t i = 0; i < n_cols; ++i)
-        col_span[i] = span(static_cast<std::int32_t>(j_lo + static_cast<std::int64_t>(i)), w);
-    std::vector<BoxTerms> terms(n_cols);
     Col part_colour[4];
     for (unsigned p = 0; p < 4; ++p)
         part_colour[p] = state_colour(states, p);
-    std::pair<std::uint32_t, std::uint32_t> rows_done{1, 0};
     for (std::int64_t k = k_lo; k < k_hi; ++k) {
-        const auto [r0, r1] = span(static_cast<std::int32_t>(k), h);
-        if (std::pair{r0, r1} != rows_done || k == k_lo) {
-            for (std::size_t i = 0; i < n_cols; ++i)
-                terms[i] = i > 0 && col_span[i] == col_span[i - 1]
-                               ? terms[i - 1]
-                               : highlight ? box_terms<5>(img.pixels.data(), img.width, q, r0, r1,
-                                                          col_span[i].first, col_span[i].second)
-                                           : box_terms<4>(img.pixels.data(), img.width, q, r0, r1,
-                                                          col_span[i].first, col_span[i].second);
-            rows_done = {r0, r1};
-        }
+        const BoxTerms* terms = grid + static_cast<std::size_t>(k - k_lo) * stride;
         std::uint32_t* out =
             fb.pixels.data() + static_cast<std::size_t>(y + k) * fb.width + static_cast<std::size_t>(x + j_lo);
         for (std::size_t i = 0; i < n_cols; ++i) {

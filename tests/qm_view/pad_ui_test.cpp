@@ -353,6 +353,25 @@ TEST(PadRing, TheRingsOfALargeWindowEqualThePerPixelRule) {
     }
 }
 
+// A ring drawn with one focus after another keeps a few coloured layers; one that comes back,
+// whether still kept or made again, gives the rule's pixels.
+TEST(PadRing, ChangingFocusAndEntriesKeepsAFewLayersAndTheRulesPixels) {
+    const WheelRing ring{200, 150, 96.0f, 63.84f, false};
+    InputScene s({});
+    const std::pair<std::size_t, std::size_t> draws[] = {{5, 0}, {5, 1}, {5, 2}, {9, 2}, {5, 3}, {5, 4},
+                                                        {5, 0}, {5, 4}, {9, 2}, {12, 11}, {0, 0}};
+    for (const auto& [count, focus] : draws) {
+        vornakel::Framebuffer got = filled(400, 300), want = filled(400, 300);
+        const std::vector<WheelEntry> entries = commands(count);
+        s->draw_radial(got, ring, entries, true, 300, focus);
+        reference_ring(want, ring, count, true, focus);
+        EXPECT_EQ(got.pixels, want.pixels) << count << " entries, focus " << focus;
+        ASSERT_EQ(s->ring_masks.size(), 1u);
+        EXPECT_LE(s->ring_masks[0].layers.size(), RING_LAYERS);
+        EXPECT_GE(s->ring_masks[0].layers.size(), 1u);
+    }
+}
+
 std::string digest(const vornakel::Framebuffer& fb) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
     return vornakel::to_hex(vornakel::sha256({bytes, fb.pixels.size() * sizeof(std::uint32_t)}));

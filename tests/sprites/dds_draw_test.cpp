@@ -271,3 +271,138 @@ TEST(DdsResample, CoverIsTheCentreOfTheFullResize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose rows are opaque, clear, translucent or mixed, from a small generator.
+struct Noise {
+    std::uint32_t s;
+    std::uint32_t next() {
+        s = s * 1103515245 + 12345;
+        return s >> 8;
+    }
+    DdsImage picture(std::uint32_t iw, std::uint32_t ih) {
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(iw) * ih);
+        for (std::uint32_t r = 0; r < ih; ++r) {
+            const std::uint32_t kind = next() % 4;
+            for (std::uint32_t c = 0; c < iw; ++c) {
+                const std::uint32_t v = next();
+                const std::uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? v % 256 : (v % 3 ? 255 : v % 256);
+                px[static_cast<std::size_t>(r) * iw + c] = a << 24 | (next() & 0xFFFFFF);
+            }
+        }
+        return image(iw, ih, std::move(px));
+    }
+    Framebuffer frame(std::uint32_t w, std::uint32_t h) {
+        Framebuffer fb(w, h);
+        for (std::uint32_t& p : fb.pixels)
+            p = next() & 0xFFFFFF;
+        return fb;
+    }
+};
+
+}  // namespace
+
+TEST(DdsScaleCache, DrawsTheSamePixelsAsThePlainPathAtEverySizeAndClip) {
+    // Grown, shrunk, one axis each way and at the picture's own size, inside the frame, over each
+    // edge and each corner, and wholly outside; each drawn twice through the cache (a fill, then a
+    // hit) over a fresh random frame and compared with draw_scaled over the same frame.
+    const std::uint32_t FW = 101, FH = 53;
+    struct Size {
+        std::int32_t w, h;
+    };
+    for (const std::uint32_t seed : {3u, 11u, 4242u}) {
+        Noise noise{seed};
+        const std::uint32_t iw = 9 + noise.next() % 60, ih = 5 + noise.next() % 30;
+        const DdsImage img = noise.picture(iw, ih);
+        const auto w0 = static_cast<std::int32_t>(iw), h0 = static_cast<std::int32_t>(ih);
+        const Size sizes[] = {{w0 * 3 + 1, h0 * 2 + 3}, {w0 / 2 + 1, h0 / 3 + 1}, {w0 * 2, h0 / 2 + 1},
+                              {w0 / 3 + 1, h0 * 3}, {w0, h0}, {1, 1}, {130, 70}};
+        DdsScaleCache cache;
+        for (const Size& z : sizes) {
+            const std::int32_t fw = FW, fh = FH;
+            const std::int32_t places[][2] = {{3, 2},
+                                              {-z.w / 2, 4},
+                                              {fw - z.w / 2, 5},
+                                              {6, -z.h / 2},
+                                              {2, fh - z.h / 2},
+                                              {-z.w / 3, -z.h / 3},
+                                              {fw - z.w / 3, fh - z.h / 3},
+                                              {-z.w - 1, 0},
+                                              {fw, fh}};
+            for (const auto& at : places)
+                for (int pass = 0; pass < 2; ++pass) {
+                    Framebuffer fb = noise.frame(FW, FH);
+                    Framebuffer want = fb;
+                    cache.draw(fb, img, at[0], at[1], z.w, z.h);
+                    img.draw_scaled(want, at[0], at[1], z.w, z.h);
+                    ASSERT_EQ(fb.pixels.size(), want.pixels.size());
+                    std::size_t wrong = 0;
+                    for (std::size_t i = 0; i < fb.pixels.size(); ++i)
+                        wrong += fb.pixels[i] != want.pixels[i];
+                    EXPECT_EQ(wrong, 0u) << "seed " << seed << " size " << z.w << "x" << z.h << " at " << at[0] << ","
+                                         << at[1] << " pass " << pass;
+                }
+        }
+        // Every size but the picture's own was kept, once.
+        EXPECT_EQ(cache.entries(), std::size(sizes) - 1) << "seed " << seed;
+    }
+}
+
+TEST(DdsScaleCache, StaysWithinItsBoundAndForgetsTheLeastRecentlyDrawn) {
+    Noise noise{77};
+    const DdsImage a = noise.picture(16, 8), b = noise.picture(12, 12);
+    // Room for two 32 x 16 results (2 KiB each) and not a third.
+    DdsScaleCache cache(2 * 32 * 16 * 4 + 100);
+    Framebuffer fb(64, 64);
+    cache.draw(fb, a, 0, 0, 32, 16);
+    cache.draw(fb, b, 0, 0, 32, 16);
+    EXPECT_EQ(cache.entries(), 2u);
+    EXPECT_EQ(cache.bytes(), 2u * 32 * 16 * 4);
+    cache.draw(fb, a, 1, 1, 32, 16);  // a hit: a is now the more recent
+    cache.draw(fb, a, 0, 0, 16, 32);  // b goes
+    EXPECT_EQ(cache.entries(), 2u);
+    EXPECT_LE(cache.bytes(), cache.max_bytes());
+    // b's result is mixed again, a's 32 x 16 is still there and the older 16 x 32 goes.
+    cache.draw(fb, b, 0, 0, 32, 16);
+    cache.draw(fb, a, 0, 0, 32, 16);
+    EXPECT_EQ(cache.entries(), 2u);
+    // A size whose pixels alone pass the bound is drawn the plain way and not kept.
+    Framebuffer plain = noise.frame(64, 64), through = plain;
+    a.draw_scaled(plain, -10, -20, 80, 90);
+    cache.draw(through, a, -10, -20, 80, 90);
+    EXPECT_EQ(through.pixels, plain.pixels);
+    EXPECT_EQ(cache.entries(), 2u);
+    EXPECT_LE(cache.bytes(), cache.max_bytes());
+    // A copy starts empty: its keys would name the other owner's pictures.
+    const DdsScaleCache copy = cache;
+    EXPECT_EQ(copy.entries(), 0u);
+    EXPECT_EQ(copy.max_bytes(), cache.max_bytes());
+    cache.clear();
+    EXPECT_EQ(cache.entries(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(DdsScaleCache, APictureGivenNewPixelsIsMixedAgain) {
+    Noise noise{5};
+    DdsImage img = noise.picture(10, 6);
+    DdsScaleCache cache;
+    Framebuffer fb(40, 30);
+    cache.draw(fb, img, 0, 0, 25, 17);
+    img = noise.picture(10, 6);  // the same object, a new buffer
+    Framebuffer through = noise.frame(40, 30), plain = through;
+    cache.draw(through, img, 2, 3, 25, 17);
+    img.draw_scaled(plain, 2, 3, 25, 17);
+    EXPECT_EQ(through.pixels, plain.pixels);
+}
+
+TEST(DdsDrawAt, IsTheOwnSizeDrawClippedAtEveryEdge) {
+    Noise noise{19};
+    const DdsImage img = noise.picture(23, 11);
+    for (const auto& at : {std::pair{0, 0}, std::pair{-5, 2}, std::pair{20, -4}, std::pair{-30, 0}, std::pair{7, 9}}) {
+        Framebuffer fb = noise.frame(31, 13), want = fb;
+        img.draw_at(fb, at.first, at.second);
+        reference_scaled(img, want.pixels, 31, 13, at.first, at.second, 23, 11);
+        EXPECT_EQ(fb.pixels, want.pixels) << at.first << "," << at.second;
+    }
+}

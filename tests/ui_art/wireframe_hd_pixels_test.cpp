@@ -137,5 +137,37 @@ TEST(Wireframe, HdEveryPixelMatchesTheBoxAverage) {
     EXPECT_GT(changed, drawn / 2);
 }
 
+// Loaded art keeps each frame's terms by size: the first draw of a size and every later one, at
+// other places (clipped on each side) and with other states, still give the rule's pixels.
+TEST(Wireframe, HdKeptTermsGiveTheSamePixelsWhereverAndHoweverDrawn) {
+    const std::pair<std::int32_t, std::int32_t> spots[] = {{4, 3}, {-20, 10}, {150, 90}, {30, -25}, {-100, -100}, {10, 100}};
+    const std::uint32_t states[] = {0, 0x00020100, 0x02010201};
+    int drawn = 0;
+    for (const std::uint32_t q : {7u, 128u}) {
+        auto art_sheet = DdsGrp::parse(ua::wireframe_hd_sheet(q, random_layers(q, q + 1)));
+        ASSERT_TRUE(art_sheet) << q;
+        ConsoleArt art;
+        art.wirefram_hd = std::move(*art_sheet);
+        art.serial = (std::uint64_t{1} << 60) + q;  // far past any load's serial
+        const DdsImage& img = art.wirefram_hd->frames.at(0);
+        for (const auto& size : {std::pair{45, 32}, std::pair{128, 150}, std::pair{3, 7}})
+            for (int pass = 0; pass < 2; ++pass)
+                for (const bool highlight : {false, true})
+                    for (const auto& [x, y] : spots) {
+                        const auto [w, h] = size;
+                        const std::uint32_t st = states[drawn % std::size(states)];
+                        Framebuffer want(170, 120);
+                        std::uint32_t s = static_cast<std::uint32_t>(drawn) + 11;
+                        for (auto& p : want.pixels) p = next(s);
+                        Framebuffer got = want;
+                        reference_hd(img, want, x, y, w, h, st, highlight);
+                        ASSERT_TRUE(art.draw_wireframe_hd(got, 0, x, y, w, h, st, highlight));
+                        ASSERT_EQ(got.pixels, want.pixels) << "sheet " << q << " at " << x << "," << y << " " << w
+                                                           << "x" << h << " pass " << pass << " highlight " << highlight;
+                        ++drawn;
+                    }
+    }
+}
+
 }  // namespace
 }  // namespace vornakel

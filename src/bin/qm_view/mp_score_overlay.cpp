@@ -143,12 +143,12 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
     };
     if (art->backdrop && art->backdrop->height > 0) {
         const std::int32_t gw = px(H * art->backdrop->width / art->backdrop->height);
-        art->backdrop->draw_scaled(fb, sat(std::int64_t{box_x} + (std::int64_t{box_w} - gw) / 2), 0, gw,
-                                   static_cast<std::int32_t>(H));
+        art->scaled.draw(fb, *art->backdrop, sat(std::int64_t{box_x} + (std::int64_t{box_w} - gw) / 2), 0, gw,
+                         static_cast<std::int32_t>(H));
     }
     if (art->main_panel) {
         const auto [pw, ph] = quarter(*art->main_panel);
-        art->main_panel->draw_scaled(fb, sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph);
+        art->scaled.draw(fb, *art->main_panel, sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph);
     }
 
     const std::uint64_t selected = mp_score_selection.value_or(mp.mp_score_tab);
@@ -202,7 +202,7 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
         const float yr = static_cast<float>((40 * k + 80) * 3);
         if (art->inset) {
             const auto [iw, ih] = quarter(*art->inset);
-            art->inset->draw_scaled(fb, sat(std::int64_t{design_x} + px(30.0 * s)), px(s * y0), iw, ih);
+            art->scaled.draw(fb, *art->inset, sat(std::int64_t{design_x} + px(30.0 * s)), px(s * y0), iw, ih);
         }
         const float ny = static_cast<float>(3.0 * y0 + 22.0);
         if (line.player == (local_player & 0xFF))
@@ -216,8 +216,8 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
                                  : line.race == vornakel::sim::Race::Veveda ? 4
                                                                             : 5;
         if (icon < frames.size())
-            frames[icon].draw_scaled(fb, g.ref_x(448), g.ref_y(static_cast<float>(3.0 * y0 + 66.0)),
-                                     std::max(g.ref_len(84), 1), std::max(g.ref_len(42), 1));
+            art->scaled.draw(fb, frames[icon], g.ref_x(448), g.ref_y(static_cast<float>(3.0 * y0 + 66.0)),
+                             std::max(g.ref_len(84), 1), std::max(g.ref_len(42), 1));
         std::size_t f = line.player % 12;
         if (line.player < world.players.size())
             if (const auto colour = world.players[line.player].colour)
@@ -236,8 +236,8 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
             text(fmt::format("{}", v), xr + 144, yr + 15, 30, 0xE6E6E6, true, font_b);
         }
         if (art->score_box)
-            art->score_box->draw_scaled(fb, g.ref_x(1832), g.ref_y(yr), std::max(g.ref_len(288), 1),
-                                        std::max(g.ref_len(90), 1));
+            art->scaled.draw(fb, *art->score_box, g.ref_x(1832), g.ref_y(yr), std::max(g.ref_len(288), 1),
+                             std::max(g.ref_len(90), 1));
         text(fmt::format("{}", line.total), 1980, yr + 22, 47, 0xE6E6E6, true, font_b);
     }
     text("Elapsed Time: " + elapsed_clock(result_tick * 42), 429, 1186, 48, 0xC6DAFF, false, font_b);

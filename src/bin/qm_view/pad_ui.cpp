@@ -147,6 +147,33 @@ std::uint32_t zone_colour(const RingColours& c, std::uint8_t zone, float shade) 
     }
 }
 
+// A mask coloured with the slice kinds (0 focused, 1 with an entry, 2 empty) and the hub, divider
+// and rim colours: each pixel its zone's colour with its opacity as alpha, 0 where skipped.
+vornakel::DdsImage ring_layer(const RingMask& m, const std::array<std::uint8_t, RING_SLICES>& kind,
+                              const std::array<std::uint32_t, 3>& fixed) {
+    const std::size_t side = 2 * static_cast<std::size_t>(m.half) + 1, pixels = side * side;
+    // Each shade class in the three slice colours.
+    std::vector<std::uint32_t> palette;
+    palette.reserve((m.shade.size() - pixels) * 3);
+    for (std::size_t c = pixels; c < m.shade.size(); ++c)
+        for (const std::uint32_t rgb : {SLICE_FOCUS, SLICE_FULL, SLICE_EMPTY}) palette.push_back(shaded(rgb, m.shade[c]));
+    vornakel::DdsImage out;
+    out.width = out.height = static_cast<std::uint32_t>(side);
+    out.pixels.assign(pixels, 0);
+    for (std::size_t row = 0; row < side; ++row) {
+        const auto [lo, hi] = m.spans[row];
+        for (std::size_t i = row * side + static_cast<std::size_t>(lo); i < row * side + static_cast<std::size_t>(hi); ++i) {
+            const std::uint8_t zone = m.zone[i];
+            if (zone == RING_SKIP) continue;
+            // RING_HUB, RING_DIVIDER, RING_RIM in a row.
+            const std::uint32_t colour =
+                zone < RING_SLICES ? palette[static_cast<std::size_t>(m.shade[i]) * 3 + kind[zone]] : fixed[zone - RING_HUB];
+            out.pixels[i] = std::uint32_t{m.alpha[i]} << 24 | (colour & 0xFFFFFF);
+        }
+    }
+    return out;
+}
+
 std::string ring_text(const WheelEntry& e) {
     static constexpr const char* FIXED[] = {"MENU", "OBJ", "IDLE", "ALERT", "BASE", "MAP"};
     if (e.action < 6) return FIXED[e.action];
@@ -421,35 +448,26 @@ void App::draw_radial(vornakel::Framebuffer& fb, const WheelRing& ring, std::spa
                 ring_masks.push_back(ring_mask(R, r, ring.compact));
                 it = ring_masks.end() - 1;
             }
-            const RingMask& m = *it;
-            const std::int64_t side = 2 * std::int64_t{m.half} + 1;
-            // Each shade class in the three slice colours, and which of them each slice takes.
-            const std::size_t pixels = static_cast<std::size_t>(side * side);
-            std::vector<std::uint32_t> palette;
-            palette.reserve((m.shade.size() - pixels) * 3);
-            for (std::size_t c = pixels; c < m.shade.size(); ++c)
-                for (const std::uint32_t rgb : {SLICE_FOCUS, SLICE_FULL, SLICE_EMPTY}) palette.push_back(shaded(rgb, m.shade[c]));
+            RingMask& m = *it;
             std::array<std::uint8_t, RING_SLICES> kind{};
             for (std::size_t s = 0; s < RING_SLICES; ++s)
                 kind[s] = colours.slice[s] == SLICE_FOCUS ? 0 : colours.slice[s] == SLICE_FULL ? 1 : 2;
-            // RING_HUB, RING_DIVIDER, RING_RIM in a row.
-            const std::array<std::uint32_t, 3> fixed{colours.hub, colours.divider, colours.rim};
-            for (std::int64_t py = y0; py < y1; ++py) {
-                const std::int64_t row = py - ring.y + m.half;
-                const auto [lo, hi] = m.spans[static_cast<std::size_t>(row)];
-                const std::int64_t from = std::max<std::int64_t>(x0, std::int64_t{ring.x} - m.half + lo);
-                const std::int64_t to = std::min<std::int64_t>(x1, std::int64_t{ring.x} - m.half + hi);
-                std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;
-                const std::size_t base = static_cast<std::size_t>(row * side - ring.x + m.half);
-                for (std::int64_t px = from; px < to; ++px) {
-                    const std::size_t i = base + static_cast<std::size_t>(px);
-                    const std::uint8_t zone = m.zone[i];
-                    if (zone == RING_SKIP) continue;
-                    const std::uint32_t colour =
-                        zone < RING_SLICES ? palette[static_cast<std::size_t>(m.shade[i]) * 3 + kind[zone]] : fixed[zone - RING_HUB];
-                    dst[px] = vornakel::render::blend(dst[px], colour, m.alpha[i]);
+            auto layer = std::find_if(m.layers.begin(), m.layers.end(), [&](const RingMask::Layer& l) { return l.kinds == kind; });
+            if (layer == m.layers.end()) {
+                m.layers.push_back({kind, ring_layer(m, kind, {colours.hub, colours.divider, colours.rim})});
+                // The oldest go first; the one just made stays whatever its size.
+                std::size_t bytes = 0;
+                for (const RingMask::Layer& l : m.layers) bytes += l.pixels.pixels.size() * sizeof(std::uint32_t);
+                while (m.layers.size() > 1 && (m.layers.size() > RING_LAYERS || bytes > RING_LAYER_BYTES)) {
+                    bytes -= m.layers.front().pixels.pixels.size() * sizeof(std::uint32_t);
+                    m.layers.erase(m.layers.begin());
                 }
+            } else {
+                std::rotate(layer, layer + 1, m.layers.end());
             }
+            layer = m.layers.end() - 1;
+            // Opacity 0 leaves a pixel as it was, so the skipped pixels may be blended too.
+            layer->pixels.draw_at(fb, saturate_i32(std::int64_t{ring.x} - m.half), saturate_i32(std::int64_t{ring.y} - m.half));
         } else {
             for (std::int64_t py = y0; py < y1; ++py) {
                 std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;

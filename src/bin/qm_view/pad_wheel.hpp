@@ -3,6 +3,8 @@
 // drawing geometry.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "buttons.hpp"
+#include "dds.hpp"
 
 namespace vornakel::sim {
 struct SimUnit;
@@ -81,8 +84,18 @@ struct RingMask {
     std::vector<float> shade;
     // Per row, the first and one past the last column that is not skipped.
     std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+    // The ring already coloured for the slice colours it was last drawn with (0 focused, 1 with
+    // an entry, 2 empty, per slice): each pixel its colour under its opacity, 0 where skipped.
+    struct Layer {
+        std::array<std::uint8_t, WHEEL_SLICES> kinds{};
+        vornakel::DdsImage pixels;
+    };
+    std::vector<Layer> layers;  // the most recent last, at most RING_LAYERS and RING_LAYER_BYTES
 };
 inline constexpr std::uint8_t RING_SKIP = 255, RING_RIM = 254, RING_DIVIDER = 253, RING_HUB = 252;
+// A mask keeps this many coloured layers, of at most these many bytes together (one always).
+inline constexpr std::size_t RING_LAYERS = 4;
+inline constexpr std::size_t RING_LAYER_BYTES = std::size_t{32} << 20;
 
 // The mask of a ring geometry, built from the per-pixel rule.
 RingMask ring_mask(float outer, float inner, bool compact);

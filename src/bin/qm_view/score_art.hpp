@@ -21,6 +21,8 @@ struct ScoreArt {
     std::optional<vornakel::DdsImage> inset;
     std::optional<vornakel::DdsImage> score_box;
     std::vector<vornakel::DdsImage> bar_frames;  // empty when the sheet is missing or broken
+    // The pictures above at the sizes they were drawn at; the set itself never changes.
+    mutable vornakel::DdsScaleCache scaled;
 
     // The five items, read in this order; a file that is missing or does not decode leaves its
     // item out.
