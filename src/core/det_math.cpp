@@ -1,5 +1,6 @@
 #include "core/det_math.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -15,15 +16,22 @@ bool is_nan(float v) { return v != v; }
 bool is_inf(float v) { return v == std::numeric_limits<float>::infinity() || v == -std::numeric_limits<float>::infinity(); }
 bool sign_bit(float v) { return (std::bit_cast<std::uint32_t>(v) >> 31) != 0; }
 
+// The series' coefficients (-1)^k / (2k + 1), rounded as the division rounds them at run time.
+constexpr std::array<double, 24> ATAN_TERMS = [] {
+    std::array<double, 24> t{};
+    for (int k = 0; k < 24; ++k) {
+        const double term = 1.0 / static_cast<double>(2 * k + 1);
+        t[static_cast<std::size_t>(k)] = k % 2 == 0 ? term : -term;
+    }
+    return t;
+}();
+
 // atan(u) for |u| <= tan(pi/8) by its Taylor series; 24 terms are far below double's precision
 // there (u^2 <= 0.1716).
 double atan_small(double u) {
-    double u2 = u * u;
+    const double u2 = u * u;
     double sum = 0.0;
-    for (int k = 23; k >= 0; --k) {
-        double term = 1.0 / static_cast<double>(2 * k + 1);
-        sum = (k % 2 == 0 ? term : -term) + u2 * sum;
-    }
+    for (int k = 23; k >= 0; --k) sum = ATAN_TERMS[static_cast<std::size_t>(k)] + u2 * sum;
     return u * sum;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -107,6 +109,69 @@ TEST(DetAtan2, CloseToTheLibraryAndExactAtTheAxes) {
                                     static_cast<double>(static_cast<float>(x) * 1.9f));
             EXPECT_NEAR(a, ref, 2e-7) << y << "," << x;
         }
+}
+
+// The arctangent as first written, a division per term: the table of terms must give its bits.
+double reference_atan_small(double u) {
+    double u2 = u * u;
+    double sum = 0.0;
+    for (int k = 23; k >= 0; --k) {
+        double term = 1.0 / static_cast<double>(2 * k + 1);
+        sum = (k % 2 == 0 ? term : -term) + u2 * sum;
+    }
+    return u * sum;
+}
+
+float reference_atan2f(float y, float x) {
+    constexpr double PI = 3.14159265358979323846;
+    constexpr double TAN_PI_8 = 0.41421356237309504880;
+    const auto atan_unit = [](double t) {
+        return t > TAN_PI_8 ? PI / 4 + reference_atan_small((t - 1.0) / (t + 1.0)) : reference_atan_small(t);
+    };
+    if (std::isnan(y) || std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
+    const bool yneg = std::signbit(y), xneg = std::signbit(x);
+    double r;
+    if (y == 0.0f) {
+        r = xneg ? PI : 0.0;
+    } else if (x == 0.0f) {
+        r = PI / 2;
+    } else if (std::isinf(x) || std::isinf(y)) {
+        if (std::isinf(x) && std::isinf(y)) r = xneg ? 3 * PI / 4 : PI / 4;
+        else if (std::isinf(x)) r = xneg ? PI : 0.0;
+        else r = PI / 2;
+    } else {
+        const double ax = std::fabs(static_cast<double>(x)), ay = std::fabs(static_cast<double>(y));
+        r = ay <= ax ? atan_unit(ay / ax) : PI / 2 - atan_unit(ax / ay);
+        if (xneg) r = PI - r;
+    }
+    return static_cast<float>(yneg ? -r : r);
+}
+
+TEST(DetAtan2, SameBitsAsTheFirstFormOverADenseTable) {
+    const auto same = [](float y, float x) {
+        return std::bit_cast<std::uint32_t>(det_atan2f(y, x)) ==
+               std::bit_cast<std::uint32_t>(reference_atan2f(y, x));
+    };
+    std::size_t differ = 0;
+    // Every 127th float of [0, 1] as the ratio, on both sides of the diagonal.
+    for (std::uint32_t b = 0; b <= std::bit_cast<std::uint32_t>(1.0f); b += 127) {
+        const float t = std::bit_cast<float>(b);
+        differ += same(t, 1.0f) ? 0 : 1;
+        differ += same(-1.0f, -t) ? 0 : 1;
+    }
+    // Random bit patterns of every sign and exponent, infinities and NaNs among them.
+    Lcg rng{12345};
+    for (int i = 0; i < 2'000'000; ++i) {
+        const auto y = std::bit_cast<float>(rng.next());
+        const auto x = std::bit_cast<float>(rng.next());
+        const float ry = det_atan2f(y, x), rr = reference_atan2f(y, x);
+        if (std::isnan(rr)) differ += std::isnan(ry) ? 0 : 1;
+        else differ += same(y, x) ? 0 : 1;
+    }
+    // The simulation's own inputs: whole deltas in 1/256 px.
+    for (int dy = -700; dy <= 700; dy += 3)
+        for (int dx = -700; dx <= 700; ++dx) differ += same(static_cast<float>(dx), static_cast<float>(-dy)) ? 0 : 1;
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(DetAtan2, FacingBytes) {
