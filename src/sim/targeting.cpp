@@ -18,6 +18,7 @@ namespace {
 // Edge gaps between units stay below 2^26 px; capping ranges at this keeps squares in range.
 constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
 constexpr std::int64_t BUCKET_PX = 128;
+constexpr int BUCKET_SHIFT = 7;  // log2 of BUCKET_PX
 constexpr std::int64_t MAX_BUCKETS = 1 << 16;
 constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
 
@@ -53,20 +54,29 @@ struct Seeker {
     std::int64_t range_fixed = 0;
     bool launches = false;
     std::array<bool, 256> hostile{};
+    std::uint64_t hostile_owners = 0;  // TargetGrid::owner_bit of every hostile owner
     std::int64_t cx = 0, cy = 0;  // centre, pixels
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
 
-std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
-    if (index >= w.units.size() || !w.game_data) return std::nullopt;
+// The record of a unit type, as World::unit_type_record gives it, without the call.
+const UnitType* type_record(const World& w, std::uint16_t unit_type) {
+    const auto& types = w.game_data->units;
+    return unit_type < types.size() ? &types[unit_type] : nullptr;
+}
+
+// Fills `s` for the unit at `index`; false when it does not look for targets. Filled in place:
+// the record is large and built for every seeker of every tick.
+bool make_seeker(const World& w, std::size_t index, Seeker& s) {
+    if (index >= w.units.size() || !w.game_data) return false;
     const SimUnit& u = w.units[index];
-    const UnitType* t = w.unit_type_record(u.unit_type);
-    if (!t) return std::nullopt;
+    const UnitType* t = type_record(w, u.unit_type);
+    if (!t) return false;
     const auto& weapons = w.game_data->weapons;
 
     std::int64_t range = t->target_acquisition_range;
     if (t->subunit < UNIT_TYPES) {
-        if (const UnitType* sub = w.unit_type_record(t->subunit)) {
+        if (const UnitType* sub = type_record(w, t->subunit)) {
             range = std::max<std::int64_t>(range, sub->target_acquisition_range);
         }
     }
@@ -80,20 +90,20 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
     } else if (u.unit_type == 72) {
         range = std::max<std::int64_t>(range, 256);
     } else if (range == 0) {
-        return std::nullopt;
+        return false;
     }
     if (hides_while_cloaked(u.unit_type) && u.status.cloaked &&
         !u.order.is<Order::HoldPosition>()) {
-        return std::nullopt;
+        return false;
     }
 
-    Seeker s;
     s.owner = u.owner;
     s.carrier = u.carried_by;
     s.range_fixed = range * 256;
     // The range bonus depends on the target only through whether it is airborne.
     for (int air = 0; air < 2; ++air) {
         const std::uint8_t id = slot_ids[air];
+        s.reach[air] = SlotReach{};
         if (id >= weapons.size()) continue;
         const WeaponType& wt = weapons[id];
         const std::int32_t bonus =
@@ -109,8 +119,16 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
         u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
     s.hostile.fill(acts_hostile);
     s.hostile[u.owner] = false;
+    // Owners from `players` on share the seeker's own answer; the bit shared by owners from 63
+    // on is always set.
+    const std::size_t listed = std::min<std::size_t>(players, 63);
+    s.hostile_owners = acts_hostile ? ~std::uint64_t{0} << listed : 0;
+    if (u.owner >= listed && u.owner < 63) s.hostile_owners &= ~TargetGrid::owner_bit(u.owner);
+    s.hostile_owners |= TargetGrid::owner_bit(63);
     for (std::size_t o = 0; o < players; ++o) {
-        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
+        const bool h = w.hostile(u.owner, static_cast<std::uint8_t>(o));
+        s.hostile[o] = h;
+        if (h && o < listed) s.hostile_owners |= TargetGrid::owner_bit(static_cast<std::uint8_t>(o));
     }
 
     s.cx = fixed_to_px(u.x);
@@ -119,7 +137,7 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
     s.top = s.cy - ext(t->extent_up);
     s.right = s.cx + ext(t->extent_right);
     s.bottom = s.cy + ext(t->extent_down);
-    return s;
+    return true;
 }
 
 // Candidate i's distance (1/256 px) when it may be acquired and it is below `beat`.
@@ -130,7 +148,7 @@ std::optional<std::int64_t> rank(const World& w, const Seeker& s, std::size_t i,
     if (never_a_target(c.unit_type)) return std::nullopt;
     if (s.carrier && c.id == *s.carrier) return std::nullopt;
     if (c.completed && !c.addon_attached && is_detachable_addon(c.unit_type)) return std::nullopt;
-    const UnitType* ct = w.unit_type_record(c.unit_type);
+    const UnitType* ct = type_record(w, c.unit_type);
     const bool airborne = c.lifted || (ct && (ct->flags & unit_flags::FLYER) != 0);
     const SlotReach& r = s.reach[airborne ? 1 : 0];
     if (r.armed) {
@@ -179,8 +197,8 @@ namespace {
 
 // Every unit looked at in list order.
 std::optional<std::uint32_t> scan_for_target(const World& w, std::size_t index) {
-    const std::optional<Seeker> s = make_seeker(w, index);
-    if (!s) return std::nullopt;
+    std::optional<Seeker> s(std::in_place);
+    if (!make_seeker(w, index, *s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::int64_t best_d = 0;
     const std::size_t n = w.units.size();
@@ -209,12 +227,16 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
 
 void World::build_target_grid(TargetGrid& g) const {
     g.unit_count = units.size();
-    g.max_extent = 0;
-    if (game_data) {
-        for (const UnitType& t : game_data->units) {
-            g.max_extent = std::max({g.max_extent, ext(t.extent_left), ext(t.extent_up),
-                                     ext(t.extent_right), ext(t.extent_down)});
+    // The type table does not change under a World: its largest extent is worked out once.
+    if (g.extents_of != game_data) {
+        g.max_extent = 0;
+        if (game_data) {
+            for (const UnitType& t : game_data->units) {
+                g.max_extent = std::max({g.max_extent, ext(t.extent_left), ext(t.extent_up),
+                                         ext(t.extent_right), ext(t.extent_down)});
+            }
         }
+        g.extents_of = game_data;
     }
     g.first.clear();
     g.members.clear();
@@ -222,43 +244,57 @@ void World::build_target_grid(TargetGrid& g) const {
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.cols = g.rows = 0;
     if (units.empty()) return;
-    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
-    std::int64_t x1 = std::numeric_limits<std::int64_t>::min(), y1 = x1;
-    for (const SimUnit& u : units) {
-        x0 = std::min<std::int64_t>(x0, fixed_to_px(u.x));
-        y0 = std::min<std::int64_t>(y0, fixed_to_px(u.y));
-        x1 = std::max<std::int64_t>(x1, fixed_to_px(u.x));
-        y1 = std::max<std::int64_t>(y1, fixed_to_px(u.y));
+    // One pass over the units for their pixels; the passes below read only these.
+    std::vector<TargetGrid::Member>& at = g.members;
+    at.resize(units.size());
+    std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
+    std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+        at[i] = {px, py, static_cast<std::uint32_t>(i), u.owner};
+        x0 = std::min(x0, px);
+        y0 = std::min(y0, py);
+        x1 = std::max(x1, px);
+        y1 = std::max(y1, py);
     }
     g.origin_x = x0;
     g.origin_y = y0;
-    // Units far apart get coarser buckets rather than a huge table.
+    // Units far apart get coarser buckets rather than a huge table; buckets stay powers of two
+    // from the origin, so a shift finds one.
     g.bucket_px = BUCKET_PX;
+    int shift = BUCKET_SHIFT;
     for (;;) {
-        g.cols = (x1 - x0) / g.bucket_px + 1;
-        g.rows = (y1 - y0) / g.bucket_px + 1;
+        g.cols = (std::int64_t{x1} - x0) / g.bucket_px + 1;
+        g.rows = (std::int64_t{y1} - y0) / g.bucket_px + 1;
         if (g.cols * g.rows <= MAX_BUCKETS) break;
         g.bucket_px *= 2;
+        ++shift;
     }
-    const auto bucket_of = [&](const SimUnit& u) {
-        const std::int64_t bx = (fixed_to_px(u.x) - g.origin_x) / g.bucket_px;
-        const std::int64_t by = (fixed_to_px(u.y) - g.origin_y) / g.bucket_px;
-        return static_cast<std::size_t>(by * g.cols + bx);
-    };
+    // Bucket numbers go in the index slot for now; the members are placed below.
+    std::vector<std::uint32_t>& bucket = g.slot_of;
     g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
-    for (const SimUnit& u : units) g.first[bucket_of(u) + 1] += 1;
+    g.owners.assign(static_cast<std::size_t>(g.cols * g.rows), 0);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
+        const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
+        bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
+        g.first[bucket[i] + 1] += 1;
+        g.owners[bucket[i]] |= TargetGrid::owner_bit(at[i].owner);
+    }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
-    g.members.resize(units.size());
     // Each bucket's fill point: its start, counted up as members go in.
     std::vector<std::uint32_t>& fill = g.loose;
     fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
+    std::vector<TargetGrid::Member>& placed = g.placing;
+    placed.resize(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const SimUnit& u = units[i];
-        const std::uint32_t k = fill[bucket_of(u)]++;
-        g.members[k] = {fixed_to_px(u.x), fixed_to_px(u.y), static_cast<std::uint32_t>(i), u.owner};
+        const std::uint32_t k = fill[bucket[i]]++;
+        placed[k] = at[i];
         g.slot_of[i] = k;
     }
+    std::swap(g.members, g.placing);
     g.loose.clear();
 }
 
@@ -268,10 +304,6 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     if (k == TargetGrid::NO_UNIT) return;  // loose already
     TargetGrid::Member& m = g.members[k];
     const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
-    if (m.x == px && m.y == py) {
-        m.owner = u.owner;
-        return;
-    }
     // The bucket is the one of the position the member holds; a unit that leaves it, or the
     // grid's extent, is looked at by every search from then on.
     const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
@@ -281,11 +313,19 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
+    if (m.x == px && m.y == py) {
+        if (m.owner != u.owner) {
+            if (const auto b = bucket(m.x, m.y)) g.owners[static_cast<std::size_t>(*b)] |= TargetGrid::owner_bit(u.owner);
+            m.owner = u.owner;
+        }
+        return;
+    }
     const auto now = bucket(px, py);
     if (now && now == bucket(m.x, m.y)) {
         m.x = px;
         m.y = py;
         m.owner = u.owner;
+        g.owners[static_cast<std::size_t>(*now)] |= TargetGrid::owner_bit(u.owner);
         return;
     }
     m.index = TargetGrid::NO_UNIT;
@@ -296,8 +336,8 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
-    const std::optional<Seeker> s = make_seeker(*this, index);
-    if (!s) return std::nullopt;
+    std::optional<Seeker> s(std::in_place);
+    if (!make_seeker(*this, index, *s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
     std::int64_t best_d = 0;
@@ -347,6 +387,7 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         if (!outside) {
             const auto visit = [&](std::int64_t bx, std::int64_t by) {
                 const auto b = static_cast<std::size_t>(by * g.cols + bx);
+                if ((g.owners[b] & s->hostile_owners) == 0) return;
                 // The copies of position and owner rule most members out without a look at the
                 // unit itself.
                 for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
