@@ -62,6 +62,7 @@ struct TargetGrid {
         std::uint8_t owner = 0;
     };
     static constexpr std::uint32_t NO_UNIT = 0xFFFFFFFF;
+    static constexpr std::uint32_t DEAD = 0xFFFFFFFE;  // slot_of: dead at the build, in no bucket
     std::int64_t origin_x = 0, origin_y = 0;  // pixels
     std::int64_t bucket_px = 128;
     std::int64_t cols = 0, rows = 0;
@@ -69,7 +70,7 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
-    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
+    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member, NO_UNIT or DEAD
     std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
     SharedGameData extents_of;           // the type table max_extent was taken from
     std::vector<Member> placing;         // the build's second array, kept for its room

@@ -275,12 +275,20 @@ void World::build_target_grid(TargetGrid& g) const {
     std::vector<std::uint32_t>& bucket = g.slot_of;
     g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
     g.owners.assign(static_cast<std::size_t>(g.cols * g.rows), 0);
+    // Dead units stay out: no search takes them, and the order phase brings one back only by
+    // unloading it, which passes through sync_target_grid.
+    std::size_t bucketed = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!units[i].alive) {
+            bucket[i] = TargetGrid::DEAD;
+            continue;
+        }
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
         bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
         g.first[bucket[i] + 1] += 1;
         g.owners[bucket[i]] |= TargetGrid::owner_bit(at[i].owner);
+        ++bucketed;
     }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
     // Each bucket's fill point: its start, counted up as members go in.
@@ -288,8 +296,9 @@ void World::build_target_grid(TargetGrid& g) const {
     fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
     std::vector<TargetGrid::Member>& placed = g.placing;
-    placed.resize(units.size());
+    placed.resize(bucketed);
     for (std::size_t i = 0; i < units.size(); ++i) {
+        if (bucket[i] == TargetGrid::DEAD) continue;  // its slot says so already
         const std::uint32_t k = fill[bucket[i]]++;
         placed[k] = at[i];
         g.slot_of[i] = k;
@@ -302,6 +311,14 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
     const std::uint32_t k = g.slot_of[index];
     if (k == TargetGrid::NO_UNIT) return;  // loose already
+    if (k == TargetGrid::DEAD) {
+        // Back in play since the build: looked at by every search from now on.
+        if (u.alive) {
+            g.slot_of[index] = TargetGrid::NO_UNIT;
+            g.loose.push_back(static_cast<std::uint32_t>(index));
+        }
+        return;
+    }
     TargetGrid::Member& m = g.members[k];
     const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
     // The bucket is the one of the position the member holds; a unit that leaves it, or the
