@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "data.hpp"
 #include "path.hpp"
 
 namespace vornakel::sim {
@@ -62,7 +61,6 @@ struct TargetGrid {
         std::uint8_t owner = 0;
     };
     static constexpr std::uint32_t NO_UNIT = 0xFFFFFFFF;
-    static constexpr std::uint32_t DEAD = 0xFFFFFFFE;  // slot_of: dead at the build, in no bucket
     std::int64_t origin_x = 0, origin_y = 0;  // pixels
     std::int64_t bucket_px = 128;
     std::int64_t cols = 0, rows = 0;
@@ -70,16 +68,8 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
-    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member, NO_UNIT or DEAD
+    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
     std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
-    SharedGameData extents_of;           // the type table max_extent was taken from
-    std::vector<Member> placing;         // the build's second array, kept for its room
-    // Per bucket, a bit for each owner among its members (owners from 63 on share the last
-    // bit); it may keep the bit of an owner that left, never misses one that is there.
-    std::vector<std::uint64_t> owners;
-    static constexpr std::uint64_t owner_bit(std::uint8_t owner) {
-        return std::uint64_t{1} << (owner < 63 ? owner : 63);
-    }
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -54,7 +55,6 @@ struct Seeker {
     std::int64_t range_fixed = 0;
     bool launches = false;
     std::array<bool, 256> hostile{};
-    std::uint64_t hostile_owners = 0;  // TargetGrid::owner_bit of every hostile owner
     std::int64_t cx = 0, cy = 0;  // centre, pixels
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
@@ -119,16 +119,8 @@ bool make_seeker(const World& w, std::size_t index, Seeker& s) {
         u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
     s.hostile.fill(acts_hostile);
     s.hostile[u.owner] = false;
-    // Owners from `players` on share the seeker's own answer; the bit shared by owners from 63
-    // on is always set.
-    const std::size_t listed = std::min<std::size_t>(players, 63);
-    s.hostile_owners = acts_hostile ? ~std::uint64_t{0} << listed : 0;
-    if (u.owner >= listed && u.owner < 63) s.hostile_owners &= ~TargetGrid::owner_bit(u.owner);
-    s.hostile_owners |= TargetGrid::owner_bit(63);
     for (std::size_t o = 0; o < players; ++o) {
-        const bool h = w.hostile(u.owner, static_cast<std::uint8_t>(o));
-        s.hostile[o] = h;
-        if (h && o < listed) s.hostile_owners |= TargetGrid::owner_bit(static_cast<std::uint8_t>(o));
+        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
     }
 
     s.cx = fixed_to_px(u.x);
@@ -225,19 +217,34 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
     return found;
 }
 
+namespace {
+
+// slot_of of a unit dead at the build: in no bucket.
+constexpr std::uint32_t DEAD_AT_BUILD = TargetGrid::NO_UNIT - 1;
+
+// The largest box extent of the type table; a type table does not change, so the answer is
+// kept for the last table asked about (held weakly: a new table never passes for a freed one).
+std::int64_t largest_extent(const SharedGameData& data) {
+    if (!data) return 0;
+    thread_local std::weak_ptr<const GameData> kept;
+    thread_local std::int64_t kept_extent = 0;
+    if (kept.lock() != data) {
+        kept_extent = 0;
+        for (const UnitType& t : data->units) {
+            kept_extent = std::max({kept_extent, ext(t.extent_left), ext(t.extent_up), ext(t.extent_right),
+                                    ext(t.extent_down)});
+        }
+        kept = data;
+    }
+    return kept_extent;
+}
+
+}  // namespace
+
 void World::build_target_grid(TargetGrid& g) const {
     g.unit_count = units.size();
     // The type table does not change under a World: its largest extent is worked out once.
-    if (g.extents_of != game_data) {
-        g.max_extent = 0;
-        if (game_data) {
-            for (const UnitType& t : game_data->units) {
-                g.max_extent = std::max({g.max_extent, ext(t.extent_left), ext(t.extent_up),
-                                         ext(t.extent_right), ext(t.extent_down)});
-            }
-        }
-        g.extents_of = game_data;
-    }
+    g.max_extent = largest_extent(game_data);
     g.first.clear();
     g.members.clear();
     g.loose.clear();
@@ -274,20 +281,18 @@ void World::build_target_grid(TargetGrid& g) const {
     // Bucket numbers go in the index slot for now; the members are placed below.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
-    g.owners.assign(static_cast<std::size_t>(g.cols * g.rows), 0);
     // Dead units stay out: no search takes them, and the order phase brings one back only by
     // unloading it, which passes through sync_target_grid.
     std::size_t bucketed = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (!units[i].alive) {
-            bucket[i] = TargetGrid::DEAD;
+            bucket[i] = DEAD_AT_BUILD;
             continue;
         }
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
         bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
         g.first[bucket[i] + 1] += 1;
-        g.owners[bucket[i]] |= TargetGrid::owner_bit(at[i].owner);
         ++bucketed;
     }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
@@ -295,15 +300,15 @@ void World::build_target_grid(TargetGrid& g) const {
     std::vector<std::uint32_t>& fill = g.loose;
     fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
-    std::vector<TargetGrid::Member>& placed = g.placing;
+    thread_local std::vector<TargetGrid::Member> placed;
     placed.resize(bucketed);
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (bucket[i] == TargetGrid::DEAD) continue;  // its slot says so already
+        if (bucket[i] == DEAD_AT_BUILD) continue;  // its slot says so already
         const std::uint32_t k = fill[bucket[i]]++;
         placed[k] = at[i];
         g.slot_of[i] = k;
     }
-    std::swap(g.members, g.placing);
+    std::swap(g.members, placed);
     g.loose.clear();
 }
 
@@ -311,7 +316,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
     const std::uint32_t k = g.slot_of[index];
     if (k == TargetGrid::NO_UNIT) return;  // loose already
-    if (k == TargetGrid::DEAD) {
+    if (k == DEAD_AT_BUILD) {
         // Back in play since the build: looked at by every search from now on.
         if (u.alive) {
             g.slot_of[index] = TargetGrid::NO_UNIT;
@@ -331,10 +336,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         return by * g.cols + bx;
     };
     if (m.x == px && m.y == py) {
-        if (m.owner != u.owner) {
-            if (const auto b = bucket(m.x, m.y)) g.owners[static_cast<std::size_t>(*b)] |= TargetGrid::owner_bit(u.owner);
-            m.owner = u.owner;
-        }
+        m.owner = u.owner;
         return;
     }
     const auto now = bucket(px, py);
@@ -342,7 +344,6 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         m.x = px;
         m.y = py;
         m.owner = u.owner;
-        g.owners[static_cast<std::size_t>(*now)] |= TargetGrid::owner_bit(u.owner);
         return;
     }
     m.index = TargetGrid::NO_UNIT;
@@ -404,7 +405,6 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         if (!outside) {
             const auto visit = [&](std::int64_t bx, std::int64_t by) {
                 const auto b = static_cast<std::size_t>(by * g.cols + bx);
-                if ((g.owners[b] & s->hostile_owners) == 0) return;
                 // The copies of position and owner rule most members out without a look at the
                 // unit itself.
                 for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {

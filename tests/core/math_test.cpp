@@ -174,6 +174,50 @@ TEST(DetAtan2, SameBitsAsTheFirstFormOverADenseTable) {
     EXPECT_EQ(differ, 0u);
 }
 
+// The facing byte as first written: the full arctangent, then the float steps.
+std::uint8_t reference_facing(float dx, float dy) {
+    const float a = reference_atan2f(dx, -dy);
+    const float v = a * 256.0f / (2.0f * static_cast<float>(3.14159265358979323846));
+    if (std::isnan(v)) return 0;
+    const float r = v < 0 ? -static_cast<float>(static_cast<std::int64_t>(-v + 0.5f))
+                          : static_cast<float>(static_cast<std::int64_t>(v + 0.5f));
+    const std::int32_t i = r >= 2147483648.0f    ? INT32_MAX
+                           : r <= -2147483648.0f ? INT32_MIN
+                                                 : static_cast<std::int32_t>(r);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(i) & 0xFF);
+}
+
+// The facing takes a quick path away from rounding boundaries: every byte must be the full
+// path's, on the boundaries too.
+TEST(DetAtan2, FacingBytesAsTheFirstFormOverADenseTable) {
+    std::size_t differ = 0, checked = 0;
+    const auto check = [&](float dx, float dy) {
+        ++checked;
+        differ += facing_from_delta(dx, dy) == reference_facing(dx, dy) ? 0 : 1;
+    };
+    // Whole deltas, as the simulation passes them (1/256 px), near and far.
+    for (int dy = -600; dy <= 600; ++dy)
+        for (int dx = -600; dx <= 600; dx += 2) check(static_cast<float>(dx), static_cast<float>(dy));
+    for (int dy = -300; dy <= 300; ++dy)
+        for (int dx = -300; dx <= 300; dx += 3)
+            check(static_cast<float>(dx * 4099 + 7), static_cast<float>(dy * 3571 - 11));
+    // Directions right at the boundaries between two facings, where the quick path steps aside.
+    for (int f = 0; f < 512; ++f) {
+        const double angle = (f + 0.5) * 3.14159265358979323846 / 256;  // a half step: a boundary
+        for (float len : {100.0f, 4096.0f, 65536.0f, 1.0e7f}) {
+            const auto dx = static_cast<float>(len * std::sin(angle));
+            const auto dy = static_cast<float>(-len * std::cos(angle));
+            for (int nudge = -3; nudge <= 3; ++nudge)
+                check(std::nextafter(dx, nudge < 0 ? -INFINITY : INFINITY), dy + static_cast<float>(nudge));
+        }
+    }
+    // Random bit patterns: every sign and exponent, zeros, infinities and NaNs among them.
+    Lcg rng{777};
+    for (int i = 0; i < 1'000'000; ++i) check(std::bit_cast<float>(rng.next()), std::bit_cast<float>(rng.next()));
+    EXPECT_GT(checked, 1'000'000u);
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST(DetAtan2, FacingBytes) {
     struct Case {
         float dx, dy;
