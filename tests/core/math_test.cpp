@@ -202,13 +202,19 @@ TEST(DetAtan2, FacingBytesAsTheFirstFormOverADenseTable) {
         for (int dx = -300; dx <= 300; dx += 3)
             check(static_cast<float>(dx * 4099 + 7), static_cast<float>(dy * 3571 - 11));
     // Directions right at the boundaries between two facings, where the quick path steps aside.
-    for (int f = 0; f < 512; ++f) {
-        const double angle = (f + 0.5) * 3.14159265358979323846 / 256;  // a half step: a boundary
+    for (int f = 0; f < 256; ++f) {
+        const double angle = (f + 0.5) * 2 * 3.14159265358979323846 / 256;  // halfway between two
         for (float len : {100.0f, 4096.0f, 65536.0f, 1.0e7f}) {
             const auto dx = static_cast<float>(len * std::sin(angle));
             const auto dy = static_cast<float>(-len * std::cos(angle));
             for (int nudge = -3; nudge <= 3; ++nudge)
                 check(std::nextafter(dx, nudge < 0 ? -INFINITY : INFINITY), dy + static_cast<float>(nudge));
+        }
+        // Across the boundary in whole steps, far out: the float arctangent moves in stairs
+        // there, and some steps fall on the other side of the boundary than the exact angle.
+        for (double len : {1.0e6, 1.0e7}) {
+            const double dx = std::round(len * std::sin(angle)), dy = std::round(-len * std::cos(angle));
+            for (int k = -60; k <= 60; ++k) check(static_cast<float>(dx + k), static_cast<float>(dy));
         }
     }
     // Random bit patterns: every sign and exponent, zeros, infinities and NaNs among them.
