@@ -278,7 +278,7 @@ void World::build_target_grid(TargetGrid& g) const {
         g.bucket_px *= 2;
         ++shift;
     }
-    // Bucket numbers go in the index slot for now; the members are placed below.
+    // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
     // Dead units stay out: no search takes them, and the order phase brings one back only by
