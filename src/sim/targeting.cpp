@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -18,6 +19,7 @@ namespace {
 // Edge gaps between units stay below 2^26 px; capping ranges at this keeps squares in range.
 constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
 constexpr std::int64_t BUCKET_PX = 128;
+constexpr int BUCKET_SHIFT = 7;  // log2 of BUCKET_PX
 constexpr std::int64_t MAX_BUCKETS = 1 << 16;
 constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
 
@@ -57,16 +59,24 @@ struct Seeker {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
 
-std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
-    if (index >= w.units.size() || !w.game_data) return std::nullopt;
+// The record of a unit type, as World::unit_type_record gives it, without the call.
+const UnitType* type_record(const World& w, std::uint16_t unit_type) {
+    const auto& types = w.game_data->units;
+    return unit_type < types.size() ? &types[unit_type] : nullptr;
+}
+
+// Fills `s` for the unit at `index`; false when it does not look for targets. Filled in place:
+// the record is large and built for every seeker of every tick.
+bool make_seeker(const World& w, std::size_t index, Seeker& s) {
+    if (index >= w.units.size() || !w.game_data) return false;
     const SimUnit& u = w.units[index];
-    const UnitType* t = w.unit_type_record(u.unit_type);
-    if (!t) return std::nullopt;
+    const UnitType* t = type_record(w, u.unit_type);
+    if (!t) return false;
     const auto& weapons = w.game_data->weapons;
 
     std::int64_t range = t->target_acquisition_range;
     if (t->subunit < UNIT_TYPES) {
-        if (const UnitType* sub = w.unit_type_record(t->subunit)) {
+        if (const UnitType* sub = type_record(w, t->subunit)) {
             range = std::max<std::int64_t>(range, sub->target_acquisition_range);
         }
     }
@@ -80,20 +90,20 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
     } else if (u.unit_type == 72) {
         range = std::max<std::int64_t>(range, 256);
     } else if (range == 0) {
-        return std::nullopt;
+        return false;
     }
     if (hides_while_cloaked(u.unit_type) && u.status.cloaked &&
         !u.order.is<Order::HoldPosition>()) {
-        return std::nullopt;
+        return false;
     }
 
-    Seeker s;
     s.owner = u.owner;
     s.carrier = u.carried_by;
     s.range_fixed = range * 256;
     // The range bonus depends on the target only through whether it is airborne.
     for (int air = 0; air < 2; ++air) {
         const std::uint8_t id = slot_ids[air];
+        s.reach[air] = SlotReach{};
         if (id >= weapons.size()) continue;
         const WeaponType& wt = weapons[id];
         const std::int32_t bonus =
@@ -119,7 +129,7 @@ std::optional<Seeker> make_seeker(const World& w, std::size_t index) {
     s.top = s.cy - ext(t->extent_up);
     s.right = s.cx + ext(t->extent_right);
     s.bottom = s.cy + ext(t->extent_down);
-    return s;
+    return true;
 }
 
 // Candidate i's distance (1/256 px) when it may be acquired and it is below `beat`.
@@ -130,7 +140,7 @@ std::optional<std::int64_t> rank(const World& w, const Seeker& s, std::size_t i,
     if (never_a_target(c.unit_type)) return std::nullopt;
     if (s.carrier && c.id == *s.carrier) return std::nullopt;
     if (c.completed && !c.addon_attached && is_detachable_addon(c.unit_type)) return std::nullopt;
-    const UnitType* ct = w.unit_type_record(c.unit_type);
+    const UnitType* ct = type_record(w, c.unit_type);
     const bool airborne = c.lifted || (ct && (ct->flags & unit_flags::FLYER) != 0);
     const SlotReach& r = s.reach[airborne ? 1 : 0];
     if (r.armed) {
@@ -179,8 +189,8 @@ namespace {
 
 // Every unit looked at in list order.
 std::optional<std::uint32_t> scan_for_target(const World& w, std::size_t index) {
-    const std::optional<Seeker> s = make_seeker(w, index);
-    if (!s) return std::nullopt;
+    std::optional<Seeker> s(std::in_place);
+    if (!make_seeker(w, index, *s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::int64_t best_d = 0;
     const std::size_t n = w.units.size();
@@ -207,58 +217,98 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index) const {
     return found;
 }
 
+namespace {
+
+// slot_of of a unit dead at the build: in no bucket.
+constexpr std::uint32_t DEAD_AT_BUILD = TargetGrid::NO_UNIT - 1;
+
+// The largest box extent of the type table; a type table does not change, so the answer is
+// kept for the last table asked about (held weakly: a new table never passes for a freed one).
+std::int64_t largest_extent(const SharedGameData& data) {
+    if (!data) return 0;
+    thread_local std::weak_ptr<const GameData> kept;
+    thread_local std::int64_t kept_extent = 0;
+    if (kept.lock() != data) {
+        kept_extent = 0;
+        for (const UnitType& t : data->units) {
+            kept_extent = std::max({kept_extent, ext(t.extent_left), ext(t.extent_up), ext(t.extent_right),
+                                    ext(t.extent_down)});
+        }
+        kept = data;
+    }
+    return kept_extent;
+}
+
+}  // namespace
+
 void World::build_target_grid(TargetGrid& g) const {
     g.unit_count = units.size();
-    g.max_extent = 0;
-    if (game_data) {
-        for (const UnitType& t : game_data->units) {
-            g.max_extent = std::max({g.max_extent, ext(t.extent_left), ext(t.extent_up),
-                                     ext(t.extent_right), ext(t.extent_down)});
-        }
-    }
+    // The type table does not change under a World: its largest extent is worked out once.
+    g.max_extent = largest_extent(game_data);
     g.first.clear();
     g.members.clear();
     g.loose.clear();
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.cols = g.rows = 0;
     if (units.empty()) return;
-    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
-    std::int64_t x1 = std::numeric_limits<std::int64_t>::min(), y1 = x1;
-    for (const SimUnit& u : units) {
-        x0 = std::min<std::int64_t>(x0, fixed_to_px(u.x));
-        y0 = std::min<std::int64_t>(y0, fixed_to_px(u.y));
-        x1 = std::max<std::int64_t>(x1, fixed_to_px(u.x));
-        y1 = std::max<std::int64_t>(y1, fixed_to_px(u.y));
+    // One pass over the units for their pixels; the passes below read only these.
+    std::vector<TargetGrid::Member>& at = g.members;
+    at.resize(units.size());
+    std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
+    std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+        at[i] = {px, py, static_cast<std::uint32_t>(i), u.owner};
+        x0 = std::min(x0, px);
+        y0 = std::min(y0, py);
+        x1 = std::max(x1, px);
+        y1 = std::max(y1, py);
     }
     g.origin_x = x0;
     g.origin_y = y0;
-    // Units far apart get coarser buckets rather than a huge table.
+    // Units far apart get coarser buckets rather than a huge table; buckets stay powers of two
+    // from the origin, so a shift finds one.
     g.bucket_px = BUCKET_PX;
+    int shift = BUCKET_SHIFT;
     for (;;) {
-        g.cols = (x1 - x0) / g.bucket_px + 1;
-        g.rows = (y1 - y0) / g.bucket_px + 1;
+        g.cols = (std::int64_t{x1} - x0) / g.bucket_px + 1;
+        g.rows = (std::int64_t{y1} - y0) / g.bucket_px + 1;
         if (g.cols * g.rows <= MAX_BUCKETS) break;
         g.bucket_px *= 2;
+        ++shift;
     }
-    const auto bucket_of = [&](const SimUnit& u) {
-        const std::int64_t bx = (fixed_to_px(u.x) - g.origin_x) / g.bucket_px;
-        const std::int64_t by = (fixed_to_px(u.y) - g.origin_y) / g.bucket_px;
-        return static_cast<std::size_t>(by * g.cols + bx);
-    };
+    // Each unit's bucket number waits in its slot_of entry until the members are placed.
+    std::vector<std::uint32_t>& bucket = g.slot_of;
     g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
-    for (const SimUnit& u : units) g.first[bucket_of(u) + 1] += 1;
+    // Dead units stay out: no search takes them, and the order phase brings one back only by
+    // unloading it, which passes through sync_target_grid.
+    std::size_t bucketed = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!units[i].alive) {
+            bucket[i] = DEAD_AT_BUILD;
+            continue;
+        }
+        const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
+        const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
+        bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
+        g.first[bucket[i] + 1] += 1;
+        ++bucketed;
+    }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
-    g.members.resize(units.size());
     // Each bucket's fill point: its start, counted up as members go in.
     std::vector<std::uint32_t>& fill = g.loose;
     fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
+    thread_local std::vector<TargetGrid::Member> placed;
+    placed.resize(bucketed);
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const SimUnit& u = units[i];
-        const std::uint32_t k = fill[bucket_of(u)]++;
-        g.members[k] = {fixed_to_px(u.x), fixed_to_px(u.y), static_cast<std::uint32_t>(i), u.owner};
+        if (bucket[i] == DEAD_AT_BUILD) continue;  // its slot says so already
+        const std::uint32_t k = fill[bucket[i]]++;
+        placed[k] = at[i];
         g.slot_of[i] = k;
     }
+    std::swap(g.members, placed);
     g.loose.clear();
 }
 
@@ -266,12 +316,16 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
     const std::uint32_t k = g.slot_of[index];
     if (k == TargetGrid::NO_UNIT) return;  // loose already
-    TargetGrid::Member& m = g.members[k];
-    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
-    if (m.x == px && m.y == py) {
-        m.owner = u.owner;
+    if (k == DEAD_AT_BUILD) {
+        // Back in play since the build: looked at by every search from now on.
+        if (u.alive) {
+            g.slot_of[index] = TargetGrid::NO_UNIT;
+            g.loose.push_back(static_cast<std::uint32_t>(index));
+        }
         return;
     }
+    TargetGrid::Member& m = g.members[k];
+    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
     // The bucket is the one of the position the member holds; a unit that leaves it, or the
     // grid's extent, is looked at by every search from then on.
     const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
@@ -281,6 +335,10 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
+    if (m.x == px && m.y == py) {
+        m.owner = u.owner;
+        return;
+    }
     const auto now = bucket(px, py);
     if (now && now == bucket(m.x, m.y)) {
         m.x = px;
@@ -296,8 +354,8 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
-    const std::optional<Seeker> s = make_seeker(*this, index);
-    if (!s) return std::nullopt;
+    std::optional<Seeker> s(std::in_place);
+    if (!make_seeker(*this, index, *s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
     std::int64_t best_d = 0;

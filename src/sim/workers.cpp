@@ -93,6 +93,14 @@ bool mined_by_other(std::span<const SimUnit> units, std::size_t worker, std::uin
     return found;
 }
 
+struct FieldInReach {
+    std::size_t index;
+    std::int64_t d;
+    bool taken;
+};
+
+thread_local std::vector<FieldInReach> fields_in_reach;
+
 // The nearest alive mineral field with something left within the search box of the worker,
 // by (dx / 256)^2 + (dy / 256)^2; `free_only` skips fields another worker is mining. `fields`
 // holds every mineral field, ascending, and `miners` every unit whose mining timer runs.
@@ -102,13 +110,10 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
                                         const Candidates& miners = EVERY_UNIT) {
     const SimUnit& w = units[worker];
     // The fields in the box first, in list order; then one look at every miner marks the fields
-    // another worker is mining, rather than one look at every unit per field.
-    struct Field {
-        std::size_t index;
-        std::int64_t d;
-        bool taken;
-    };
-    std::vector<Field> fields;
+    // another worker is mining, rather than one look at every unit per field. The list's room
+    // is kept from search to search.
+    std::vector<FieldInReach>& fields = fields_in_reach;
+    fields.clear();
     field_list.each(units.size(), [&](std::size_t i) {
         const SimUnit& c = units[i];
         if (excluded && i == *excluded) return false;
@@ -129,13 +134,13 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
             if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
             if (!g) return false;
-            for (Field& f : fields) f.taken = f.taken || g->resource == units[f.index].id;
+            for (FieldInReach& f : fields) f.taken = f.taken || g->resource == units[f.index].id;
             return false;
         });
     }
     std::optional<std::size_t> best;
     std::int64_t best_d = 0;
-    for (const Field& f : fields) {
+    for (const FieldInReach& f : fields) {
         if (f.taken) continue;
         if (!best || f.d < best_d) {
             best = f.index;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -107,6 +109,119 @@ TEST(DetAtan2, CloseToTheLibraryAndExactAtTheAxes) {
                                     static_cast<double>(static_cast<float>(x) * 1.9f));
             EXPECT_NEAR(a, ref, 2e-7) << y << "," << x;
         }
+}
+
+// The arctangent as first written, a division per term: the table of terms must give its bits.
+double reference_atan_small(double u) {
+    double u2 = u * u;
+    double sum = 0.0;
+    for (int k = 23; k >= 0; --k) {
+        double term = 1.0 / static_cast<double>(2 * k + 1);
+        sum = (k % 2 == 0 ? term : -term) + u2 * sum;
+    }
+    return u * sum;
+}
+
+float reference_atan2f(float y, float x) {
+    constexpr double PI = 3.14159265358979323846;
+    constexpr double TAN_PI_8 = 0.41421356237309504880;
+    const auto atan_unit = [](double t) {
+        return t > TAN_PI_8 ? PI / 4 + reference_atan_small((t - 1.0) / (t + 1.0)) : reference_atan_small(t);
+    };
+    if (std::isnan(y) || std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
+    const bool yneg = std::signbit(y), xneg = std::signbit(x);
+    double r;
+    if (y == 0.0f) {
+        r = xneg ? PI : 0.0;
+    } else if (x == 0.0f) {
+        r = PI / 2;
+    } else if (std::isinf(x) || std::isinf(y)) {
+        if (std::isinf(x) && std::isinf(y)) r = xneg ? 3 * PI / 4 : PI / 4;
+        else if (std::isinf(x)) r = xneg ? PI : 0.0;
+        else r = PI / 2;
+    } else {
+        const double ax = std::fabs(static_cast<double>(x)), ay = std::fabs(static_cast<double>(y));
+        r = ay <= ax ? atan_unit(ay / ax) : PI / 2 - atan_unit(ax / ay);
+        if (xneg) r = PI - r;
+    }
+    return static_cast<float>(yneg ? -r : r);
+}
+
+TEST(DetAtan2, SameBitsAsTheFirstFormOverADenseTable) {
+    const auto same = [](float y, float x) {
+        return std::bit_cast<std::uint32_t>(det_atan2f(y, x)) ==
+               std::bit_cast<std::uint32_t>(reference_atan2f(y, x));
+    };
+    std::size_t differ = 0;
+    // Every 127th float of [0, 1] as the ratio, on both sides of the diagonal.
+    for (std::uint32_t b = 0; b <= std::bit_cast<std::uint32_t>(1.0f); b += 127) {
+        const float t = std::bit_cast<float>(b);
+        differ += same(t, 1.0f) ? 0 : 1;
+        differ += same(-1.0f, -t) ? 0 : 1;
+    }
+    // Random bit patterns of every sign and exponent, infinities and NaNs among them.
+    Lcg rng{12345};
+    for (int i = 0; i < 2'000'000; ++i) {
+        const auto y = std::bit_cast<float>(rng.next());
+        const auto x = std::bit_cast<float>(rng.next());
+        const float ry = det_atan2f(y, x), rr = reference_atan2f(y, x);
+        if (std::isnan(rr)) differ += std::isnan(ry) ? 0 : 1;
+        else differ += same(y, x) ? 0 : 1;
+    }
+    // The simulation's own inputs: whole deltas in 1/256 px.
+    for (int dy = -700; dy <= 700; dy += 3)
+        for (int dx = -700; dx <= 700; ++dx) differ += same(static_cast<float>(dx), static_cast<float>(-dy)) ? 0 : 1;
+    EXPECT_EQ(differ, 0u);
+}
+
+// The facing byte as first written: the full arctangent, then the float steps.
+std::uint8_t reference_facing(float dx, float dy) {
+    const float a = reference_atan2f(dx, -dy);
+    const float v = a * 256.0f / (2.0f * static_cast<float>(3.14159265358979323846));
+    if (std::isnan(v)) return 0;
+    const float r = v < 0 ? -static_cast<float>(static_cast<std::int64_t>(-v + 0.5f))
+                          : static_cast<float>(static_cast<std::int64_t>(v + 0.5f));
+    const std::int32_t i = r >= 2147483648.0f    ? INT32_MAX
+                           : r <= -2147483648.0f ? INT32_MIN
+                                                 : static_cast<std::int32_t>(r);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(i) & 0xFF);
+}
+
+// The facing takes a quick path away from rounding boundaries: every byte must be the full
+// path's, on the boundaries too.
+TEST(DetAtan2, FacingBytesAsTheFirstFormOverADenseTable) {
+    std::size_t differ = 0, checked = 0;
+    const auto check = [&](float dx, float dy) {
+        ++checked;
+        differ += facing_from_delta(dx, dy) == reference_facing(dx, dy) ? 0 : 1;
+    };
+    // Whole deltas, as the simulation passes them (1/256 px), near and far.
+    for (int dy = -600; dy <= 600; ++dy)
+        for (int dx = -600; dx <= 600; dx += 2) check(static_cast<float>(dx), static_cast<float>(dy));
+    for (int dy = -300; dy <= 300; ++dy)
+        for (int dx = -300; dx <= 300; dx += 3)
+            check(static_cast<float>(dx * 4099 + 7), static_cast<float>(dy * 3571 - 11));
+    // Directions right at the boundaries between two facings, where the quick path steps aside.
+    for (int f = 0; f < 256; ++f) {
+        const double angle = (f + 0.5) * 2 * 3.14159265358979323846 / 256;  // halfway between two
+        for (float len : {100.0f, 4096.0f, 65536.0f, 1.0e7f}) {
+            const auto dx = static_cast<float>(len * std::sin(angle));
+            const auto dy = static_cast<float>(-len * std::cos(angle));
+            for (int nudge = -3; nudge <= 3; ++nudge)
+                check(std::nextafter(dx, nudge < 0 ? -INFINITY : INFINITY), dy + static_cast<float>(nudge));
+        }
+        // Across the boundary in whole steps, far out: the float arctangent moves in stairs
+        // there, and some steps fall on the other side of the boundary than the exact angle.
+        for (double len : {1.0e6, 1.0e7}) {
+            const double dx = std::round(len * std::sin(angle)), dy = std::round(-len * std::cos(angle));
+            for (int k = -60; k <= 60; ++k) check(static_cast<float>(dx + k), static_cast<float>(dy));
+        }
+    }
+    // Random bit patterns: every sign and exponent, zeros, infinities and NaNs among them.
+    Lcg rng{777};
+    for (int i = 0; i < 1'000'000; ++i) check(std::bit_cast<float>(rng.next()), std::bit_cast<float>(rng.next()));
+    EXPECT_GT(checked, 1'000'000u);
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(DetAtan2, FacingBytes) {

@@ -424,6 +424,46 @@ TEST(Targeting, GridAnswersLikeTheScanForFarFlungUnitsAndTies) {
     EXPECT_EQ(empty.acquire_target(late, none), id_of(empty, foe));
 }
 
+// A grid kept from one build to the next takes the largest box of the type table in use now:
+// a table with a far larger box reaches candidates whose centres lie well beyond the range.
+TEST(Targeting, AKeptGridFollowsANewTypeTable) {
+    World w = make_world();
+    const auto seeker = add(w, 0, SOLDIER, 1000, 1000);
+    const auto wide = add(w, 1, DUMMY, 1500, 1000);  // centres 500 px apart
+    TargetGrid grid;
+    w.build_target_grid(grid);
+    EXPECT_FALSE(w.acquire_target(seeker, grid));
+    GameDataBuilder b = targeting_builder();
+    set_box(b.unit(DUMMY), 450);  // a 42 px gap now, inside the soldier's 100 px
+    w.game_data = b.build();
+    w.build_target_grid(grid);
+    ASSERT_EQ(reference_acquire(w, seeker), id_of(w, wide));
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, wide));
+}
+
+// A unit dead at the build is in no bucket; one that comes back into play (a passenger unloaded)
+// passes through sync_target_grid and is found from then on.
+TEST(Targeting, AUnitBackInPlayAfterTheBuildIsFound) {
+    World w = make_world();
+    const auto seeker = add(w, 0, SOLDIER, 1000, 1000);
+    const auto near = add(w, 1, DUMMY, 1040, 1000);
+    const auto far = add(w, 1, DUMMY, 1080, 1000);
+    w.units[near].alive = false;
+    TargetGrid grid;
+    w.build_target_grid(grid);
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, far));
+    w.units[near].alive = true;
+    World::sync_target_grid(grid, w.units[near], near);
+    ASSERT_EQ(reference_acquire(w, seeker), id_of(w, near));
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, near));
+    // A unit that stays dead is still never taken.
+    w.units[far].alive = false;
+    World::sync_target_grid(grid, w.units[far], far);
+    w.units[near].alive = false;
+    World::sync_target_grid(grid, w.units[near], near);
+    EXPECT_FALSE(w.acquire_target(seeker, grid));
+}
+
 // Units that move after the grid is built, as the order phase moves them: within their bucket,
 // into another one, beyond the grid's extent, and changing owner. Each change passes through
 // sync_target_grid, and the grid must keep answering as the full scan does.
