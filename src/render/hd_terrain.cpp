@@ -6,6 +6,10 @@
 #include <numbers>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/files.hpp"
 #include "core/pixel_math.hpp"
 
@@ -37,9 +41,45 @@ void dim_pixels(std::vector<std::uint32_t>& px) {
 
 struct Placed {
     const std::vector<std::uint32_t>* pixels;
+    const std::uint8_t* translucent_rows;  // non-zero: the row has a translucent pixel
     std::int64_t x, y;
     bool water;
+    const std::uint32_t* water_pixels = nullptr;  // the shimmered copy of a water picture
 };
+
+// One row of a picture over the frame, four pixels at a time: clear pixels keep the frame's,
+// opaque ones replace it, translucent ones blend as blend() does. Returns the pixels done.
+std::size_t blit_row_wide(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    // s a + d (255 - a) fits 16 bits per channel, and so does x + 1 + (x >> 8).
+    const auto mix = [&](__m128i sv, __m128i dv, __m128i av) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(sv, av), _mm_mullo_epi16(dv, _mm_sub_epi16(full, av)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; j + 4 <= n; j += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + j));
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const __m128i lo = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a16, a16));
+        const __m128i hi = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a16, a16));
+        const __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+        const __m128i clear = _mm_cmpeq_epi32(a, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                         _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out)));
+    }
+#else
+    (void)dst;
+    (void)src;
+    (void)n;
+#endif
+    return j;
+}
 
 struct EdgeTile {
     std::int64_t tx, ty;
@@ -144,17 +184,24 @@ std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std:
     return parsed;
 }
 
-HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {
-    if (size == 0 || size > dds::MAX_SIDE || megatile >= entries.size()) return nullptr;
+HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const { return cached_tile(megatile, size).picture; }
+
+HdTerrain::CachedTile HdTerrain::cached_tile(std::uint64_t megatile, std::uint64_t size) const {
+    if (size == 0 || size > dds::MAX_SIDE || megatile >= entries.size()) return {};
     const std::uint64_t key = (megatile << 32) | size;
     if (auto it = tile_cache_.find(key); it != tile_cache_.end()) return it->second;
     const auto [offset, length] = entries[static_cast<std::size_t>(megatile)];
     auto img = dds::parse(ByteSpan(data).subspan(offset, length));
-    if (!img) return nullptr;
+    if (!img) return {};
     auto px = downsample_rgba(img->pixels, img->width, img->height, static_cast<std::uint32_t>(size),
                               static_cast<std::uint32_t>(size));
     dim_pixels(px);
-    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
+    auto rows = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size), 0);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const std::uint32_t a = px[i] >> 24;
+        if (a != 0 && a != 255) (*rows)[i / size] = 1;
+    }
+    const CachedTile shared{std::make_shared<const std::vector<std::uint32_t>>(std::move(px)), std::move(rows)};
     if (size * size > tile_cache_budget) return shared;
     // Bounded: a cache that would outgrow its budget is emptied (pictures still in use stay alive).
     if (cached_pixels_ + size * size > tile_cache_budget) {
@@ -199,7 +246,9 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
 
     std::vector<Placed> placed;
     std::vector<EdgeTile> edges;
-    std::vector<HdTile> keep;  // holds the pictures alive should the cache start over mid-frame
+    // Hold the pictures alive should the cache start over mid-frame.
+    std::vector<HdTile> keep;
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> keep_rows;
     for (std::int64_t ty = ty0; ty < ty1; ++ty) {
         for (std::int64_t tx = tx0; tx < tx1; ++tx) {
             const std::int32_t sx = round_i32_f64(static_cast<double>(32 * tx - camera_x) * scale) + area.x;
@@ -209,9 +258,12 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
             std::uint16_t id = scenario.tiles[i];
             if (const std::uint16_t c = creep.at(tx, ty); c != 0) id = c;
             const std::uint32_t mt = tileset.megatile(id);
-            if (HdTile pic = tile(mt, static_cast<std::uint64_t>(T))) {
-                placed.push_back({pic.get(), sx, sy, cycling && is_water(tileset, mt)});
-                keep.push_back(std::move(pic));
+            CachedTile pic = cached_tile(mt, static_cast<std::uint64_t>(T));
+            if (pic.picture) {
+                placed.push_back({pic.picture.get(), pic.translucent_rows->data(), sx, sy,
+                                  cycling && is_water(tileset, mt)});
+                keep.push_back(std::move(pic.picture));
+                keep_rows.push_back(std::move(pic.translucent_rows));
             }
             edges.push_back({tx, ty, sx, sy});
         }
@@ -220,7 +272,41 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
     // Water brightness per channel value, for this step.
     const double f = shimmer_factor(cycling, step);
     std::array<std::uint8_t, 256> shine{};
-    for (int c = 0; c < 256; ++c) shine[c] = static_cast<std::uint8_t>(std::clamp(std::round(c * f), 0.0, 255.0));
+    bool shine_changes = false;
+    for (int c = 0; c < 256; ++c) {
+        shine[c] = static_cast<std::uint8_t>(std::clamp(std::round(c * f), 0.0, 255.0));
+        shine_changes = shine_changes || shine[c] != c;
+    }
+    // Each water picture of the frame shimmers once, into a copy the blits then take as it is.
+    const std::size_t tile_pixels = static_cast<std::size_t>(T) * static_cast<std::size_t>(T);
+    std::vector<const std::vector<std::uint32_t>*> water_sources;
+    {
+        std::unordered_map<const std::vector<std::uint32_t>*, std::size_t> water_index;
+        for (Placed& p : placed) {
+            if (!p.water) continue;
+            p.water = shine_changes;  // the factor rounds every value to itself: nothing shimmers
+            if (!shine_changes) continue;
+            water_index.try_emplace(p.pixels, water_sources.size());
+            if (water_index.size() > water_sources.size()) water_sources.push_back(p.pixels);
+        }
+        shimmer_scratch_.resize(water_sources.size() * tile_pixels);
+        if (!water_sources.empty()) {
+            const auto shimmer = [&](std::size_t first_row, std::span<std::uint32_t> out) {
+                const std::size_t start = first_row * static_cast<std::size_t>(T);
+                for (std::size_t k = 0; k < out.size(); ++k) {
+                    const std::size_t at = start + k;
+                    const std::uint32_t s = (*water_sources[at / tile_pixels])[at % tile_pixels];
+                    const std::uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
+                    out[k] = b > r && b >= g ? (s & 0xFF000000u) | (std::uint32_t{shine[r]} << 16) |
+                                                   (std::uint32_t{shine[g]} << 8) | shine[b]
+                                             : s;
+                }
+            };
+            par_bands(shimmer_scratch_, static_cast<std::size_t>(T), shimmer);
+        }
+        for (Placed& p : placed)
+            if (p.water) p.water_pixels = shimmer_scratch_.data() + water_index.at(p.pixels) * tile_pixels;
+    }
 
     const std::int64_t cx0 = std::max<std::int64_t>(area.x, 0);
     const std::int64_t cx1 = std::min<std::int64_t>(std::int64_t{area.x} + area.w, fb.width);
@@ -233,19 +319,26 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
             const std::int64_t y0 = std::max(p.y, rb), y1 = std::min(p.y + T, re);
             const std::int64_t x0 = std::max(p.x, cx0), x1 = std::min(p.x + T, cx1);
             if (y0 >= y1 || x0 >= x1) continue;
+            const std::uint32_t* picture = p.water ? p.water_pixels : p.pixels->data();
+            const auto j0 = static_cast<std::size_t>(x0 - p.x), j1 = static_cast<std::size_t>(x1 - p.x);
             for (std::int64_t py = y0; py < y1; ++py) {
-                const std::uint32_t* src = p.pixels->data() + (py - p.y) * T;
-                std::uint32_t* dst = fb.pixels.data() + py * width;
-                for (std::int64_t px = x0; px < x1; ++px) {
-                    std::uint32_t s = src[px - p.x];
-                    const std::uint32_t a = s >> 24;
-                    if (a == 0) continue;
-                    if (p.water) {
-                        const std::uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
-                        if (b > r && b >= g)
-                            s = (std::uint32_t{shine[r]} << 16) | (std::uint32_t{shine[g]} << 8) | shine[b];
+                const auto row = static_cast<std::size_t>(py - p.y);
+                const std::uint32_t* src = picture + row * static_cast<std::size_t>(T) + j0;
+                std::uint32_t* dst = fb.pixels.data() + py * width + x0;
+                const std::size_t n = j1 - j0;
+                if (p.translucent_rows[row] != 0) {
+                    // A row with translucent pixels: blended as a whole where the processor
+                    // allows, the rest pixel by pixel.
+                    for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
+                        const std::uint32_t s = src[j], a = s >> 24;
+                        if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
                     }
-                    dst[px] = a == 255 ? (s & 0xFFFFFF) : blend(dst[px], s, a);
+                    continue;
+                }
+                // Clear pixels keep the frame's, opaque ones replace it.
+                for (std::size_t j = 0; j < n; ++j) {
+                    const std::uint32_t s = src[j], d = dst[j];
+                    dst[j] = (s >> 24) == 255 ? (s & 0xFFFFFFu) : d;
                 }
             }
         }
