@@ -41,7 +41,6 @@ void dim_pixels(std::vector<std::uint32_t>& px) {
 
 struct Placed {
     const std::vector<std::uint32_t>* pixels;
-    const std::uint8_t* translucent_rows;  // non-zero: the row has a translucent pixel
     std::int64_t x, y;
     bool water;
     const std::uint32_t* water_pixels = nullptr;  // the shimmered copy of a water picture
@@ -184,24 +183,17 @@ std::optional<HdTerrain> HdTerrain::load(const std::filesystem::path& root, std:
     return parsed;
 }
 
-HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const { return cached_tile(megatile, size).picture; }
-
-HdTerrain::CachedTile HdTerrain::cached_tile(std::uint64_t megatile, std::uint64_t size) const {
-    if (size == 0 || size > dds::MAX_SIDE || megatile >= entries.size()) return {};
+HdTile HdTerrain::tile(std::uint64_t megatile, std::uint64_t size) const {
+    if (size == 0 || size > dds::MAX_SIDE || megatile >= entries.size()) return nullptr;
     const std::uint64_t key = (megatile << 32) | size;
     if (auto it = tile_cache_.find(key); it != tile_cache_.end()) return it->second;
     const auto [offset, length] = entries[static_cast<std::size_t>(megatile)];
     auto img = dds::parse(ByteSpan(data).subspan(offset, length));
-    if (!img) return {};
+    if (!img) return nullptr;
     auto px = downsample_rgba(img->pixels, img->width, img->height, static_cast<std::uint32_t>(size),
                               static_cast<std::uint32_t>(size));
     dim_pixels(px);
-    auto rows = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size), 0);
-    for (std::size_t i = 0; i < px.size(); ++i) {
-        const std::uint32_t a = px[i] >> 24;
-        if (a != 0 && a != 255) (*rows)[i / size] = 1;
-    }
-    const CachedTile shared{std::make_shared<const std::vector<std::uint32_t>>(std::move(px)), std::move(rows)};
+    HdTile shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(px));
     if (size * size > tile_cache_budget) return shared;
     // Bounded: a cache that would outgrow its budget is emptied (pictures still in use stay alive).
     if (cached_pixels_ + size * size > tile_cache_budget) {
@@ -246,9 +238,7 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
 
     std::vector<Placed> placed;
     std::vector<EdgeTile> edges;
-    // Hold the pictures alive should the cache start over mid-frame.
-    std::vector<HdTile> keep;
-    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> keep_rows;
+    std::vector<HdTile> keep;  // holds the pictures alive should the cache start over mid-frame
     for (std::int64_t ty = ty0; ty < ty1; ++ty) {
         for (std::int64_t tx = tx0; tx < tx1; ++tx) {
             const std::int32_t sx = round_i32_f64(static_cast<double>(32 * tx - camera_x) * scale) + area.x;
@@ -258,12 +248,9 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
             std::uint16_t id = scenario.tiles[i];
             if (const std::uint16_t c = creep.at(tx, ty); c != 0) id = c;
             const std::uint32_t mt = tileset.megatile(id);
-            CachedTile pic = cached_tile(mt, static_cast<std::uint64_t>(T));
-            if (pic.picture) {
-                placed.push_back({pic.picture.get(), pic.translucent_rows->data(), sx, sy,
-                                  cycling && is_water(tileset, mt)});
-                keep.push_back(std::move(pic.picture));
-                keep_rows.push_back(std::move(pic.translucent_rows));
+            if (HdTile pic = tile(mt, static_cast<std::uint64_t>(T))) {
+                placed.push_back({pic.get(), sx, sy, cycling && is_water(tileset, mt)});
+                keep.push_back(std::move(pic));
             }
             edges.push_back({tx, ty, sx, sy});
         }
@@ -289,7 +276,10 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
             water_index.try_emplace(p.pixels, water_sources.size());
             if (water_index.size() > water_sources.size()) water_sources.push_back(p.pixels);
         }
-        shimmer_scratch_.resize(water_sources.size() * tile_pixels);
+        // Kept from frame to frame by the drawing thread.
+        thread_local std::vector<std::uint32_t> kept;
+        std::vector<std::uint32_t>& scratch = kept;
+        scratch.resize(water_sources.size() * tile_pixels);
         if (!water_sources.empty()) {
             const auto shimmer = [&](std::size_t first_row, std::span<std::uint32_t> out) {
                 const std::size_t start = first_row * static_cast<std::size_t>(T);
@@ -302,10 +292,10 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
                                              : s;
                 }
             };
-            par_bands(shimmer_scratch_, static_cast<std::size_t>(T), shimmer);
+            par_bands(scratch, static_cast<std::size_t>(T), shimmer);
         }
         for (Placed& p : placed)
-            if (p.water) p.water_pixels = shimmer_scratch_.data() + water_index.at(p.pixels) * tile_pixels;
+            if (p.water) p.water_pixels = scratch.data() + water_index.at(p.pixels) * tile_pixels;
     }
 
     const std::int64_t cx0 = std::max<std::int64_t>(area.x, 0);
@@ -326,19 +316,10 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
                 const std::uint32_t* src = picture + row * static_cast<std::size_t>(T) + j0;
                 std::uint32_t* dst = fb.pixels.data() + py * width + x0;
                 const std::size_t n = j1 - j0;
-                if (p.translucent_rows[row] != 0) {
-                    // A row with translucent pixels: blended as a whole where the processor
-                    // allows, the rest pixel by pixel.
-                    for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
-                        const std::uint32_t s = src[j], a = s >> 24;
-                        if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
-                    }
-                    continue;
-                }
-                // Clear pixels keep the frame's, opaque ones replace it.
-                for (std::size_t j = 0; j < n; ++j) {
-                    const std::uint32_t s = src[j], d = dst[j];
-                    dst[j] = (s >> 24) == 255 ? (s & 0xFFFFFFu) : d;
+                // Four at a time where the processor allows, the rest pixel by pixel.
+                for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
+                    const std::uint32_t s = src[j], a = s >> 24;
+                    if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
                 }
             }
         }

@@ -85,19 +85,10 @@ public:
     std::uint64_t tile_cache_budget = HD_TILE_CACHE_PIXELS;
 
 private:
-    // A picture and which of its rows hold pixels that are neither clear nor opaque: the blits
-    // copy the other rows' opaque pixels and blend only these rows.
-    struct CachedTile {
-        HdTile picture;
-        std::shared_ptr<const std::vector<std::uint8_t>> translucent_rows;
-    };
-    CachedTile cached_tile(std::uint64_t megatile, std::uint64_t size) const;
-
     // Single-thread caches, used on the drawing thread before the bands start.
-    mutable std::unordered_map<std::uint64_t, CachedTile> tile_cache_;  // key megatile << 32 | size
+    mutable std::unordered_map<std::uint64_t, HdTile> tile_cache_;  // key megatile << 32 | size
     mutable std::uint64_t cached_pixels_ = 0;
     mutable std::unordered_map<std::uint64_t, bool> shimmer_cache_;  // at most one per megatile
-    mutable std::vector<std::uint32_t> shimmer_scratch_;  // the frame's shimmered water pictures
 };
 
 // Neighbour mask (bit 0 south-east .. bit 7 north-west) -> creep edge number 0..37.
