@@ -301,25 +301,44 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
     const std::int64_t cx0 = std::max<std::int64_t>(area.x, 0);
     const std::int64_t cx1 = std::min<std::int64_t>(std::int64_t{area.x} + area.w, fb.width);
     const std::int64_t width = fb.width;
+    // Tiles of one tile row share their top edge: runs of them in drawing order.
+    struct TileRow {
+        std::size_t begin, end;
+        std::int64_t y;
+    };
+    std::vector<TileRow> tile_rows;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!tile_rows.empty() && tile_rows.back().y == placed[i].y) {
+            tile_rows.back().end = i + 1;
+        } else {
+            tile_rows.push_back({i, i + 1, placed[i].y});
+        }
+    }
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
         const auto rb = std::max<std::int64_t>(static_cast<std::int64_t>(first_row), area.y);
         const auto re = std::min<std::int64_t>(static_cast<std::int64_t>(first_row + pixels.size() / fb.width),
                                                std::int64_t{area.y} + area.h);
-        for (const Placed& p : placed) {
-            const std::int64_t y0 = std::max(p.y, rb), y1 = std::min(p.y + T, re);
-            const std::int64_t x0 = std::max(p.x, cx0), x1 = std::min(p.x + T, cx1);
-            if (y0 >= y1 || x0 >= x1) continue;
-            const std::uint32_t* picture = p.water ? p.water_pixels : p.pixels->data();
-            const auto j0 = static_cast<std::size_t>(x0 - p.x), j1 = static_cast<std::size_t>(x1 - p.x);
-            for (std::int64_t py = y0; py < y1; ++py) {
-                const auto row = static_cast<std::size_t>(py - p.y);
-                const std::uint32_t* src = picture + row * static_cast<std::size_t>(T) + j0;
-                std::uint32_t* dst = fb.pixels.data() + py * width + x0;
-                const std::size_t n = j1 - j0;
-                // Four at a time where the processor allows, the rest pixel by pixel.
-                for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
-                    const std::uint32_t s = src[j], a = s >> 24;
-                    if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
+        // Frame row by frame row, so the frame is read and written in order; a pixel still gets
+        // the tiles over it in drawing order.
+        for (std::int64_t py = rb; py < re; ++py) {
+            std::uint32_t* frame_row = fb.pixels.data() + py * width;
+            for (const TileRow& tr : tile_rows) {
+                if (py < tr.y || py >= tr.y + T) continue;
+                const auto row = static_cast<std::size_t>(py - tr.y);
+                for (std::size_t i = tr.begin; i < tr.end; ++i) {
+                    const Placed& p = placed[i];
+                    const std::int64_t x0 = std::max(p.x, cx0), x1 = std::min(p.x + T, cx1);
+                    if (x0 >= x1) continue;
+                    const std::uint32_t* picture = p.water ? p.water_pixels : p.pixels->data();
+                    const auto j0 = static_cast<std::size_t>(x0 - p.x);
+                    const std::uint32_t* src = picture + row * static_cast<std::size_t>(T) + j0;
+                    std::uint32_t* dst = frame_row + x0;
+                    const auto n = static_cast<std::size_t>(x1 - x0);
+                    // Four at a time where the processor allows, the rest pixel by pixel.
+                    for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
+                        const std::uint32_t s = src[j], a = s >> 24;
+                        if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
+                    }
                 }
             }
         }
