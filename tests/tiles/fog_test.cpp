@@ -197,7 +197,7 @@ TEST(Fog, SameAsTheFloatForm) {
     }
 }
 
-// Random scales, cameras and views (also cut by the frame) over random maps, some of blocks of
+// Random scales (some far out), cameras and views (also cut by the frame) over random maps, of blocks of
 // one state so that long runs of equal cells meet gradients: every pixel equals the float form's.
 TEST(Fog, SameAsTheFloatFormAtRandom) {
     std::uint64_t seed = 4242;
@@ -211,7 +211,9 @@ TEST(Fog, SameAsTheFloatFormAtRandom) {
         const Vision v = vision_of(40, 40, [&](std::uint32_t x, std::uint32_t y) {
             return ((x / block) * 13 + (y / block) * 7 + salt) % 3;
         });
-        const float scale = 0.4f + static_cast<float>(next(2600)) / 1000.0f;
+        // Every sixth view is so far out that one pixel spans several cells.
+        const float scale = k % 6 == 5 ? 0.03f + static_cast<float>(next(90)) / 1000.0f
+                                       : 0.4f + static_cast<float>(next(2600)) / 1000.0f;
         const auto cam_x = static_cast<std::int32_t>(next(1500)) - 200;
         const auto cam_y = static_cast<std::int32_t>(next(1500)) - 200;
         const DdsRect view{static_cast<std::int32_t>(next(60)) - 20, static_cast<std::int32_t>(next(40)) - 15,
