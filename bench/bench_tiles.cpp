@@ -1,6 +1,7 @@
 // A 1920 x 1080 view of a 128 x 128 map: classic terrain on band workers, HD terrain from a warm
 // picture cache with the water shimmer on, and the smooth fog pass over a mixed fog state.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <vector>
@@ -92,7 +93,7 @@ Vision mixed_fog() {
 
 // A battlefield frame's terrain and fog together, as the HD view draws them each frame; the
 // counter gives the band threads the platform offers.
-void BM_HdTerrainFog1080p(benchmark::State& state) {
+void hd_terrain_fog(benchmark::State& state) {
     Install& in = install();
     const Vision v = mixed_fog();
     Framebuffer fb(1920, 1080);
@@ -106,7 +107,31 @@ void BM_HdTerrainFog1080p(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(render::available_threads());
     state.SetItemsProcessed(state.iterations() * 1920 * 1080);
 }
+
+void BM_HdTerrainFog1080p(benchmark::State& state) { hd_terrain_fog(state); }
 BENCHMARK(BM_HdTerrainFog1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame on exactly 8 bands, as on an 8-core machine: the band count follows the calling
+// thread's CPUs, so it is held to 8 of them while it runs.
+void BM_HdTerrainFog1080p8Bands(benchmark::State& state) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 8) {
+        state.SkipWithError("fewer than 8 CPUs to run on");
+        return;
+    }
+    cpu_set_t eight;
+    CPU_ZERO(&eight);
+    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&eight) < 8; ++c)
+        if (CPU_ISSET(c, &all)) CPU_SET(c, &eight);
+    if (sched_setaffinity(0, sizeof eight, &eight) != 0) {
+        state.SkipWithError("cannot hold the thread to 8 CPUs");
+        return;
+    }
+    hd_terrain_fog(state);
+    sched_setaffinity(0, sizeof all, &all);
+}
+BENCHMARK(BM_HdTerrainFog1080p8Bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FogSmooth1080p(benchmark::State& state) {
     const Vision v = mixed_fog();

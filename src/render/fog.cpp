@@ -26,6 +26,35 @@ constexpr std::uint64_t FOG_ONE = std::uint64_t{1} << 24;
 constexpr std::uint64_t FOG_HALF_STEP = std::uint64_t{121} << 47;  // a half of one alpha step
 constexpr std::uint64_t FOG_NEAR_TIE = FOG_HALF_STEP >> 8;           // about 0.002 of a step
 
+// Consecutive pixel columns that sample the same two cell columns.
+struct FogSegment {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t x0;
+    std::uint32_t x1;
+};
+
+// Columns of one row pair in order: a flat run has the same cell on both sides of each of its
+// columns, above (s0) and below (s1), the same for the whole run; other runs go pixel by pixel.
+struct FogRun {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t s0;
+    std::uint32_t s1;
+    bool flat;
+};
+
+// Each channel times k / 255, the alpha byte cleared; bytewise so that it vectorises.
+void darken_span(std::uint32_t* dst, std::size_t n, std::uint32_t k) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
+    const auto k16 = static_cast<std::uint16_t>(k);
+    for (std::size_t j = 0; j < 4 * n; ++j) {
+        const auto x = static_cast<std::uint16_t>(bytes[j] * k16);
+        bytes[j] = static_cast<std::uint8_t>((x + 1 + (x >> 8)) >> 8);
+    }
+    for (std::size_t i = 0; i < n; ++i) dst[i] &= 0xFFFFFFu;
+}
+
 std::int16_t alpha_of(float v) { return v > 0.5f ? static_cast<std::int16_t>(round_byte(v)) : 0; }
 
 // The float form: the mean of each of the four cells, then two horizontal steps and one vertical.
@@ -123,14 +152,25 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
             static_cast<std::uint32_t>(fx * static_cast<float>(FOG_ONE))};
     }
 
+    std::vector<FogSegment> segments;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const FogColumn& c = columns[i];
+        if (!segments.empty() && segments.back().x0 == c.x0 && segments.back().x1 == c.x1) {
+            segments.back().end = static_cast<std::uint32_t>(i + 1);
+        } else {
+            segments.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1), c.x0, c.x1});
+        }
+    }
+
     const auto last_y = static_cast<float>(fh - 1);
     const std::size_t width = fb.width;
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
         // The horizontal steps of the top and bottom cell rows, per pixel column; rows of pixels
-        // between the same two cell rows share them.
+        // between the same two cell rows share them, and their runs.
         const std::size_t n = static_cast<std::size_t>(px1 - px0);
         std::vector<std::uint64_t> top(n), bottom(n);
         std::vector<std::uint8_t> alpha(n);
+        std::vector<FogRun> runs;
         std::size_t have_y0 = SIZE_MAX, have_y1 = SIZE_MAX;
         bool pair_fogged = false;
         const std::size_t nrows = pixels.size() / width;
@@ -148,41 +188,81 @@ void draw_fog_smooth(Framebuffer& fb, std::uint32_t map_width, std::uint32_t map
                 have_y0 = y0;
                 have_y1 = y1;
                 pair_fogged = false;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const FogColumn& c = columns[i];
-                    top[i] = row0[c.x0] * (FOG_ONE - c.wx) + std::uint64_t{row0[c.x1]} * c.wx;
-                    bottom[i] = row1[c.x0] * (FOG_ONE - c.wx) + std::uint64_t{row1[c.x1]} * c.wx;
-                    pair_fogged = pair_fogged || (top[i] | bottom[i]) != 0;
+                runs.clear();
+                // Columns of one segment sample the same cells; only the weights differ.
+                for (const FogSegment& g : segments) {
+                    const std::uint32_t a0 = row0[g.x0], b0 = row0[g.x1], a1 = row1[g.x0], b1 = row1[g.x1];
+                    // Conservative: a row pair of zero cells changes no pixel.
+                    pair_fogged = pair_fogged || (a0 | b0 | a1 | b1) != 0;
+                    const bool flat = a0 == b0 && a1 == b1;
+                    if (!flat) {
+                        for (std::size_t i = g.begin; i < g.end; ++i) {
+                            const std::uint64_t wx = columns[i].wx;
+                            top[i] = a0 * (FOG_ONE - wx) + b0 * wx;
+                            bottom[i] = a1 * (FOG_ONE - wx) + b1 * wx;
+                        }
+                    }
+                    if (!runs.empty()) {
+                        FogRun& last = runs.back();
+                        if (last.flat == flat && (!flat || (last.s0 == a0 && last.s1 == a1))) {
+                            last.end = g.end;
+                            continue;
+                        }
+                    }
+                    runs.push_back({g.begin, g.end, a0, a1, flat});
                 }
             }
             if (!pair_fogged) continue;  // the whole row is seen
-            // First the alpha of every pixel, then one pass that darkens (a = 0 keeps the pixel).
-            // The value in halves of a step lies between q and q + 1; the alpha rounds it.
             const auto wy = static_cast<std::uint64_t>(fy * static_cast<float>(FOG_ONE));
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t v = top[i] * (FOG_ONE - wy) + bottom[i] * wy;
-                const std::uint64_t q = v / FOG_HALF_STEP;
-                const std::uint64_t rest = v - q * FOG_HALF_STEP;
+            // The value in halves of a step lies between q and q + 1; the alpha rounds it.
+            const auto alpha_at = [&](std::uint64_t t, std::uint64_t b, auto&& fallback) {
+                const std::uint64_t v = t * (FOG_ONE - wy) + b * wy;
+                // v < 2^63, so v >> 47 fits 16 bits; floor(v / (121 << 47)) = floor((v >> 47) / 121).
+                const std::uint32_t q = static_cast<std::uint32_t>(v >> 47) / 121u;
+                const std::uint64_t rest = v - (std::uint64_t{q * 121u} << 47);
                 // Boundaries lie at odd q: just below for an odd q, just above for an even one.
-                const bool near = (q & 1) != 0 ? rest < FOG_NEAR_TIE : FOG_HALF_STEP - rest <= FOG_NEAR_TIE;
-                if (near) {
-                    const FogColumn& c = columns[i];
-                    alpha[i] = float_alpha(row0[c.x0], row0[c.x1], row1[c.x0], row1[c.x1], c.fx, fy);
-                } else {
-                    alpha[i] = static_cast<std::uint8_t>(std::min<std::uint64_t>((q + 1) / 2, 255));
-                }
-            }
+                // Both tests are made so that the choice takes no branch.
+                const bool below = rest < FOG_NEAR_TIE;
+                const bool above = FOG_HALF_STEP - rest <= FOG_NEAR_TIE;
+                const bool near = (((q & 1) != 0) & below) | (((q & 1) == 0) & above);
+                if (near) [[unlikely]]
+                    return fallback();
+                return static_cast<std::uint8_t>(std::min<std::uint32_t>((q + 1) / 2, 255));
+            };
             std::uint32_t* dst = pixels.data() + r * width + px0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint32_t d = dst[i];
-                const std::uint32_t a = alpha[i];
-                const std::uint32_t k = 255 - a;
-                const auto ch = [k](std::uint32_t v) {
-                    const std::uint32_t x = v * k;
-                    return (x + 1 + (x >> 8)) >> 8;  // x / 255, exact up to 255 * 255
-                };
-                const std::uint32_t out = (ch((d >> 16) & 0xFF) << 16) | (ch((d >> 8) & 0xFF) << 8) | ch(d & 0xFF);
-                dst[i] = a == 0 ? d : out;
+            for (const FogRun& run : runs) {
+                if (run.flat) {
+                    // Equal cells on both sides: the horizontal steps are exact and one alpha holds.
+                    const std::uint8_t a = alpha_at(run.s0 * FOG_ONE, run.s1 * FOG_ONE, [&] {
+                        return float_alpha(run.s0, run.s0, run.s1, run.s1, columns[run.begin].fx, fy);
+                    });
+                    if (a == 0) continue;
+                    if (a == 255) {
+                        std::fill(dst + run.begin, dst + run.end, 0u);
+                    } else {
+                        darken_span(dst + run.begin, run.end - run.begin, 255u - a);
+                    }
+                    continue;
+                }
+                // First the alpha of every pixel, then one pass that darkens (a = 0 keeps the pixel).
+                for (std::size_t i = run.begin; i < run.end; ++i) {
+                    alpha[i] = alpha_at(top[i], bottom[i], [&] {
+                        const FogColumn& c = columns[i];
+                        return float_alpha(row0[c.x0], row0[c.x1], row1[c.x0], row1[c.x1], c.fx, fy);
+                    });
+                }
+                for (std::size_t i = run.begin; i < run.end; ++i) {
+                    const std::uint32_t d = dst[i];
+                    const std::uint32_t a = alpha[i];
+                    const std::uint32_t k = 255 - a;
+                    const auto ch = [k](std::uint32_t v) {
+                        const std::uint32_t x = v * k;
+                        return (x + 1 + (x >> 8)) >> 8;  // x / 255, exact up to 255 * 255
+                    };
+                    const std::uint32_t out =
+                        (ch((d >> 16) & 0xFF) << 16) | (ch((d >> 8) & 0xFF) << 8) | ch(d & 0xFF);
+                    dst[i] = a == 0 ? d : out;
+                }
             }
         }
     };

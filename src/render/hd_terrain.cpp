@@ -6,6 +6,10 @@
 #include <numbers>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/files.hpp"
 #include "core/pixel_math.hpp"
 
@@ -39,7 +43,42 @@ struct Placed {
     const std::vector<std::uint32_t>* pixels;
     std::int64_t x, y;
     bool water;
+    const std::uint32_t* water_pixels = nullptr;  // the shimmered copy of a water picture
 };
+
+// One row of a picture over the frame, four pixels at a time: clear pixels keep the frame's,
+// opaque ones replace it, translucent ones blend as blend() does. Returns the pixels done.
+std::size_t blit_row_wide(std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    // s a + d (255 - a) fits 16 bits per channel, and so does x + 1 + (x >> 8).
+    const auto mix = [&](__m128i sv, __m128i dv, __m128i av) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(sv, av), _mm_mullo_epi16(dv, _mm_sub_epi16(full, av)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; j + 4 <= n; j += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + j));
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const __m128i lo = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a16, a16));
+        const __m128i hi = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a16, a16));
+        const __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+        const __m128i clear = _mm_cmpeq_epi32(a, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                         _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out)));
+    }
+#else
+    (void)dst;
+    (void)src;
+    (void)n;
+#endif
+    return j;
+}
 
 struct EdgeTile {
     std::int64_t tx, ty;
@@ -220,32 +259,86 @@ void HdTerrain::draw(Framebuffer& fb, const Tileset& tileset, const map::Scenari
     // Water brightness per channel value, for this step.
     const double f = shimmer_factor(cycling, step);
     std::array<std::uint8_t, 256> shine{};
-    for (int c = 0; c < 256; ++c) shine[c] = static_cast<std::uint8_t>(std::clamp(std::round(c * f), 0.0, 255.0));
+    bool shine_changes = false;
+    for (int c = 0; c < 256; ++c) {
+        shine[c] = static_cast<std::uint8_t>(std::clamp(std::round(c * f), 0.0, 255.0));
+        shine_changes = shine_changes || shine[c] != c;
+    }
+    // Each water picture of the frame shimmers once, into a copy the blits then take as it is.
+    const std::size_t tile_pixels = static_cast<std::size_t>(T) * static_cast<std::size_t>(T);
+    std::vector<const std::vector<std::uint32_t>*> water_sources;
+    {
+        std::unordered_map<const std::vector<std::uint32_t>*, std::size_t> water_index;
+        for (Placed& p : placed) {
+            if (!p.water) continue;
+            p.water = shine_changes;  // the factor rounds every value to itself: nothing shimmers
+            if (!shine_changes) continue;
+            water_index.try_emplace(p.pixels, water_sources.size());
+            if (water_index.size() > water_sources.size()) water_sources.push_back(p.pixels);
+        }
+        // Kept from frame to frame by the drawing thread.
+        thread_local std::vector<std::uint32_t> kept;
+        std::vector<std::uint32_t>& scratch = kept;
+        scratch.resize(water_sources.size() * tile_pixels);
+        if (!water_sources.empty()) {
+            const auto shimmer = [&](std::size_t first_row, std::span<std::uint32_t> out) {
+                const std::size_t start = first_row * static_cast<std::size_t>(T);
+                for (std::size_t k = 0; k < out.size(); ++k) {
+                    const std::size_t at = start + k;
+                    const std::uint32_t s = (*water_sources[at / tile_pixels])[at % tile_pixels];
+                    const std::uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
+                    out[k] = b > r && b >= g ? (s & 0xFF000000u) | (std::uint32_t{shine[r]} << 16) |
+                                                   (std::uint32_t{shine[g]} << 8) | shine[b]
+                                             : s;
+                }
+            };
+            par_bands(scratch, static_cast<std::size_t>(T), shimmer);
+        }
+        for (Placed& p : placed)
+            if (p.water) p.water_pixels = scratch.data() + water_index.at(p.pixels) * tile_pixels;
+    }
 
     const std::int64_t cx0 = std::max<std::int64_t>(area.x, 0);
     const std::int64_t cx1 = std::min<std::int64_t>(std::int64_t{area.x} + area.w, fb.width);
     const std::int64_t width = fb.width;
+    // Tiles of one tile row share their top edge: runs of them in drawing order.
+    struct TileRow {
+        std::size_t begin, end;
+        std::int64_t y;
+    };
+    std::vector<TileRow> tile_rows;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!tile_rows.empty() && tile_rows.back().y == placed[i].y) {
+            tile_rows.back().end = i + 1;
+        } else {
+            tile_rows.push_back({i, i + 1, placed[i].y});
+        }
+    }
     const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
         const auto rb = std::max<std::int64_t>(static_cast<std::int64_t>(first_row), area.y);
         const auto re = std::min<std::int64_t>(static_cast<std::int64_t>(first_row + pixels.size() / fb.width),
                                                std::int64_t{area.y} + area.h);
-        for (const Placed& p : placed) {
-            const std::int64_t y0 = std::max(p.y, rb), y1 = std::min(p.y + T, re);
-            const std::int64_t x0 = std::max(p.x, cx0), x1 = std::min(p.x + T, cx1);
-            if (y0 >= y1 || x0 >= x1) continue;
-            for (std::int64_t py = y0; py < y1; ++py) {
-                const std::uint32_t* src = p.pixels->data() + (py - p.y) * T;
-                std::uint32_t* dst = fb.pixels.data() + py * width;
-                for (std::int64_t px = x0; px < x1; ++px) {
-                    std::uint32_t s = src[px - p.x];
-                    const std::uint32_t a = s >> 24;
-                    if (a == 0) continue;
-                    if (p.water) {
-                        const std::uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
-                        if (b > r && b >= g)
-                            s = (std::uint32_t{shine[r]} << 16) | (std::uint32_t{shine[g]} << 8) | shine[b];
+        // Frame row by frame row, so the frame is read and written in order; a pixel still gets
+        // the tiles over it in drawing order.
+        for (std::int64_t py = rb; py < re; ++py) {
+            std::uint32_t* frame_row = fb.pixels.data() + py * width;
+            for (const TileRow& tr : tile_rows) {
+                if (py < tr.y || py >= tr.y + T) continue;
+                const auto row = static_cast<std::size_t>(py - tr.y);
+                for (std::size_t i = tr.begin; i < tr.end; ++i) {
+                    const Placed& p = placed[i];
+                    const std::int64_t x0 = std::max(p.x, cx0), x1 = std::min(p.x + T, cx1);
+                    if (x0 >= x1) continue;
+                    const std::uint32_t* picture = p.water ? p.water_pixels : p.pixels->data();
+                    const auto j0 = static_cast<std::size_t>(x0 - p.x);
+                    const std::uint32_t* src = picture + row * static_cast<std::size_t>(T) + j0;
+                    std::uint32_t* dst = frame_row + x0;
+                    const auto n = static_cast<std::size_t>(x1 - x0);
+                    // Four at a time where the processor allows, the rest pixel by pixel.
+                    for (std::size_t j = blit_row_wide(dst, src, n); j < n; ++j) {
+                        const std::uint32_t s = src[j], a = s >> 24;
+                        if (a != 0) dst[j] = a == 255 ? (s & 0xFFFFFFu) : blend(dst[j], s, a);
                     }
-                    dst[px] = a == 255 ? (s & 0xFFFFFF) : blend(dst[px], s, a);
                 }
             }
         }

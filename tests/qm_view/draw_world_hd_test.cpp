@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "core/sha256.hpp"
@@ -132,6 +134,41 @@ TEST(HdBlend, SizesClipToTheWindow) {
     blend_world_buffer(fb, wb, std::nanf(""), 0);
     blend_world_buffer(fb, Framebuffer(0, 0), 2.0f, 0);
     EXPECT_EQ(hd_scene::count(fb, 0), 64u);
+}
+
+// A window tall enough for many bands gives the pixels of one band: the thread is held to one
+// CPU for the one-band run, as the band count follows its CPUs.
+TEST(HdBlend, BandsGiveThePixelsOfOneBand) {
+    vornakel::Framebuffer wb(213, 120);
+    std::uint32_t seed = 7;
+    for (std::uint32_t y = 0; y < wb.height; ++y)
+        for (std::uint32_t x = 0; x < wb.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Sparse rows, and key pixels inside the occupied ones.
+            const bool keyed = y % 7 > 1 || (seed >> 28) < 3;
+            wb.pixels[std::size_t{y} * wb.width + x] = keyed ? KEY_COLOUR : (seed >> 8) & 0xFFFFFF;
+        }
+    vornakel::Framebuffer base(480, 270);
+    for (std::size_t i = 0; i < base.pixels.size(); ++i)
+        base.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) >> 8;
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    for (const std::int32_t x : {0, 7, -5}) {
+        vornakel::Framebuffer single = base, banded = base;
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        blend_world_buffer(single, wb, 2.25f, x);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        blend_world_buffer(banded, wb, 2.25f, x);
+        EXPECT_NE(single.pixels, base.pixels) << x;
+        EXPECT_EQ(banded.pixels, single.pixels) << x;
+    }
 }
 
 // ---- the units ----

@@ -197,6 +197,37 @@ TEST(Fog, SameAsTheFloatForm) {
     }
 }
 
+// Random scales (some far out), cameras and views (also cut by the frame) over random maps, of blocks of
+// one state so that long runs of equal cells meet gradients: every pixel equals the float form's.
+TEST(Fog, SameAsTheFloatFormAtRandom) {
+    std::uint64_t seed = 4242;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>((seed >> 33) % n);
+    };
+    for (int k = 0; k < 24; ++k) {
+        const std::uint32_t block = 1 + next(8);
+        const std::uint32_t salt = next(1000);
+        const Vision v = vision_of(40, 40, [&](std::uint32_t x, std::uint32_t y) {
+            return ((x / block) * 13 + (y / block) * 7 + salt) % 3;
+        });
+        // Every sixth view is so far out that one pixel spans several cells.
+        const float scale = k % 6 == 5 ? 0.03f + static_cast<float>(next(90)) / 1000.0f
+                                       : 0.4f + static_cast<float>(next(2600)) / 1000.0f;
+        const auto cam_x = static_cast<std::int32_t>(next(1500)) - 200;
+        const auto cam_y = static_cast<std::int32_t>(next(1500)) - 200;
+        const DdsRect view{static_cast<std::int32_t>(next(60)) - 20, static_cast<std::int32_t>(next(40)) - 15,
+                           static_cast<std::int32_t>(100 + next(260)), static_cast<std::int32_t>(60 + next(180))};
+        Framebuffer fb(240, 160);
+        for (auto& p : fb.pixels) p = next(0x1000000);
+        const Framebuffer want = fog_in_floats(fb, 40, 40, v, cam_x, scale, cam_y, view);
+        render::draw_fog_smooth(fb, 40, 40, &v, 3, cam_x, scale, cam_y, view);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < fb.pixels.size(); ++i) differ += fb.pixels[i] != want.pixels[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << "case " << k << " scale " << scale << " camera " << cam_x << "," << cam_y;
+    }
+}
+
 TEST(Stretch, TwoToFour) {
     Framebuffer fb(8, 2);
     const std::uint32_t A = 0x000040FF, B = 0x00FF8000;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -267,6 +268,92 @@ TEST(HdTerrain, ScaledTilesAndTinyScale) {
     EXPECT_EQ(px(tiny, 0, 0), 0x0A32C8u);
     EXPECT_EQ(px(tiny, 1, 0), 0x3A3AB6u);
     EXPECT_EQ(px(tiny, 2, 0), 0u);
+}
+
+// The terrain drawn the plain way, tile after tile and pixel after pixel: clear pixels keep the
+// frame, opaque ones replace it, translucent ones blend; water pixels with blue above red and
+// at least green shimmer first.
+Framebuffer terrain_by_pixel(Framebuffer fb, const HdTerrain& hd, const Tileset& tileset, const map::Scenario& s,
+                             std::int32_t cam_x, std::int32_t cam_y, float scale, DdsRect area, bool cycling,
+                             std::uint64_t step) {
+    const std::int32_t T = render::hd_tile_size(scale);
+    const std::int64_t view_w = static_cast<std::int64_t>(std::ceil(static_cast<float>(area.w) / scale));
+    const std::int64_t view_h = static_cast<std::int64_t>(std::ceil(static_cast<float>(area.h) / scale));
+    const double f = render::shimmer_factor(cycling, step);
+    const auto shine = [f](std::uint32_t c) {
+        return static_cast<std::uint32_t>(std::clamp(std::round(c * f), 0.0, 255.0));
+    };
+    for (std::int64_t ty = std::max(cam_y / 32, 0); ty < std::min<std::int64_t>((cam_y + view_h) / 32 + 1, s.height); ++ty)
+        for (std::int64_t tx = std::max(cam_x / 32, 0); tx < std::min<std::int64_t>((cam_x + view_w) / 32 + 1, s.width); ++tx) {
+            const std::uint32_t mt = tileset.megatile(s.tiles[static_cast<std::size_t>(ty * s.width + tx)]);
+            const auto pic = hd.tile(mt, static_cast<std::uint64_t>(T));
+            if (!pic) continue;
+            const bool water = cycling && hd.is_water(tileset, mt);
+            const auto sx = static_cast<std::int64_t>(std::round(static_cast<double>(32 * tx - cam_x) * scale)) + area.x;
+            const auto sy = static_cast<std::int64_t>(std::round(static_cast<double>(32 * ty - cam_y) * scale)) + area.y;
+            for (std::int64_t y = 0; y < T; ++y)
+                for (std::int64_t x = 0; x < T; ++x) {
+                    const std::int64_t fx = sx + x, fy = sy + y;
+                    if (fx < std::max(area.x, 0) || fx >= std::min<std::int64_t>(std::int64_t{area.x} + area.w, fb.width) ||
+                        fy < std::max(area.y, 0) || fy >= std::min<std::int64_t>(std::int64_t{area.y} + area.h, fb.height))
+                        continue;
+                    std::uint32_t p = (*pic)[static_cast<std::size_t>(y * T + x)];
+                    const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    if (a == 0) continue;
+                    if (water && b > r && b >= g) p = (shine(r) << 16) | (shine(g) << 8) | shine(b);
+                    std::uint32_t& d = fb.pixels[static_cast<std::size_t>(fy) * fb.width + static_cast<std::size_t>(fx)];
+                    std::uint32_t out = 0;
+                    for (unsigned sh : {0u, 8u, 16u})
+                        out |= ((((d >> sh) & 0xFF) * (255 - a) + ((p >> sh) & 0xFF) * a) / 255) << sh;
+                    d = a == 255 ? (p & 0xFFFFFF) : out;
+                }
+        }
+    return fb;
+}
+
+// Pictures of random pixels (clear, translucent, opaque; water blues among them) over random
+// frames, at several scales, cameras (also off the map), areas cut by the frame and shimmer
+// steps: every pixel equals the plain drawing's.
+TEST(HdTerrain, SameAsDrawingPixelByPixel) {
+    std::uint64_t seed = 99;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>((seed >> 33) % n);
+    };
+    std::vector<Bytes> pictures;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        std::vector<std::uint32_t> px(64 * 64);
+        for (auto& p : px) {
+            const std::uint32_t kind = next(10);
+            const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 1 + next(254) : 255;
+            p = (a << 24) | next(0x1000000);
+        }
+        pictures.push_back(fixtures::dds::argb_file(64, 64, px));
+    }
+    const auto s = test::scenario_of(12, 9, [&](std::uint32_t, std::uint32_t) { return next(4); });
+    HdScene sc(s, false, pictures);
+    ASSERT_TRUE(sc.hd.is_water(sc.tileset, 1)) << "the scene needs a water tile";
+    const struct {
+        float scale;
+        std::int32_t cam_x, cam_y;
+        DdsRect area;
+        bool cycling;
+        std::uint64_t step;
+    } cases[] = {
+        {1.0f, 0, 0, {0, 0, 200, 150}, true, 4},       {1.0f, 37, 21, {5, 7, 180, 130}, true, 12},
+        {1.5f, -50, -20, {0, 0, 200, 150}, true, 3},    {0.75f, 100, 60, {-10, -5, 230, 170}, false, 4},
+        {2.25f, 130, 90, {20, 10, 200, 150}, true, 8},  {0.5f, 0, 0, {0, 0, 200, 150}, true, 0},
+        {1.3f, 250, 180, {0, 0, 200, 150}, true, 13},   {3.0f, 300, 200, {150, 100, 100, 80}, true, 5},
+    };
+    for (const auto& c : cases) {
+        Framebuffer fb(200, 150);
+        for (auto& p : fb.pixels) p = next(0x1000000);
+        const Framebuffer want = terrain_by_pixel(fb, sc.hd, sc.tileset, s, c.cam_x, c.cam_y, c.scale, c.area, c.cycling, c.step);
+        sc.hd.draw(fb, sc.tileset, s, c.cam_x, c.cam_y, c.scale, c.area, {}, c.cycling, c.step);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < fb.pixels.size(); ++i) differ += fb.pixels[i] != want.pixels[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << "scale " << c.scale << " camera " << c.cam_x << "," << c.cam_y << " step " << c.step;
+    }
 }
 
 }  // namespace

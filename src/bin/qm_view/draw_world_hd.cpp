@@ -243,45 +243,6 @@ void blend_world_buffer(Framebuffer& fb, const Framebuffer& wb, float s, std::in
         std::vector<float> w, r, g, b;
         std::vector<std::uint32_t> colour;  // r, g, b over w, rounded: a lone row's colour
     };
-    std::array<Across, 2> across;
-    for (Across& a : across) {
-        for (std::vector<float>* v : {&a.w, &a.r, &a.g, &a.b})
-            v->assign(static_cast<std::size_t>(dw), 0.0f);
-        a.colour.assign(static_cast<std::size_t>(dw), 0);
-    }
-    // Every value rounded here is at least 0, where floor(v + 0.5) rounds halves away from zero.
-    const auto round_up = [](float v) { return static_cast<std::uint32_t>(v + 0.5f); };
-    const auto row_across = [&](std::int64_t k, std::int64_t keep) -> const Across& {
-        for (const Across& a : across)
-            if (a.row == k)
-                return a;
-        Across& a = across[0].row == keep ? across[1] : across[0];
-        a.row = k;
-        const std::uint32_t* src = wb.pixels.data() + k * ww;
-        const bool used = occupied[static_cast<std::size_t>(k)] != 0;
-        for (std::int64_t c = c0; c < dw; ++c) {
-            const auto i = static_cast<std::size_t>(c);
-            if (!used) {
-                a.w[i] = a.r[i] = a.g[i] = a.b[i] = 0;
-                continue;
-            }
-            const Tap& t = cols[i];
-            const std::uint32_t pa = src[t.a], pb = src[t.b];
-            // A key sample or one of no weight is left out.
-            const float wa = (pa & 0xFFFFFF) != KEY_COLOUR && 1 - t.f > 0 ? 1 - t.f : 0.0f;
-            const float wb2 = (pb & 0xFFFFFF) != KEY_COLOUR && t.f > 0 ? t.f : 0.0f;
-            a.w[i] = wa + wb2;
-            a.r[i] = wa * static_cast<float>((pa >> 16) & 0xFF) + wb2 * static_cast<float>((pb >> 16) & 0xFF);
-            a.g[i] = wa * static_cast<float>((pa >> 8) & 0xFF) + wb2 * static_cast<float>((pb >> 8) & 0xFF);
-            a.b[i] = wa * static_cast<float>(pa & 0xFF) + wb2 * static_cast<float>(pb & 0xFF);
-            if (a.w[i] > 0) {
-                const float inv = 1.0f / a.w[i];
-                a.colour[i] = std::min(round_up(a.r[i] * inv), 255u) << 16 |
-                              std::min(round_up(a.g[i] * inv), 255u) << 8 | std::min(round_up(a.b[i] * inv), 255u);
-            }
-        }
-        return a;
-    };
     const auto put = [](std::uint32_t& out, std::uint32_t colour, std::uint32_t alpha) {
         if (alpha == 255) {
             out = colour;
@@ -292,51 +253,98 @@ void blend_world_buffer(Framebuffer& fb, const Framebuffer& wb, float s, std::in
         out = mix(colour >> 16 & 0xFF, old >> 16 & 0xFF) << 16 | mix(colour >> 8 & 0xFF, old >> 8 & 0xFF) << 8 |
               mix(colour & 0xFF, old & 0xFF);
     };
-    for (std::int64_t y = 0; y < dh; ++y) {
-        const Tap r = tap(y, wh);
-        if (!occupied[static_cast<std::size_t>(r.a)] && !occupied[static_cast<std::size_t>(r.b)])
-            continue;
-        const Across& top = row_across(r.a, r.b);
-        const Across& bottom = row_across(r.b, r.a);
-        const float fy1 = r.f > 0 ? r.f : 0.0f, fy0 = 1 - r.f > 0 ? 1 - r.f : 0.0f;
-        std::uint32_t* row = fb.pixels.data() + y * std::int64_t{fb.width};
-        // With one of the two rows holding only the key colour, the other's colour stands alone
-        // and only its weight changes from row to row.
-        const Across* lone = nullptr;
-        float lone_fy = 0;
-        if (r.a == r.b || !occupied[static_cast<std::size_t>(r.b)]) {
-            lone = &top;
-            lone_fy = r.a == r.b ? fy0 + fy1 : fy0;
-        } else if (!occupied[static_cast<std::size_t>(r.a)]) {
-            lone = &bottom;
-            lone_fy = fy1;
+    // Rows of the frame are independent: bands of them run on the band workers, each with its
+    // own two rows in use.
+    const auto band = [&](std::size_t first_row, std::span<std::uint32_t> pixels) {
+        const auto y_begin = static_cast<std::int64_t>(first_row);
+        const std::int64_t y_end = y_begin + static_cast<std::int64_t>(pixels.size() / fb.width);
+        std::array<Across, 2> across;
+        for (Across& a : across) {
+            for (std::vector<float>* v : {&a.w, &a.r, &a.g, &a.b})
+                v->assign(static_cast<std::size_t>(dw), 0.0f);
+            a.colour.assign(static_cast<std::size_t>(dw), 0);
         }
-        if (lone) {
-            // Branch-free: a weight of 0 mixes in nothing, a full one writes the colour.
-            std::uint32_t* out = row + battlefield_x;
-            const float* w = lone->w.data();
-            const std::uint32_t* colour = lone->colour.data();
+        // Every value rounded here is at least 0, where floor(v + 0.5) rounds halves away from zero.
+        const auto round_up = [](float v) { return static_cast<std::uint32_t>(v + 0.5f); };
+        const auto row_across = [&](std::int64_t k, std::int64_t keep) -> const Across& {
+            for (const Across& a : across)
+                if (a.row == k)
+                    return a;
+            Across& a = across[0].row == keep ? across[1] : across[0];
+            a.row = k;
+            const std::uint32_t* src = wb.pixels.data() + k * ww;
+            const bool used = occupied[static_cast<std::size_t>(k)] != 0;
             for (std::int64_t c = c0; c < dw; ++c) {
-                const auto a = static_cast<std::uint32_t>(
-                    std::min(static_cast<std::int32_t>(lone_fy * w[c] * 255.0f + 0.5f), 255));
-                const std::uint32_t k = colour[c], old = out[c], b = 255 - a;
-                out[c] = ((k >> 16 & 0xFF) * a + (old >> 16 & 0xFF) * b) / 255 << 16 |
-                         ((k >> 8 & 0xFF) * a + (old >> 8 & 0xFF) * b) / 255 << 8 | ((k & 0xFF) * a + (old & 0xFF) * b) / 255;
+                const auto i = static_cast<std::size_t>(c);
+                if (!used) {
+                    a.w[i] = a.r[i] = a.g[i] = a.b[i] = 0;
+                    continue;
+                }
+                const Tap& t = cols[i];
+                const std::uint32_t pa = src[t.a], pb = src[t.b];
+                // A key sample or one of no weight is left out.
+                const float wa = (pa & 0xFFFFFF) != KEY_COLOUR && 1 - t.f > 0 ? 1 - t.f : 0.0f;
+                const float wb2 = (pb & 0xFFFFFF) != KEY_COLOUR && t.f > 0 ? t.f : 0.0f;
+                a.w[i] = wa + wb2;
+                a.r[i] = wa * static_cast<float>((pa >> 16) & 0xFF) + wb2 * static_cast<float>((pb >> 16) & 0xFF);
+                a.g[i] = wa * static_cast<float>((pa >> 8) & 0xFF) + wb2 * static_cast<float>((pb >> 8) & 0xFF);
+                a.b[i] = wa * static_cast<float>(pa & 0xFF) + wb2 * static_cast<float>(pb & 0xFF);
+                if (a.w[i] > 0) {
+                    const float inv = 1.0f / a.w[i];
+                    a.colour[i] = std::min(round_up(a.r[i] * inv), 255u) << 16 |
+                                  std::min(round_up(a.g[i] * inv), 255u) << 8 | std::min(round_up(a.b[i] * inv), 255u);
+                }
             }
-            continue;
-        }
-        for (std::int64_t c = c0; c < dw; ++c) {
-            const auto i = static_cast<std::size_t>(c);
-            const float sum = fy0 * top.w[i] + fy1 * bottom.w[i];
-            if (!(sum > 0))
+            return a;
+        };
+        for (std::int64_t y = y_begin; y < y_end; ++y) {
+            const Tap r = tap(y, wh);
+            if (!occupied[static_cast<std::size_t>(r.a)] && !occupied[static_cast<std::size_t>(r.b)])
                 continue;
-            const float inv = 1.0f / sum;
-            const std::uint32_t cr = std::min(round_up((fy0 * top.r[i] + fy1 * bottom.r[i]) * inv), 255u);
-            const std::uint32_t cg = std::min(round_up((fy0 * top.g[i] + fy1 * bottom.g[i]) * inv), 255u);
-            const std::uint32_t cb = std::min(round_up((fy0 * top.b[i] + fy1 * bottom.b[i]) * inv), 255u);
-            put(row[battlefield_x + c], cr << 16 | cg << 8 | cb, std::min(round_up(sum * 255.0f), 255u));
+            const Across& top = row_across(r.a, r.b);
+            const Across& bottom = row_across(r.b, r.a);
+            const float fy1 = r.f > 0 ? r.f : 0.0f, fy0 = 1 - r.f > 0 ? 1 - r.f : 0.0f;
+            std::uint32_t* row = fb.pixels.data() + y * std::int64_t{fb.width};
+            // With one of the two rows holding only the key colour, the other's colour stands alone
+            // and only its weight changes from row to row.
+            const Across* lone = nullptr;
+            float lone_fy = 0;
+            if (r.a == r.b || !occupied[static_cast<std::size_t>(r.b)]) {
+                lone = &top;
+                lone_fy = r.a == r.b ? fy0 + fy1 : fy0;
+            } else if (!occupied[static_cast<std::size_t>(r.a)]) {
+                lone = &bottom;
+                lone_fy = fy1;
+            }
+            if (lone) {
+                // Branch-free: a weight of 0 mixes in nothing, a full one writes the colour.
+                std::uint32_t* out = row + battlefield_x;
+                const float* w = lone->w.data();
+                const std::uint32_t* colour = lone->colour.data();
+                for (std::int64_t c = c0; c < dw; ++c) {
+                    const auto a = static_cast<std::uint32_t>(
+                        std::min(static_cast<std::int32_t>(lone_fy * w[c] * 255.0f + 0.5f), 255));
+                    const std::uint32_t k = colour[c], old = out[c], b = 255 - a;
+                    out[c] = ((k >> 16 & 0xFF) * a + (old >> 16 & 0xFF) * b) / 255 << 16 |
+                             ((k >> 8 & 0xFF) * a + (old >> 8 & 0xFF) * b) / 255 << 8 | ((k & 0xFF) * a + (old & 0xFF) * b) / 255;
+                }
+                continue;
+            }
+            for (std::int64_t c = c0; c < dw; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                const float sum = fy0 * top.w[i] + fy1 * bottom.w[i];
+                if (!(sum > 0))
+                    continue;
+                const float inv = 1.0f / sum;
+                const std::uint32_t cr = std::min(round_up((fy0 * top.r[i] + fy1 * bottom.r[i]) * inv), 255u);
+                const std::uint32_t cg = std::min(round_up((fy0 * top.g[i] + fy1 * bottom.g[i]) * inv), 255u);
+                const std::uint32_t cb = std::min(round_up((fy0 * top.b[i] + fy1 * bottom.b[i]) * inv), 255u);
+                put(row[battlefield_x + c], cr << 16 | cg << 8 | cb, std::min(round_up(sum * 255.0f), 255u));
+            }
         }
-    }
+    };
+    vornakel::render::par_bands(std::span<std::uint32_t>(fb.pixels.data(), static_cast<std::size_t>(dh) * fb.width),
+                                fb.width, band);
 }
 
 std::vector<std::optional<HdParts>> hd_parts_of(App& app, std::span<const std::size_t> hd_list,
