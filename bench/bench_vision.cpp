@@ -78,7 +78,8 @@ sim::World creep_match() {
         return (x >> 8) % n;
     };
     for (int i = 0; i < 80; ++i) {
-        const std::int32_t px = static_cast<std::int32_t>(64 + next(8000)), py = static_cast<std::int32_t>(64 + next(8000));
+        // Every unit on the map: the neighbours sit up to 200 px from the provider.
+        const std::int32_t px = static_cast<std::int32_t>(200 + next(7700)), py = static_cast<std::int32_t>(200 + next(7700));
         b.unit(static_cast<std::uint8_t>(i % 8), i % 3 == 0 ? 143 : 131, px, py);
         b.unit(static_cast<std::uint8_t>(i % 8), 176, px + 200, py + 40);
         b.unit(static_cast<std::uint8_t>(i % 8), 106, px - 160, py + 180);
