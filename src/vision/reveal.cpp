@@ -129,6 +129,7 @@ bool disc_on_grid(std::int64_t tx, std::int64_t ty, std::int64_t rad, std::int64
 // around the viewer's tile. Without one, a viewer whose disc lies on the map sees all of it.
 bool nothing_in_reach(const detail::SightCache& cache, std::uint8_t level, std::int64_t tx,
                       std::int64_t ty, std::int64_t rad) {
+    if (cache.blockers[level].back() == 0) return true;  // open ground: nothing anywhere blocks
     const std::int64_t k = rad - 1;
     const std::uint32_t near = cache.blockers_in(level, tx - k, ty - k, tx + k, ty + k);
     const std::size_t own_tile = static_cast<std::size_t>(ty * static_cast<std::int64_t>(cache.width) + tx);

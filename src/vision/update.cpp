@@ -118,7 +118,8 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
             v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
         return;
     }
-    std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows{};
+    std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows;
+    for (std::int64_t ry = top; ry <= bottom; ++ry) rows[static_cast<std::size_t>(ry - top)].fill(0);
     std::array<std::uint64_t, UNION_WORDS> centres{}, widened{};
     for (const WholeDisc* d = first; d != last;) {
         const std::int64_t cy = d->ty;
