@@ -211,6 +211,31 @@ TEST(VisionReveal, EveryRangeAndLevelMatchesThePlainWalk) {
     }
 }
 
+TEST(VisionReveal, ALoneBlockerOnTheMapMatchesThePlainWalk) {
+    // One high tile or one sight-blocking cell on open ground, at every distance from viewers
+    // of every level: the only blocker of the map still casts its shadow.
+    for (const bool high : {true, false}) {
+        for (std::int32_t d = 0; d <= 6; ++d) {
+            map::Terrain t = fixtures::open_terrain(24, 24);
+            if (high) {
+                set_tile_elevation(t, static_cast<std::uint32_t>(10 + d), 11, 2);
+            } else {
+                t.view_blocked[std::size_t{4 * 11 + 1} * t.cell_width + 4 * static_cast<std::size_t>(10 + d) + 2] = 1;
+            }
+            for (std::uint32_t range = 1; range <= 6; ++range) {
+                Vision fast(24, 24), plain(24, 24);
+                fast.reveal(3, centre(10), centre(11) + 3, range, false, t);
+                plain_reveal(plain, 3, centre(10), centre(11) + 3, range, false, t);
+                ASSERT_EQ(fast.visible, plain.visible) << high << " distance " << d << " range " << range;
+                if (d >= 1 && d + 1 < static_cast<std::int32_t>(range) + 1 && high) {
+                    // A blocker inside the disc's inner rings hides the tile straight behind it.
+                    EXPECT_FALSE(fast.sees(3, 10 + d + 1, 11)) << "distance " << d << " range " << range;
+                }
+            }
+        }
+    }
+}
+
 TEST(VisionUpdate, MatchesThePlainReadingWhenGridAndTerrainDiffer) {
     // Fog grids larger and smaller than the terrain: tiles past the terrain read as low open
     // ground, tiles past the grid are off the map.
