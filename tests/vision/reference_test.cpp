@@ -159,8 +159,8 @@ TEST(VisionUpdate, MatchesThePlainReadingForArmiesOnOpenGround) {
             const std::int32_t bx = b % 4 == 0 ? 0 : b % 4 == 1 ? map_w - 1 : static_cast<std::int32_t>(below(c.width * 32));
             const std::int32_t by = b % 3 == 0 ? 0 : b % 3 == 1 ? map_h - 1 : static_cast<std::int32_t>(below(c.height * 32));
             const auto owner = static_cast<std::uint8_t>(below(6));
-            for (std::uint32_t k = 0; k < 60; ++k) {
-                SimUnit& u = fast.units[b * 60 + k];
+            for (std::uint32_t k = 0; k < 60 && std::size_t{b} * 60 + k < fast.units.size(); ++k) {
+                SimUnit& u = fast.units[std::size_t{b} * 60 + k];
                 const std::int32_t ox = static_cast<std::int32_t>(k % 10 * c.spacing_x), oy = static_cast<std::int32_t>(k / 10 * c.spacing_y);
                 const std::int32_t x = std::clamp(b % 4 == 1 ? bx - ox : bx + ox, 0, map_w - 1);
                 const std::int32_t y = std::clamp(b % 3 == 1 ? by - oy : by + oy, 0, map_h - 1);
