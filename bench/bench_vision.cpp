@@ -1,6 +1,9 @@
 // The per-tick fog-of-war update of a full match and the creep rebuild with many providers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "fixtures/game_data_builder.hpp"
 #include "fixtures/vision_world.hpp"
 #include "fixtures/world_builder.hpp"
@@ -9,6 +12,9 @@
 namespace {
 
 using namespace vornakel;
+
+// The fastest repetition as well: on a shared machine it is the one least disturbed.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // 256 x 256 tiles of plateaus and patches of sight blockers, 8 players, 1,600 units: 200
 // cloaked or burrowed and 60 detectors.
@@ -35,7 +41,28 @@ void BM_UpdateVision(benchmark::State& state) {
         benchmark::DoNotOptimize(w.vision->visible.data());
     }
 }
-BENCHMARK(BM_UpdateVision)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateVision)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+
+// The same units on open ground, as armies of one player each in blocks of about one unit per
+// tile (the armed match's shape): every disc is whole and most of them overlap.
+void BM_UpdateVisionArmies(benchmark::State& state) {
+    sim::World w = full_match(true);
+    w.terrain = fixtures::open_terrain(256, 256);
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        const std::int32_t block = static_cast<std::int32_t>(i / 100), k = static_cast<std::int32_t>(i % 100);
+        const std::int32_t x = 400 + (block % 4) * 2000 + (k % 10) * 28;
+        const std::int32_t y = 400 + (block / 4) * 1900 + (k / 10) * 24;
+        w.units[i].x = x * 256;
+        w.units[i].y = y * 256;
+        w.units[i].owner = static_cast<std::uint8_t>(block % 8);  // a block is one player's
+    }
+    w.update_vision();
+    for (auto _ : state) {
+        w.update_vision();
+        benchmark::DoNotOptimize(w.vision->visible.data());
+    }
+}
+BENCHMARK(BM_UpdateVisionArmies)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // The first update of a match, terrain cache included.
 void BM_UpdateVisionCold(benchmark::State& state) {
@@ -78,7 +105,8 @@ sim::World creep_match() {
         return (x >> 8) % n;
     };
     for (int i = 0; i < 80; ++i) {
-        const std::int32_t px = static_cast<std::int32_t>(64 + next(8000)), py = static_cast<std::int32_t>(64 + next(8000));
+        // Every unit on the map: the neighbours sit up to 200 px from the provider.
+        const std::int32_t px = static_cast<std::int32_t>(200 + next(7700)), py = static_cast<std::int32_t>(200 + next(7700));
         b.unit(static_cast<std::uint8_t>(i % 8), i % 3 == 0 ? 143 : 131, px, py);
         b.unit(static_cast<std::uint8_t>(i % 8), 176, px + 200, py + 40);
         b.unit(static_cast<std::uint8_t>(i % 8), 106, px - 160, py + 180);
@@ -94,7 +122,7 @@ void BM_RebuildCreep(benchmark::State& state) {
         benchmark::DoNotOptimize(w.creep_target.data());
     }
 }
-BENCHMARK(BM_RebuildCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RebuildCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 void BM_SpreadCreep(benchmark::State& state) {
     sim::World w = creep_match();
@@ -104,6 +132,6 @@ void BM_SpreadCreep(benchmark::State& state) {
         benchmark::DoNotOptimize(w.creep_level.data());
     }
 }
-BENCHMARK(BM_SpreadCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpreadCreep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 }  // namespace

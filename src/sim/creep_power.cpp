@@ -1,6 +1,7 @@
 // Creep: the target area that the providers cover, and the growth and recession of each tile's
 // level towards it, one step every 8th tick.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "sim/world.hpp"
@@ -121,28 +122,71 @@ void World::rebuild_creep() {
     creep_dirty = false;
 }
 
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+
+std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+bool has_zero_byte(std::uint64_t v) { return ((v - ONES) & ~v & (ONES << 7)) != 0; }
+
+}  // namespace
+
 void World::spread_creep() {
     const std::int64_t width = terrain.width, height = terrain.height;
     const std::size_t tiles = static_cast<std::size_t>(width * height);
     if (creep_level.size() != tiles || creep_target.size() != tiles || creep.size() != tiles) return;
-    // Every tile reads the levels as they were before the pass.
-    const std::vector<std::uint8_t> old = creep_level;
+    if (tiles == 0) return;
+    // Every tile reads the levels as they were before the pass: the rows above and at the one
+    // being changed are kept as they were; the row below is not changed yet.
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> rows(2 * w);
+    std::uint8_t* above = rows.data();
+    std::uint8_t* here = rows.data() + w;
+    std::uint8_t* level_row = creep_level.data();
+    const std::uint8_t* target_row = creep_target.data();
+    std::uint8_t* creep_row = creep.data();
+    // Runs of tiles with no target and no creep, or with a target and full creep, stay as they are.
+    constexpr std::uint64_t FULL = ONES * FULL_CREEP;
     for (std::int64_t ty = 0; ty < height; ++ty) {
-        for (std::int64_t tx = 0; tx < width; ++tx) {
-            const std::size_t i = static_cast<std::size_t>(ty * width + tx);
-            const std::uint8_t level = old[i];
-            if (creep_target[i] == 0) {
-                creep_level[i] = level > 0 ? level - 1 : 0;
+        std::copy(level_row, level_row + w, here);
+        const std::uint8_t* below = ty + 1 < height ? level_row + w : nullptr;
+        std::size_t tx = 0;
+        const auto one = [&](std::size_t x) {
+            const std::uint8_t level = here[x];
+            if (target_row[x] == 0) {
+                level_row[x] = level > 0 ? level - 1 : 0;
+            } else if (level < FULL_CREEP) {
+                const bool fed = (x > 0 && here[x - 1] > 0) || (x + 1 < w && here[x + 1] > 0) ||
+                                 (ty > 0 && above[x] > 0) || (below && below[x] > 0);
+                if (fed) level_row[x] = level + 1;
+            }
+            creep_row[x] = level_row[x] > 0;
+        };
+        for (; tx + 8 <= w; tx += 8) {
+            const std::uint64_t target = load8(target_row + tx), level = load8(here + tx);
+            if (target == 0 && level == 0) {
+                store8(creep_row + tx, 0);
                 continue;
             }
-            if (level >= FULL_CREEP) continue;
-            const bool fed = (tx > 0 && old[i - 1] > 0) || (tx + 1 < width && old[i + 1] > 0) ||
-                             (ty > 0 && old[i - static_cast<std::size_t>(width)] > 0) ||
-                             (ty + 1 < height && old[i + static_cast<std::size_t>(width)] > 0);
-            if (fed) creep_level[i] = level + 1;
+            if (level == FULL && !has_zero_byte(target)) {
+                store8(creep_row + tx, ONES);
+                continue;
+            }
+            for (std::size_t x = tx; x < tx + 8; ++x) one(x);
         }
+        for (; tx < w; ++tx) one(tx);
+        std::swap(above, here);
+        level_row += w;
+        target_row += w;
+        creep_row += w;
     }
-    for (std::size_t i = 0; i < tiles; ++i) creep[i] = creep_level[i] > 0;
 }
 
 void World::step_creep() {

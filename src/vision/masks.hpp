@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vision.hpp"
 
 namespace vornakel::sim::detail {
@@ -18,6 +22,20 @@ struct CompiledMask {
 };
 
 const CompiledMask& compiled_mask(std::uint8_t range);
+
+// Sets `bit` in row[a] .. row[b - 1], four cells at a time. Rows of a disc are short: the
+// compiler's own loop spends more on choosing its path than on the cells.
+inline void or_span(std::uint32_t* row, std::int64_t a, std::int64_t b, std::uint32_t bit) {
+    std::int64_t c = a;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(bit));
+    for (; c + 4 <= b; c += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + c);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), v));
+    }
+#endif
+    for (; c < b; ++c) row[c] |= bit;
+}
 
 // The height level (0 low, 1 middle, 2 high) a ground viewer at the pixel sees from: its cell's
 // elevation; 0 off the terrain.

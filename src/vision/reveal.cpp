@@ -8,6 +8,8 @@
 
 namespace vornakel::sim {
 
+using detail::or_span;
+
 namespace {
 
 // Flag bits that block sight from each viewer level: from low ground, middle and high tiles and
@@ -91,8 +93,7 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
         std::uint64_t right = seen & HALF;
         std::uint64_t left = (seen >> 32) & ~std::uint64_t{1};  // the viewer's column is in both
         if ((right & (right + 1)) == 0 && (left & (left + 2)) == 0) {
-            const std::int64_t a = tx - std::countr_one(left >> 1), b = tx + std::countr_one(right);
-            for (std::int64_t c = a; c < b; ++c) row[c] |= bit;
+            or_span(row, tx - std::countr_one(left >> 1), tx + std::countr_one(right), bit);
             return;
         }
         for (; right != 0; right &= right - 1) row[tx + std::countr_zero(right)] |= bit;
@@ -120,6 +121,22 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
     for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
 }
 
+bool disc_on_grid(std::int64_t tx, std::int64_t ty, std::int64_t rad, std::int64_t w, std::int64_t h) {
+    return tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h && w <= (1 << 24);
+}
+
+// Sight stops only at a blocker that some farther entry links to: one in rings 1 to radius - 1
+// around the viewer's tile. Without one, a viewer whose disc lies on the map sees all of it.
+bool nothing_in_reach(const detail::SightCache& cache, std::uint8_t level, std::int64_t tx,
+                      std::int64_t ty, std::int64_t rad) {
+    if (cache.blockers[level].back() == 0) return true;  // open ground: nothing anywhere blocks
+    const std::int64_t k = rad - 1;
+    const std::uint32_t near = cache.blockers_in(level, tx - k, ty - k, tx + k, ty + k);
+    const std::size_t own_tile = static_cast<std::size_t>(ty * static_cast<std::int64_t>(cache.width) + tx);
+    const bool own = (cache.flags[own_tile] & BLOCKING[level]) != 0;
+    return near == (own ? 1u : 0u);
+}
+
 template <bool EXPLORE>
 void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, std::int32_t x,
                  std::int32_t y, std::uint32_t range, bool ignore_height,
@@ -133,7 +150,7 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
     std::uint32_t* exp = v.explored.data();
     const std::int64_t rad = m.radius;
     // Viewers whose disc lies on the map may see it whole (on grids of sane width).
-    const bool inside = tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h && w <= (1 << 24);
+    const bool inside = disc_on_grid(tx, ty, rad, w, h);
 
     const auto whole_disc = [&] {
         for (std::int64_t dy = -rad; dy <= rad; ++dy) {
@@ -142,12 +159,8 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
             const std::int64_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
             const std::int64_t a = std::max<std::int64_t>(tx - hw, 0);
             const std::int64_t b = std::min<std::int64_t>(tx + hw, w - 1);
-            std::uint32_t* vrow = vis + row * w;
-            for (std::int64_t c = a; c <= b; ++c) vrow[c] |= bit;
-            if constexpr (EXPLORE) {
-                std::uint32_t* erow = exp + row * w;
-                for (std::int64_t c = a; c <= b; ++c) erow[c] |= bit;
-            }
+            or_span(vis + row * w, a, b + 1, bit);
+            if constexpr (EXPLORE) or_span(exp + row * w, a, b + 1, bit);
         }
     };
     if (ignore_height) {
@@ -155,16 +168,9 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
         return;
     }
     const std::uint8_t level = detail::viewer_level(terrain, x, y);
-    if (inside) {
-        // Sight stops only at a blocker that some farther entry links to: one in rings 1 to
-        // radius - 1. Without one, the viewer sees its whole disc.
-        const std::int64_t k = rad - 1;
-        const std::uint32_t near = cache.blockers_in(level, tx - k, ty - k, tx + k, ty + k);
-        const bool own = (cache.flags[static_cast<std::size_t>(ty * w + tx)] & BLOCKING[level]) != 0;
-        if (near == (own ? 1u : 0u)) {
-            whole_disc();
-            return;
-        }
+    if (inside && nothing_in_reach(cache, level, tx, ty, rad)) {
+        whole_disc();
+        return;
     }
     // Every mask links each entry to the steps toward the centre (vision/masks.cpp checks
     // it when the masks are built), so the disc is always revealed row by row.
@@ -256,6 +262,18 @@ void Vision::reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t 
     if (x < 0 || y < 0 || players == 0 || width == 0 || height == 0) return;
     if (visible.size() != width * height) return;
     reveal_disc<false>(*this, cache_for(terrain), players, x, y, range, ignore_height, terrain);
+}
+
+bool Vision::opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t range,
+                              bool ignore_height, const map::Terrain& terrain) {
+    if (x < 0 || y < 0 || width == 0 || height == 0 || visible.size() != width * height) return false;
+    if (ignore_height) return true;
+    const detail::CompiledMask& m =
+        detail::compiled_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1)));
+    const std::int64_t tx = x / 32, ty = y / 32;
+    if (!disc_on_grid(tx, ty, m.radius, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)))
+        return false;
+    return nothing_in_reach(cache_for(terrain), detail::viewer_level(terrain, x, y), tx, ty, m.radius);
 }
 
 }  // namespace vornakel::sim

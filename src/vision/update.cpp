@@ -1,6 +1,7 @@
 // The World's per-tick fog of war and the seen-by questions: who sees a tile, who sees a unit.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -57,6 +58,113 @@ Box box_of(const SimUnit& u, const UnitType* t) {
             px + static_cast<std::int16_t>(t->extent_right), py + static_cast<std::int16_t>(t->extent_down)};
 }
 
+// Whole discs of one size, all for the same players, whose centres lie in a few rows: their
+// union is built on bit rows (each centre row widened by each disc row's half-width) and set on
+// the grid once, instead of disc after disc over the same tiles.
+struct WholeDisc {
+    std::uint32_t players;
+    std::uint8_t mask;  // sight mask index
+    std::int64_t tx, ty;
+    std::int32_t x, y;  // whole pixels, for the plain reveal
+    std::uint32_t range;
+    bool flyer;
+};
+
+constexpr std::size_t BAND_ROWS = 8;   // viewer rows gathered before their discs are set
+constexpr std::size_t UNION_WORDS = 8;  // widest union on bit rows: 512 columns
+// Fewer discs than this per group are revealed one by one.
+constexpr std::size_t UNION_MIN_DISCS = 3;
+
+// d |= d shifted one column either way, over `n` words of columns.
+void widen_by_one(std::uint64_t* d, std::size_t n) {
+    std::uint64_t carry_in = 0;  // bit 63 of the word below, before this pass
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t here = d[i];
+        const std::uint64_t above = i + 1 < n ? d[i + 1] : 0;
+        d[i] = here | (here << 1) | (carry_in >> 63) | (here >> 1) | (above << 63);
+        carry_in = here;
+    }
+}
+
+// Sets the union of a group's discs (sorted by row) on the grid.
+void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, const map::Terrain& terrain) {
+    const detail::CompiledMask& m = detail::compiled_mask(first->mask);
+    const std::int64_t rad = m.radius;
+    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+    std::int64_t min_tx = first->tx, max_tx = first->tx;
+    for (const WholeDisc* d = first; d != last; ++d) {
+        min_tx = std::min(min_tx, d->tx);
+        max_tx = std::max(max_tx, d->tx);
+    }
+    const std::int64_t base = std::max<std::int64_t>(min_tx - rad, 0);
+    const std::int64_t end_col = std::min(max_tx + rad, w - 1) + 1;
+    const std::size_t words = static_cast<std::size_t>((end_col - base + 63) / 64);
+    const std::int64_t top_centre = first->ty, bottom_centre = (last - 1)->ty;
+    std::size_t centre_rows = 0;
+    for (const WholeDisc* d = first; d != last; ++d) centre_rows += d == first || d->ty != (d - 1)->ty;
+    // Bit rows pay once per centre row what a disc costs: they win where discs share rows.
+    const std::size_t discs = static_cast<std::size_t>(last - first);
+    if (discs < UNION_MIN_DISCS || discs < 2 * centre_rows || words > UNION_WORDS ||
+        bottom_centre - top_centre >= static_cast<std::int64_t>(BAND_ROWS)) {
+        for (const WholeDisc* d = first; d != last; ++d)
+            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+        return;
+    }
+    const std::int64_t top = std::max<std::int64_t>(top_centre - rad, 0);
+    const std::int64_t bottom = std::min(bottom_centre + rad, h - 1);
+    constexpr std::size_t MAX_ROWS = BAND_ROWS + 2 * 13;
+    if (bottom - top >= static_cast<std::int64_t>(MAX_ROWS)) {
+        for (const WholeDisc* d = first; d != last; ++d)
+            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+        return;
+    }
+    std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows;
+    for (std::int64_t ry = top; ry <= bottom; ++ry) rows[static_cast<std::size_t>(ry - top)].fill(0);
+    std::array<std::uint64_t, UNION_WORDS> centres{}, widened{};
+    for (const WholeDisc* d = first; d != last;) {
+        const std::int64_t cy = d->ty;
+        centres.fill(0);
+        for (; d != last && d->ty == cy; ++d) {
+            const std::size_t col = static_cast<std::size_t>(d->tx - base);
+            centres[col >> 6] |= std::uint64_t{1} << (col & 63);
+        }
+        // Rows farther from the centre are never wider: walk them outside in, widening once
+        // per step of half-width.
+        widened = centres;
+        std::int32_t width_now = 0;
+        for (std::int64_t j = rad; j >= 0; --j) {
+            for (const std::int64_t dy : {-j, j}) {
+                const std::int64_t ry = cy + dy;
+                const std::int32_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+                if (hw < 0 || ry < top || ry > bottom) continue;
+                if (hw < width_now) {
+                    widened = centres;
+                    width_now = 0;
+                }
+                for (; width_now < hw; ++width_now) widen_by_one(widened.data(), words);
+                auto& row = rows[static_cast<std::size_t>(ry - top)];
+                for (std::size_t i = 0; i < words; ++i) row[i] |= widened[i];
+                if (j == 0) break;
+            }
+        }
+    }
+    const std::uint32_t players = first->players;
+    for (std::int64_t ry = top; ry <= bottom; ++ry) {
+        std::uint32_t* grid_row = v.visible.data() + ry * w;
+        const auto& row = rows[static_cast<std::size_t>(ry - top)];
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint64_t bits = row[i];
+            while (bits != 0) {
+                const int from = std::countr_zero(bits);
+                const int count = std::countr_one(bits >> from);
+                const std::int64_t a = base + static_cast<std::int64_t>(i) * 64 + from;
+                detail::or_span(grid_row, a, std::min<std::int64_t>(a + count, end_col), players);
+                bits = count + from >= 64 ? 0 : bits & ~(((std::uint64_t{1} << count) - 1) << from);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool World::is_visible_to(std::uint8_t player, std::int32_t x, std::int32_t y) const {
@@ -105,7 +213,6 @@ void World::update_vision() {
     Vision& v = *vision;
     const std::size_t tiles = static_cast<std::size_t>(v.width * v.height);
     if (v.visible.size() != tiles || v.explored.size() != tiles) return;
-    std::fill(v.visible.begin(), v.visible.end(), 0u);
 
     // Shared sight goes one step: a tile's bits as the units leave them decide, not what sharing
     // adds. Player k receives the sight of the players its mask names, so a tile seen by p is also
@@ -160,7 +267,27 @@ void World::update_vision() {
     };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> keys(viewers.size());
     for (std::size_t i = 0; i < viewers.size(); ++i) keys[i] = key(viewers[i]);
+    // Rows are cleared just before the first viewer that may reach them and folded into explored
+    // once no later viewer can, so both passes find the row still in cache.
+    const std::size_t w = static_cast<std::size_t>(v.width), h = static_cast<std::size_t>(v.height);
+    const std::size_t reach = static_cast<std::size_t>(detail::compiled_mask(SIGHT_MASK_COUNT - 1).radius);
+    std::uint32_t* vis = v.visible.data();
+    std::uint32_t* exp = v.explored.data();
+    std::size_t cleared = 0, folded = 0;
+    std::vector<WholeDisc> wholes, grouped;
+    std::vector<std::pair<std::uint64_t, std::size_t>> group_order;
+    const auto clear_to = [&](std::size_t end) {
+        end = std::min(end, h);
+        if (end > cleared) std::fill(vis + cleared * w, vis + end * w, 0u);
+        cleared = std::max(cleared, end);
+    };
+    const auto fold_to = [&](std::size_t end) {
+        end = std::min(end, cleared);
+        for (std::size_t i = folded * w; i < end * w; ++i) exp[i] |= vis[i];
+        folded = std::max(folded, end);
+    };
     for (std::size_t r = 0, begin = 0; r < rows; begin = row_start[r], ++r) {
+        clear_to(r + 1 == rows ? h : r + reach + 1);  // the last row holds every viewer below the grid
         const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
         const auto last = order.begin() + static_cast<std::ptrdiff_t>(row_start[r]);
         if (last - first > 1) {
@@ -171,14 +298,39 @@ void World::update_vision() {
             std::uint32_t players_of = 0;
             auto end = it;
             for (; end != last && keys[*end] == keys[*it]; ++end) players_of |= viewers[*end].players;
-            v.reveal_visible(players_of, s.x, s.y, s.range, s.flyer, terrain);
+            const std::int64_t tx = s.x / 32, ty = s.y / 32;
+            if (r + 1 < rows && tx < static_cast<std::int64_t>(w) &&
+                v.opens_whole_disc(s.x, s.y, s.range, s.flyer, terrain)) {
+                const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
+                wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, s.flyer});
+            } else {
+                v.reveal_visible(players_of, s.x, s.y, s.range, s.flyer, terrain);
+            }
             it = end;
         }
+        if ((r + 1) % BAND_ROWS != 0 && r + 1 != rows) continue;
+        // A band of viewer rows is done: its whole discs go on the grid by groups of players and
+        // mask. They came row by row, so each group keeps its centres in row order.
+        group_order.clear();
+        for (std::size_t i = 0; i < wholes.size(); ++i)
+            group_order.push_back({(std::uint64_t{wholes[i].players} << 8) | wholes[i].mask, i});
+        std::sort(group_order.begin(), group_order.end());
+        grouped.clear();
+        for (const auto& [group, i] : group_order) grouped.push_back(wholes[i]);
+        for (std::size_t g = 0; g < grouped.size();) {
+            std::size_t g_end = g + 1;
+            while (g_end < grouped.size() && grouped[g_end].players == grouped[g].players &&
+                   grouped[g_end].mask == grouped[g].mask)
+                ++g_end;
+            reveal_union(v, grouped.data() + g, grouped.data() + g_end, terrain);
+            g = g_end;
+        }
+        wholes.clear();
+        // Viewers of later rows reach no row above r - reach.
+        if (r >= reach) fold_to(r - reach + 1);
     }
-
-    std::uint32_t* vis = v.visible.data();
-    std::uint32_t* exp = v.explored.data();
-    for (std::size_t i = 0; i < tiles; ++i) exp[i] |= vis[i];
+    clear_to(h);
+    fold_to(h);
 
     update_seen_by();
 }
@@ -194,12 +346,13 @@ void World::update_seen_by() {
         std::int64_t range;
         std::uint32_t users;
     };
+    // Player p may use owner k's detectors when k is p or p's mask names k % 16.
+    std::array<std::uint32_t, 16> naming{};
+    for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t b = 0; b < 16; ++b)
+            if ((players[p].shared_vision >> b) & 1u) naming[b] |= 1u << p;
     std::array<std::uint32_t, 256> users_of{};
-    for (std::size_t k = 0; k < users_of.size(); ++k) {
-        for (std::size_t p = 0; p < n; ++p)
-            if (shares_with(players, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(k)))
-                users_of[k] |= 1u << p;
-    }
+    for (std::size_t k = 0; k < users_of.size(); ++k) users_of[k] = naming[k % 16] | (k < n ? 1u << k : 0u);
     std::vector<Detector> detectors;
     if (everyone != 0) {
         for (std::size_t d = 0; d < units.size(); ++d) {

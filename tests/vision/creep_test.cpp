@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "common.hpp"
+#include "core/rng.hpp"
 
 namespace vornakel::vision_test {
 namespace {
@@ -187,6 +191,71 @@ TEST(Creep, ProvidersAtTheMapEdge) {
     EXPECT_EQ(at(w.creep_level, w, 1, 0), 1);
     EXPECT_EQ(at(w.creep_level, w, 0, 1), 1);
     EXPECT_EQ(at(w.creep_level, w, 1, 1), 0);
+}
+
+// The spread pass read plainly: every tile from a copy of the levels before the pass.
+void plain_spread(World& w) {
+    const std::int64_t width = w.terrain.width, height = w.terrain.height;
+    const std::vector<std::uint8_t> old = w.creep_level;
+    for (std::int64_t ty = 0; ty < height; ++ty) {
+        for (std::int64_t tx = 0; tx < width; ++tx) {
+            const std::size_t i = static_cast<std::size_t>(ty * width + tx);
+            const std::uint8_t level = old[i];
+            if (w.creep_target[i] == 0) {
+                w.creep_level[i] = level > 0 ? level - 1 : 0;
+            } else if (level < 3) {
+                const bool fed = (tx > 0 && old[i - 1] > 0) || (tx + 1 < width && old[i + 1] > 0) ||
+                                 (ty > 0 && old[i - static_cast<std::size_t>(width)] > 0) ||
+                                 (ty + 1 < height && old[i + static_cast<std::size_t>(width)] > 0);
+                if (fed) w.creep_level[i] = level + 1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < old.size(); ++i) w.creep[i] = w.creep_level[i] > 0;
+}
+
+TEST(Creep, SpreadMatchesThePlainPassOnRandomGrids) {
+    // Patches of targets and levels (full creep, empty ground, levels past full, targets other
+    // than 1, creep bits out of step with the levels) on widths that are and are not multiples
+    // of 8, down to one column and one row.
+    Lcg g{2024};
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(g.next() % n); };
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {8, 8}, {16, 3},
+                                                             {17, 13}, {40, 40}, {63, 21}, {64, 64}};
+    for (const auto& [width, height] : sizes) {
+        for (int round = 0; round < 12; ++round) {
+            World w = creep_world(fixtures::open_terrain(width, height));
+            const std::size_t tiles = std::size_t{width} * height;
+            w.creep.assign(tiles, 0);
+            w.creep_level.assign(tiles, 0);
+            w.creep_target.assign(tiles, 0);
+            const std::uint32_t patches = 1 + below(6);
+            for (std::uint32_t p = 0; p < patches; ++p) {
+                const std::uint32_t x0 = below(width), y0 = below(height);
+                const std::uint32_t x1 = std::min(width, x0 + 1 + below(20)), y1 = std::min(height, y0 + 1 + below(12));
+                const std::uint32_t kind = below(4);
+                for (std::uint32_t y = y0; y < y1; ++y) {
+                    for (std::uint32_t x = x0; x < x1; ++x) {
+                        const std::size_t i = std::size_t{y} * width + x;
+                        w.creep_target[i] = kind == 3 ? static_cast<std::uint8_t>(below(3)) : kind != 0;
+                        w.creep_level[i] = kind == 2 ? static_cast<std::uint8_t>(below(5)) : kind == 1 ? 3 : 0;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < tiles; ++i) {
+                if (below(50) == 0) w.creep_level[i] = static_cast<std::uint8_t>(below(5));
+                if (below(50) == 0) w.creep_target[i] = static_cast<std::uint8_t>(below(3));
+                w.creep[i] = static_cast<std::uint8_t>(below(7) == 0);
+            }
+            World plain = w;
+            for (int pass = 0; pass < 5; ++pass) {
+                w.spread_creep();
+                plain_spread(plain);
+                ASSERT_EQ(w.creep_level, plain.creep_level) << width << "x" << height << " round " << round << " pass " << pass;
+                ASSERT_EQ(w.creep, plain.creep) << width << "x" << height << " round " << round << " pass " << pass;
+            }
+        }
+    }
 }
 
 TEST(TerrainCreep, TilesThatMayCarryCreep) {

@@ -126,6 +126,63 @@ TEST(VisionUpdate, MatchesThePlainReadingWithManyPlayersAndCrowds) {
     }
 }
 
+TEST(VisionUpdate, MatchesThePlainReadingForArmiesOnOpenGround) {
+    // Units packed in blocks, one or two to a tile, as armies and mining bases are: whole discs
+    // overlapping, some blocks against the map's edges, some spread over many rows or columns,
+    // maps narrower and wider than 512 tiles, a few sight blockers and hills among them.
+    struct Case {
+        std::uint32_t width, height, blocks, spacing_x, spacing_y;
+        bool rough;
+    } cases[] = {
+        {64, 64, 6, 28, 24, false}, {40, 30, 4, 20, 20, false}, {96, 48, 10, 32, 32, true},
+        {600, 40, 12, 36, 24, false}, {130, 70, 8, 70, 90, true}, {17, 150, 5, 30, 40, false},
+    };
+    std::uint64_t seed = 300;
+    for (const Case& c : cases) {
+        ++seed;
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.players = 6;
+        spec.units = 60 * c.blocks;
+        spec.hidden = 20;
+        spec.detectors = 6;
+        spec.sight_noise = c.rough ? 2 : 0;
+        World fast = fixtures::random_vision_world(spec);
+        if (!c.rough) fast.terrain = fixtures::open_terrain(c.width, c.height);
+        Lcg g{seed};
+        const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(g.next() % n); };
+        const std::int32_t map_w = static_cast<std::int32_t>(c.width * 32), map_h = static_cast<std::int32_t>(c.height * 32);
+        for (std::uint32_t b = 0; b < c.blocks; ++b) {
+            // Blocks in the corners and along the edges first, then anywhere.
+            const std::int32_t bx = b % 4 == 0 ? 0 : b % 4 == 1 ? map_w - 1 : static_cast<std::int32_t>(below(c.width * 32));
+            const std::int32_t by = b % 3 == 0 ? 0 : b % 3 == 1 ? map_h - 1 : static_cast<std::int32_t>(below(c.height * 32));
+            const auto owner = static_cast<std::uint8_t>(below(6));
+            for (std::uint32_t k = 0; k < 60 && std::size_t{b} * 60 + k < fast.units.size(); ++k) {
+                SimUnit& u = fast.units[std::size_t{b} * 60 + k];
+                const std::int32_t ox = static_cast<std::int32_t>(k % 10 * c.spacing_x), oy = static_cast<std::int32_t>(k / 10 * c.spacing_y);
+                const std::int32_t x = std::clamp(b % 4 == 1 ? bx - ox : bx + ox, 0, map_w - 1);
+                const std::int32_t y = std::clamp(b % 3 == 1 ? by - oy : by + oy, 0, map_h - 1);
+                u.x = x * 256;
+                u.y = y * 256;
+                if (k % 7 != 0) u.owner = owner;
+            }
+        }
+        World plain = fast;
+        for (int tick = 0; tick < 3; ++tick) {
+            fast.update_vision();
+            plain_update(plain);
+            ASSERT_EQ(fast.vision->visible, plain.vision->visible) << c.width << "x" << c.height << " tick " << tick;
+            ASSERT_EQ(fast.vision->explored, plain.vision->explored) << c.width << "x" << c.height << " tick " << tick;
+            for (std::size_t i = 0; i < fast.units.size(); ++i)
+                ASSERT_EQ(fast.units[i].seen_by, plain.units[i].seen_by) << c.width << "x" << c.height << " unit " << i;
+            fixtures::shuffle_vision_world(fast, seed * 7 + static_cast<std::uint64_t>(tick));
+            fixtures::shuffle_vision_world(plain, seed * 7 + static_cast<std::uint64_t>(tick));
+        }
+    }
+}
+
 TEST(VisionReveal, EveryRangeAndLevelMatchesThePlainWalk) {
     // Dense rough terrain, every sight range (past the last mask too) from every level, viewers
     // inside, at the edges and past the right and bottom edges of the map.
@@ -149,6 +206,31 @@ TEST(VisionReveal, EveryRangeAndLevelMatchesThePlainWalk) {
                 plain_reveal(plain, player, x, y, range, false, t);
                 ASSERT_EQ(fast.visible, plain.visible) << round << " range " << range << " at " << x << "," << y;
                 ASSERT_EQ(fast.explored, plain.explored) << round << " range " << range << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(VisionReveal, ALoneBlockerOnTheMapMatchesThePlainWalk) {
+    // One high tile or one sight-blocking cell on open ground, at every distance from viewers
+    // of every level: the only blocker of the map still casts its shadow.
+    for (const bool high : {true, false}) {
+        for (std::int32_t d = 0; d <= 6; ++d) {
+            map::Terrain t = fixtures::open_terrain(24, 24);
+            if (high) {
+                set_tile_elevation(t, static_cast<std::uint32_t>(10 + d), 11, 2);
+            } else {
+                t.view_blocked[std::size_t{4 * 11 + 1} * t.cell_width + 4 * static_cast<std::size_t>(10 + d) + 2] = 1;
+            }
+            for (std::uint32_t range = 1; range <= 6; ++range) {
+                Vision fast(24, 24), plain(24, 24);
+                fast.reveal(3, centre(10), centre(11) + 3, range, false, t);
+                plain_reveal(plain, 3, centre(10), centre(11) + 3, range, false, t);
+                ASSERT_EQ(fast.visible, plain.visible) << high << " distance " << d << " range " << range;
+                if (d >= 1 && d + 1 < static_cast<std::int32_t>(range) + 1 && high) {
+                    // A blocker inside the disc's inner rings hides the tile straight behind it.
+                    EXPECT_FALSE(fast.sees(3, 10 + d + 1, 11)) << "distance " << d << " range " << range;
+                }
             }
         }
     }
