@@ -302,9 +302,11 @@ TEST(SetUp, ShotDialogFollowsTheName) {
         std::ostringstream err;
         auto first = first_frame(app, options_of({}), Env::from({}));
         HeadlessParts parts;
-        parts.set_up = [](App&, std::string_view, Framebuffer&) {};
+        int seen = -1;  // the panel the scene's own draw shows
+        parts.set_up = [&seen](App& a, std::string_view, Framebuffer&) { seen = a.shot_dialog; };
         dispatch_run(app, first, options_of({"--start-screen", std::string(name)}), Env::from({}), err, parts);
         EXPECT_EQ(app.shot_dialog, want) << name;
+        EXPECT_EQ(seen, want) << name;
     }
 }
 

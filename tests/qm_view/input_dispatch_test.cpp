@@ -318,29 +318,38 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
     App app = game_app();
     app.mp.match_setup.emplace();
     app.game_result = true;
-    using K = ScoreAction::Kind;
-    app.mp_score_hits = {
-        {{0, 0, 100, 100}, {K::Select, 1}},
-        {{50, 0, 100, 100}, {K::Select, 2}},
-        {{300, 0, 10, 10}, {K::Leave, 0}},
+    using Hover = std::optional<std::pair<MpTarget, std::uint64_t>>;
+    app.mp.hits = {
+        {0, 0, 100, 100, MpTarget::ScoreTab, 1},
+        {50, 0, 100, 100, MpTarget::ScoreTab, 2},
+        {300, 0, 10, 10, MpTarget::Ok, 0},
+        {400, 0, 10, 10, MpTarget::Row, 0},  // not a target of this screen
     };
     FakeWindow w;
+    const Hover tab1 = std::pair{MpTarget::ScoreTab, std::uint64_t{1}};
+    const Hover tab2 = std::pair{MpTarget::ScoreTab, std::uint64_t{2}};
     const struct {
         float x;
-        std::optional<ScoreAction> hover;
+        Hover hover;
         std::size_t moves;
-    } path[] = {{10, ScoreAction{K::Select, 1}, 1}, {60, ScoreAction{K::Select, 2}, 2}, {70, ScoreAction{K::Select, 2}, 2},
-                {200, std::nullopt, 2}, {20, ScoreAction{K::Select, 1}, 3}};
+    } path[] = {{10, tab1, 1}, {60, tab2, 2}, {70, tab2, 2}, {200, std::nullopt, 2}, {20, tab1, 3},
+                {405, std::nullopt, 3}};
     for (const auto& step : path) {
         w.mouse = {step.x, 5.0f};
         app.dispatch_input(w);
-        EXPECT_EQ(app.mp_score_hover, step.hover) << step.x;
+        EXPECT_EQ(app.mp.hover, step.hover) << step.x;
         EXPECT_EQ(count_of(app.played_sounds, "ui_move"), step.moves) << step.x;
     }
+    w.left(true);  // on the foreign target: nothing happens
+    app.dispatch_input(w);
+    EXPECT_EQ(app.mp.mp_score_tab, 0u);
+    EXPECT_EQ(count_of(app.played_sounds, "ui_click"), 0u);
     w.mouse = {60.0f, 5.0f};
+    w.left(false);
+    app.dispatch_input(w);
     w.left(true);
     app.dispatch_input(w);
-    EXPECT_EQ(app.mp_score_selection, std::optional<std::uint64_t>{2});
+    EXPECT_EQ(app.mp.mp_score_tab, 2u);
     app.frame_offset = {0, 300};  // the mouse is read less the frame offset
     w.mouse = {305.0f, 305.0f};
     w.left(false);
@@ -350,7 +359,7 @@ TEST(DispatchMpScore, HoverAndClicksUseTheLastTargetUnderThePointer) {
     app.dispatch_input(w);
     EXPECT_TRUE(app.menu_shown);
     EXPECT_TRUE(std::holds_alternative<vornakel::menu::Games>(app.menu_screen));
-    EXPECT_FALSE(app.mp_score_selection);
+    EXPECT_EQ(app.mp.mp_score_tab, 0u) << "leaving goes back to the first tab";
 }
 
 TEST(DispatchOptions, LeavingTheOptionsGoesBackToTheGame) {

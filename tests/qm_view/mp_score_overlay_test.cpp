@@ -112,13 +112,13 @@ TEST(MpScoreOverlay, RegistersTabsAndButtonsAtTheirReferencePlacesWithoutFontsOr
                          std::max(round_px(h * g), 1)};
         };
         ASSERT_EQ(t->mp.hits.size(), 7u) << c.w;
-        ASSERT_EQ(t->mp_score_hits.size(), 7u);
         for (std::uint64_t m = 0; m < 4; ++m) {
             MpHit want = at((232.0 + 99.0 * m) * 3 + 320, 36, 279, 96);
             want.target = MpTarget::ScoreTab;
             want.index = m;
             EXPECT_EQ(t->mp.hits[m], want) << c.w << " tab " << m;
-            EXPECT_EQ(t->mp_score_hits[m].action, (ScoreAction{ScoreAction::Kind::Select, m}));
+            EXPECT_EQ(dispatch::score_action_of(t->mp.hits[m].target, t->mp.hits[m].index),
+                      (ScoreAction{ScoreAction::Kind::Select, m}));
         }
         const struct {
             double x, w;
@@ -131,9 +131,7 @@ TEST(MpScoreOverlay, RegistersTabsAndButtonsAtTheirReferencePlacesWithoutFontsOr
             MpHit want = at(3 * buttons[b].x + 320, 1290, 3 * buttons[b].w, 90);
             want.target = buttons[b].target;
             EXPECT_EQ(t->mp.hits[4 + b], want) << c.w << " button " << b;
-            const vornakel::ui::Rect r = t->mp_score_hits[4 + b].rect;
-            EXPECT_EQ((MpHit{r.x, r.y, r.w, r.h, buttons[b].target}), want);
-            EXPECT_EQ(t->mp_score_hits[4 + b].action.kind, buttons[b].kind);
+            EXPECT_EQ(dispatch::score_action_of(t->mp.hits[4 + b].target, 0), (ScoreAction{buttons[b].kind}));
         }
         EXPECT_EQ(static_cast<int>(MpTarget::ScoreTab), 19);
         EXPECT_EQ(static_cast<int>(MpTarget::SaveReplay), 22);
@@ -196,7 +194,7 @@ TEST(MpScoreOverlay, BarsScaleToTheColumnMaximumOverAllRows) {
     finished_match(t.app(), {1000, 500, 1, 2, -100});
     t->world.players[4].starting_minerals = -100;
     t->world.players[4].minerals_gathered = 0;
-    t->mp_score_selection = 3;  // Resources: minerals, gas, spent
+    t->mp.mp_score_tab = 3;  // Resources: minerals, gas, spent
     Framebuffer fb(2560, 1440);
     t->draw_overlay(fb);
     // Rows by total: 1000, 500, 2, 1, -100.
@@ -214,7 +212,7 @@ TEST(MpScoreOverlay, BarsScaleToTheColumnMaximumOverAllRows) {
     for (sim::Player& p : u->world.players)
         p.minerals = p.minerals_gathered - 10;  // each spent 10
     u->world.players[8].minerals = 80;           // the ninth spent 20
-    u->mp_score_selection = 3;
+    u->mp.mp_score_tab = 3;
     Framebuffer fb2(2560, 1440);
     u->draw_overlay(fb2);
     EXPECT_NEAR(static_cast<double>(bar_pixels(fb2, 0, 2)), 138.0, 1.0);
@@ -249,8 +247,8 @@ TEST(MpScoreOverlay, ClearsOnlyTheBoxColumnsAndFollowsTheTab) {
     finished_match(t.app(), {1, 2});
     Framebuffer fb(3000, 1440);  // the 16:9 box is 2560 wide at 220
     std::fill(fb.pixels.begin(), fb.pixels.end(), 0x123456u);
-    t->mp_score_selection = 2;
-    t->mp_score_hover = ScoreAction{ScoreAction::Kind::Select, 1};
+    t->mp.mp_score_tab = 2;
+    t->mp.hover = std::pair{MpTarget::ScoreTab, std::uint64_t{1}};
     t->draw_overlay(fb);
     const std::size_t row = 1430 * fb.width;
     EXPECT_EQ(fb.pixels[row + 219], 0x123456u);
@@ -397,7 +395,7 @@ TEST(MpScoreOverlayGolden, TheFourTabsAt1920) {
     };
     const char* names[] = {"overview", "units", "structures", "resources"};
     for (std::uint64_t tab = 0; tab < 4; ++tab) {
-        t->mp_score_selection = tab;
+        t->mp.mp_score_tab = tab;
         Framebuffer fb(1920, 1080);
         t->draw_overlay(fb);
         if (const char* dir = std::getenv("VK_GOLDEN_DIR"))

@@ -32,7 +32,7 @@ std::string layer_of(App& app) {
         if (c.starts_with("draw_banner "))
             return c.substr(12);
     }
-    if (!app.mp_score_hits.empty())
+    if (!app.mp.hits.empty())
         return "mp_score";
     if (app.score_race_art)
         return "score";

@@ -9,6 +9,7 @@
 
 #include "fixtures/campaign.hpp"
 #include "fixtures/fifo.hpp"
+#include "fixtures/game_dialogs.hpp"
 #include "fixtures/game_tables.hpp"
 #include "fixtures/install.hpp"
 #include "fixtures/media.hpp"
@@ -848,11 +849,12 @@ TEST(RetailFixtureInstall, WritesAStorageThatOpens) {
     install->locale = "dede";
     EXPECT_EQ(install->read(install->localized_path("fixture/greeting.txt")), bytes_of("Hallo.\n"));
     // The caller's readme replaced the fixture's; the game tables, the campaign files, the
-    // hotkey panel script and the media come on top.
-    FakeInstall campaign_files, media_files;
+    // hotkey panel script, the media and the in-game dialog layouts come on top.
+    FakeInstall campaign_files, media_files, dialog_files;
     EXPECT_EQ(report.storage.files.size(), 6u + fixtures::sample_game_table_files().size() +
                                                fixtures::add_campaign_files(campaign_files) +
-                                               fixtures::add_media_files(media_files));
+                                               fixtures::add_media_files(media_files) +
+                                               fixtures::game_dialogs::add_game_dialog_layouts(dialog_files));
 }
 
 }  // namespace

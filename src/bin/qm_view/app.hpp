@@ -568,10 +568,6 @@ struct App {
     // Ids the glue dialog renderer draws disabled; filled only while a dialog is being drawn.
     std::vector<std::int32_t> dialog_disabled;
     std::uint32_t help_scroll = 0;              // first shown line of the keystroke help list
-    // The multiplayer score screen's pointer targets as the last frame drew them.
-    std::vector<ScoreHit> mp_score_hits;
-    std::optional<ScoreAction> mp_score_hover;
-    std::optional<std::uint64_t> mp_score_selection;
     GameInput game_input_frame;  // reused each frame, so a steady frame allocates nothing
     // What the declared operations of screens not built yet answer; tests set them. Each
     // screen's own work replaces its entry.
@@ -858,7 +854,7 @@ struct App {
     // The pause banner's second line: the map and tick, or the replay's map and ticks.
     std::string banner_line() const;
     void draw_banner(vornakel::Framebuffer& fb, std::string_view title, std::string_view hint);
-    // The end screen of a multiplayer match; registers its targets in `mp_score_hits` and `mp.hits`.
+    // The end screen of a multiplayer match; registers its targets in `mp.hits`.
     void draw_mp_score_overlay(vornakel::Framebuffer& fb);
     // The voice and sound after an order, and the voice of the first selected unit.
     void play_ack();

@@ -335,8 +335,9 @@ std::optional<int> dispatch_run(App& app, FirstFrame& first, const vornakel::Lau
         const std::string name = options.start_screen.value_or(options.shot_screen);
         if (options.shot_map)
             app.map_index = clamped_map(app, *options.shot_map);
-        parts.set_up(app, name, first.frame);
+        // Set before the scene is drawn: the screenshot is that first frame, capture panel and all.
         app.shot_dialog = shot_dialog_of(name);
+        parts.set_up(app, name, first.frame);
         if (const auto bench = env.utf8("VK_BENCH"))
             if (const auto frames = vornakel::launch::parse_unsigned(*bench))
                 run_bench(app, name, first.frame, *frames, env, err, parts);

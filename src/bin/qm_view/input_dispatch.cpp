@@ -74,11 +74,15 @@ std::optional<char> letter_of(Key key) {
 float replay_speed_up(float speed) { return std::min(speed * 1.25f, 4.0f); }
 float replay_speed_down(float speed) { return std::max(speed / 1.25f, 0.25f); }
 
-const ScoreHit* score_hit_at(std::span<const ScoreHit> hits, std::int32_t px, std::int32_t py) {
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
-        if (contains(it->rect, px, py))
-            return &*it;
-    return nullptr;
+std::optional<ScoreAction> score_action_of(MpTarget target, std::uint64_t index) {
+    using K = ScoreAction::Kind;
+    switch (target) {
+    case MpTarget::ScoreTab: return ScoreAction{K::Select, index};
+    case MpTarget::SaveReplay: return ScoreAction{K::SaveReplay};
+    case MpTarget::WatchReplay: return ScoreAction{K::WatchReplay};
+    case MpTarget::Ok: return ScoreAction{K::Leave};
+    default: return std::nullopt;
+    }
 }
 
 const vornakel::UiControl* control_with_id(const vornakel::UiDialog& layout, std::uint32_t id) {
@@ -255,12 +259,12 @@ void App::handle_mp_score_input(WindowInput& window, std::span<const Key> window
         switch (a.kind) {
         case ScoreAction::Kind::Leave:
             play("ui_click");
-            mp_score_selection.reset();
+            mp.mp_score_tab = 0;
             open_menu();
             mp_enter_games();
             break;
         case ScoreAction::Kind::Select:
-            mp_score_selection = a.value;
+            mp.mp_score_tab = a.value;
             play("ui_click");
             break;
         case ScoreAction::Kind::SaveReplay:
@@ -276,19 +280,19 @@ void App::handle_mp_score_input(WindowInput& window, std::span<const Key> window
         }
     };
 
-    const ScoreHit* hit = nullptr;
+    const MpHit* hit = nullptr;
     if (const auto p = dialog_pointer(window))
-        hit = dispatch::score_hit_at(mp_score_hits, p->first, p->second);
-    if (hit && hit->action != mp_score_hover) {
-        mp_score_hover = hit->action;
+        hit = hit_at(mp.hits, p->first, p->second);
+    const std::optional<ScoreAction> action = hit ? dispatch::score_action_of(hit->target, hit->index) : std::nullopt;
+    // A tab of another index is another target here: each lights up and sounds on its own.
+    if (action && mp.hover != std::pair{hit->target, hit->index}) {
+        mp.hover = std::pair{hit->target, hit->index};
         play("ui_move");
-    } else if (!hit) {
-        mp_score_hover.reset();
+    } else if (!action) {
+        mp.hover.reset();
     }
-    if (clicked && hit) {
-        const ScoreAction a = hit->action;  // the action may end the screen and its list
-        act(a);
-    }
+    if (clicked && action)
+        act(*action);
     // A click that left the screen already has the last word.
     if (!game_result)
         return;

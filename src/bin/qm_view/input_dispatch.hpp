@@ -22,10 +22,7 @@ struct ScoreAction {
     bool operator==(const ScoreAction&) const = default;
 };
 
-struct ScoreHit {
-    vornakel::ui::Rect rect;  // framebuffer pixels, right and bottom edges outside
-    ScoreAction action;
-};
+enum class MpTarget : std::uint8_t;
 
 namespace dispatch {
 
@@ -51,8 +48,9 @@ std::optional<char> letter_of(panewick::Key key);
 float replay_speed_up(float speed);
 float replay_speed_down(float speed);
 
-// The last target containing the point, searched from the end.
-const ScoreHit* score_hit_at(std::span<const ScoreHit> hits, std::int32_t px, std::int32_t py);
+// What a target of the multiplayer score screen does: a tab selects its index, the buttons save,
+// watch or leave; none for a target the screen does not register.
+std::optional<ScoreAction> score_action_of(MpTarget target, std::uint64_t index);
 
 // The first control with `id` of a layout; nothing for id 0 or a missing control.
 const vornakel::UiControl* control_with_id(const vornakel::UiDialog& layout, std::uint32_t id);

@@ -110,7 +110,6 @@ void rank_score_rows(std::vector<mpl::ScoreLine>& rows) {
 
 void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
     mp.hits.clear();
-    mp_score_hits.clear();
     const bool victory = game_result.value_or(false);
 
     const bool has_local = local_player < world.players.size();
@@ -151,7 +150,7 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
         art->scaled.draw(fb, *art->main_panel, sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph);
     }
 
-    const std::uint64_t selected = mp_score_selection.value_or(mp.mp_score_tab);
+    const std::uint64_t selected = mp.mp_score_tab;
     const std::uint64_t tab = std::min<std::uint64_t>(selected, 3);
     std::vector<std::uint8_t> players;
     const mpl::GameSetup& setup = *mp.match_setup;
@@ -168,21 +167,17 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
         if (font)
             mp_ui_text(fb, t, x, y, k, colour, centred ? MpAlign::Centre : MpAlign::Left, font);
     };
-    const auto hit = [&](float x, float y, float w, float h, MpTarget target, std::uint64_t index,
-                         ScoreAction action) {
-        const vornakel::ui::Rect r{g.ref_x(x), g.ref_y(y), std::max(g.ref_len(w), 1), std::max(g.ref_len(h), 1)};
-        mp.hits.push_back({r.x, r.y, r.w, r.h, target, index});
-        mp_score_hits.push_back({r, action});
+    const auto hit = [&](float x, float y, float w, float h, MpTarget target, std::uint64_t index) {
+        mp.hits.push_back({g.ref_x(x), g.ref_y(y), std::max(g.ref_len(w), 1), std::max(g.ref_len(h), 1), target, index});
     };
 
     text(victory ? "Victory!" : "Defeat!", 674, 72, 48, 0xE6E6E6, true, font_a);
     for (std::uint64_t m = 0; m < TAB_LABELS.size(); ++m) {
         const float x = static_cast<float>((232 + 99 * m) * 3 + 320);
-        const ScoreAction select{ScoreAction::Kind::Select, m};
-        hit(x, 36, 279, 96, MpTarget::ScoreTab, m, select);
-        const std::uint32_t colour = m == selected                 ? 0xDAFF8C
-                                     : mp_score_hover == select ? 0xB4FC74
-                                                                : 0x5CED30;
+        hit(x, 36, 279, 96, MpTarget::ScoreTab, m);
+        const std::uint32_t colour = m == selected                                   ? 0xDAFF8C
+                                     : mp.hover == std::pair{MpTarget::ScoreTab, m} ? 0xB4FC74
+                                                                                  : 0x5CED30;
         text(TAB_LABELS[m], static_cast<float>((232.0 + 99.0 * static_cast<double>(m) + 46.5) * 3 + 320), 72, 40,
              colour, true, font_b);
     }
@@ -246,17 +241,15 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
         std::string label;
         float x, w;
         MpTarget target;
-        ScoreAction::Kind kind;
     };
     const std::array<Button, 3> buttons = {{
-        {web_text("saveReplayDialogTitle", "Save Replay"), 40, 210, MpTarget::SaveReplay, ScoreAction::Kind::SaveReplay},
-        {web_text("qml.profile.matches.btn.replay", "Watch Replay"), 260, 210, MpTarget::WatchReplay,
-         ScoreAction::Kind::WatchReplay},
-        {ui_text("gluCreat-2", "Ok"), 480, 138, MpTarget::Ok, ScoreAction::Kind::Leave},
+        {web_text("saveReplayDialogTitle", "Save Replay"), 40, 210, MpTarget::SaveReplay},
+        {web_text("qml.profile.matches.btn.replay", "Watch Replay"), 260, 210, MpTarget::WatchReplay},
+        {ui_text("gluCreat-2", "Ok"), 480, 138, MpTarget::Ok},
     }};
     for (const Button& b : buttons) {
         mp_button(fb, b.label, {b.x, 430, b.w, 30}, true);
-        hit(3 * b.x + 320, 1290, 3 * b.w, 90, b.target, 0, ScoreAction{b.kind, 0});
+        hit(3 * b.x + 320, 1290, 3 * b.w, 90, b.target, 0);
     }
 }
 
