@@ -1,11 +1,13 @@
 // The score screen's art: the letters shared with the glue art, the five items read in order
 // from the installation, the cache by race letter and outcome, truncated files left out, and the
-// bar painter's caps and stretched middle.
+// bar painter's caps and stretched middle; the kept backdrop layer and the bars' kept frames give
+// the plain drawing's pixels.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,97 @@ TEST(ScoreBar, CapsShrinkTogetherTheMiddleStretchesAndBadRequestsDrawNothing) {
     for (const Case& c : cases)
         EXPECT_EQ(strip(t, frames, c.l, c.m, c.r, c.length), c.want) << c.length << " " << c.r;
     EXPECT_EQ(strip(t, {}, 0, 0, 0, 100), run('.', 120));
+}
+
+// A picture of random pixels; `alpha` 0 gives random alpha too.
+DdsImage noise(std::uint32_t w, std::uint32_t h, std::mt19937& rng, std::uint32_t alpha = 0xFF) {
+    DdsImage img;
+    img.width = w;
+    img.height = h;
+    img.pixels.resize(std::size_t{w} * h);
+    for (std::uint32_t& p : img.pixels)
+        p = alpha ? (rng() & 0xFFFFFFu) | alpha << 24 : static_cast<std::uint32_t>(rng());
+    return img;
+}
+
+vornakel::Framebuffer random_frame(std::uint32_t w, std::uint32_t h, std::mt19937& rng) {
+    vornakel::Framebuffer fb(w, h);
+    for (std::uint32_t& p : fb.pixels)
+        p = rng() & 0xFFFFFFu;
+    return fb;
+}
+
+// The base drawn the plain way: the box columns cleared, then the backdrop and panel scaled.
+void plain_base(const ScoreArt& art, vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                vornakel::DdsRect b, vornakel::DdsRect p) {
+    for (std::uint32_t y = 0; y < fb.height; ++y)
+        for (std::int64_t x = std::max(box_x, 0); x < std::min<std::int64_t>(std::int64_t{box_x} + box_w, fb.width); ++x)
+            fb.pixels[std::size_t{y} * fb.width + static_cast<std::size_t>(x)] = 0;
+    if (art.backdrop)
+        art.backdrop->draw_scaled(fb, b.x, b.y, b.w, b.h);
+    if (art.main_panel)
+        art.main_panel->draw_scaled(fb, p.x, p.y, p.w, p.h);
+}
+
+TEST(ScoreArt, TheKeptBaseLayerGivesThePlainPixelsOverAnyFrame) {
+    std::mt19937 rng(86);
+    struct Case {
+        const char* name;
+        std::uint32_t backdrop_alpha;  // 0: random alpha; 0xFE: one pixel of it, the rest opaque
+        vornakel::DdsRect backdrop, panel;
+        bool kept;
+    };
+    // A 200 x 90 frame with the box at columns 40 .. 159.
+    const Case cases[] = {
+        {"opaque backdrop over the box", 0xFF, {40, 0, 120, 90}, {50, 0, 90, 60}, true},
+        {"wider than the frame", 0xFF, {-30, 0, 260, 90}, {0, 0, 200, 90}, true},
+        {"one pixel of alpha 254", 0xFE, {40, 0, 120, 90}, {50, 0, 90, 60}, false},
+        {"random alpha", 0, {40, 0, 120, 90}, {50, 0, 90, 60}, false},
+        {"narrower than the box", 0xFF, {45, 0, 110, 90}, {50, 0, 90, 60}, false},
+        {"short of the bottom", 0xFF, {40, 0, 120, 89}, {50, 0, 90, 60}, false},
+        {"panel out of the backdrop", 0xFF, {40, 0, 120, 90}, {30, 0, 90, 60}, false},
+    };
+    for (const Case& c : cases) {
+        ScoreArt art;
+        art.backdrop = noise(37, 23, rng, c.backdrop_alpha == 0xFE ? 0xFF : c.backdrop_alpha);
+        if (c.backdrop_alpha == 0xFE)
+            art.backdrop->pixels[5] = 0xFE123456;
+        art.main_panel = noise(17, 11, rng, 0);
+        // Twice, over different frames: the second draw is the kept one.
+        for (int round = 0; round < 2; ++round) {
+            vornakel::Framebuffer fb = random_frame(200, 90, rng), want = fb;
+            art.draw_base(fb, 40, 120, c.backdrop, c.panel);
+            plain_base(art, want, 40, 120, c.backdrop, c.panel);
+            EXPECT_EQ(fb.pixels, want.pixels) << c.name << " round " << round;
+        }
+        EXPECT_EQ(!art.base_layer.pixels.empty(), c.kept) << c.name;
+    }
+    // A new frame size or place builds the layer again.
+    ScoreArt art;
+    art.backdrop = noise(37, 23, rng);
+    art.main_panel = noise(17, 11, rng, 0);
+    for (const std::uint32_t h : {90u, 60u, 90u}) {
+        vornakel::Framebuffer fb = random_frame(200, h, rng), want = fb;
+        const vornakel::DdsRect b{40, 0, 120, static_cast<std::int32_t>(h)}, p{50, 0, 90, 40};
+        art.draw_base(fb, 40, 120, b, p);
+        plain_base(art, want, 40, 120, b, p);
+        EXPECT_EQ(fb.pixels, want.pixels) << h;
+    }
+}
+
+TEST(ScoreBar, TheKeptFramesGiveThePlainPixels) {
+    std::mt19937 rng(7);
+    TestApp t;
+    t->update_view(1920, 1080);
+    const std::vector<DdsImage> frames = {noise(9, 7, rng, 0), noise(5, 7, rng, 0), noise(11, 7, rng, 0)};
+    vornakel::DdsScaleCache cache;
+    for (const float length : {276.0f, 100.0f, 12.0f, 276.0f, 3.5f, 100.0f}) {
+        vornakel::Framebuffer fb = random_frame(640, 120, rng), want = fb;
+        t->mp_score_bar(cache, frames, fb, 0, 1, 2, 20, 30, length, 42);
+        t->mp_score_bar(frames, want, 0, 1, 2, 20, 30, length, 42);
+        EXPECT_EQ(fb.pixels, want.pixels) << length;
+    }
+    EXPECT_GT(cache.entries(), 0u);
 }
 
 }  // namespace

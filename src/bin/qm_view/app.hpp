@@ -1433,6 +1433,10 @@ struct App {
     // when a frame is missing or the length is not positive.
     void mp_score_bar(std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left,
                       std::size_t middle, std::size_t right, float x, float y, float length, float height);
+    // The same bar with its scaled frames kept in `cache`: the same pixels.
+    void mp_score_bar(vornakel::DdsScaleCache& cache, std::span<const vornakel::DdsImage> frames,
+                      vornakel::Framebuffer& fb, std::size_t left, std::size_t middle, std::size_t right, float x,
+                      float y, float length, float height);
 
     // --- console and results (hud.cpp, results.cpp) ---
     vornakel::ui::Rect hud_rect(std::string_view layout, vornakel::ui::Rect console_rect);

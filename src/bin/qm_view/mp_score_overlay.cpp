@@ -117,7 +117,6 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
     const std::shared_ptr<const ScoreArt> art = score_art_for(race, victory);
 
     // Reference units of a 1440-line screen and the 640 x 480 design, whatever the box's width.
-    const std::int64_t W = fb.width;
     const double H = std::max<std::uint32_t>(fb.height, 1);
     vornakel::menu::FrameGeometry g = vornakel::menu::frame_geometry(fb.width, fb.height);
     g.ref_scale = static_cast<float>(H / 1440.0);
@@ -131,24 +130,20 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
     } scope{menu_geometry, menu_geometry};
     menu_geometry = g;
 
-    for (std::uint32_t y = 0; y < fb.height; ++y) {
-        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
-        std::fill(row + std::clamp<std::int64_t>(box_x, 0, W), row + std::clamp<std::int64_t>(std::int64_t{box_x} + box_w, 0, W),
-                  0u);
-    }
     const std::int32_t design_x = sat(std::int64_t{box_x} + px((box_w - 640.0 * s) / 2.0));
     const auto quarter = [&](const vornakel::DdsImage& im) {
         return std::pair{px(im.width * s / 4.0), px(im.height * s / 4.0)};
     };
+    vornakel::DdsRect backdrop_at, panel_at;
     if (art->backdrop && art->backdrop->height > 0) {
         const std::int32_t gw = px(H * art->backdrop->width / art->backdrop->height);
-        art->scaled.draw(fb, *art->backdrop, sat(std::int64_t{box_x} + (std::int64_t{box_w} - gw) / 2), 0, gw,
-                         static_cast<std::int32_t>(H));
+        backdrop_at = {sat(std::int64_t{box_x} + (std::int64_t{box_w} - gw) / 2), 0, gw, static_cast<std::int32_t>(H)};
     }
     if (art->main_panel) {
         const auto [pw, ph] = quarter(*art->main_panel);
-        art->scaled.draw(fb, *art->main_panel, sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph);
+        panel_at = {sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph};
     }
+    art->draw_base(fb, box_x, box_w, backdrop_at, panel_at);
 
     const std::uint64_t selected = mp.mp_score_tab;
     const std::uint64_t tab = std::min<std::uint64_t>(selected, 3);
@@ -224,10 +219,10 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
                 const double len =
                     std::min(static_cast<double>(std::max(v, 0)) / static_cast<double>(maxima[c]), 1.0) * 276.0;
                 if (len > 0.5)
-                    mp_score_bar(frames, fb, 6 * f + 6, 6 * f + 7, 6 * f + 8, xr + 6, yr + 6, static_cast<float>(len),
+                    mp_score_bar(art->scaled, frames, fb, 6 * f + 6, 6 * f + 7, 6 * f + 8, xr + 6, yr + 6, static_cast<float>(len),
                                  42);
             }
-            mp_score_bar(frames, fb, 6 * f + 9, 6 * f + 10, 6 * f + 11, xr, yr, 288, 54);
+            mp_score_bar(art->scaled, frames, fb, 6 * f + 9, 6 * f + 10, 6 * f + 11, xr, yr, 288, 54);
             text(fmt::format("{}", v), xr + 144, yr + 15, 30, 0xE6E6E6, true, font_b);
         }
         if (art->score_box)

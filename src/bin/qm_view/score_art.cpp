@@ -30,6 +30,101 @@ ScoreArt ScoreArt::load(const std::function<std::optional<vornakel::Bytes>(std::
     return art;
 }
 
+namespace {
+
+vornakel::DdsRect clip(const vornakel::Framebuffer& fb, vornakel::DdsRect r) {
+    const auto span = [](std::int64_t at, std::int64_t len, std::int64_t limit) {
+        const std::int64_t a = std::clamp<std::int64_t>(at, 0, limit);
+        const std::int64_t b = std::clamp<std::int64_t>(at + std::max<std::int64_t>(len, 0), 0, limit);
+        return std::pair{static_cast<std::int32_t>(a), static_cast<std::int32_t>(b - a)};
+    };
+    const auto [x, w] = span(r.x, r.w, fb.width);
+    const auto [y, h] = span(r.y, r.h, fb.height);
+    return {x, y, w, h};
+}
+
+bool within(vornakel::DdsRect a, vornakel::DdsRect b) {
+    return a.w <= 0 || a.h <= 0 ||
+           (a.x >= b.x && a.y >= b.y && std::int64_t{a.x} + a.w <= std::int64_t{b.x} + b.w &&
+            std::int64_t{a.y} + a.h <= std::int64_t{b.y} + b.h);
+}
+
+bool opaque(const vornakel::DdsImage& image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
+}
+
+// The bar painter for both forms: `cache` null draws the plain way.
+void score_bar(const vornakel::menu::FrameGeometry& g, vornakel::DdsScaleCache* cache,
+               std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left, std::size_t middle, std::size_t right, float x, float y,
+               float length, float height) {
+    if (left >= frames.size() || middle >= frames.size() || right >= frames.size() || !(length > 0.0f))
+        return;
+    float l = 0.75f * static_cast<float>(frames[left].width);
+    float m = 0.75f * static_cast<float>(frames[right].width);
+    // Caps wider than the bar shrink together; a bar of zero-width caps keeps them as they are.
+    const float f = l + m > 0.0f ? std::min(length / (l + m), 1.0f) : 1.0f;
+    l *= f;
+    m *= f;
+    const auto draw = [&](const vornakel::DdsImage& image, float rx, float rw) {
+        const std::int32_t px = g.ref_x(rx), py = g.ref_y(y);
+        const std::int32_t pw = std::max(g.ref_len(rw), 1), ph = std::max(g.ref_len(height), 1);
+        if (cache)
+            cache->draw(fb, image, px, py, pw, ph);
+        else
+            image.draw_scaled(fb, px, py, pw, ph);
+    };
+    if (l > 0.0f)
+        draw(frames[left], x, l);
+    if (const float t = std::max(length - l - m, 0.0f); t > 0.0f)
+        draw(frames[middle], x + l, t);
+    if (m > 0.0f)
+        draw(frames[right], x + length - m, m);
+}
+
+}  // namespace
+
+void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                         vornakel::DdsRect backdrop_at, vornakel::DdsRect panel_at) const {
+    BaseLayer& layer = base_layer;
+    const std::array<std::int64_t, 12> key = {fb.width,      fb.height,    box_x,        box_w,
+                                              backdrop_at.x, backdrop_at.y, backdrop_at.w, backdrop_at.h,
+                                              panel_at.x,    panel_at.y,    panel_at.w,    panel_at.h};
+    if (!layer.known || layer.key != key) {
+        layer = BaseLayer{key, true, {}, {}};
+        const vornakel::DdsRect area = clip(fb, backdrop_at);
+        const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+        // An opaque picture mixes to alpha 255 at any size, so it replaces every pixel it covers.
+        if (backdrop && area.w > 0 && area.h > 0 && within(box, area) &&
+            (!main_panel || within(clip(fb, panel_at), area)) && opaque(*backdrop)) {
+            vornakel::Framebuffer part(static_cast<std::uint32_t>(area.w), static_cast<std::uint32_t>(area.h));
+            backdrop->draw_scaled(part, backdrop_at.x - area.x, backdrop_at.y - area.y, backdrop_at.w, backdrop_at.h);
+            if (main_panel)
+                main_panel->draw_scaled(part, panel_at.x - area.x, panel_at.y - area.y, panel_at.w, panel_at.h);
+            layer.area = area;
+            layer.pixels = std::move(part.pixels);
+        }
+    }
+    if (!layer.pixels.empty()) {
+        const vornakel::DdsRect a = layer.area;
+        const auto w = static_cast<std::size_t>(a.w);
+        for (std::int32_t r = 0; r < a.h; ++r) {
+            const std::uint32_t* src = layer.pixels.data() + static_cast<std::size_t>(r) * w;
+            std::copy(src, src + w,
+                      fb.pixels.data() + static_cast<std::size_t>(a.y + r) * fb.width + static_cast<std::size_t>(a.x));
+        }
+        return;
+    }
+    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    for (std::int32_t y = 0; y < box.h; ++y) {
+        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(box.x);
+        std::fill(row, row + box.w, 0u);
+    }
+    if (backdrop)
+        scaled.draw(fb, *backdrop, backdrop_at.x, backdrop_at.y, backdrop_at.w, backdrop_at.h);
+    if (main_panel)
+        scaled.draw(fb, *main_panel, panel_at.x, panel_at.y, panel_at.w, panel_at.h);
+}
+
 std::shared_ptr<const ScoreArt> App::score_art_for(std::uint8_t race, bool victory) {
     const vornakel::ScoreLetters letters = vornakel::score_letters(race, victory);
     const std::uint8_t outcome = victory ? 1 : 0;
@@ -44,24 +139,13 @@ std::shared_ptr<const ScoreArt> App::score_art_for(std::uint8_t race, bool victo
 
 void App::mp_score_bar(std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left,
                        std::size_t middle, std::size_t right, float x, float y, float length, float height) {
-    if (left >= frames.size() || middle >= frames.size() || right >= frames.size() || !(length > 0.0f))
-        return;
-    const vornakel::menu::FrameGeometry& g = menu_geometry;
-    float l = 0.75f * static_cast<float>(frames[left].width);
-    float m = 0.75f * static_cast<float>(frames[right].width);
-    // Caps wider than the bar shrink together; a bar of zero-width caps keeps them as they are.
-    const float f = l + m > 0.0f ? std::min(length / (l + m), 1.0f) : 1.0f;
-    l *= f;
-    m *= f;
-    const auto draw = [&](const vornakel::DdsImage& image, float rx, float rw) {
-        image.draw_scaled(fb, g.ref_x(rx), g.ref_y(y), std::max(g.ref_len(rw), 1), std::max(g.ref_len(height), 1));
-    };
-    if (l > 0.0f)
-        draw(frames[left], x, l);
-    if (const float t = std::max(length - l - m, 0.0f); t > 0.0f)
-        draw(frames[middle], x + l, t);
-    if (m > 0.0f)
-        draw(frames[right], x + length - m, m);
+    score_bar(menu_geometry, nullptr, frames, fb, left, middle, right, x, y, length, height);
+}
+
+void App::mp_score_bar(vornakel::DdsScaleCache& cache, std::span<const vornakel::DdsImage> frames,
+                       vornakel::Framebuffer& fb, std::size_t left, std::size_t middle, std::size_t right, float x,
+                       float y, float length, float height) {
+    score_bar(menu_geometry, &cache, frames, fb, left, middle, right, x, y, length, height);
 }
 
 }  // namespace qm_view

@@ -2,6 +2,7 @@
 // the outcome, and the cache that keeps one set between score screens.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,21 @@ struct ScoreArt {
     std::vector<vornakel::DdsImage> bar_frames;  // empty when the sheet is missing or broken
     // The pictures above at the sizes they were drawn at; the set itself never changes.
     mutable vornakel::DdsScaleCache scaled;
+
+    // What clearing columns box_x .. box_x + box_w - 1 and drawing the backdrop and then the main
+    // panel scaled into their rectangles (w or h 0 for a picture left out) gives.
+    void draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w, vornakel::DdsRect backdrop_at,
+                   vornakel::DdsRect panel_at) const;
+
+    // The base above as drawn into one frame size, kept when the backdrop covers the box and every
+    // pixel of it is opaque: then nothing under it shows through and a copy is the same picture.
+    struct BaseLayer {
+        std::array<std::int64_t, 12> key{};
+        bool known = false;
+        vornakel::DdsRect area;              // in frame pixels; empty: drawn the plain way
+        std::vector<std::uint32_t> pixels;  // area.w * area.h
+    };
+    mutable BaseLayer base_layer;
 
     // The five items, read in this order; a file that is missing or does not decode leaves its
     // item out.
