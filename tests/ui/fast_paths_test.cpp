@@ -9,6 +9,7 @@
 
 #include "core/rng.hpp"
 #include "ui.hpp"
+#include "layer_rule.hpp"
 #include "ui/geometry.hpp"
 
 namespace vornakel::ui {
@@ -110,7 +111,6 @@ TEST(RoundedRows, RandomShapesMatchThePerPixelRule) {
         }
     }
 }
-
 
 // web_band pixel by pixel as its rule reads: the quick tests at the pixel centre, then the 16
 // samples against the shape, the ring and the clips.
@@ -220,16 +220,6 @@ std::uint32_t dim_ref(std::uint32_t d) {
         out |= (((d >> sh) & 0xFF) * 106 / 255) << sh;
     return out;
 }
-std::uint32_t layer_ref(std::uint32_t add, std::uint32_t mul, std::uint32_t d) {
-    if (mul == 0xFFFFFF && add == 0)
-        return d;
-    std::uint32_t out = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-        const std::uint32_t v = ((mul >> sh) & 0xFF) * ((d >> sh) & 0xFF);
-        out |= std::min<std::uint32_t>((v + 127) / 255 + ((add >> sh) & 0xFF), 255) << sh;
-    }
-    return out;
-}
 
 TEST(RowKernels, DimAndLayerMatchTheChannelRuleForEveryValue) {
     // Every channel value in every lane position, with random top bytes.
@@ -267,7 +257,7 @@ TEST(RowKernels, DimAndLayerMatchTheChannelRuleForEveryValue) {
                 std::vector<std::uint32_t> d = base;
                 detail::layer_row(add.data() + off, mul.data() + off, d.data() + off, n);
                 for (std::size_t i = 0; i < base.size(); ++i)
-                    ASSERT_EQ(d[i], i >= off && i < off + n ? layer_ref(add[i], mul[i], base[i]) : base[i])
+                    ASSERT_EQ(d[i], i >= off && i < off + n ? test::layer_rule(add[i], mul[i], base[i]) : base[i])
                         << "layer m " << m << " at " << i << " add " << add[i] << " mul " << mul[i];
             }
     }

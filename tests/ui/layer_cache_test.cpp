@@ -4,6 +4,7 @@
 
 #include "core/rng.hpp"
 #include "ui.hpp"
+#include "layer_rule.hpp"
 
 namespace vornakel::ui {
 namespace {
@@ -168,18 +169,6 @@ TEST(LayerCache, ApplyMatchesDrawingTheLayer) {
     }
 }
 
-// The layer rule per pixel as the arrays read, from its definition.
-std::uint32_t layer_pixel(std::uint32_t add, std::uint32_t mul, std::uint32_t d) {
-    if (mul == 0xFFFFFF && add == 0)
-        return d;
-    std::uint32_t out = 0;
-    for (int sh = 0; sh < 24; sh += 8) {
-        const std::uint32_t v = ((mul >> sh) & 0xFF) * ((d >> sh) & 0xFF);
-        out |= std::min<std::uint32_t>((v + 127) / 255 + ((add >> sh) & 0xFF), 255) << sh;
-    }
-    return out;
-}
-
 // The cache laid over a frame pixel by pixel from its arrays alone.
 void apply_reference(const LayerCache& c, Framebuffer& f) {
     const std::size_t cells = std::min(c.add.size(), c.mul.size());
@@ -188,7 +177,7 @@ void apply_reference(const LayerCache& c, Framebuffer& f) {
         if (fx < 0 || fy < 0 || fx >= f.width || fy >= f.height)
             continue;
         std::uint32_t& p = f.pixels[static_cast<std::size_t>(fy) * f.width + static_cast<std::size_t>(fx)];
-        p = layer_pixel(c.add[i], c.mul[i], p);
+        p = test::layer_rule(c.add[i], c.mul[i], p);
     }
 }
 
