@@ -26,6 +26,8 @@ void dim_row(std::uint32_t* p, std::size_t n);
 // A layer laid over n pixels: per channel min((mul * d + 127) / 255 + add, 255), the top byte 0,
 // and pixels with factor 0xFFFFFF and add 0 left whole.
 void layer_row(const std::uint32_t* add, const std::uint32_t* mul, std::uint32_t* d, std::size_t n);
+// For tests: false runs the four-pixel forms even where the CPU has AVX2; true follows the CPU again.
+void use_wide_rows(bool on);
 
 // Float to integer with saturation at half the i64 range, so that pixel bounds made from it may
 // be offset by a few without overflow; not-a-number gives 0.

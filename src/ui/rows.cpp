@@ -4,6 +4,8 @@
 // one high multiply per 16-bit lane. The dim and the layer rule run in the same lanes.
 #include "ui/geometry.hpp"
 
+#include <atomic>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,16 +50,18 @@ VK_AVX2 void blend_avx2(std::uint32_t* p, std::size_t n, std::uint32_t colour,
     blend_tail(p + i, n - i, colour, a);
 }
 
-const bool HAS_AVX2 = [] {
+const bool CPU_AVX2 = [] {
     __builtin_cpu_init();  // this may run before the runtime's own start-up code has
     return __builtin_cpu_supports("avx2") != 0;
 }();
+// Follows the CPU; tests turn it off to run the four-pixel forms on a machine that has AVX2.
+std::atomic<bool> wide_rows{CPU_AVX2};
 #endif
 
 void blend_any(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a) {
     a &= 0xFF;
 #if defined(VK_UI_AVX2)
-    if (HAS_AVX2) {
+    if (wide_rows.load(std::memory_order_relaxed)) {
         blend_avx2(p, n, colour, a);
         return;
     }
@@ -155,10 +159,18 @@ void darken_row(std::uint32_t* p, std::size_t n, std::uint32_t a) { blend_any(p,
 
 void blend_row(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t a) { blend_any(p, n, colour, a); }
 
+void use_wide_rows(bool on) {
+#if defined(VK_UI_AVX2)
+    wide_rows.store(on && CPU_AVX2, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
+
 void dim_row(std::uint32_t* p, std::size_t n) {
     std::size_t i = 0;
 #if defined(VK_UI_AVX2)
-    if (HAS_AVX2) {
+    if (wide_rows.load(std::memory_order_relaxed)) {
         dim_avx2(p, n);
         return;
     }
@@ -179,7 +191,7 @@ void dim_row(std::uint32_t* p, std::size_t n) {
 void layer_row(const std::uint32_t* add, const std::uint32_t* mul, std::uint32_t* d, std::size_t n) {
     std::size_t i = 0;
 #if defined(VK_UI_AVX2)
-    if (HAS_AVX2) {
+    if (wide_rows.load(std::memory_order_relaxed)) {
         layer_avx2(add, mul, d, n);
         return;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -307,6 +308,38 @@ TEST(BandedPasses, DimDarkenAndRoundedDarkenMatchThePlainRule) {
         }
         ASSERT_EQ(fb.pixels, ref.pixels) << "iter " << iter << " mode " << mode << " at " << x << "," << y << " " << w
                                          << "x" << h;
+    }
+}
+
+
+// The four-pixel forms run only where the CPU lacks AVX2: here they are forced and compared with the
+// wide forms, which the tests above hold to the channel rules.
+TEST(RowKernels, TheFourPixelFormsGiveTheWideFormsPixels) {
+    Lcg rng{23};
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t n = rng.next() % 67;
+        std::vector<std::uint32_t> base(n), add(n), mul(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            base[i] = rng.next();
+            add[i] = rng.next() % 3 == 0 ? 0 : rng.next() & 0x3F3F3F;
+            mul[i] = rng.next() % 4 == 0 ? 0xFFFFFF : rng.next() & 0xFFFFFF;
+        }
+        const std::uint32_t a = rng.next() & 0xFF, colour = rng.next();
+        const auto run = [&](bool wide) {
+            detail::use_wide_rows(wide);
+            std::vector<std::uint32_t> d = base, b = base, m = base, l = base;
+            detail::darken_row(d.data(), n, a);
+            detail::blend_row(b.data(), n, colour, a);
+            detail::dim_row(m.data(), n);
+            detail::layer_row(add.data(), mul.data(), l.data(), n);
+            detail::use_wide_rows(true);
+            return std::array<std::vector<std::uint32_t>, 4>{d, b, m, l};
+        };
+        const auto wide = run(true), narrow = run(false);
+        for (std::size_t k = 0; k < 4; ++k)
+            ASSERT_EQ(narrow[k], wide[k]) << "kernel " << k << " n " << n << " alpha " << a;
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(narrow[3][i], test::layer_rule(add[i], mul[i], base[i])) << i;
     }
 }
 
