@@ -219,13 +219,23 @@ void tab_border_rounded(Framebuffer& fb, Rect rect, std::int32_t line_width, std
     arc(x + w - R, static_cast<float>(x + w - R));
 }
 
-void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float radius, float thickness) {
+namespace {
+
+// The outline of a rectangle in its own coordinates, the radius at most half the shorter side.
+RoundedBox box_in(Rect rect, float radius) {
     RoundedBox box;
     box.hw = rect.w / 2.0f;
     box.hh = rect.h / 2.0f;
     box.cx = box.hw;
     box.cy = box.hh;
     box.r = std::min({radius, box.hw, box.hh});
+    return box;
+}
+
+}  // namespace
+
+void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float radius, float thickness) {
+    const RoundedBox box = box_in(rect, radius);
     const std::uint32_t c = colour & 0xFFFFFF;
     const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
     const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
@@ -277,12 +287,7 @@ void draw_rounded_rim(Framebuffer& fb, Rect rect, std::uint32_t colour, float ra
 
 void draw_rounded_box_alpha(Framebuffer& fb, Rect rect, std::uint32_t body, std::uint32_t rim,
                             std::uint32_t alpha, float radius, float rim_width) {
-    RoundedBox box;
-    box.hw = rect.w / 2.0f;
-    box.hh = rect.h / 2.0f;
-    box.cx = box.hw;
-    box.cy = box.hh;
-    box.r = std::min({radius, box.hw, box.hh});
+    const RoundedBox box = box_in(rect, radius);
     const std::uint32_t al = alpha & 0xFF;
     const Span cols = clip_span(rect.x, static_cast<std::int64_t>(rect.x) + rect.w, fb.width);
     const Span rows = clip_span(rect.y, static_cast<std::int64_t>(rect.y) + rect.h, fb.height);
