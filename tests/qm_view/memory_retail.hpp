@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app.hpp"
 
@@ -14,11 +15,14 @@ namespace qm_view::testing_app {
 class MemoryRetail {
 public:
     std::map<std::string, vornakel::Bytes, std::less<>> files;
+    // Every path asked for, in order; tests may clear it.
+    std::vector<std::string> read_log;
 
     // Routes the App's retail reads here; this must outlive the App's use of them.
     void attach(App& app) {
         app.retail_files = [this](std::string_view path) -> std::optional<vornakel::Bytes> {
             ++reads_[std::string(path)];
+            read_log.emplace_back(path);
             const auto it = files.find(path);
             if (it == files.end())
                 return std::nullopt;

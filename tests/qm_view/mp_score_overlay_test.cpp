@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "memory_retail.hpp"
 #include "core/sha256.hpp"
 #include "episode_kit.hpp"
 #include "fake_window.hpp"
@@ -25,6 +26,7 @@ namespace qm_view {
 namespace {
 
 namespace dds_fx = vornakel::fixtures::dds;
+using testing_app::MemoryRetail;
 namespace mpl = vornakel::multiplayer;
 namespace sim = vornakel::sim;
 using testing_app::TestApp;
@@ -45,18 +47,6 @@ Bytes score_frames(std::size_t count = 12) {
         frames.push_back({4, 4, solid_dds(4, 4, colours[i])});
     return dds_fx::dds_grp(frames);
 }
-
-struct FakeRetail {
-    std::map<std::string, Bytes, std::less<>> files;
-    std::vector<std::string> reads;
-    void attach(App& app) {
-        app.retail_files = [this](std::string_view path) -> std::optional<Bytes> {
-            reads.emplace_back(path);
-            const auto f = files.find(path);
-            return f == files.end() ? std::nullopt : std::optional<Bytes>(f->second);
-        };
-    }
-};
 
 // A finished multiplayer match of `n` Veveda players of colour Red, each with `minerals[i]`
 // mined (and so that total); slot 1 is a computer, the others humans.
@@ -187,7 +177,7 @@ std::size_t bar_pixels(const Framebuffer& fb, std::size_t k, std::size_t c) {
 
 TEST(MpScoreOverlay, BarsScaleToTheColumnMaximumOverAllRows) {
     TestApp t;
-    FakeRetail retail;
+    MemoryRetail retail;
     retail.files["glue/scoretv/iscore.dds.grp"] = score_frames();
     retail.attach(t.app());
     // Minerals 1000 (the maximum), 500, 2 (just above half a unit), 1 (below), -100 (negative).
@@ -264,7 +254,7 @@ TEST(MpScoreOverlay, ClearsOnlyTheBoxColumnsAndFollowsTheTab) {
 
 TEST(MpScoreOverlay, BrokenArtIsLeftOutAndAFailedReadIsNotRetried) {
     TestApp t;
-    FakeRetail retail;
+    MemoryRetail retail;
     Bytes truncated = solid_dds(4, 4, 0xFF00FF00);
     truncated.resize(truncated.size() / 2);
     retail.files["glue/paltv/backgnd.dds"] = truncated;
@@ -275,20 +265,20 @@ TEST(MpScoreOverlay, BrokenArtIsLeftOutAndAFailedReadIsNotRetried) {
     finished_match(t.app(), {100});
     Framebuffer fb(2560, 1440);
     t->draw_overlay(fb);
-    EXPECT_EQ(retail.reads.size(), 5u);
+    EXPECT_EQ(retail.read_log.size(), 5u);
     EXPECT_EQ(bar_pixels(fb, 0, 0), 0u) << "the fill lacks its right piece: no bar";
     EXPECT_EQ(fb.pixels[std::size_t{230} * fb.width + 412] & 0xFFFFFFu, 0xFFFF00u) << "the inset is drawn";
     EXPECT_EQ(t->mp.hits.size(), 7u);
     t->draw_overlay(fb);
-    EXPECT_EQ(retail.reads.size(), 5u) << "not read again for the same race and result";
+    EXPECT_EQ(retail.read_log.size(), 5u) << "not read again for the same race and result";
     t->game_result = false;
     t->draw_overlay(fb);
-    EXPECT_EQ(retail.reads.size(), 10u);
-    EXPECT_EQ(retail.reads[5], "glue/paltd/backgnd.dds");
+    EXPECT_EQ(retail.read_log.size(), 10u);
+    EXPECT_EQ(retail.read_log[5], "glue/paltd/backgnd.dds");
     t->world.players[0].race = sim::Race::Vare;
     t->draw_overlay(fb);
-    EXPECT_EQ(retail.reads.size(), 15u);
-    EXPECT_EQ(retail.reads[10], "glue/palzd/backgnd.dds");
+    EXPECT_EQ(retail.read_log.size(), 15u);
+    EXPECT_EQ(retail.read_log[10], "glue/palzd/backgnd.dds");
 }
 
 }  // namespace
@@ -363,7 +353,7 @@ namespace {
 TEST(MpScoreOverlayGolden, TheFourTabsAt1920) {
     TestApp t;
     ASSERT_TRUE(testing_app::dejavu_fonts(t.app()));
-    FakeRetail retail;
+    MemoryRetail retail;
     const auto gradient = [](std::uint32_t w, std::uint32_t h, std::uint32_t tint) {
         std::vector<std::uint32_t> px(std::size_t{w} * h);
         for (std::size_t i = 0; i < px.size(); ++i)

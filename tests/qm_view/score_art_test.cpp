@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "memory_retail.hpp"
 #include "fixtures/dds.hpp"
 #include "score_art.hpp"
 #include "test_app.hpp"
@@ -20,6 +21,7 @@ namespace qm_view {
 namespace {
 
 namespace dds_fx = vornakel::fixtures::dds;
+using testing_app::MemoryRetail;
 using testing_app::TestApp;
 using vornakel::Bytes;
 using vornakel::DdsImage;
@@ -36,21 +38,8 @@ DdsImage solid(std::uint32_t w, std::uint32_t h, std::uint32_t rgb) {
     return img;
 }
 
-// A fake installation: the files it holds, and every path asked for in order.
-struct FakeRetail {
-    std::map<std::string, Bytes, std::less<>> files;
-    std::vector<std::string> reads;
-    void attach(App& app) {
-        app.retail_files = [this](std::string_view path) -> std::optional<Bytes> {
-            reads.emplace_back(path);
-            const auto f = files.find(path);
-            return f == files.end() ? std::nullopt : std::optional<Bytes>(f->second);
-        };
-    }
-};
-
 // A full set for a folder pair: the four pictures and a sheet of three frames.
-void fill_set(FakeRetail& r, char race, char outcome) {
+void fill_set(MemoryRetail& r, char race, char outcome) {
     const std::string folder = fmt::format("glue/score{}{}", race, outcome);
     r.files[fmt::format("glue/pal{}{}/backgnd.dds", race, outcome)] = solid_dds(4, 4, 0x101010);
     r.files[folder + "/pmain.dds"] = solid_dds(4, 4, 0x202020);
@@ -76,16 +65,16 @@ TEST(ScoreLetters, RaceAndOutcomeLettersAreTheGlueArtsOwn) {
 
 TEST(ScoreArt, ReadsTheFiveItemsInOrderAndCachesByLetterAndOutcome) {
     TestApp t;
-    FakeRetail retail;
+    MemoryRetail retail;
     retail.attach(t.app());
     fill_set(retail, 'p', 'v');
     fill_set(retail, 'p', 'd');
     fill_set(retail, 't', 'v');
 
     const auto art = t->score_art_for(2, true);
-    EXPECT_EQ(retail.reads, (std::vector<std::string>{"glue/palpv/backgnd.dds", "glue/scorepv/pmain.dds",
-                                                      "glue/scorepv/pinset.dds", "glue/scorepv/scorebox.dds",
-                                                      "glue/scorepv/iscore.dds.grp"}));
+    EXPECT_EQ(retail.read_log, (std::vector<std::string>{"glue/palpv/backgnd.dds", "glue/scorepv/pmain.dds",
+                                                         "glue/scorepv/pinset.dds", "glue/scorepv/scorebox.dds",
+                                                         "glue/scorepv/iscore.dds.grp"}));
     ASSERT_TRUE(art && art->backdrop && art->main_panel && art->inset && art->score_box);
     EXPECT_EQ(art->main_panel->pixels[0], 0xFF202020u);
     ASSERT_EQ(art->bar_frames.size(), 3u);
@@ -94,31 +83,31 @@ TEST(ScoreArt, ReadsTheFiveItemsInOrderAndCachesByLetterAndOutcome) {
     EXPECT_EQ(t->mp.score_art.outcome, 1u);
 
     // The same letter and outcome: no read, the same set.
-    retail.reads.clear();
+    retail.read_log.clear();
     EXPECT_EQ(t->score_art_for(2, true), art);
-    EXPECT_TRUE(retail.reads.empty());
+    EXPECT_TRUE(retail.read_log.empty());
     // Another outcome reads a new set and replaces the cache.
     const auto defeat = t->score_art_for(2, false);
-    EXPECT_EQ(retail.reads.size(), 5u);
+    EXPECT_EQ(retail.read_log.size(), 5u);
     EXPECT_NE(defeat, art);
     EXPECT_EQ(t->mp.score_art.outcome, 0u);
     // Race codes 1 and 3 share the letter "t".
-    retail.reads.clear();
+    retail.read_log.clear();
     const auto veveda = t->score_art_for(1, true);
-    EXPECT_EQ(retail.reads.front(), "glue/paltv/backgnd.dds");
-    retail.reads.clear();
+    EXPECT_EQ(retail.read_log.front(), "glue/paltv/backgnd.dds");
+    retail.read_log.clear();
     EXPECT_EQ(t->score_art_for(3, true), veveda);
-    EXPECT_TRUE(retail.reads.empty());
+    EXPECT_TRUE(retail.read_log.empty());
     // Another letter with the same outcome reads again.
     EXPECT_NE(t->score_art_for(0, true), veveda);
-    ASSERT_EQ(retail.reads.size(), 5u);
-    EXPECT_EQ(retail.reads.front(), "glue/palzv/backgnd.dds");
+    ASSERT_EQ(retail.read_log.size(), 5u);
+    EXPECT_EQ(retail.read_log.front(), "glue/palzv/backgnd.dds");
     EXPECT_EQ(t->mp.score_art.race, 'z');
 }
 
 TEST(ScoreArt, MissingOrTruncatedFilesLeaveTheirItemOut) {
     TestApp t;
-    FakeRetail retail;
+    MemoryRetail retail;
     retail.attach(t.app());
     fill_set(retail, 'z', 'd');
     Bytes& main = retail.files["glue/scorezd/pmain.dds"];
