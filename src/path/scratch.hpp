@@ -68,6 +68,10 @@ public:
         }
         return free_slow(col, row);
     }
+    // Whether every cell of the inclusive rectangle, which lies inside the grid, is free. False
+    // may also mean "not worked out" (the caller then tests cell by cell), never "some cell
+    // blocked" wrongly the other way: true is exact.
+    bool rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col1, std::int32_t row1) const;
     std::vector<CellState>& cells() { return cells_; }
     // Asks for the cache line of a cell's answer, inside the grid.
     void prefetch(std::size_t index) const { __builtin_prefetch(memo_ + index); }
