@@ -115,9 +115,15 @@ private:
 
 struct Scratch::Impl {
     RetailOpen region_open;
-    std::vector<std::int32_t> region_g;
-    std::vector<std::uint32_t> region_parent;
-    std::vector<std::uint8_t> region_closed;
+    // Per region, valid while its stamp is the search's: cost so far, parent, closed.
+    struct RegionState {
+        std::uint32_t stamp = 0;
+        std::int32_t g = 0;
+        std::uint32_t parent = 0;
+        bool closed = false;
+    };
+    std::vector<RegionState> regions;
+    std::uint32_t region_stamp = 0;
 
     std::optional<std::uint64_t> clearance_epoch;
     IndexedHeap<CellSlots> cell_open;
