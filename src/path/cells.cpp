@@ -126,6 +126,27 @@ bool open_between(const FreeCells& free, Cell a, Cell b) {
     return free.rect_free(std::min(a.c, b.c), std::min(a.r, b.r), std::max(a.c, b.c), std::max(a.r, b.r));
 }
 
+// The same for a corridor of cell searches (at least 15 cells long, so at least four cells
+// result): each leg spans a box of free cells, so each finds a path of its straight-line
+// cost, and the box around the first and last cell, one cell wider, is free as well, which
+// holds the line from the start to the cell before the goal, a neighbour of the goal.
+bool corridor_open(const FreeCells& free, std::span<const Cell> corridor, const map::Terrain& terrain) {
+    for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
+        const Cell a = corridor[i], b = corridor[i + 1];
+        const std::int64_t dc = std::abs(std::int64_t{a.c} - b.c), dr = std::abs(std::int64_t{a.r} - b.r);
+        if ((dc + 1) * (dr + 1) > std::int64_t{CELL_EXPANSION_LIMIT} ||
+            !free.rect_free(std::min(a.c, b.c), std::min(a.r, b.r), std::max(a.c, b.c), std::max(a.r, b.r)))
+            return false;
+    }
+    const Cell a = corridor.front(), b = corridor.back();
+    const std::int64_t last_col = std::int64_t{terrain.cell_width} - 1, last_row = std::int64_t{terrain.cell_height} - 1;
+    const std::int64_t c0 = std::max<std::int64_t>(std::int64_t{std::min(a.c, b.c)} - 1, 0);
+    const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{std::min(a.r, b.r)} - 1, 0);
+    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{std::max(a.c, b.c)} + 1, last_col);
+    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{std::max(a.r, b.r)} + 1, last_row);
+    return free.rect_free(sat(c0), sat(r0), sat(c1), sat(r1));
+}
+
 }  // namespace
 
 bool cell_free(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t col,
@@ -491,6 +512,14 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
             if (c != corridor.back()) corridor.push_back(c);
         }
         if (gc != corridor.back()) corridor.push_back(gc);
+        if (!goal_moved && corridor_open(s.free, corridor, terrain)) {
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i + 1 < corridor.size(); ++i) total += octile(corridor[i], corridor[i + 1]);
+            out.waypoints.push_back(goal_pt);
+            if (goal_last) *goal_last = true;
+            out.length = sat(total);
+            return true;
+        }
         cells.clear();
         found = true;
         for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {

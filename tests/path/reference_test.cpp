@@ -292,7 +292,7 @@ TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
         return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
     };
     Scratch scratch;
-    int requests = 0, clear_boxes = 0, moved_goals = 0, found = 0;
+    int requests = 0, clear_boxes = 0, moved_goals = 0, found = 0, corridors = 0;
     for (int map_no = 0; map_no < 120; ++map_no) {
         // Some maps wider than three words of the box bitmap's rows.
         const bool wide = map_no % 4 == 1;
@@ -326,8 +326,14 @@ TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
             if (!want) continue;
             ++found;
             ASSERT_EQ(got, *want) << "map " << map_no << " request " << q;
-            // How often the case under test came up: a free goal cell and every cell between.
+            // How often the cases under test came up: a corridor through region centres, a
+            // free goal cell and every cell between.
             const Cell s{r.start_x >> 3, r.start_y >> 3}, g{r.goal_x >> 3, r.goal_y >> 3};
+            if (with) {
+                const auto ids = with->region_path(s.c, s.r, g.c, g.r);
+                const std::int32_t dc = std::abs(s.c - g.c), dr = std::abs(s.r - g.r);
+                corridors += ids && ids->size() >= 3 && ids->size() <= 8 && 10 * std::max(dc, dr) + 4 * std::min(dc, dr) > 200;
+            }
             auto free = [&](std::int32_t c, std::int32_t row) {
                 return cell_free(m.terrain, m.boxes, c, row, r.half_width, r.half_height);
             };
@@ -344,6 +350,7 @@ TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
     EXPECT_GT(clear_boxes, requests / 5);
     EXPECT_GT(moved_goals, requests / 50);
     EXPECT_GT(found, requests / 2);
+    EXPECT_GT(corridors, requests / 40);
 }
 
 }  // namespace
