@@ -2,6 +2,7 @@
 // path driver that joins them into waypoints.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "path.hpp"
@@ -112,6 +113,40 @@ std::int32_t octile(Cell a, Cell b) {
 
 Point centre_point(Cell c) { return Point{centre_of(c.c), centre_of(c.r)}; }
 
+// Whether the cell search from `a` to `b` (two different cells of the grid) is known to end in
+// waypoints that are the goal point alone: every cell of the box spanned by the two is free.
+// Then the search finds a path of the straight-line cost (it pops only cells whose estimate is
+// at most that cost, and those lie in the box, so it stays within its expansion limit), and the
+// smoothing sees a clear line from the start to the cell before the goal, which lies in the box
+// too, whichever of the equal paths the open list picked. A path of three cells is the
+// exception: its middle cell becomes a waypoint of its own.
+bool open_between(const FreeCells& free, Cell a, Cell b) {
+    const std::int64_t dc = std::abs(std::int64_t{a.c} - b.c), dr = std::abs(std::int64_t{a.r} - b.r);
+    if (std::max(dc, dr) == 2 || (dc + 1) * (dr + 1) > std::int64_t{CELL_EXPANSION_LIMIT}) return false;
+    return free.rect_free(std::min(a.c, b.c), std::min(a.r, b.r), std::max(a.c, b.c), std::max(a.r, b.r));
+}
+
+// The same for a corridor of cell searches (at least 15 cells long, so at least four cells
+// result): each leg spans a box of free cells, so each finds a path of its straight-line
+// cost, and the box around the first and last cell, one cell wider, is free as well, which
+// holds the line from the start to the cell before the goal, a neighbour of the goal.
+bool corridor_open(const FreeCells& free, std::span<const Cell> corridor, const map::Terrain& terrain) {
+    for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
+        const Cell a = corridor[i], b = corridor[i + 1];
+        const std::int64_t dc = std::abs(std::int64_t{a.c} - b.c), dr = std::abs(std::int64_t{a.r} - b.r);
+        if ((dc + 1) * (dr + 1) > std::int64_t{CELL_EXPANSION_LIMIT} ||
+            !free.rect_free(std::min(a.c, b.c), std::min(a.r, b.r), std::max(a.c, b.c), std::max(a.r, b.r)))
+            return false;
+    }
+    const Cell a = corridor.front(), b = corridor.back();
+    const std::int64_t last_col = std::int64_t{terrain.cell_width} - 1, last_row = std::int64_t{terrain.cell_height} - 1;
+    const std::int64_t c0 = std::max<std::int64_t>(std::int64_t{std::min(a.c, b.c)} - 1, 0);
+    const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{std::min(a.r, b.r)} - 1, 0);
+    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{std::max(a.c, b.c)} + 1, last_col);
+    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{std::max(a.r, b.r)} + 1, last_row);
+    return free.rect_free(sat(c0), sat(r0), sat(c1), sat(r1));
+}
+
 }  // namespace
 
 bool cell_free(const map::Terrain& terrain, std::span<const BlockBox> boxes, std::int32_t col,
@@ -214,6 +249,57 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
         word = static_cast<std::uint8_t>((gen_ << 1) | (ok ? 1u : 0u));
     }
     return (word & 1) != 0;
+}
+
+bool FreeCells::rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col1,
+                          std::int32_t row1) const {
+    // Beyond these the test boxes could saturate and an empty box covers nothing at all.
+    constexpr std::int32_t MAX_HALF = 1 << 20;
+    constexpr std::uint32_t MAX_SIDE = 1u << 26;
+    if (hw_ <= 0 || hh_ <= 0 || hw_ > MAX_HALF || hh_ > MAX_HALF || width_ >= MAX_SIDE ||
+        height_ >= MAX_SIDE)
+        return false;
+    if (col0 < 0 || row0 < 0 || col0 > col1 || row0 > row1 ||
+        static_cast<std::uint32_t>(col1) >= width_ || static_cast<std::uint32_t>(row1) >= height_)
+        return false;
+    // No box hits any of the cells.
+    for (std::int32_t r = row0; r <= row1; ++r) {
+        const std::uint64_t first = static_cast<std::uint64_t>(r) * width_ + static_cast<std::uint32_t>(col0);
+        const std::uint64_t last = first + static_cast<std::uint32_t>(col1 - col0);
+        const std::uint64_t w0 = first >> 6, w1 = last >> 6;
+        const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
+        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+        if (w0 == w1) {
+            if ((box_bits_[w0] & head & tail) != 0) return false;
+            continue;
+        }
+        if ((box_bits_[w0] & head) != 0 || (box_bits_[w1] & tail) != 0) return false;
+        for (std::uint64_t k = w0 + 1; k < w1; ++k)
+            if (box_bits_[k] != 0) return false;
+    }
+    // Each cell's test box lies inside the box from the first cell's top left to the last one's
+    // bottom right: all of that walkable is walkable under every one of them.
+    const TestBox a = test_box(col0, row0, hw_, hh_), b = test_box(col1, row1, hw_, hh_);
+    const std::int64_t c0 = a.left >> 3, c1 = (std::int64_t{b.right} - 1) >> 3;
+    const std::int64_t r0 = a.top >> 3, r1 = (std::int64_t{b.bottom} - 1) >> 3;
+    const map::Terrain& t = *terrain_;
+    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{t.cell_width} || r1 >= std::int64_t{t.cell_height})
+        return false;
+    const std::size_t w = t.cell_width;
+    if (static_cast<std::uint64_t>(r1 + 1) * w > t.walkable.size()) return false;
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::uint8_t* p = t.walkable.data() + static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c0);
+        const std::uint8_t* const end = p + static_cast<std::size_t>(c1 - c0 + 1);
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            if (((v - ONES) & ~v & HIGHS) != 0) return false;  // some byte is zero
+        }
+        for (; p < end; ++p)
+            if (*p == 0) return false;
+    }
+    return true;
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
@@ -426,6 +512,14 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
             if (c != corridor.back()) corridor.push_back(c);
         }
         if (gc != corridor.back()) corridor.push_back(gc);
+        if (!goal_moved && corridor_open(s.free, corridor, terrain)) {
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i + 1 < corridor.size(); ++i) total += octile(corridor[i], corridor[i + 1]);
+            out.waypoints.push_back(goal_pt);
+            if (goal_last) *goal_last = true;
+            out.length = sat(total);
+            return true;
+        }
         cells.clear();
         found = true;
         for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
@@ -440,6 +534,12 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
         }
     }
     if (!found) {
+        if (!goal_moved && open_between(s.free, sc, gc)) {
+            out.waypoints.push_back(goal_pt);
+            if (goal_last) *goal_last = true;
+            out.length = octile(sc, gc);
+            return true;
+        }
         const std::optional<std::int32_t> direct = astar_cells_into(terrain, sc, gc, s, cells);
         if (!direct) return false;
         cost = *direct;

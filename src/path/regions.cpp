@@ -445,11 +445,24 @@ bool RegionMap::region_path(std::int32_t start_col, std::int32_t start_row,
     Scratch::Impl& s = scratch.impl();
     const std::uint32_t count = static_cast<std::uint32_t>(regions.size());
     s.region_open.reset(count);
-    s.region_g.assign(count, std::numeric_limits<std::int32_t>::max());
-    s.region_parent.assign(count, NO_REGION);
-    s.region_closed.assign(count, 0);
+    // A search touches a few dozen regions: stamps stand for clearing every region's state.
+    using State = Scratch::Impl::RegionState;
+    if (s.regions.size() != count) {
+        s.regions.assign(count, State{});
+        s.region_stamp = 0;
+    }
+    if (++s.region_stamp == 0) {
+        std::fill(s.regions.begin(), s.regions.end(), State{});
+        s.region_stamp = 1;
+    }
+    const std::uint32_t stamp = s.region_stamp;
+    auto state = [&](std::uint32_t id) -> State& {
+        State& st = s.regions[id];
+        if (st.stamp != stamp) st = State{stamp, std::numeric_limits<std::int32_t>::max(), NO_REGION, false};
+        return st;
+    };
     const Region& goal_region = regions[goal];
-    s.region_g[start] = 0;
+    state(start).g = 0;
     s.region_open.push_or_decrease(start, region_distance(regions[start], goal_region));
     std::uint32_t expanded = 0;
     for (;;) {
@@ -457,21 +470,25 @@ bool RegionMap::region_path(std::int32_t start_col, std::int32_t start_row,
         if (!popped) return false;
         const std::uint32_t cur = *popped;
         if (cur == goal) break;
-        s.region_closed[cur] = 1;
+        State& cs = state(cur);
+        cs.closed = true;
         if (expanded == REGION_EXPANSION_LIMIT) return false;
         ++expanded;
         const Region& cr = regions[cur];
+        const std::int32_t g = cs.g;
         for (std::uint32_t nb : cr.neighbours) {
-            if (nb >= count || s.region_closed[nb]) continue;
-            const std::int32_t G = saturating_add(s.region_g[cur], region_distance(cr, regions[nb]));
-            if (G < s.region_g[nb]) {
-                s.region_g[nb] = G;
-                s.region_parent[nb] = cur;
+            if (nb >= count) continue;
+            State& ns = state(nb);
+            if (ns.closed) continue;
+            const std::int32_t G = saturating_add(g, region_distance(cr, regions[nb]));
+            if (G < ns.g) {
+                ns.g = G;
+                ns.parent = cur;
                 s.region_open.push_or_decrease(nb, saturating_add(G, region_distance(regions[nb], goal_region)));
             }
         }
     }
-    for (std::uint32_t at = goal; at != NO_REGION; at = s.region_parent[at]) {
+    for (std::uint32_t at = goal; at != NO_REGION; at = state(at).parent) {
         out.push_back(at);
         if (at == start) break;
     }

@@ -68,6 +68,10 @@ public:
         }
         return free_slow(col, row);
     }
+    // Whether every cell of the inclusive rectangle, which lies inside the grid, is free. False
+    // may also mean "not worked out" (the caller then tests cell by cell), never "some cell
+    // blocked" wrongly the other way: true is exact.
+    bool rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col1, std::int32_t row1) const;
     std::vector<CellState>& cells() { return cells_; }
     // Asks for the cache line of a cell's answer, inside the grid.
     void prefetch(std::size_t index) const { __builtin_prefetch(memo_ + index); }
@@ -111,9 +115,15 @@ private:
 
 struct Scratch::Impl {
     RetailOpen region_open;
-    std::vector<std::int32_t> region_g;
-    std::vector<std::uint32_t> region_parent;
-    std::vector<std::uint8_t> region_closed;
+    // Per region, valid while its stamp is the search's: cost so far, parent, closed.
+    struct RegionState {
+        std::uint32_t stamp = 0;
+        std::int32_t g = 0;
+        std::uint32_t parent = 0;
+        bool closed = false;
+    };
+    std::vector<RegionState> regions;
+    std::uint32_t region_stamp = 0;
 
     std::optional<std::uint64_t> clearance_epoch;
     IndexedHeap<CellSlots> cell_open;

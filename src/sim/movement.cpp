@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/det_math.hpp"
@@ -190,10 +191,15 @@ void World::collect_path_blockers() {
     const std::vector<path::BlockBox>& seen = memo.blockers_seen;
     bool same = memo.generation != 0;
     path_blockers.clear();
+    // A candidate's type has a record (it was listed by it, and a type change drops the list):
+    // the record is read in place rather than through a call per candidate.
+    const std::span<const UnitType> types = game_data ? std::span<const UnitType>(game_data->units)
+                                                      : std::span<const UnitType>();
     for (const std::uint32_t i : c.candidates) {
         const SimUnit& b = units[i];
         if (!blocks_now(b)) continue;
-        const path::BlockBox box = block_box(b, *unit_type_record(b.unit_type));
+        assert(b.unit_type < types.size());
+        const path::BlockBox box = block_box(b, types[b.unit_type]);
         same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
         path_blockers.push_back(box);
     }

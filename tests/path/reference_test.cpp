@@ -197,5 +197,161 @@ TEST(FindPath, KeptStateAcrossMixedRequestsMatchesFreshSearches) {
     }
 }
 
+// The path driver written the plain way on the plain search: the ring searches, the corridor
+// through region centres, the thinning of the cells into waypoints and the goal point last.
+std::optional<Path> plain_driver(const map::Terrain& t, const std::vector<BlockBox>& boxes, const PathRequest& q,
+                                 const RegionMap* regions) {
+    const std::int32_t hw = q.half_width, hh = q.half_height;
+    auto free = [&](Cell c) { return cell_free(t, boxes, c.c, c.r, hw, hh); };
+    auto centre = [](Cell c) { return Point{c.c * 8 + 4, c.r * 8 + 4}; };
+    auto octile = [](Cell a, Cell b) {
+        const std::int32_t dc = std::abs(a.c - b.c), dr = std::abs(a.r - b.r);
+        return 10 * std::max(dc, dr) + 4 * std::min(dc, dr);
+    };
+    Cell sc{q.start_x >> 3, q.start_y >> 3}, gc{q.goal_x >> 3, q.goal_y >> 3};
+    if (!free(sc)) {
+        const auto moved = ring_search(t, boxes, sc, 8, hw, hh);
+        if (!moved) return std::nullopt;
+        sc = *moved;
+    }
+    const bool goal_moved = !free(gc);
+    if (goal_moved) {
+        const auto moved = ring_search(t, boxes, gc, 12, hw, hh);
+        if (!moved) return std::nullopt;
+        gc = *moved;
+    }
+    std::vector<std::uint32_t> ids;
+    if (regions) {
+        const auto found = regions->region_path(sc.c, sc.r, gc.c, gc.r);
+        if (!found) return std::nullopt;
+        ids = *found;
+    }
+    const Point start_pt{q.start_x, q.start_y}, goal_pt{q.goal_x, q.goal_y};
+    Path out;
+    if (sc == gc) {
+        if (start_pt != goal_pt) out.waypoints.push_back(centre(gc));
+        return out;
+    }
+    std::optional<CellPath> cells;
+    if (regions && ids.size() >= 3 && ids.size() <= 8 && octile(sc, gc) > 200) {
+        std::vector<Cell> corridor = {sc};
+        for (std::size_t i = 1; i + 1 < ids.size(); ++i) {
+            const Region& reg = regions->regions[ids[i]];
+            Cell c{reg.centre_x() * 4 + 2, reg.centre_y() * 4 + 2};
+            if (!free(c))
+                if (const auto near = ring_search(t, boxes, c, 6, hw, hh)) c = *near;
+            if (c != corridor.back()) corridor.push_back(c);
+        }
+        if (gc != corridor.back()) corridor.push_back(gc);
+        cells = CellPath{};
+        for (std::size_t i = 0; i + 1 < corridor.size() && cells; ++i) {
+            const auto part = reference_astar(t, boxes, corridor[i], corridor[i + 1], hw, hh);
+            if (!part) {
+                cells.reset();
+                break;
+            }
+            cells->cells.insert(cells->cells.end(), part->cells.begin() + (cells->cells.empty() ? 0 : 1),
+                                part->cells.end());
+            cells->cost += part->cost;
+        }
+    }
+    if (!cells) cells = reference_astar(t, boxes, sc, gc, hw, hh);
+    if (!cells) return std::nullopt;
+    const std::vector<Cell>& c = cells->cells;
+    const std::size_t n = c.size();
+    auto clear = [&](Cell a, Cell b) {
+        const std::int32_t dc = b.c - a.c, dr = b.r - a.r, m = std::max(std::abs(dc), std::abs(dr));
+        for (std::int32_t k = 0; k <= m; ++k)
+            if (!free(Cell{a.c + k * dc / m, a.r + k * dr / m})) return false;
+        return true;
+    };
+    if (n == 2 || n == 3) {
+        for (std::size_t i = 1; i < n; ++i) out.waypoints.push_back(centre(c[i]));
+    } else {
+        for (std::size_t a = 0; a < n - 2;) {
+            std::size_t j = a + 1;
+            for (std::size_t cand = n - 2; cand >= a + 2; --cand)
+                if (clear(c[a], c[cand])) {
+                    j = cand;
+                    break;
+                }
+            out.waypoints.push_back(centre(c[j]));
+            a = j;
+        }
+    }
+    if (!goal_moved) out.waypoints.back() = goal_pt;
+    out.length = cells->cost;
+    return out;
+}
+
+// Open ground with a few buildings, where most plans see a clear box between start and goal,
+// and walled ground, against the plain driver: same waypoints, same length, same failures.
+TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
+    Lcg rng{4646};
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    Scratch scratch;
+    int requests = 0, clear_boxes = 0, moved_goals = 0, found = 0, corridors = 0;
+    for (int map_no = 0; map_no < 120; ++map_no) {
+        // Some maps wider than three words of the box bitmap's rows.
+        const bool wide = map_no % 4 == 1;
+        const int cols = wide ? roll(140, 220) : roll(8, 72), rows = wide ? roll(6, 20) : roll(8, 72);
+        RandomMap m = map_no % 3 == 0 ? random_map(rng, cols, rows)
+                                      : RandomMap{cell_art(std::vector<std::string>(
+                                                      static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'))),
+                                                  {}};
+        for (int b = roll(0, wide ? 8 : 4); b > 0; --b) {
+            const std::int32_t x = roll(0, cols * 8), y = roll(0, rows * 8);
+            m.boxes.push_back({x, y, x + roll(8, 64), y + roll(8, 64)});
+        }
+        const RegionMap regions = RegionMap::from_terrain(m.terrain);
+        scratch.keep_clearance_for(static_cast<std::uint64_t>(map_no));
+        for (int q = 0; q < 60; ++q) {
+            PathRequest r;
+            r.start_x = roll(0, cols * 8 - 1);
+            r.start_y = roll(0, rows * 8 - 1);
+            // Short requests too: paths of two, three and four cells take different forms.
+            const std::int32_t reach = q % 3 == 0 ? 24 : cols * 8;
+            r.goal_x = std::clamp(r.start_x + roll(-reach, reach), 0, cols * 8 - 1);
+            r.goal_y = std::clamp(r.start_y + roll(-reach, reach), 0, rows * 8 - 1);
+            r.half_width = roll(1, 12);
+            r.half_height = q % 4 == 0 ? roll(1, 12) : r.half_width;
+            const RegionMap* with = q % 5 == 0 ? nullptr : &regions;
+            const auto want = plain_driver(m.terrain, m.boxes, r, with);
+            Path got;
+            const bool ok = find_path_with_regions(m.terrain, m.boxes, r, with, scratch, got);
+            ++requests;
+            ASSERT_EQ(ok, want.has_value()) << "map " << map_no << " request " << q;
+            if (!want) continue;
+            ++found;
+            ASSERT_EQ(got, *want) << "map " << map_no << " request " << q;
+            // How often the cases under test came up: a corridor through region centres, a
+            // free goal cell and every cell between.
+            const Cell s{r.start_x >> 3, r.start_y >> 3}, g{r.goal_x >> 3, r.goal_y >> 3};
+            if (with) {
+                const auto ids = with->region_path(s.c, s.r, g.c, g.r);
+                const std::int32_t dc = std::abs(s.c - g.c), dr = std::abs(s.r - g.r);
+                corridors += ids && ids->size() >= 3 && ids->size() <= 8 && 10 * std::max(dc, dr) + 4 * std::min(dc, dr) > 200;
+            }
+            auto free = [&](std::int32_t c, std::int32_t row) {
+                return cell_free(m.terrain, m.boxes, c, row, r.half_width, r.half_height);
+            };
+            if (!free(g.c, g.r)) {
+                ++moved_goals;
+                continue;
+            }
+            bool all = free(s.c, s.r) && s != g;
+            for (std::int32_t row = std::min(s.r, g.r); row <= std::max(s.r, g.r) && all; ++row)
+                for (std::int32_t c = std::min(s.c, g.c); c <= std::max(s.c, g.c) && all; ++c) all = free(c, row);
+            clear_boxes += all;
+        }
+    }
+    EXPECT_GT(clear_boxes, requests / 5);
+    EXPECT_GT(moved_goals, requests / 50);
+    EXPECT_GT(found, requests / 2);
+    EXPECT_GT(corridors, requests / 40);
+}
+
 }  // namespace
 }  // namespace vornakel::path
