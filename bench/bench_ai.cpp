@@ -87,7 +87,7 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
         std::vector<ai::SimpleAi> ais;
         for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
         state.ResumeTiming();
-        double total = 0, worst = 0, worst_cpu = 0, worst_no_growth = 0;
+        double total = 0, worst = 0, worst_cpu = 0, worst_no_growth = 0, worst_no_growth_cpu = 0;
         int over_1ms = 0, log_growths = 0;
         constexpr int TICKS = 10000;
         for (int t = 0; t < TICKS; ++t) {
@@ -106,8 +106,9 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
             over_1ms += took > 1e-3;
             if (w.act_log->capacity() != log_capacity) {
                 ++log_growths;
-            } else {
-                worst_no_growth = std::max(worst_no_growth, took);
+            } else if (took > worst_no_growth) {
+                worst_no_growth = took;
+                worst_no_growth_cpu = cpu;
             }
             w.step();
         }
@@ -118,6 +119,7 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
         state.counters["ai_worst_cpu_us"] = worst_cpu * 1e6;
         state.counters["log_growth_ticks"] = log_growths;
         state.counters["ai_worst_no_growth_us"] = worst_no_growth * 1e6;
+        state.counters["ai_worst_no_growth_cpu_us"] = worst_no_growth_cpu * 1e6;
         state.counters["units"] = static_cast<double>(w.units.size());
         state.counters["acts"] = static_cast<double>(w.act_log->size());
     }
