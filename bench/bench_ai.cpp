@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "ai.hpp"
@@ -125,5 +126,42 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EightAisTenThousandTicks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The placement searches a computer player asks for, 1,200 ticks into the same match: each
+// base's build-order buildings (its gas building among them), its supply building and its extra
+// production building, from its home.
+void BM_BuildSpotsOfEightBases(benchmark::State& state) {
+    sim::World w = big_match();
+    std::vector<ai::SimpleAi> ais;
+    for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
+    for (int t = 0; t < 1200; ++t) {
+        for (ai::SimpleAi& a : ais) a.update(w, w.enemy_town_hall(a.player, 0));
+        w.step();
+    }
+    std::vector<std::tuple<std::uint8_t, std::uint16_t, sim::Point>> asks;
+    for (const ai::SimpleAi& a : ais) {
+        if (!a.home) continue;
+        const sim::Race race = w.players[a.player].race;
+        const Kit k = kit_of(race);
+        std::vector<std::uint16_t> types = k.buildings;
+        if (race != sim::Race::Vare) types.push_back(k.supply);
+        types.push_back(race == sim::Race::Vare ? 131 : k.buildings.front());
+        for (const std::uint16_t t : types) asks.emplace_back(a.player, t, *a.home);
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const auto& [player, type, home] : asks) {
+            const auto spot = w.find_build_spot(player, type, home.x, home.y);
+            found += spot.has_value();
+            benchmark::DoNotOptimize(spot);
+        }
+    }
+    state.counters["asks"] = static_cast<double>(asks.size());
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.counters["per_ask"] = benchmark::Counter(
+        static_cast<double>(asks.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildSpotsOfEightBases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
