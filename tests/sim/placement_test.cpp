@@ -151,6 +151,14 @@ TEST_F(Placing, GasNeedsAFreeGeyserUnderTheCursor) {
     (void)g1;
 }
 
+TEST_F(Placing, ADeadGasBuildingFreesItsGeyser) {
+    add(1, GEYSER, 400, 400);
+    const std::size_t refinery = add(1, REFINERY, 400, 400);
+    EXPECT_EQ(w.find_build_spot(0, REFINERY, 400, 400), std::nullopt);
+    w.units[refinery].alive = false;
+    EXPECT_EQ(w.find_build_spot(0, REFINERY, 400, 400), (Point{400, 400}));
+}
+
 TEST_F(Placing, PowerCountsOnlyTheBuildersPylons) {
     EXPECT_EQ(w.build_spot_search(0, GATEWAY, 800, 800, 1), std::nullopt);  // no pylon at all
     const std::size_t theirs = add(1, PYLON, 800 + 150, 800);
