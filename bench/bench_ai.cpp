@@ -78,9 +78,9 @@ sim::World big_match() {
 
 // One iteration is a whole match of 10,000 ticks; the reported time is the computer players'
 // alone, with their mean and worst tick and the ticks above 1 ms as counters. The worst tick's CPU
-// time tells work from preemption, and the ticks where a recorded order made the act log
-// reallocate are counted and left out of a second worst tick: that copy grows with the match's
-// history, not with the computer players' decisions.
+// time tells work from preemption. The ticks where a recorded order made the act log reallocate
+// are counted and left out of a second worst tick, in wall and in CPU time: that copy grows with
+// the match's history, not with the computer players' decisions.
 void BM_EightAisTenThousandTicks(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,9 +107,9 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
             over_1ms += took > 1e-3;
             if (w.act_log->capacity() != log_capacity) {
                 ++log_growths;
-            } else if (took > worst_no_growth) {
-                worst_no_growth = took;
-                worst_no_growth_cpu = cpu;
+            } else {
+                worst_no_growth = std::max(worst_no_growth, took);
+                worst_no_growth_cpu = std::max(worst_no_growth_cpu, cpu);
             }
             w.step();
         }
