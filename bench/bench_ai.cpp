@@ -1,9 +1,11 @@
 // The built-in computer players' share of a step: 8 of them in a 1,600-unit match, with the
 // simulation stepping between their calls but timed apart from them.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "ai.hpp"
@@ -16,6 +18,14 @@ namespace {
 using namespace vornakel;
 
 constexpr int PLAYERS = 8;
+
+// The thread's own CPU time: a tick whose CPU time matches its wall time was work, not a wait for
+// the core.
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 struct Kit {
     std::uint16_t worker, supply;
@@ -67,7 +77,10 @@ sim::World big_match() {
 }
 
 // One iteration is a whole match of 10,000 ticks; the reported time is the computer players'
-// alone, with their mean and worst tick and the ticks above 1 ms as counters.
+// alone, with their mean and worst tick and the ticks above 1 ms as counters. The worst tick's CPU
+// time tells work from preemption. The ticks where a recorded order made the act log reallocate
+// are counted and left out of a second worst tick, in wall and in CPU time: that copy grows with
+// the match's history, not with the computer players' decisions.
 void BM_EightAisTenThousandTicks(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,27 +88,80 @@ void BM_EightAisTenThousandTicks(benchmark::State& state) {
         std::vector<ai::SimpleAi> ais;
         for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
         state.ResumeTiming();
-        double total = 0, worst = 0;
-        int over_1ms = 0;
+        double total = 0, worst = 0, worst_cpu = 0, worst_no_growth = 0, worst_no_growth_cpu = 0;
+        int over_1ms = 0, log_growths = 0;
         constexpr int TICKS = 10000;
         for (int t = 0; t < TICKS; ++t) {
+            const std::size_t log_capacity = w.act_log->capacity();
+            const double cpu_start = thread_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             for (ai::SimpleAi& a : ais) a.update(w, w.enemy_town_hall(a.player, 0));
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpu = thread_cpu_seconds() - cpu_start;
             total += took;
-            worst = std::max(worst, took);
+            if (took > worst) {
+                worst = took;
+                worst_cpu = cpu;
+            }
             over_1ms += took > 1e-3;
+            if (w.act_log->capacity() != log_capacity) {
+                ++log_growths;
+            } else {
+                worst_no_growth = std::max(worst_no_growth, took);
+                worst_no_growth_cpu = std::max(worst_no_growth_cpu, cpu);
+            }
             w.step();
         }
         state.SetIterationTime(total);
         state.counters["ai_mean_us"] = total / TICKS * 1e6;
         state.counters["ai_worst_us"] = worst * 1e6;
         state.counters["ticks_over_1ms"] = over_1ms;
+        state.counters["ai_worst_cpu_us"] = worst_cpu * 1e6;
+        state.counters["log_growth_ticks"] = log_growths;
+        state.counters["ai_worst_no_growth_us"] = worst_no_growth * 1e6;
+        state.counters["ai_worst_no_growth_cpu_us"] = worst_no_growth_cpu * 1e6;
         state.counters["units"] = static_cast<double>(w.units.size());
         state.counters["acts"] = static_cast<double>(w.act_log->size());
     }
 }
 BENCHMARK(BM_EightAisTenThousandTicks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The placement searches a computer player asks for, 1,200 ticks into the same match: each
+// base's build-order buildings (its gas building among them), its supply building and its extra
+// production building, from its home.
+void BM_BuildSpotsOfEightBases(benchmark::State& state) {
+    sim::World w = big_match();
+    std::vector<ai::SimpleAi> ais;
+    for (int p = 0; p < PLAYERS; ++p) ais.emplace_back(static_cast<std::uint8_t>(p));
+    for (int t = 0; t < 1200; ++t) {
+        for (ai::SimpleAi& a : ais) a.update(w, w.enemy_town_hall(a.player, 0));
+        w.step();
+    }
+    std::vector<std::tuple<std::uint8_t, std::uint16_t, sim::Point>> asks;
+    for (const ai::SimpleAi& a : ais) {
+        if (!a.home) continue;
+        const sim::Race race = w.players[a.player].race;
+        const Kit k = kit_of(race);
+        std::vector<std::uint16_t> types = k.buildings;
+        if (race != sim::Race::Vare) types.push_back(k.supply);
+        types.push_back(race == sim::Race::Vare ? 131 : k.buildings.front());
+        for (const std::uint16_t t : types) asks.emplace_back(a.player, t, *a.home);
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const auto& [player, type, home] : asks) {
+            const auto spot = w.find_build_spot(player, type, home.x, home.y);
+            found += spot.has_value();
+            benchmark::DoNotOptimize(spot);
+        }
+    }
+    state.counters["asks"] = static_cast<double>(asks.size());
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.counters["per_ask"] = benchmark::Counter(
+        static_cast<double>(asks.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildSpotsOfEightBases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

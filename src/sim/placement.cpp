@@ -149,11 +149,15 @@ std::optional<Point> World::find_build_spot(std::uint8_t player, std::uint16_t u
     if (!is_gas_building(unit_type)) return build_spot_search(player, unit_type, x, y, SEARCH_RINGS);
     std::optional<Point> best;
     std::int64_t best_d = 0;
+    // The live gas buildings, gathered once rather than walking every unit for each geyser.
+    std::vector<const SimUnit*> gas_buildings;
+    for (const SimUnit& b : units) {
+        if (b.alive && is_gas_building(b.unit_type)) gas_buildings.push_back(&b);
+    }
     for (const SimUnit& g : units) {
         if (!g.alive || g.unit_type != GEYSER_TYPE) continue;
-        const bool taken = std::ranges::any_of(units, [&](const SimUnit& b) {
-            if (!b.alive || !is_gas_building(b.unit_type)) return false;
-            const std::int64_t dx = std::int64_t{b.x} - g.x, dy = std::int64_t{b.y} - g.y;
+        const bool taken = std::ranges::any_of(gas_buildings, [&](const SimUnit* b) {
+            const std::int64_t dx = std::int64_t{b->x} - g.x, dy = std::int64_t{b->y} - g.y;
             return dx > -GAS_OVER_GEYSER && dx < GAS_OVER_GEYSER && dy > -GAS_OVER_GEYSER &&
                    dy < GAS_OVER_GEYSER;
         });
@@ -184,6 +188,10 @@ std::optional<Point> World::build_spot_search(std::uint8_t player, std::uint16_t
 
     std::vector<std::pair<std::int64_t, std::int64_t>> providers;
     std::vector<Rect> blockers;
+    // Every footprint the rings can test lies inside this box.
+    const std::int64_t span = 32 * std::max<std::int64_t>(rings - 1, 0);
+    const Rect reach{std::int64_t{cx} - span - hw, std::int64_t{cy} - span - hh,
+                     std::int64_t{cx} + span + hw, std::int64_t{cy} + span + hh};
     for (const SimUnit& u : units) {
         const UnitType* bt = unit_type_record(u.unit_type);
         if (!bt) continue;
@@ -193,22 +201,23 @@ std::optional<Point> World::build_spot_search(std::uint8_t player, std::uint16_t
             providers.emplace_back(px, py);
         }
         if (!is_blocker(u, *bt)) continue;
-        blockers.push_back({px - static_cast<std::int16_t>(bt->extent_left),
-                            py - static_cast<std::int16_t>(bt->extent_up),
-                            px + static_cast<std::int16_t>(bt->extent_right),
-                            py + static_cast<std::int16_t>(bt->extent_down)});
+        const Rect b{px - static_cast<std::int16_t>(bt->extent_left),
+                     py - static_cast<std::int16_t>(bt->extent_up),
+                     px + static_cast<std::int16_t>(bt->extent_right),
+                     py + static_cast<std::int16_t>(bt->extent_down)};
+        // A blocker clear of that box can refuse no spot.
+        if (b.right <= reach.left || reach.right <= b.left || b.bottom <= reach.top ||
+            reach.bottom <= b.top) {
+            continue;
+        }
+        blockers.push_back(b);
     }
     if (needs_power && providers.empty()) return std::nullopt;
 
     const auto passes = [&](std::int64_t x, std::int64_t y) {
         const std::int64_t left = x - hw, top = y - hh, right = x + hw, bottom = y + hh;
         if (left < 0 || top < 0) return false;
-        for (std::int64_t r = top / 8; r <= std::max(bottom - 1, top) / 8; ++r)
-            for (std::int64_t c = left / 8; c <= std::max(right - 1, left) / 8; ++c)
-                if (!cell_buildable(terrain, c, r)) return false;
-        for (const Rect& b : blockers) {
-            if (left < b.right && b.left < right && top < b.bottom && b.top < bottom) return false;
-        }
+        // The cheap tests first: every test must pass, so their order changes no verdict.
         if (needs_creep) {
             const std::int64_t tx = x / 32, ty = y / 32;  // x, y are not negative here
             if (tx >= terrain.width || ty >= terrain.height) return false;
@@ -221,6 +230,12 @@ std::optional<Point> World::build_spot_search(std::uint8_t player, std::uint16_t
             });
             if (!powered) return false;
         }
+        for (const Rect& b : blockers) {
+            if (left < b.right && b.left < right && top < b.bottom && b.top < bottom) return false;
+        }
+        for (std::int64_t r = top / 8; r <= std::max(bottom - 1, top) / 8; ++r)
+            for (std::int64_t c = left / 8; c <= std::max(right - 1, left) / 8; ++c)
+                if (!cell_buildable(terrain, c, r)) return false;
         return true;
     };
 

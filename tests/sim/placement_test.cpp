@@ -123,6 +123,17 @@ TEST_F(Placing, SearchRingsRunRowsFirst) {
     EXPECT_EQ(w.build_spot_search(0, SMALL, 16, 100, 1), (Point{16, 100}));
 }
 
+TEST_F(Placing, ABlockerAtTheOuterRingsEdgeStillCounts) {
+    add(0, DEPOT, 500, 500);  // box 442..558 x 459..541: rings 0 and 1 are all taken
+    EXPECT_EQ(w.build_spot_search(0, SMALL, 500, 500, 2), std::nullopt);
+    EXPECT_EQ(w.build_spot_search(0, SMALL, 500, 500, 3), (Point{436, 436}));
+    // Box 416..432 reaches 4 px into the footprint of ring 2's first spot, from outside the
+    // footprints of the rings within.
+    add(0, POST, 424, 424);
+    EXPECT_EQ(w.build_spot_search(0, SMALL, 500, 500, 3), (Point{468, 436}));
+    EXPECT_EQ(w.find_build_spot(0, SMALL, 500, 500), (Point{468, 436}));
+}
+
 TEST_F(Placing, GasNeedsAFreeGeyserUnderTheCursor) {
     const std::size_t g1 = add(1, GEYSER, 400, 400);
     const std::size_t g2 = add(1, GEYSER, 1200, 400);
@@ -138,6 +149,14 @@ TEST_F(Placing, GasNeedsAFreeGeyserUnderTheCursor) {
     w.units[g2].alive = false;
     EXPECT_EQ(w.find_build_spot(0, REFINERY, 400, 400), std::nullopt);
     (void)g1;
+}
+
+TEST_F(Placing, ADeadGasBuildingFreesItsGeyser) {
+    add(1, GEYSER, 400, 400);
+    const std::size_t refinery = add(1, REFINERY, 400, 400);
+    EXPECT_EQ(w.find_build_spot(0, REFINERY, 400, 400), std::nullopt);
+    w.units[refinery].alive = false;
+    EXPECT_EQ(w.find_build_spot(0, REFINERY, 400, 400), (Point{400, 400}));
 }
 
 TEST_F(Placing, PowerCountsOnlyTheBuildersPylons) {
