@@ -43,7 +43,7 @@ SharedGameData bench_data() {
 }
 
 // 1,600 buildings in the map's lower half, a pylon of the builder's far away: each of the 1,521
-// candidates passes the terrain and every blocker test and then fails on power.
+// candidates fails on power, which the search tests before the terrain and the blockers.
 void BM_BuildSpotSearchAllFail(benchmark::State& state) {
     fixtures::WorldBuilder b(bench_data());
     b.size(256, 256).players({sim::Race::Vare, sim::Race::Veveda});
