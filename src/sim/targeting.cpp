@@ -47,14 +47,27 @@ struct SlotReach {
     std::int64_t max_px = 0;  // the larger of the acquisition range and weapon range + bonus
 };
 
-// The acting unit, worked out once per search.
+// A set of owners, one bit each: filled for every seeker, so it stays four words.
+struct OwnerSet {
+    std::uint64_t bits[4];
+    bool operator[](std::uint8_t o) const { return ((bits[o >> 6] >> (o & 63)) & 1) != 0; }
+    void fill(bool on) {
+        for (std::uint64_t& b : bits) b = on ? ~std::uint64_t{0} : 0;
+    }
+    void set(std::uint8_t o, bool on) {
+        const std::uint64_t bit = std::uint64_t{1} << (o & 63);
+        bits[o >> 6] = on ? bits[o >> 6] | bit : bits[o >> 6] & ~bit;
+    }
+};
+
+// The acting unit, worked out once per search; make_seeker sets every member.
 struct Seeker {
     std::uint8_t owner = 0;
     std::optional<std::uint32_t> carrier;
     SlotReach reach[2];  // ground, air
     std::int64_t range_fixed = 0;
     bool launches = false;
-    std::array<bool, 256> hostile{};
+    OwnerSet hostile;
     std::int64_t cx = 0, cy = 0;  // centre, pixels
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
@@ -114,13 +127,13 @@ bool make_seeker(const World& w, std::size_t index, Seeker& s) {
     s.launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
 
     // Owners without a player are enemies unless the seeker's own player stays out of fights.
-    const std::size_t players = std::min<std::size_t>(w.players.size(), s.hostile.size());
+    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
     const bool acts_hostile =
         u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
     s.hostile.fill(acts_hostile);
-    s.hostile[u.owner] = false;
+    s.hostile.set(u.owner, false);
     for (std::size_t o = 0; o < players; ++o) {
-        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
+        s.hostile.set(static_cast<std::uint8_t>(o), w.hostile(u.owner, static_cast<std::uint8_t>(o)));
     }
 
     s.cx = fixed_to_px(u.x);
@@ -189,14 +202,14 @@ namespace {
 
 // Every unit looked at in list order.
 std::optional<std::uint32_t> scan_for_target(const World& w, std::size_t index) {
-    std::optional<Seeker> s(std::in_place);
-    if (!make_seeker(w, index, *s)) return std::nullopt;
+    Seeker s;
+    if (!make_seeker(w, index, s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::int64_t best_d = 0;
     const std::size_t n = w.units.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Ties keep the earlier unit: a later one must be strictly nearer.
-        const auto d = rank(w, *s, i, best ? std::optional{best_d} : std::nullopt, index);
+        const auto d = rank(w, s, i, best ? std::optional{best_d} : std::nullopt, index);
         if (d) {
             best = w.units[i].id;
             best_d = *d;
@@ -354,8 +367,9 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
-    std::optional<Seeker> s(std::in_place);
-    if (!make_seeker(*this, index, *s)) return std::nullopt;
+    Seeker seeker;
+    if (!make_seeker(*this, index, seeker)) return std::nullopt;
+    const Seeker* s = &seeker;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
     std::int64_t best_d = 0;

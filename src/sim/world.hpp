@@ -565,4 +565,10 @@ private:
     void spell_effect(std::size_t caster, Spell spell, const SpellTarget& target);
 };
 
+// Inline: every phase looks types up for every unit, many times a tick.
+inline const UnitType* World::unit_type_record(std::uint16_t unit_type) const {
+    if (!game_data || unit_type >= game_data->units.size()) return nullptr;
+    return &game_data->units[unit_type];
+}
+
 }  // namespace vornakel::sim
