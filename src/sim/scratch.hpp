@@ -70,6 +70,12 @@ struct TargetGrid {
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
     std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
     std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
+    // Buckets are kept per owner: `first` holds the cols x rows buckets of each owner slot in
+    // turn, so a search looks only at the owners it may attack. A member whose owner changes
+    // goes to the loose list.
+    static constexpr std::uint16_t NO_SLOT = 0xFFFF;
+    std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
+    std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

@@ -262,6 +262,8 @@ void World::build_target_grid(TargetGrid& g) const {
     g.members.clear();
     g.loose.clear();
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
+    g.owner_slot.assign(256, TargetGrid::NO_SLOT);
+    g.slot_owner.clear();
     g.cols = g.rows = 0;
     if (units.empty()) return;
     // One pass over the units for their pixels; the passes below read only these.
@@ -269,6 +271,8 @@ void World::build_target_grid(TargetGrid& g) const {
     at.resize(units.size());
     std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
     std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    OwnerSet present;
+    present.fill(false);
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
@@ -277,7 +281,14 @@ void World::build_target_grid(TargetGrid& g) const {
         y0 = std::min(y0, py);
         x1 = std::max(x1, px);
         y1 = std::max(y1, py);
+        if (u.alive) present.set(u.owner, true);
     }
+    for (int o = 0; o < 256; ++o) {
+        if (!present[static_cast<std::uint8_t>(o)]) continue;
+        g.owner_slot[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(g.slot_owner.size());
+        g.slot_owner.push_back(static_cast<std::uint8_t>(o));
+    }
+    const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
     g.origin_y = y0;
     // Units far apart get coarser buckets rather than a huge table; buckets stay powers of two
@@ -287,13 +298,14 @@ void World::build_target_grid(TargetGrid& g) const {
     for (;;) {
         g.cols = (std::int64_t{x1} - x0) / g.bucket_px + 1;
         g.rows = (std::int64_t{y1} - y0) / g.bucket_px + 1;
-        if (g.cols * g.rows <= MAX_BUCKETS) break;
+        if (g.cols * g.rows * slots <= MAX_BUCKETS) break;
         g.bucket_px *= 2;
         ++shift;
     }
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
-    g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
+    const std::int64_t cells = g.cols * g.rows;
+    g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 1, 0);
     // Dead units stay out: no search takes them, and the order phase brings one back only by
     // unloading it, which passes through sync_target_grid.
     std::size_t bucketed = 0;
@@ -304,7 +316,8 @@ void World::build_target_grid(TargetGrid& g) const {
         }
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
-        bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
+        bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
+                    by * static_cast<std::uint32_t>(g.cols) + bx;
         g.first[bucket[i] + 1] += 1;
         ++bucketed;
     }
@@ -348,16 +361,15 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
-    if (m.x == px && m.y == py) {
-        m.owner = u.owner;
-        return;
-    }
-    const auto now = bucket(px, py);
-    if (now && now == bucket(m.x, m.y)) {
-        m.x = px;
-        m.y = py;
-        m.owner = u.owner;
-        return;
+    // Buckets are per owner: a change of owner sends the unit to the loose list too.
+    if (m.owner == u.owner) {
+        if (m.x == px && m.y == py) return;
+        const auto now = bucket(px, py);
+        if (now && now == bucket(m.x, m.y)) {
+            m.x = px;
+            m.y = py;
+            return;
+        }
     }
     m.index = TargetGrid::NO_UNIT;
     m.x = std::numeric_limits<std::int32_t>::min();
@@ -416,15 +428,20 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||
                              lo_y > g.origin_y + g.rows * g.bucket_px;
-        if (!outside) {
-            const auto visit = [&](std::int64_t bx, std::int64_t by) {
-                const auto b = static_cast<std::size_t>(by * g.cols + bx);
-                // The copies of position and owner rule most members out without a look at the
-                // unit itself.
+        // Only the buckets of owners the seeker may attack; every member of a slot has its owner.
+        std::array<std::size_t, 256> foe_start;
+        std::size_t foes = 0;
+        const std::int64_t cells = g.cols * g.rows;
+        for (std::size_t k = 0; k < g.slot_owner.size(); ++k) {
+            const std::uint8_t o = g.slot_owner[k];
+            if (o != s->owner && s->hostile[o]) foe_start[foes++] = k * static_cast<std::size_t>(cells);
+        }
+        if (!outside && foes > 0) {
+            const auto visit_bucket = [&](std::size_t b) {
+                // The copies of position rule most members out without a look at the unit itself.
                 for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
                     const TargetGrid::Member& m = g.members[k];
                     if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) continue;
-                    if (m.owner == s->owner || !s->hostile[m.owner]) continue;
                     if (gap_only) {
                         const std::int64_t floor_sq = gap_floor_sq(m);
                         if (floor_sq >= (armed_max + 1) * (armed_max + 1)) continue;
@@ -436,6 +453,10 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
                     }
                     if (m.index < units.size()) consider(m.index);
                 }
+            };
+            const auto visit = [&](std::int64_t bx, std::int64_t by) {
+                const auto cell = static_cast<std::size_t>(by * g.cols + bx);
+                for (std::size_t f = 0; f < foes; ++f) visit_bucket(foe_start[f] + cell);
             };
             // Rings of buckets outward from the seeker's, so a near find prunes the rest early.
             const std::int64_t c0 = col(lo_x), c1 = col(hi_x), r0 = row(lo_y), r1 = row(hi_y);
