@@ -96,6 +96,25 @@ struct BlockerScratch {
     bool operator==(const BlockerScratch&) const { return true; }
 };
 
+// The dark swarms among the units below `count`, in list order, for the cover test of every hit:
+// only spawning makes a dark swarm (no change of type does) and units are only ever added, so
+// the list grows as units are added. Working memory only: copies start empty and any two
+// compare equal.
+struct SwarmScratch {
+    std::vector<std::uint32_t> swarms;
+    std::size_t count = 0;
+    SwarmScratch() = default;
+    SwarmScratch(const SwarmScratch&) {}
+    SwarmScratch& operator=(const SwarmScratch&) {
+        swarms.clear();
+        count = 0;
+        return *this;
+    }
+    SwarmScratch(SwarmScratch&&) noexcept = default;
+    SwarmScratch& operator=(SwarmScratch&&) noexcept = default;
+    bool operator==(const SwarmScratch&) const { return true; }
+};
+
 // The grid the order phase keeps for the acquisitions of its units. Working memory only:
 // copies start inactive and any two compare equal.
 struct TargetScratch {

@@ -84,6 +84,7 @@ public:
     PathWork path_work;  // working memory of the planner; no part of the state
     TargetScratch target_scratch;  // the order phase's acquisition grid; no part of the state
     BlockerScratch blocker_scratch;  // which units may block plans; no part of the state
+    SwarmScratch swarm_scratch;  // which units are dark swarms; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
