@@ -4,6 +4,7 @@
 // index, so both give the same answer.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <limits>
 #include <memory>
@@ -281,12 +282,20 @@ void World::build_target_grid(TargetGrid& g) const {
         y0 = std::min(y0, py);
         x1 = std::max(x1, px);
         y1 = std::max(y1, py);
-        if (u.alive) present.set(u.owner, true);
+        // Dead units stay out: no search takes them, and the order phase brings one back only
+        // by unloading it, which passes through sync_target_grid.
+        if (u.alive) {
+            present.set(u.owner, true);
+        } else {
+            g.slot_of[i] = DEAD_AT_BUILD;
+        }
     }
-    for (int o = 0; o < 256; ++o) {
-        if (!present[static_cast<std::uint8_t>(o)]) continue;
-        g.owner_slot[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(g.slot_owner.size());
-        g.slot_owner.push_back(static_cast<std::uint8_t>(o));
+    for (int word = 0; word < 4; ++word) {
+        for (std::uint64_t bits = present.bits[word]; bits != 0; bits &= bits - 1) {
+            const int o = word * 64 + std::countr_zero(bits);
+            g.owner_slot[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(g.slot_owner.size());
+            g.slot_owner.push_back(static_cast<std::uint8_t>(o));
+        }
     }
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
@@ -306,14 +315,9 @@ void World::build_target_grid(TargetGrid& g) const {
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
     g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 1, 0);
-    // Dead units stay out: no search takes them, and the order phase brings one back only by
-    // unloading it, which passes through sync_target_grid.
     std::size_t bucketed = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (!units[i].alive) {
-            bucket[i] = DEAD_AT_BUILD;
-            continue;
-        }
+        if (bucket[i] == DEAD_AT_BUILD) continue;
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
         bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
