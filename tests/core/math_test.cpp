@@ -83,8 +83,9 @@ TEST(Isqrt, DistanceUsesBothAxesAndSaturates) {
 // answer, and so at random and at the edges of that range.
 TEST(Isqrt, DistanceFromTheRootIsTheWholeNumberAnswer) {
     const std::int64_t near = (std::int64_t{1} << 24) - 1;
-    // dx = m^2 / 2, dy = m: dx^2 + dy^2 = (m^2 / 2 + 1)^2 - 1, up to dx just below 2^24.
-    for (std::int64_t m = 2; m * m / 2 <= near; m += 2) {
+    // dx = m^2 / 2, dy = m: dx^2 + dy^2 = (m^2 / 2 + 1)^2 - 1, up to dx near 2^28, past the
+    // quick range into sums (above 2^52) where a rounded root does reach the next whole number.
+    for (std::int64_t m = 2; m * m / 2 < (std::int64_t{1} << 28); m += 2) {
         const std::int64_t dx = m * m / 2, k = dx + 1;
         ASSERT_EQ(sim::distance(dx, m), k - 1) << m;
         ASSERT_EQ(sim::distance(-m, -dx), k - 1) << m;
