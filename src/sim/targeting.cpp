@@ -22,6 +22,11 @@ constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
 constexpr std::int64_t BUCKET_PX = 128;
 constexpr int BUCKET_SHIFT = 7;  // log2 of BUCKET_PX
 constexpr std::int64_t MAX_BUCKETS = 1 << 16;
+// The table of buckets is cleared and summed every build: it is held to a few entries per unit
+// (buckets of all owners together), which a larger bucket costs the searches little, as their
+// reach spans several buckets anyway.
+constexpr std::int64_t BUCKETS_PER_UNIT = 8;
+constexpr std::int64_t MIN_BUCKET_BUDGET = 4096;
 constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
 
 bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
@@ -274,6 +279,7 @@ void World::build_target_grid(TargetGrid& g) const {
     std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
     OwnerSet present;
     present.fill(false);
+    std::int64_t live = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
@@ -286,6 +292,7 @@ void World::build_target_grid(TargetGrid& g) const {
         // by unloading it, which passes through sync_target_grid.
         if (u.alive) {
             present.set(u.owner, true);
+            ++live;
         } else {
             g.slot_of[i] = DEAD_AT_BUILD;
         }
@@ -307,14 +314,17 @@ void World::build_target_grid(TargetGrid& g) const {
     for (;;) {
         g.cols = (std::int64_t{x1} - x0) / g.bucket_px + 1;
         g.rows = (std::int64_t{y1} - y0) / g.bucket_px + 1;
-        if (g.cols * g.rows * slots <= MAX_BUCKETS) break;
+        const std::int64_t budget = std::min(MAX_BUCKETS, std::max(MIN_BUCKET_BUDGET, BUCKETS_PER_UNIT * live));
+        if (g.cols * g.rows * slots <= budget) break;
         g.bucket_px *= 2;
         ++shift;
     }
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
-    g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 1, 0);
+    // Counted two places on, so that after the sums first[b + 1] is bucket b's start and counts
+    // up to its end as members go in, leaving first[b] at each start with no copy of the table.
+    g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 2, 0);
     std::size_t bucketed = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (bucket[i] == DEAD_AT_BUILD) continue;
@@ -322,24 +332,21 @@ void World::build_target_grid(TargetGrid& g) const {
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
         bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
                     by * static_cast<std::uint32_t>(g.cols) + bx;
-        g.first[bucket[i] + 1] += 1;
+        g.first[bucket[i] + 2] += 1;
         ++bucketed;
     }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
-    // Each bucket's fill point: its start, counted up as members go in.
-    std::vector<std::uint32_t>& fill = g.loose;
-    fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
     thread_local std::vector<TargetGrid::Member> placed;
     placed.resize(bucketed);
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (bucket[i] == DEAD_AT_BUILD) continue;  // its slot says so already
-        const std::uint32_t k = fill[bucket[i]]++;
+        const std::uint32_t k = g.first[bucket[i] + 1]++;
         placed[k] = at[i];
         g.slot_of[i] = k;
     }
+    g.first.pop_back();
     std::swap(g.members, placed);
-    g.loose.clear();
 }
 
 void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index) {
