@@ -44,10 +44,11 @@ double atan_unit(double t) {
 }
 
 // The facing's quick answer, where its rounding is decided without the full series: the first
-// 11 terms leave less than 1e-10 rad, and the float steps of the full path move the facing
-// value by less than 3e-5, so a value more than 1e-4 from a rounding boundary rounds as the full
-// path rounds it. Nothing for zeros, infinities, NaNs and values near a boundary.
-constexpr int QUICK_TERMS = 11;
+// 7 terms leave less than 1.3e-7 rad (5e-6 of a facing step), the float steps of the full path
+// move the facing value by less than 3e-5, and the one division below differs from the full
+// path's two by a few ulps, so a value more than 1e-4 from a rounding boundary rounds as the
+// full path rounds it. Nothing for zeros, infinities, NaNs and values near a boundary.
+constexpr int QUICK_TERMS = 7;
 constexpr double QUICK_MARGIN = 1e-4;
 
 double atan_small_quick(double u) {
@@ -55,12 +56,6 @@ double atan_small_quick(double u) {
     double sum = 0.0;
     for (int k = QUICK_TERMS - 1; k >= 0; --k) sum = ATAN_TERMS[static_cast<std::size_t>(k)] + u2 * sum;
     return u * sum;
-}
-
-double atan_unit_quick(double t) {
-    if (t > TAN_PI_8)
-        return PI / 4 + atan_small_quick((t - 1.0) / (t + 1.0));
-    return atan_small_quick(t);
 }
 
 std::optional<std::uint8_t> facing_quick(float dx, float dy) {
@@ -71,7 +66,12 @@ std::optional<std::uint8_t> facing_quick(float dx, float dy) {
     const bool xneg = sign_bit(x);
     const double ax = xneg ? -static_cast<double>(x) : static_cast<double>(x);
     const double ay = yneg ? -static_cast<double>(y) : static_cast<double>(y);
-    double r = ay <= ax ? atan_unit_quick(ay / ax) : PI / 2 - atan_unit_quick(ax / ay);
+    // atan(lo / hi) in [0, pi/4], above tan(pi/8) through atan((lo - hi) / (lo + hi)) + pi/4: one
+    // division either way.
+    const double lo = ay <= ax ? ay : ax, hi = ay <= ax ? ax : ay;
+    const double a = lo > TAN_PI_8 * hi ? PI / 4 + atan_small_quick((lo - hi) / (lo + hi))
+                                        : atan_small_quick(lo / hi);
+    double r = ay <= ax ? a : PI / 2 - a;
     if (xneg)
         r = PI - r;
     const double m = r * 256.0 / (2.0 * PI);  // the facing value's size; its sign is yneg

@@ -22,7 +22,7 @@ std::int64_t isqrt(std::int64_t n) {
     return static_cast<std::int64_t>(r);
 }
 
-std::int64_t distance(std::int64_t dx, std::int64_t dy) {
+std::int64_t distance_wide(std::int64_t dx, std::int64_t dy) {
     auto sq = [](std::int64_t v) -> std::uint64_t {
         std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
         if (a > 0xB504F333ull)  // would exceed the i64 range when squared

@@ -2,6 +2,7 @@
 #include "sim/damage.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "core/isqrt.hpp"
@@ -217,14 +218,21 @@ bool World::target_dodges(std::size_t attacker, std::size_t target) {
     std::uint8_t chance = 0;
     bool covered = false;
     if (!t.lifted && (tf & (BUILDING | FLYER)) == 0) {
-        for (const SimUnit& s : units) {
-            if (!s.alive || s.unit_type != DARK_SWARM) continue;
-            if (std::abs(std::int64_t{s.x} - t.x) <= SWARM_COVER &&
-                std::abs(std::int64_t{s.y} - t.y) <= SWARM_COVER) {
-                covered = true;
-                break;
-            }
+        const auto covers = [&](const SimUnit& s) {
+            return s.alive && s.unit_type == DARK_SWARM && std::abs(std::int64_t{s.x} - t.x) <= SWARM_COVER &&
+                   std::abs(std::int64_t{s.y} - t.y) <= SWARM_COVER;
+        };
+        // The swarms only, rather than every unit for every hit; units added since the last look
+        // are checked for being one.
+        SwarmScratch& sw = swarm_scratch;
+        if (sw.count > units.size()) sw = SwarmScratch{};
+        for (; sw.count < units.size(); ++sw.count) {
+            if (units[sw.count].unit_type == DARK_SWARM) sw.swarms.push_back(static_cast<std::uint32_t>(sw.count));
         }
+        covered = std::ranges::any_of(sw.swarms, [&](std::uint32_t k) { return covers(units[k]); });
+        // The checking builds compare with every unit, so that a change of type that made a
+        // swarm shows.
+        assert(covered == std::ranges::any_of(units, covers));
     }
     if (covered) {
         chance = 255;

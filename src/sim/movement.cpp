@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,11 +27,6 @@ constexpr std::int32_t FAST_TYPE_SPEED = 1707;
 constexpr std::int32_t LIFTED_SPEED = 256;
 
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
-
-// Distance between two points in 1/256 px; differences taken in 64 bits.
-std::int64_t point_distance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
-    return distance(std::int64_t{bx} - ax, std::int64_t{by} - ay);
-}
 
 // Facing toward (dx, dy); the differences are exact in 64 bits before they become floats.
 std::uint8_t bearing(std::int64_t dx, std::int64_t dy) {
@@ -61,6 +57,45 @@ int speed_upgrade(std::uint16_t type) {
         case 53: case 57: case 77: case 80: case 88: case 103: return ALWAYS;
         default: return NEVER;
     }
+}
+
+// What speed_of reads from a unit's type: the walk profile (empty when the type has none) and
+// the speed without one. Fixed by the type table, so worked out once per table.
+struct TypeMotion {
+    std::span<const std::int32_t> profile;
+    std::int32_t plain_speed = 0;
+};
+
+TypeMotion type_motion_of(const GameData& d, const UnitType& t) {
+    TypeMotion m;
+    if (t.flingy < d.flingy.size()) {
+        const std::uint16_t sprite = d.flingy[t.flingy].sprite;
+        if (sprite < d.sprites.size()) {
+            const std::uint16_t image = d.sprites[sprite].image;
+            if (image < d.images.size()) m.profile = d.iscript.unit_walk_cycle(t.flags, d.images[image].iscript);
+        }
+    }
+    if (m.profile.empty()) m.plain_speed = d.unit_speed(t);
+    return m;
+}
+
+// The motion of every type of the last table asked about. The kept weak pointer holds that
+// table's control block, so another table can never share its address: comparing owners needs
+// no count changes, which a lock would make on every call.
+const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
+    struct Kept {
+        std::weak_ptr<const GameData> owner;
+        const GameData* table = nullptr;
+        std::vector<TypeMotion> by_type;
+    };
+    thread_local Kept kept;
+    if (kept.table != data.get() || kept.owner.owner_before(data) || data.owner_before(kept.owner)) {
+        kept.by_type.clear();
+        for (const UnitType& t : data->units) kept.by_type.push_back(type_motion_of(*data, t));
+        kept.owner = data;
+        kept.table = data.get();
+    }
+    return kept.by_type[type];
 }
 
 }  // namespace
@@ -122,19 +157,10 @@ std::int32_t World::speed_of(std::size_t index) const {
         }
     }
     if (!from_script && t) {
-        // The walk profile read in place: this runs for every moving unit every tick.
-        const GameData& d = *game_data;
-        std::span<const std::int32_t> profile;
-        if (t->flingy < d.flingy.size()) {
-            const std::uint16_t sprite = d.flingy[t->flingy].sprite;
-            if (sprite < d.sprites.size()) {
-                const std::uint16_t image = d.sprites[sprite].image;
-                if (image < d.images.size()) {
-                    profile = d.iscript.unit_walk_cycle(t->flags, d.images[image].iscript);
-                }
-            }
-        }
-        c = profile.empty() ? d.unit_speed(*t) : profile[u.upkeep_ticks % profile.size()];
+        // The walk profile from the type's kept motion: this runs for every moving unit every tick.
+        const TypeMotion& motion = type_motion(game_data, u.unit_type);
+        const std::span<const std::int32_t> profile = motion.profile;
+        c = profile.empty() ? motion.plain_speed : profile[u.upkeep_ticks % profile.size()];
     }
 
     const std::int32_t m = movement_mods(index);
@@ -316,9 +342,11 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
     const std::int32_t right = type ? std::max(extent(type->extent_right), 0) : 0;
     const std::int32_t down = type ? std::max(extent(type->extent_down), 0) : 0;
 
+    // Planning changes nothing speed_of reads, so one look serves the plan and the step.
+    std::int32_t v = speed_of(index);
     if (!u.path_goal || *u.path_goal != Point{tx, ty}) {
         collect_path_blockers();
-        const std::int32_t s = speed_of(index);
+        const std::int32_t s = v;
         path::PathRequest request;
         request.start_x = fixed_to_px(u.x);
         request.start_y = fixed_to_px(u.y);
@@ -342,8 +370,36 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         if (u.waypoints.empty()) u.waypoints.push_back(Point{tx, ty});
     }
 
-    std::int32_t v = speed_of(index);
     if (v <= 0) return true;
+
+    // A step often measures the same two points twice and turns along the delta it then walks:
+    // the last answer of each is kept.
+    std::int64_t memo_dx = 0, memo_dy = 0, memo_d = 0;
+    bool memo_held = false;
+    const auto measure = [&](std::int64_t dx, std::int64_t dy) {
+        if (!memo_held || dx != memo_dx || dy != memo_dy) {
+            memo_dx = dx;
+            memo_dy = dy;
+            memo_d = distance(dx, dy);
+            memo_held = true;
+        }
+        return memo_d;
+    };
+    const auto to_point = [&](std::int32_t x, std::int32_t y) {
+        return measure(std::int64_t{x} - u.x, std::int64_t{y} - u.y);
+    };
+    std::int64_t facing_dx = 0, facing_dy = 0;
+    std::uint8_t facing_memo = 0;
+    bool facing_held = false;
+    const auto facing_along = [&](std::int64_t dx, std::int64_t dy) {
+        if (!facing_held || dx != facing_dx || dy != facing_dy) {
+            facing_dx = dx;
+            facing_dy = dy;
+            facing_memo = bearing(dx, dy);
+            facing_held = true;
+        }
+        return facing_memo;
+    };
 
     const FlingyType* flingy =
         type && type->flingy < game_data->flingy.size() ? &game_data->flingy[type->flingy] : nullptr;
@@ -355,7 +411,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         // The speed reached lapses when the unit skipped a tick of movement.
         const std::int64_t p = u.move_tick + 1 == tick ? u.current_speed : 0;
         const std::int64_t braking = p * p / (2 * a);
-        const std::int64_t d = point_distance(u.x, u.y, tx, ty);
+        const std::int64_t d = to_point(tx, ty);
         const std::int64_t next = std::max(braking, a) < d ? std::min<std::int64_t>(v, p + a)
                                                            : std::max(p - a, a);
         v = saturate_i32(next);
@@ -367,7 +423,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         u.waypoints.front() != Point{u.x, u.y}) {
         const std::int32_t turn = scaled(flingy->turn_radius, mods);
         const Point& w = u.waypoints.front();
-        const std::uint8_t desired = bearing(std::int64_t{w.x} - u.x, std::int64_t{w.y} - u.y);
+        const std::uint8_t desired = facing_along(std::int64_t{w.x} - u.x, std::int64_t{w.y} - u.y);
         const auto k = static_cast<std::int8_t>(static_cast<std::uint8_t>(desired - u.facing));
         if (k != 0) {
             if (std::abs(std::int32_t{k}) > turn) {
@@ -380,7 +436,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         }
     }
 
-    auto goal_distance = [&] { return point_distance(u.x, u.y, tx, ty); };
+    auto goal_distance = [&] { return to_point(tx, ty); };
     auto arrive = [&] {
         stop_walk_animation(index);
         return true;
@@ -388,7 +444,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
 
     if (!u.waypoints.empty()) {
         const Point& w = u.waypoints.front();
-        const std::int32_t d = saturate_i32(point_distance(u.x, u.y, w.x, w.y));
+        const std::int32_t d = saturate_i32(to_point(w.x, w.y));
         if (d >= u.last_waypoint_distance) {
             if (u.stuck_ticks < 255) u.stuck_ticks += 1;
         } else {
@@ -413,8 +469,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
 
     std::int64_t budget = v;
     for (;;) {
-        while (u.waypoints.size() >= 2 &&
-               point_distance(u.x, u.y, u.waypoints.front().x, u.waypoints.front().y) <= r) {
+        while (u.waypoints.size() >= 2 && to_point(u.waypoints.front().x, u.waypoints.front().y) <= r) {
             u.waypoints.pop_front();
             u.last_waypoint_distance = UNKNOWN_DISTANCE;
         }
@@ -428,7 +483,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         const Point w = u.waypoints.front();
         const std::int64_t dx = std::int64_t{w.x} - u.x;
         const std::int64_t dy = std::int64_t{w.y} - u.y;
-        const std::int64_t d = distance(dx, dy);
+        const std::int64_t d = measure(dx, dy);
         if (budget >= d) {
             u.x = w.x;
             u.y = w.y;
@@ -442,7 +497,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             u.x + static_cast<std::int64_t>(static_cast<__int128>(dx) * budget / d));
         u.y = static_cast<std::int32_t>(
             u.y + static_cast<std::int64_t>(static_cast<__int128>(dy) * budget / d));
-        u.facing = bearing(dx, dy);
+        u.facing = facing_along(dx, dy);
         break;
     }
     if (goal_distance() > radius) return false;

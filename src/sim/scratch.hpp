@@ -70,6 +70,12 @@ struct TargetGrid {
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
     std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
     std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
+    // Buckets are kept per owner: `first` holds the cols x rows buckets of each owner slot in
+    // turn, so a search looks only at the owners it may attack. A member whose owner changes
+    // goes to the loose list.
+    static constexpr std::uint16_t NO_SLOT = 0xFFFF;
+    std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
+    std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with
@@ -88,6 +94,25 @@ struct BlockerScratch {
     BlockerScratch(BlockerScratch&&) noexcept = default;
     BlockerScratch& operator=(BlockerScratch&&) noexcept = default;
     bool operator==(const BlockerScratch&) const { return true; }
+};
+
+// The dark swarms among the units below `count`, in list order, for the cover test of every hit:
+// only spawning makes a dark swarm (no change of type does) and units are only ever added, so
+// the list grows as units are added. Working memory only: copies start empty and any two
+// compare equal.
+struct SwarmScratch {
+    std::vector<std::uint32_t> swarms;
+    std::size_t count = 0;
+    SwarmScratch() = default;
+    SwarmScratch(const SwarmScratch&) {}
+    SwarmScratch& operator=(const SwarmScratch&) {
+        swarms.clear();
+        count = 0;
+        return *this;
+    }
+    SwarmScratch(SwarmScratch&&) noexcept = default;
+    SwarmScratch& operator=(SwarmScratch&&) noexcept = default;
+    bool operator==(const SwarmScratch&) const { return true; }
 };
 
 // The grid the order phase keeps for the acquisitions of its units. Working memory only:

@@ -4,6 +4,7 @@
 // index, so both give the same answer.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <limits>
 #include <memory>
@@ -21,6 +22,11 @@ constexpr std::int64_t MAX_GAP_PX = std::int64_t{1} << 30;
 constexpr std::int64_t BUCKET_PX = 128;
 constexpr int BUCKET_SHIFT = 7;  // log2 of BUCKET_PX
 constexpr std::int64_t MAX_BUCKETS = 1 << 16;
+// The table of buckets is cleared and summed every build: it is held to a few entries per unit
+// (buckets of all owners together), which a larger bucket costs the searches little, as their
+// reach spans several buckets anyway.
+constexpr std::int64_t BUCKETS_PER_UNIT = 8;
+constexpr std::int64_t MIN_BUCKET_BUDGET = 4096;
 constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
 
 bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
@@ -47,14 +53,27 @@ struct SlotReach {
     std::int64_t max_px = 0;  // the larger of the acquisition range and weapon range + bonus
 };
 
-// The acting unit, worked out once per search.
+// A set of owners, one bit each: filled for every seeker, so it stays four words.
+struct OwnerSet {
+    std::uint64_t bits[4];
+    bool operator[](std::uint8_t o) const { return ((bits[o >> 6] >> (o & 63)) & 1) != 0; }
+    void fill(bool on) {
+        for (std::uint64_t& b : bits) b = on ? ~std::uint64_t{0} : 0;
+    }
+    void set(std::uint8_t o, bool on) {
+        const std::uint64_t bit = std::uint64_t{1} << (o & 63);
+        bits[o >> 6] = on ? bits[o >> 6] | bit : bits[o >> 6] & ~bit;
+    }
+};
+
+// The acting unit, worked out once per search; make_seeker sets every member.
 struct Seeker {
     std::uint8_t owner = 0;
     std::optional<std::uint32_t> carrier;
     SlotReach reach[2];  // ground, air
     std::int64_t range_fixed = 0;
     bool launches = false;
-    std::array<bool, 256> hostile{};
+    OwnerSet hostile;
     std::int64_t cx = 0, cy = 0;  // centre, pixels
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
@@ -114,13 +133,13 @@ bool make_seeker(const World& w, std::size_t index, Seeker& s) {
     s.launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
 
     // Owners without a player are enemies unless the seeker's own player stays out of fights.
-    const std::size_t players = std::min<std::size_t>(w.players.size(), s.hostile.size());
+    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
     const bool acts_hostile =
         u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
     s.hostile.fill(acts_hostile);
-    s.hostile[u.owner] = false;
+    s.hostile.set(u.owner, false);
     for (std::size_t o = 0; o < players; ++o) {
-        s.hostile[o] = w.hostile(u.owner, static_cast<std::uint8_t>(o));
+        s.hostile.set(static_cast<std::uint8_t>(o), w.hostile(u.owner, static_cast<std::uint8_t>(o)));
     }
 
     s.cx = fixed_to_px(u.x);
@@ -189,14 +208,14 @@ namespace {
 
 // Every unit looked at in list order.
 std::optional<std::uint32_t> scan_for_target(const World& w, std::size_t index) {
-    std::optional<Seeker> s(std::in_place);
-    if (!make_seeker(w, index, *s)) return std::nullopt;
+    Seeker s;
+    if (!make_seeker(w, index, s)) return std::nullopt;
     std::optional<std::uint32_t> best;
     std::int64_t best_d = 0;
     const std::size_t n = w.units.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Ties keep the earlier unit: a later one must be strictly nearer.
-        const auto d = rank(w, *s, i, best ? std::optional{best_d} : std::nullopt, index);
+        const auto d = rank(w, s, i, best ? std::optional{best_d} : std::nullopt, index);
         if (d) {
             best = w.units[i].id;
             best_d = *d;
@@ -249,6 +268,8 @@ void World::build_target_grid(TargetGrid& g) const {
     g.members.clear();
     g.loose.clear();
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
+    g.owner_slot.assign(256, TargetGrid::NO_SLOT);
+    g.slot_owner.clear();
     g.cols = g.rows = 0;
     if (units.empty()) return;
     // One pass over the units for their pixels; the passes below read only these.
@@ -256,6 +277,9 @@ void World::build_target_grid(TargetGrid& g) const {
     at.resize(units.size());
     std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
     std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    OwnerSet present;
+    present.fill(false);
+    std::int64_t live = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
@@ -264,7 +288,23 @@ void World::build_target_grid(TargetGrid& g) const {
         y0 = std::min(y0, py);
         x1 = std::max(x1, px);
         y1 = std::max(y1, py);
+        // Dead units stay out: no search takes them, and the order phase brings one back only
+        // by unloading it, which passes through sync_target_grid.
+        if (u.alive) {
+            present.set(u.owner, true);
+            ++live;
+        } else {
+            g.slot_of[i] = DEAD_AT_BUILD;
+        }
     }
+    for (int word = 0; word < 4; ++word) {
+        for (std::uint64_t bits = present.bits[word]; bits != 0; bits &= bits - 1) {
+            const int o = word * 64 + std::countr_zero(bits);
+            g.owner_slot[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(g.slot_owner.size());
+            g.slot_owner.push_back(static_cast<std::uint8_t>(o));
+        }
+    }
+    const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
     g.origin_y = y0;
     // Units far apart get coarser buckets rather than a huge table; buckets stay powers of two
@@ -274,42 +314,39 @@ void World::build_target_grid(TargetGrid& g) const {
     for (;;) {
         g.cols = (std::int64_t{x1} - x0) / g.bucket_px + 1;
         g.rows = (std::int64_t{y1} - y0) / g.bucket_px + 1;
-        if (g.cols * g.rows <= MAX_BUCKETS) break;
+        const std::int64_t budget = std::min(MAX_BUCKETS, std::max(MIN_BUCKET_BUDGET, BUCKETS_PER_UNIT * live));
+        if (g.cols * g.rows * slots <= budget) break;
         g.bucket_px *= 2;
         ++shift;
     }
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
-    g.first.assign(static_cast<std::size_t>(g.cols * g.rows) + 1, 0);
-    // Dead units stay out: no search takes them, and the order phase brings one back only by
-    // unloading it, which passes through sync_target_grid.
+    const std::int64_t cells = g.cols * g.rows;
+    // Counted two places on, so that after the sums first[b + 1] is bucket b's start and counts
+    // up to its end as members go in, leaving first[b] at each start with no copy of the table.
+    g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 2, 0);
     std::size_t bucketed = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (!units[i].alive) {
-            bucket[i] = DEAD_AT_BUILD;
-            continue;
-        }
+        if (bucket[i] == DEAD_AT_BUILD) continue;
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
-        bucket[i] = by * static_cast<std::uint32_t>(g.cols) + bx;
-        g.first[bucket[i] + 1] += 1;
+        bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
+                    by * static_cast<std::uint32_t>(g.cols) + bx;
+        g.first[bucket[i] + 2] += 1;
         ++bucketed;
     }
     for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
-    // Each bucket's fill point: its start, counted up as members go in.
-    std::vector<std::uint32_t>& fill = g.loose;
-    fill.assign(g.first.begin(), g.first.end() - 1);
     // In list order, so each bucket lists its units by ascending index.
     thread_local std::vector<TargetGrid::Member> placed;
     placed.resize(bucketed);
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (bucket[i] == DEAD_AT_BUILD) continue;  // its slot says so already
-        const std::uint32_t k = fill[bucket[i]]++;
+        const std::uint32_t k = g.first[bucket[i] + 1]++;
         placed[k] = at[i];
         g.slot_of[i] = k;
     }
+    g.first.pop_back();
     std::swap(g.members, placed);
-    g.loose.clear();
 }
 
 void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index) {
@@ -335,16 +372,15 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
-    if (m.x == px && m.y == py) {
-        m.owner = u.owner;
-        return;
-    }
-    const auto now = bucket(px, py);
-    if (now && now == bucket(m.x, m.y)) {
-        m.x = px;
-        m.y = py;
-        m.owner = u.owner;
-        return;
+    // Buckets are per owner: a change of owner sends the unit to the loose list too.
+    if (m.owner == u.owner) {
+        if (m.x == px && m.y == py) return;
+        const auto now = bucket(px, py);
+        if (now && now == bucket(m.x, m.y)) {
+            m.x = px;
+            m.y = py;
+            return;
+        }
     }
     m.index = TargetGrid::NO_UNIT;
     m.x = std::numeric_limits<std::int32_t>::min();
@@ -354,8 +390,9 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
-    std::optional<Seeker> s(std::in_place);
-    if (!make_seeker(*this, index, *s)) return std::nullopt;
+    Seeker seeker;
+    if (!make_seeker(*this, index, seeker)) return std::nullopt;
+    const Seeker* s = &seeker;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
     std::int64_t best_d = 0;
@@ -402,15 +439,20 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||
                              lo_y > g.origin_y + g.rows * g.bucket_px;
-        if (!outside) {
-            const auto visit = [&](std::int64_t bx, std::int64_t by) {
-                const auto b = static_cast<std::size_t>(by * g.cols + bx);
-                // The copies of position and owner rule most members out without a look at the
-                // unit itself.
+        // Only the buckets of owners the seeker may attack; every member of a slot has its owner.
+        std::array<std::size_t, 256> foe_start;
+        std::size_t foes = 0;
+        const std::int64_t cells = g.cols * g.rows;
+        for (std::size_t k = 0; k < g.slot_owner.size(); ++k) {
+            const std::uint8_t o = g.slot_owner[k];
+            if (o != s->owner && s->hostile[o]) foe_start[foes++] = k * static_cast<std::size_t>(cells);
+        }
+        if (!outside && foes > 0) {
+            const auto visit_bucket = [&](std::size_t b) {
+                // The copies of position rule most members out without a look at the unit itself.
                 for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
                     const TargetGrid::Member& m = g.members[k];
                     if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) continue;
-                    if (m.owner == s->owner || !s->hostile[m.owner]) continue;
                     if (gap_only) {
                         const std::int64_t floor_sq = gap_floor_sq(m);
                         if (floor_sq >= (armed_max + 1) * (armed_max + 1)) continue;
@@ -422,6 +464,10 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
                     }
                     if (m.index < units.size()) consider(m.index);
                 }
+            };
+            const auto visit = [&](std::int64_t bx, std::int64_t by) {
+                const auto cell = static_cast<std::size_t>(by * g.cols + bx);
+                for (std::size_t f = 0; f < foes; ++f) visit_bucket(foe_start[f] + cell);
             };
             // Rings of buckets outward from the seeker's, so a near find prunes the rest early.
             const std::int64_t c0 = col(lo_x), c1 = col(hi_x), r0 = row(lo_y), r1 = row(hi_y);

@@ -50,6 +50,9 @@ void face(SimUnit& u, std::int64_t dx, std::int64_t dy) {
 struct GatherScratch {
     const World* world = nullptr;  // the World whose phase is on; none outside a phase
     std::vector<std::uint32_t> fields;  // ascending unit index, below `typed_count`
+    // Each field's position when the phase began: nothing moves a mineral field in the order
+    // phase, so the search box is tried on these before a field's own record is read.
+    std::vector<std::int32_t> field_x, field_y;
     std::vector<std::uint32_t> depots;  // ascending unit index, below `typed_count`
     std::vector<std::uint32_t> miners;  // any order, may repeat
     std::size_t typed_count = 0;
@@ -62,6 +65,25 @@ thread_local GatherScratch gather_scratch;
 struct Candidates {
     const std::vector<std::uint32_t>* list = nullptr;
     std::size_t tail = 0;
+    // The positions of the list's units, when known: then each_in_box skips those outside.
+    const std::vector<std::int32_t>* xs = nullptr;
+    const std::vector<std::int32_t>* ys = nullptr;
+
+    // As each, leaving out listed units whose known position lies more than `reach` from
+    // (x, y) on either axis; f still decides on the others.
+    template <class F>
+    void each_in_box(std::size_t n, std::int32_t x, std::int32_t y, std::int64_t reach, F f) const {
+        if (!list || !xs || !ys) return each(n, f);
+        for (std::size_t k = 0; k < list->size(); ++k) {
+            const std::int64_t dx = std::int64_t{(*xs)[k]} - x, dy = std::int64_t{(*ys)[k]} - y;
+            if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
+            const std::uint32_t i = (*list)[k];
+            if (i < n && f(std::size_t{i})) return;
+        }
+        for (std::size_t i = tail; i < n; ++i) {
+            if (f(i)) return;
+        }
+    }
 
     // Calls f(i) for each candidate below n until f returns true.
     template <class F>
@@ -95,6 +117,7 @@ bool mined_by_other(std::span<const SimUnit> units, std::size_t worker, std::uin
 
 struct FieldInReach {
     std::size_t index;
+    std::uint32_t id;  // read once: every miner is compared with every field
     std::int64_t d;
     bool taken;
 };
@@ -114,7 +137,7 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
     // is kept from search to search.
     std::vector<FieldInReach>& fields = fields_in_reach;
     fields.clear();
-    field_list.each(units.size(), [&](std::size_t i) {
+    field_list.each_in_box(units.size(), w.x, w.y, MINERAL_SEARCH, [&](std::size_t i) {
         const SimUnit& c = units[i];
         if (excluded && i == *excluded) return false;
         if (!c.alive || !is_mineral_field(c.unit_type) || c.resource_amount <= 0) return false;
@@ -124,7 +147,7 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
             dy > MINERAL_SEARCH) {
             return false;
         }
-        fields.push_back({i, (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256), false});
+        fields.push_back({i, c.id, (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256), false});
         return false;
     });
     if (free_only && !fields.empty()) {
@@ -134,7 +157,7 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
             if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
             if (!g) return false;
-            for (FieldInReach& f : fields) f.taken = f.taken || g->resource == units[f.index].id;
+            for (FieldInReach& f : fields) f.taken = f.taken || g->resource == f.id;
             return false;
         });
     }
@@ -177,7 +200,7 @@ std::optional<std::size_t> depot_near(std::span<const SimUnit> units, std::size_
 Candidates fields_of(const World& w) {
     const GatherScratch& g = gather_scratch;
     if (g.world != &w) return EVERY_UNIT;
-    return {&g.fields, g.typed_count};
+    return {&g.fields, g.typed_count, &g.field_x, &g.field_y};
 }
 
 Candidates depots_of(const World& w) {
@@ -217,6 +240,8 @@ std::optional<std::size_t> World::nearest_depot(std::span<const SimUnit> units, 
 GatherPhase::GatherPhase(World& w) {
     GatherScratch& g = gather_scratch;
     g.fields.clear();
+    g.field_x.clear();
+    g.field_y.clear();
     g.depots.clear();
     g.miners.clear();
     // A unit's type decides its place in the lists only in the order phase's own changes: no
@@ -224,7 +249,11 @@ GatherPhase::GatherPhase(World& w) {
     // in the unit phase.
     for (std::size_t i = 0; i < w.units.size(); ++i) {
         const SimUnit& u = w.units[i];
-        if (is_mineral_field(u.unit_type)) g.fields.push_back(static_cast<std::uint32_t>(i));
+        if (is_mineral_field(u.unit_type)) {
+            g.fields.push_back(static_cast<std::uint32_t>(i));
+            g.field_x.push_back(u.x);
+            g.field_y.push_back(u.y);
+        }
         if (is_town_hall(u.unit_type)) g.depots.push_back(static_cast<std::uint32_t>(i));
         if (u.gather_timer != 0) g.miners.push_back(static_cast<std::uint32_t>(i));
     }

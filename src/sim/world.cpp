@@ -77,9 +77,4 @@ void World::record(RecAct act) {
     if (act_log) act_log->push_back(ActEntry{tick, std::move(act)});
 }
 
-const UnitType* World::unit_type_record(std::uint16_t unit_type) const {
-    if (!game_data || unit_type >= game_data->units.size()) return nullptr;
-    return &game_data->units[unit_type];
-}
-
 }  // namespace vornakel::sim

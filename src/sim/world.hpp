@@ -84,6 +84,7 @@ public:
     PathWork path_work;  // working memory of the planner; no part of the state
     TargetScratch target_scratch;  // the order phase's acquisition grid; no part of the state
     BlockerScratch blocker_scratch;  // which units may block plans; no part of the state
+    SwarmScratch swarm_scratch;  // which units are dark swarms; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
@@ -564,5 +565,11 @@ private:
     // What a cast does once every check has passed (sim/spell_effects.cpp).
     void spell_effect(std::size_t caster, Spell spell, const SpellTarget& target);
 };
+
+// Inline: every phase looks types up for every unit, many times a tick.
+inline const UnitType* World::unit_type_record(std::uint16_t unit_type) const {
+    if (!game_data || unit_type >= game_data->units.size()) return nullptr;
+    return &game_data->units[unit_type];
+}
 
 }  // namespace vornakel::sim

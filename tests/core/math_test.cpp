@@ -78,6 +78,31 @@ TEST(Isqrt, DistanceUsesBothAxesAndSaturates) {
     EXPECT_EQ(sim::distance(INT64_MIN, INT64_MIN), 3037000499);
 }
 
+// Below 2^24 on both axes the distance is the floor of the hardware root: at sums one below a
+// square, where a rounded root comes closest to the next whole number, it is the whole-number
+// answer, and so at random and at the edges of that range.
+TEST(Isqrt, DistanceFromTheRootIsTheWholeNumberAnswer) {
+    const std::int64_t near = (std::int64_t{1} << 24) - 1;
+    // dx = m^2 / 2, dy = m: dx^2 + dy^2 = (m^2 / 2 + 1)^2 - 1, up to dx near 2^28, past the
+    // quick range into sums (above 2^52) where a rounded root does reach the next whole number.
+    for (std::int64_t m = 2; m * m / 2 < (std::int64_t{1} << 28); m += 2) {
+        const std::int64_t dx = m * m / 2, k = dx + 1;
+        ASSERT_EQ(sim::distance(dx, m), k - 1) << m;
+        ASSERT_EQ(sim::distance(-m, -dx), k - 1) << m;
+        ASSERT_EQ(sim::distance(dx + 1, m), k) << m;  // k^2 + 2k: still k
+    }
+    Lcg rng{99};
+    for (int i = 0; i < 200'000; ++i) {
+        const auto dx = static_cast<std::int64_t>(rng.next() % (2 * near + 1)) - near;
+        const auto dy = static_cast<std::int64_t>(rng.next() >> (rng.next() % 32)) % (near + 1);
+        ASSERT_EQ(sim::distance(dx, dy), sim::distance_wide(dx, dy)) << dx << "," << dy;
+    }
+    for (std::int64_t v : {near - 1, near, near + 1, near + 2}) {
+        EXPECT_EQ(sim::distance(v, v), sim::distance_wide(v, v)) << v;
+        EXPECT_EQ(sim::distance(-v, near), sim::distance_wide(-v, near)) << v;
+    }
+}
+
 TEST(Saturating, AddsWithinTheI32Range) {
     constexpr std::int32_t MAX = INT32_MAX, MIN = INT32_MIN;
     const struct {

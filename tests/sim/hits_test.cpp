@@ -614,5 +614,32 @@ TEST(Dodge, UphillAndCover) {
     }
 }
 
+// The cover test looks through a kept list of swarms: one made after earlier hits counts, one
+// that dies no longer does, and a world assigned from another answers for its own units.
+TEST(Dodge, KeptSwarmsFollowSwarmsThatComeAndGo) {
+    Scene s;
+    const auto a = s.add(0, SOLDIER, 100, 100);
+    const auto t = s.add(1, SOLDIER, 200, 100);
+    // On level ground only cover makes a shot miss, and then nearly every one.
+    const auto covered = [&](World& w) {
+        int misses = 0;
+        for (int i = 0; i < 20; ++i) misses += w.target_dodges(a, t) ? 1 : 0;
+        return misses > 0;
+    };
+    EXPECT_FALSE(covered(s.w));
+    const auto swarm = s.add(2, SWARM, 210, 110);
+    EXPECT_TRUE(covered(s.w));
+    World copy = s.w;
+    EXPECT_TRUE(covered(copy));
+    s.w.units[swarm].alive = false;
+    EXPECT_FALSE(covered(s.w));
+    EXPECT_TRUE(covered(copy));
+    copy = s.w;
+    EXPECT_FALSE(covered(copy));
+    s.add(2, SWARM, 190, 90);
+    EXPECT_TRUE(covered(s.w));
+    EXPECT_FALSE(covered(copy));
+}
+
 }  // namespace
 }  // namespace vornakel::sim

@@ -493,6 +493,35 @@ TEST(MovementSpeed, ScriptSpeedsAndTheWalkProfile) {
     EXPECT_EQ(w.speed_of(u), 150);
 }
 
+// Walk speeds are kept per type table: a unit that changes type mid-tick, and worlds on other
+// tables asked in turn (one of them freed and replaced), get the speed of their own type and
+// table, as a unit made fresh of that type there.
+TEST(MovementSpeed, KeptSpeedsFollowTypeChangesAndOtherTables) {
+    GameDataBuilder quick = movement_builder();
+    quick.flingy(4, FlingyType{.top_speed = 700});  // PLAIN on this table: 700
+    World a = open_world();
+    World b = WorldBuilder(quick.build()).build();
+    const auto ua = add(a, 0, PLAIN, 100, 100);
+    const auto ub = add(b, 0, PLAIN, 100, 100);
+    EXPECT_EQ(a.speed_of(ua), 1000);
+    EXPECT_EQ(b.speed_of(ub), 700);
+    EXPECT_EQ(a.speed_of(ua), 1000);
+    a.units[ua].unit_type = SLOW;
+    a.unit_type_changed();
+    EXPECT_EQ(a.speed_of(ua), a.speed_of(add(a, 0, SLOW, 200, 100)));
+    EXPECT_EQ(a.speed_of(ua), 400);
+    EXPECT_EQ(b.speed_of(ub), 700);
+    a.units[ua].unit_type = HALL;  // a building: no speed
+    EXPECT_EQ(a.speed_of(ua), 0);
+    for (std::int32_t top : {300, 1200}) {
+        GameDataBuilder next = movement_builder();
+        next.flingy(4, FlingyType{.top_speed = top});
+        World c = WorldBuilder(next.build()).build();
+        EXPECT_EQ(c.speed_of(add(c, 0, PLAIN, 100, 100)), top);
+    }
+    EXPECT_EQ(b.speed_of(ub), 700);
+}
+
 TEST(MovementGeometry, ExtentsAndSquareRoots) {
     GameDataBuilder b = movement_builder();
     b.unit(PLAIN).extent_left = static_cast<std::uint16_t>(-7);  // negative extents give way to 5

@@ -538,5 +538,92 @@ TEST(Targeting, GridStaysExactAsUnitsLeaveTheirBuckets) {
     }
 }
 
+// Within one phase, units change type (a tank sieging, an egg hatching), die to another unit's
+// shot and board or leave transports; only the acting unit passes through sync_target_grid, as
+// the order phase does. The grid, kept per owner and built once, must answer as the full scan
+// after every change.
+TEST(Targeting, GridStaysExactAsUnitsChangeTypeDieAndBoard) {
+    Lcg rng(4242);
+    const std::uint16_t types[] = {SOLDIER, TANK, SPOTTER, DUMMY, BIRD, CARRIER, LONG_GUN, AIR_ONLY, DEPOT, ADDON};
+    struct Change {
+        const char* what;
+        std::function<void(World&, std::size_t, Lcg&)> apply;
+        bool synced;  // whether the change passes through sync_target_grid
+    };
+    const Change changes[] = {
+        {"a change of type",
+         [&](World& w, std::size_t i, Lcg& r) {
+             w.units[i].unit_type = types[r.next() % std::size(types)];
+             w.unit_type_changed();
+         },
+         false},
+        {"a death by another unit's shot", [](World& w, std::size_t i, Lcg&) { w.units[i].alive = false; }, false},
+        {"boarding a carrier",
+         [](World& w, std::size_t i, Lcg& r) { w.units[i].carried_by = w.units[r.next() % w.units.size()].id; },
+         true},
+        {"leaving a transport elsewhere, alive again",
+         [](World& w, std::size_t i, Lcg& r) {
+             SimUnit& u = w.units[i];
+             u.carried_by.reset();
+             u.alive = true;
+             u.x = px_to_fixed(300 + static_cast<std::int32_t>(r.next() % 900));
+             u.y = px_to_fixed(300 + static_cast<std::int32_t>(r.next() % 900));
+         },
+         true},
+        {"lifting off or landing", [](World& w, std::size_t i, Lcg&) { w.units[i].lifted = !w.units[i].lifted; },
+         true},
+    };
+    for (const Change& c : changes) {
+        for (int round = 0; round < 4; ++round) {
+            World w = make_world();
+            for (int k = 0; k < 80; ++k) {
+                const auto i = add(w, static_cast<std::uint8_t>(rng.next() % 5), types[rng.next() % std::size(types)],
+                                   300 + static_cast<std::int32_t>(rng.next() % 900),
+                                   300 + static_cast<std::int32_t>(rng.next() % 900));
+                w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
+                w.units[i].alive = rng.next() % 10 != 0;
+            }
+            TargetGrid grid;
+            w.build_target_grid(grid);
+            std::size_t changed = 0;
+            for (int pass = 0; pass < 3; ++pass) {
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    if (rng.next() % 4 != 0) continue;
+                    c.apply(w, i, rng);
+                    ++changed;
+                    if (c.synced) World::sync_target_grid(grid, w.units[i], i);
+                }
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    ASSERT_EQ(w.acquire_target(i, grid), reference_acquire(w, i))
+                        << c.what << ", round " << round << ", pass " << pass << ", unit " << i;
+                }
+            }
+            EXPECT_GT(changed, 20u) << c.what;
+        }
+    }
+}
+
+// Buckets kept per owner: an owner whose units all died before the build has none, and a unit
+// that joins that owner later (mind control, passing through sync_target_grid) is still found.
+TEST(Targeting, AnOwnerWithoutBucketsIsFoundThroughTheLooseList) {
+    World w = make_world();
+    const auto seeker = add(w, 0, SOLDIER, 1000, 1000);
+    const auto gone = add(w, 2, DUMMY, 1020, 1000);
+    const auto turned = add(w, 0, DUMMY, 1040, 1000);  // the seeker's own: never a target
+    w.units[gone].alive = false;
+    TargetGrid grid;
+    w.build_target_grid(grid);
+    EXPECT_EQ(grid.owner_slot[2], TargetGrid::NO_SLOT);
+    EXPECT_FALSE(w.acquire_target(seeker, grid));
+    w.units[turned].owner = 2;
+    World::sync_target_grid(grid, w.units[turned], turned);
+    ASSERT_EQ(reference_acquire(w, seeker), id_of(w, turned));
+    EXPECT_EQ(w.acquire_target(seeker, grid), id_of(w, turned));
+    // And back to the seeker's side: not taken, though it stays loose.
+    w.units[turned].owner = 0;
+    World::sync_target_grid(grid, w.units[turned], turned);
+    EXPECT_FALSE(w.acquire_target(seeker, grid));
+}
+
 }  // namespace
 }  // namespace vornakel::sim
