@@ -350,8 +350,8 @@ namespace qm_view {
 namespace {
 
 // The overlay drawn through the kept layer against the plain order, over random frames: art of
-// random alpha, eight rows, every tab. The names' descenders reach the race icons below them, so
-// those icons must be drawn in order rather than composed into the layer.
+// random alpha, eight rows, every tab, two frame sizes. The names' glyph boxes reach the race icons
+// below them, so those icons are drawn in order rather than composed into the layer.
 TEST(MpScoreOverlay, TheKeptLayerGivesThePlainPixelsOverAnyFrame) {
     std::mt19937 rng(8600);
     const auto noise = [&rng](std::uint32_t w, std::uint32_t h) {

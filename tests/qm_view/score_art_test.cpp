@@ -270,6 +270,7 @@ TEST(ScoreArt, TheBoxLayerGivesThePlainPixelsOverAnyFrame) {
         {"all within the box", 40, 120, {45, 0, 110, 90}, {50, 0, 90, 60}, {{60, 10, 30, 20}, {70, 15, 40, 10}}, true},
         {"clipped by the frame within the box", 100, 200, {120, -5, 200, 99}, {110, 0, 50, 30}, {{180, 80, 40, 40}},
          true},
+        {"a box past both frame edges", -10, 220, {0, 0, 200, 90}, {10, 0, 50, 30}, {{150, 10, 60, 20}}, true},
         {"backdrop past the box", 40, 120, {30, 0, 140, 90}, {50, 0, 90, 60}, {}, false},
         {"panel past the box", 40, 120, {45, 0, 110, 90}, {39, 0, 90, 60}, {}, false},
         {"piece past the box", 40, 120, {45, 0, 110, 90}, {50, 0, 90, 60}, {{60, 10, 30, 20}, {150, 10, 20, 10}}, false},
@@ -334,6 +335,66 @@ TEST(ScoreArt, FoldsOnlyPicturesThatNoEarlierStepLeftOutOverlaps) {
     for (std::size_t i = 0; i < folded.size(); ++i)
         EXPECT_EQ(folded[i], steps[i].folded) << i << ": " << steps[i].why;
     EXPECT_EQ(fold_into_layer(fb, 200, 10, pieces), std::vector<bool>(std::size(steps), false)) << "a box off the frame";
+}
+
+// A drawing order of fills (standing in for texts) and pictures of random alpha: the pictures
+// fold_into_layer picks, composed into the layer, and the rest drawn in order give the plain
+// order's pixels; composing a picture that an earlier fill overlaps does not.
+TEST(ScoreArt, FoldedPicturesAndTheRestInOrderGiveThePlainOrdersPixels) {
+    std::mt19937 rng(8601);
+    ScoreArt art;
+    art.backdrop = noise(37, 23, rng, 0);
+    art.main_panel = noise(17, 11, rng, 0);
+    const DdsImage picture = noise(11, 7, rng, 0);
+    struct Step {
+        bool picture;
+        vornakel::DdsRect at;
+        bool folded;
+    };
+    // A 200 x 90 frame with the box at columns 20 .. 179.
+    const std::vector<Step> order = {
+        {false, {30, 10, 40, 20}, false}, {true, {60, 5, 40, 30}, false},  {true, {100, 40, 50, 30}, true},
+        {false, {120, 60, 30, 20}, false}, {true, {110, 50, 30, 30}, false}, {true, {20, 60, 30, 20}, true},
+        {true, {25, 65, 30, 20}, true},
+    };
+    std::vector<ScorePiece> steps;
+    for (const Step& s : order)
+        steps.push_back({s.picture ? &picture : nullptr, s.at});
+    const vornakel::DdsRect b{25, 0, 150, 90}, p{40, 0, 100, 60};
+    const auto layered = [&](vornakel::Framebuffer& fb, const std::vector<bool>& folded) {
+        std::vector<ScorePiece> pieces;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (folded[i])
+                pieces.push_back(steps[i]);
+        ASSERT_TRUE(art.draw_layered(fb, 20, 160, b, p, pieces));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const vornakel::DdsRect r = steps[i].at;
+            if (!steps[i].picture)
+                fb.rect(r.x, r.y, r.w, r.h, 0x00C0FFEE);
+            else if (!folded[i])
+                picture.draw_scaled(fb, r.x, r.y, r.w, r.h);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        vornakel::Framebuffer want = random_frame(200, 90, rng), fb = want, forced = want;
+        plain_base(art, want, 20, 160, b, p);
+        for (const ScorePiece& s : steps) {
+            if (s.picture)
+                picture.draw_scaled(want, s.at.x, s.at.y, s.at.w, s.at.h);
+            else
+                want.rect(s.at.x, s.at.y, s.at.w, s.at.h, 0x00C0FFEE);
+        }
+        const std::vector<bool> folded = fold_into_layer(fb, 20, 160, steps);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(folded[i], order[i].folded) << i;
+        layered(fb, folded);
+        EXPECT_EQ(fb.pixels, want.pixels) << "round " << round;
+        std::vector<bool> every(steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            every[i] = steps[i].picture != nullptr;
+        layered(forced, every);
+        EXPECT_NE(forced.pixels, want.pixels) << "a picture composed under an earlier fill";
+    }
 }
 
 TEST(ScoreBar, TheKeptFramesGiveThePlainPixels) {

@@ -195,6 +195,11 @@ bool ScoreArt::draw_layered(vornakel::Framebuffer& fb, std::int32_t box_x, std::
         layer = BoxLayer{std::move(key), true, box, std::move(part.pixels)};
     }
     const auto w = static_cast<std::size_t>(box.w);
+    // A box as wide as the frame is one block: a single large copy streams past the caches.
+    if (w == fb.width) {
+        std::copy(layer.pixels.begin(), layer.pixels.end(), fb.pixels.begin());
+        return true;
+    }
     for (std::int32_t r = 0; r < box.h; ++r) {
         const std::uint32_t* src = layer.pixels.data() + static_cast<std::size_t>(r) * w;
         std::copy(src, src + w, fb.pixels.data() + static_cast<std::size_t>(r) * fb.width + static_cast<std::size_t>(box.x));
