@@ -219,9 +219,21 @@ constexpr std::size_t CELL_ROWS = SPLAT_MAX_H + 3;
 
 using MapRows = void (*)(std::uint8_t* out, const std::uint8_t* in, std::size_t rows, const std::uint8_t* table);
 
+// Most of the plane is the zero margin around the glyph: eight zero cells map to eight copies of
+// entry 0 at once.
 void map_rows_scalar(std::uint8_t* out, const std::uint8_t* in, std::size_t rows, const std::uint8_t* table) {
-    for (std::size_t i = 0; i < rows * ROW; ++i)
-        out[i] = table[in[i]];
+    const std::uint64_t zeros = std::uint64_t{table[0]} * 0x0101010101010101ull;
+    static_assert(ROW % 8 == 0);
+    for (std::size_t i = 0; i < rows * ROW; i += 8) {
+        std::uint64_t cells;
+        std::memcpy(&cells, in + i, 8);
+        if (cells == 0) {
+            std::memcpy(out + i, &zeros, 8);
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k)
+            out[k] = table[in[k]];
+    }
 }
 
 #define VK_VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,86 @@ TEST(MpScoreOverlayInput, WatchReplaySavesTheReplayAgainAndLoadsIt) {
     // This bare match has no map, so the load of the fresh replay reports it.
     EXPECT_TRUE(t->status_text.starts_with("Bad save map")) << t->status_text;
     EXPECT_EQ(t->save_list(1).size(), 2u) << "saved again after Save Replay";
+}
+
+}  // namespace
+}  // namespace qm_view
+
+namespace qm_view {
+namespace {
+
+// The overlay drawn through the kept layer against the plain order, over random frames: art of
+// random alpha, eight rows, every tab, two frame sizes. The names' glyph boxes reach the race icons
+// below them, so those icons are drawn in order rather than composed into the layer.
+TEST(MpScoreOverlay, TheKeptLayerGivesThePlainPixelsOverAnyFrame) {
+    std::mt19937 rng(8600);
+    const auto noise = [&rng](std::uint32_t w, std::uint32_t h) {
+        std::vector<std::uint32_t> px(std::size_t{w} * h);
+        for (std::uint32_t& p : px)
+            p = static_cast<std::uint32_t>(rng());
+        return dds_fx::argb_file(w, h, px);
+    };
+    TestApp t;
+    ASSERT_TRUE(testing_app::dejavu_fonts(t.app()));
+    MemoryRetail retail;
+    retail.files["glue/paltv/backgnd.dds"] = noise(64, 48);
+    retail.files["glue/scoretv/pmain.dds"] = noise(400, 300);
+    retail.files["glue/scoretv/pinset.dds"] = noise(2340, 140);
+    retail.files["glue/scoretv/scorebox.dds"] = noise(24, 8);
+    std::vector<dds_fx::Record> frames;
+    for (int i = 0; i < 78; ++i)
+        frames.push_back({8, 6, noise(8, 6)});
+    retail.files["glue/scoretv/iscore.dds.grp"] = dds_fx::dds_grp(frames);
+    retail.attach(t.app());
+    finished_match(t.app(), {3000, 1800, 2400, 600, 5000, 0, 1200, 2400});
+    for (std::size_t i = 0; i < 8; ++i) {
+        t->world.players[i].colour = static_cast<std::uint8_t>(3 * i);
+        t->world.players[i].units_built = static_cast<std::int32_t>(9 * i);
+    }
+    const auto load = [&](bool keep) {
+        auto art = std::make_shared<ScoreArt>(ScoreArt::load(
+            [&](std::string_view path) { return t->read_retail(path); },
+            vornakel::score_letters(static_cast<std::uint8_t>(sim::Race::Veveda), true)));
+        art->keep_layers = keep;
+        return art;
+    };
+    const std::shared_ptr<ScoreArt> kept = load(true), plain = load(false);
+    ASSERT_TRUE(kept->inset && kept->score_box && kept->bar_frames.size() == 78);
+    const auto draw = [&](const std::shared_ptr<ScoreArt>& art, Framebuffer& fb) {
+        t->mp.score_art = ScoreArtCache{'t', 1, art};
+        t->draw_overlay(fb);
+    };
+    for (const auto& [w, h] : {std::pair{1920u, 1080u}, std::pair{1280u, 720u}}) {
+        for (std::uint64_t tab = 0; tab < 4; ++tab) {
+            t->mp.mp_score_tab = tab;
+            t->mp.hover = {MpTarget::ScoreTab, (tab + 1) % 4};
+            Framebuffer fb(w, h);
+            for (std::uint32_t& p : fb.pixels)
+                p = rng() & 0xFFFFFF;
+            Framebuffer want = fb;
+            draw(kept, fb);
+            draw(plain, want);
+            ASSERT_EQ(fb.pixels.size(), want.pixels.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < fb.pixels.size(); ++i)
+                differ += fb.pixels[i] != want.pixels[i];
+            EXPECT_EQ(differ, 0u) << w << "x" << h << " tab " << tab;
+            EXPECT_TRUE(plain->box_layer.pixels.empty());
+            // Twelve keys for the frame and base, then eight for each piece composed into the
+            // layer, the picture's address first.
+            ASSERT_FALSE(kept->box_layer.pixels.empty());
+            const std::vector<std::int64_t>& key = kept->box_layer.key;
+            const auto composed = [&](const vornakel::DdsImage& im) {
+                std::size_t n = 0;
+                for (std::size_t i = 12; i + 8 <= key.size(); i += 8)
+                    n += key[i] == static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(&im));
+                return n;
+            };
+            EXPECT_EQ(composed(*kept->inset), 8u);
+            EXPECT_EQ(composed(*kept->score_box), 8u);
+            EXPECT_EQ(composed(kept->bar_frames[4]), 0u) << "every icon lies under its row's name";
+        }
+    }
 }
 
 }  // namespace

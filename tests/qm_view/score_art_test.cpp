@@ -256,6 +256,147 @@ TEST(ScoreArt, TheKeptBaseLayerGivesThePlainPixelsOverAnyFrame) {
     }
 }
 
+TEST(ScoreArt, TheBoxLayerGivesThePlainPixelsOverAnyFrame) {
+    std::mt19937 rng(860);
+    struct Case {
+        const char* name;
+        std::int32_t box_x, box_w;
+        vornakel::DdsRect backdrop, panel;
+        std::vector<vornakel::DdsRect> pieces;
+        bool layered;
+    };
+    // A 200 x 90 frame; every picture has random alpha, the pieces overlap one another.
+    const Case cases[] = {
+        {"all within the box", 40, 120, {45, 0, 110, 90}, {50, 0, 90, 60}, {{60, 10, 30, 20}, {70, 15, 40, 10}}, true},
+        {"clipped by the frame within the box", 100, 200, {120, -5, 200, 99}, {110, 0, 50, 30}, {{180, 80, 40, 40}},
+         true},
+        {"a box past both frame edges", -10, 220, {0, 0, 200, 90}, {10, 0, 50, 30}, {{150, 10, 60, 20}}, true},
+        {"backdrop past the box", 40, 120, {30, 0, 140, 90}, {50, 0, 90, 60}, {}, false},
+        {"panel past the box", 40, 120, {45, 0, 110, 90}, {39, 0, 90, 60}, {}, false},
+        {"piece past the box", 40, 120, {45, 0, 110, 90}, {50, 0, 90, 60}, {{60, 10, 30, 20}, {150, 10, 20, 10}}, false},
+    };
+    for (const Case& c : cases) {
+        ScoreArt art;
+        art.backdrop = noise(37, 23, rng, 0);
+        art.main_panel = noise(17, 11, rng, 0);
+        const std::vector<DdsImage> pictures = {noise(9, 5, rng, 0), noise(13, 7, rng, 0)};
+        std::vector<ScorePiece> pieces;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i)
+            pieces.push_back({&pictures[i % pictures.size()], c.pieces[i]});
+        // Twice, over different frames, and once more with the first piece moved.
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2 && !pieces.empty())
+                pieces[0].at.y += 3;
+            vornakel::Framebuffer fb = random_frame(200, 90, rng), want = fb;
+            const vornakel::Framebuffer before = fb;
+            const bool layered = art.draw_layered(fb, c.box_x, c.box_w, c.backdrop, c.panel, pieces);
+            ASSERT_EQ(layered, c.layered) << c.name;
+            if (!layered) {
+                EXPECT_EQ(fb.pixels, before.pixels) << c.name << ": nothing is drawn";
+                continue;
+            }
+            plain_base(art, want, c.box_x, c.box_w, c.backdrop, c.panel);
+            for (const ScorePiece& p : pieces)
+                p.picture->draw_scaled(want, p.at.x, p.at.y, p.at.w, p.at.h);
+            EXPECT_EQ(fb.pixels, want.pixels) << c.name << " round " << round;
+            EXPECT_FALSE(art.box_layer.pixels.empty()) << c.name;
+        }
+    }
+}
+
+TEST(ScoreArt, FoldsOnlyPicturesThatNoEarlierStepLeftOutOverlaps) {
+    const DdsImage picture = solid(2, 2, 0x123456);
+    struct Step {
+        bool picture;
+        vornakel::DdsRect at;
+        bool folded;
+        const char* why;
+    };
+    // A 200 x 90 frame with the box at columns 0 .. 179.
+    const Step steps[] = {
+        {false, {0, 0, 50, 20}, false, "a text is never folded"},
+        {true, {60, 0, 20, 20}, true, "nothing drawn there before"},
+        {true, {10, 10, 20, 20}, false, "under the earlier text"},
+        {true, {65, 5, 10, 10}, true, "over a folded picture only"},
+        {true, {20, 25, 10, 10}, false, "under a picture left out"},
+        {true, {50, 0, 10, 20}, true, "touching the text's edge"},
+        {true, {170, 40, 20, 10}, false, "past the box"},
+        {true, {175, 45, 4, 4}, false, "under a picture past the box"},
+        {true, {-30, 60, 40, 10}, true, "off the frame's left, within the box there"},
+        {false, {0, 70, 200, 20}, false, "a later text"},
+        {true, {0, 60, 5, 30}, false, "under that text"},
+    };
+    std::vector<ScorePiece> pieces;
+    for (const Step& s : steps)
+        pieces.push_back({s.picture ? &picture : nullptr, s.at});
+    const vornakel::Framebuffer fb(200, 90);
+    const std::vector<bool> folded = fold_into_layer(fb, 0, 180, pieces);
+    ASSERT_EQ(folded.size(), std::size(steps));
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        EXPECT_EQ(folded[i], steps[i].folded) << i << ": " << steps[i].why;
+    EXPECT_EQ(fold_into_layer(fb, 200, 10, pieces), std::vector<bool>(std::size(steps), false)) << "a box off the frame";
+}
+
+// A drawing order of fills (standing in for texts) and pictures of random alpha: the pictures
+// fold_into_layer picks, composed into the layer, and the rest drawn in order give the plain
+// order's pixels; composing a picture that an earlier fill overlaps does not.
+TEST(ScoreArt, FoldedPicturesAndTheRestInOrderGiveThePlainOrdersPixels) {
+    std::mt19937 rng(8601);
+    ScoreArt art;
+    art.backdrop = noise(37, 23, rng, 0);
+    art.main_panel = noise(17, 11, rng, 0);
+    const DdsImage picture = noise(11, 7, rng, 0);
+    struct Step {
+        bool picture;
+        vornakel::DdsRect at;
+        bool folded;
+    };
+    // A 200 x 90 frame with the box at columns 20 .. 179.
+    const std::vector<Step> order = {
+        {false, {30, 10, 40, 20}, false}, {true, {60, 5, 40, 30}, false},  {true, {100, 40, 50, 30}, true},
+        {false, {120, 60, 30, 20}, false}, {true, {110, 50, 30, 30}, false}, {true, {20, 60, 30, 20}, true},
+        {true, {25, 65, 30, 20}, true},
+    };
+    std::vector<ScorePiece> steps;
+    for (const Step& s : order)
+        steps.push_back({s.picture ? &picture : nullptr, s.at});
+    const vornakel::DdsRect b{25, 0, 150, 90}, p{40, 0, 100, 60};
+    const auto layered = [&](vornakel::Framebuffer& fb, const std::vector<bool>& folded) {
+        std::vector<ScorePiece> pieces;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (folded[i])
+                pieces.push_back(steps[i]);
+        ASSERT_TRUE(art.draw_layered(fb, 20, 160, b, p, pieces));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const vornakel::DdsRect r = steps[i].at;
+            if (!steps[i].picture)
+                fb.rect(r.x, r.y, r.w, r.h, 0x00C0FFEE);
+            else if (!folded[i])
+                picture.draw_scaled(fb, r.x, r.y, r.w, r.h);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        vornakel::Framebuffer want = random_frame(200, 90, rng), fb = want, forced = want;
+        plain_base(art, want, 20, 160, b, p);
+        for (const ScorePiece& s : steps) {
+            if (s.picture)
+                picture.draw_scaled(want, s.at.x, s.at.y, s.at.w, s.at.h);
+            else
+                want.rect(s.at.x, s.at.y, s.at.w, s.at.h, 0x00C0FFEE);
+        }
+        const std::vector<bool> folded = fold_into_layer(fb, 20, 160, steps);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(folded[i], order[i].folded) << i;
+        layered(fb, folded);
+        EXPECT_EQ(fb.pixels, want.pixels) << "round " << round;
+        std::vector<bool> every(steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            every[i] = steps[i].picture != nullptr;
+        layered(forced, every);
+        EXPECT_NE(forced.pixels, want.pixels) << "a picture composed under an earlier fill";
+    }
+}
+
 TEST(ScoreBar, TheKeptFramesGiveThePlainPixels) {
     std::mt19937 rng(7);
     TestApp t;

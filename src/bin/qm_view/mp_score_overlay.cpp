@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "app.hpp"
+#include "core/pixel_math.hpp"
+#include "core/utf8.hpp"
 
 namespace qm_view {
 
@@ -68,6 +70,35 @@ std::int32_t px(double v) {
 std::int32_t sat(std::int64_t v) {
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// The pixels mp_ui_text may change drawing `t` (left or centred): each glyph's cells where the pen
+// puts them and the splats' next row and column, widened by a pixel for safety.
+vornakel::DdsRect text_bound(const vornakel::menu::FrameGeometry& g, vornakel::text::UiFont& font, std::string_view t,
+                             float x, float y, float size, bool centred) {
+    if (t.empty())
+        return {};
+    const float px = std::max(size * g.ref_scale, 6.0f);
+    std::int64_t left = g.ref_x(x);
+    if (centred)
+        left -= font.measure_scaled(t, px, 0.0f) / 2;
+    const auto pen_x = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
+    const float baseline = static_cast<float>(std::int64_t{g.ref_y(y)} + vornakel::round_i32(0.67f * px));
+    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0, x1 = std::numeric_limits<std::int64_t>::min(),
+                 y1 = x1;
+    float pen = static_cast<float>(pen_x) + 0.0f;
+    for (std::size_t i = 0; i < t.size();) {
+        const vornakel::text::CachedGlyph& gl = font.glyph_index(font.glyph_id(vornakel::utf8_next(t, i)), px, 1.0f);
+        const auto gx = static_cast<std::int64_t>(std::floor(pen + static_cast<float>(gl.xmin)));
+        const auto gy = static_cast<std::int64_t>(
+            std::floor(baseline - static_cast<float>(gl.ymin) - static_cast<float>(gl.height)));
+        x0 = std::min(x0, gx - 1);
+        y0 = std::min(y0, gy - 1);
+        x1 = std::max(x1, gx + static_cast<std::int64_t>(gl.width) + 2);
+        y1 = std::max(y1, gy + static_cast<std::int64_t>(gl.height) + 2);
+        pen += gl.advance_width + 0.0f;
+    }
+    return {sat(x0), sat(y0), sat(x1 - x0), sat(y1 - y0)};
 }
 
 }  // namespace
@@ -143,7 +174,6 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
         const auto [pw, ph] = quarter(*art->main_panel);
         panel_at = {sat(std::int64_t{design_x} + px(640.0 * s) - pw), 0, pw, ph};
     }
-    art->draw_base(fb, box_x, box_w, backdrop_at, panel_at);
 
     const std::uint64_t selected = mp.mp_score_tab;
     const std::uint64_t tab = std::min<std::uint64_t>(selected, 3);
@@ -157,79 +187,117 @@ void App::draw_mp_score_overlay(vornakel::Framebuffer& fb) {
 
     vornakel::text::UiFont* font_b = fonts[0] ? &*fonts[0] : nullptr;
     vornakel::text::UiFont* font_a = fonts[5] ? &*fonts[5] : font_b;
+    // The steps up to the last row are gone over twice: first to learn where each draws, so that
+    // the pictures no earlier text or picture left out overlaps are composed once into the box's
+    // kept layer, then to draw the rest in the same order.
+    bool planning = true;
+    std::vector<ScorePiece> steps;  // a text's bound with no picture
+    std::vector<bool> folded;
+    std::size_t step = 0;
     const auto text = [&](std::string_view t, float x, float y, float k, std::uint32_t colour, bool centred,
                           vornakel::text::UiFont* font) {
-        if (font)
-            mp_ui_text(fb, t, x, y, k, colour, centred ? MpAlign::Centre : MpAlign::Left, font);
+        if (!font)
+            return;
+        if (planning) {
+            steps.push_back({nullptr, text_bound(g, *font, t, x, y, k, centred)});
+            return;
+        }
+        ++step;
+        mp_ui_text(fb, t, x, y, k, colour, centred ? MpAlign::Centre : MpAlign::Left, font);
+    };
+    const auto picture = [&](const vornakel::DdsImage& im, vornakel::DdsRect at) {
+        if (planning)
+            steps.push_back({&im, at});
+        else if (!folded[step++])
+            art->scaled.draw(fb, im, at.x, at.y, at.w, at.h);
     };
     const auto hit = [&](float x, float y, float w, float h, MpTarget target, std::uint64_t index) {
-        mp.hits.push_back({g.ref_x(x), g.ref_y(y), std::max(g.ref_len(w), 1), std::max(g.ref_len(h), 1), target, index});
+        if (!planning)
+            mp.hits.push_back(
+                {g.ref_x(x), g.ref_y(y), std::max(g.ref_len(w), 1), std::max(g.ref_len(h), 1), target, index});
     };
-
-    text(victory ? "Victory!" : "Defeat!", 674, 72, 48, 0xE6E6E6, true, font_a);
-    for (std::uint64_t m = 0; m < TAB_LABELS.size(); ++m) {
-        const float x = static_cast<float>((232 + 99 * m) * 3 + 320);
-        hit(x, 36, 279, 96, MpTarget::ScoreTab, m);
-        const std::uint32_t colour = m == selected                                   ? 0xDAFF8C
-                                     : mp.hover == std::pair{MpTarget::ScoreTab, m} ? 0xB4FC74
-                                                                                  : 0x5CED30;
-        text(TAB_LABELS[m], static_cast<float>((232.0 + 99.0 * static_cast<double>(m) + 46.5) * 3 + 320), 72, 40,
-             colour, true, font_b);
-    }
-    for (std::size_t c = 0; c < 3; ++c)
-        text(HEADINGS[tab][c], 1028.0f + 312.0f * static_cast<float>(c), 164, 35, 0xC6DAFF, true, font_b);
-    text("Total Score", 1985, 157, 47, 0xE6E6E6, true, font_a);
 
     std::array<std::int32_t, 3> maxima{};
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t i = 0; i < rows.size(); ++i)
             maxima[c] = i == 0 ? rows[i].values[c] : std::max(maxima[c], rows[i].values[c]);
-
     const std::span<const vornakel::DdsImage> frames = art->bar_frames;
-    for (std::size_t k = 0; k < std::min<std::size_t>(rows.size(), 8); ++k) {
-        const mpl::ScoreLine& line = rows[k];
-        const double y0 = 40.0 * static_cast<double>(k) + 76.0;
-        const float yr = static_cast<float>((40 * k + 80) * 3);
-        if (art->inset) {
-            const auto [iw, ih] = quarter(*art->inset);
-            art->scaled.draw(fb, *art->inset, sat(std::int64_t{design_x} + px(30.0 * s)), px(s * y0), iw, ih);
+
+    const auto draw_rows = [&] {
+        text(victory ? "Victory!" : "Defeat!", 674, 72, 48, 0xE6E6E6, true, font_a);
+        for (std::uint64_t m = 0; m < TAB_LABELS.size(); ++m) {
+            const float x = static_cast<float>((232 + 99 * m) * 3 + 320);
+            hit(x, 36, 279, 96, MpTarget::ScoreTab, m);
+            const std::uint32_t colour = m == selected                                   ? 0xDAFF8C
+                                         : mp.hover == std::pair{MpTarget::ScoreTab, m} ? 0xB4FC74
+                                                                                      : 0x5CED30;
+            text(TAB_LABELS[m], static_cast<float>((232.0 + 99.0 * static_cast<double>(m) + 46.5) * 3 + 320), 72, 40,
+                 colour, true, font_b);
         }
-        const float ny = static_cast<float>(3.0 * y0 + 22.0);
-        if (line.player == (local_player & 0xFF))
-            text(active_name(), 426, ny, 48, 0xE6E6E6, false, font_b);
-        else if (line.player < setup.slots.size() &&
-                 setup.slots[line.player].occupant.kind == mpl::SetupOccupant::Kind::Computer)
-            text("Computer", 426, ny, 48, 0xC6DAFF, false, font_b);
-        else
-            text(fmt::format("Player {}", line.player + 1), 426, ny, 48, 0xC6DAFF, false, font_b);
-        const std::size_t icon = line.race == vornakel::sim::Race::Vare     ? 3
-                                 : line.race == vornakel::sim::Race::Veveda ? 4
-                                                                            : 5;
-        if (icon < frames.size())
-            art->scaled.draw(fb, frames[icon], g.ref_x(448), g.ref_y(static_cast<float>(3.0 * y0 + 66.0)),
-                             std::max(g.ref_len(84), 1), std::max(g.ref_len(42), 1));
-        std::size_t f = line.player % 12;
-        if (line.player < world.players.size())
-            if (const auto colour = world.players[line.player].colour)
-                f = score_bar_tint(*colour);
-        for (std::size_t c = 0; c < 3; ++c) {
-            const float xr = static_cast<float>((104 * c + 188) * 3 + 320);
-            const std::int32_t v = line.values[c];
-            if (maxima[c] > 0) {
-                const double len =
-                    std::min(static_cast<double>(std::max(v, 0)) / static_cast<double>(maxima[c]), 1.0) * 276.0;
-                if (len > 0.5)
-                    mp_score_bar(art->scaled, frames, fb, 6 * f + 6, 6 * f + 7, 6 * f + 8, xr + 6, yr + 6, static_cast<float>(len),
-                                 42);
+        for (std::size_t c = 0; c < 3; ++c)
+            text(HEADINGS[tab][c], 1028.0f + 312.0f * static_cast<float>(c), 164, 35, 0xC6DAFF, true, font_b);
+        text("Total Score", 1985, 157, 47, 0xE6E6E6, true, font_a);
+
+        for (std::size_t k = 0; k < std::min<std::size_t>(rows.size(), 8); ++k) {
+            const mpl::ScoreLine& line = rows[k];
+            const double y0 = 40.0 * static_cast<double>(k) + 76.0;
+            const float yr = static_cast<float>((40 * k + 80) * 3);
+            if (art->inset) {
+                const auto [iw, ih] = quarter(*art->inset);
+                picture(*art->inset, {sat(std::int64_t{design_x} + px(30.0 * s)), px(s * y0), iw, ih});
             }
-            mp_score_bar(art->scaled, frames, fb, 6 * f + 9, 6 * f + 10, 6 * f + 11, xr, yr, 288, 54);
-            text(fmt::format("{}", v), xr + 144, yr + 15, 30, 0xE6E6E6, true, font_b);
+            const float ny = static_cast<float>(3.0 * y0 + 22.0);
+            if (line.player == (local_player & 0xFF))
+                text(active_name(), 426, ny, 48, 0xE6E6E6, false, font_b);
+            else if (line.player < setup.slots.size() &&
+                     setup.slots[line.player].occupant.kind == mpl::SetupOccupant::Kind::Computer)
+                text("Computer", 426, ny, 48, 0xC6DAFF, false, font_b);
+            else
+                text(fmt::format("Player {}", line.player + 1), 426, ny, 48, 0xC6DAFF, false, font_b);
+            const std::size_t icon = line.race == vornakel::sim::Race::Vare     ? 3
+                                     : line.race == vornakel::sim::Race::Veveda ? 4
+                                                                                : 5;
+            if (icon < frames.size())
+                picture(frames[icon], {g.ref_x(448), g.ref_y(static_cast<float>(3.0 * y0 + 66.0)),
+                                       std::max(g.ref_len(84), 1), std::max(g.ref_len(42), 1)});
+            std::size_t f = line.player % 12;
+            if (line.player < world.players.size())
+                if (const auto colour = world.players[line.player].colour)
+                    f = score_bar_tint(*colour);
+            const auto bar = [&](std::size_t first, float x, float y, float length, float height) {
+                for (const ScorePiece& p : score_bar_pieces(g, frames, first, first + 1, first + 2, x, y, length, height))
+                    picture(*p.picture, p.at);
+            };
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float xr = static_cast<float>((104 * c + 188) * 3 + 320);
+                const std::int32_t v = line.values[c];
+                if (maxima[c] > 0) {
+                    const double len =
+                        std::min(static_cast<double>(std::max(v, 0)) / static_cast<double>(maxima[c]), 1.0) * 276.0;
+                    if (len > 0.5)
+                        bar(6 * f + 6, xr + 6, yr + 6, static_cast<float>(len), 42);
+                }
+                bar(6 * f + 9, xr, yr, 288, 54);
+                text(fmt::format("{}", v), xr + 144, yr + 15, 30, 0xE6E6E6, true, font_b);
+            }
+            if (art->score_box)
+                picture(*art->score_box, {g.ref_x(1832), g.ref_y(yr), std::max(g.ref_len(288), 1),
+                                          std::max(g.ref_len(90), 1)});
+            text(fmt::format("{}", line.total), 1980, yr + 22, 47, 0xE6E6E6, true, font_b);
         }
-        if (art->score_box)
-            art->scaled.draw(fb, *art->score_box, g.ref_x(1832), g.ref_y(yr), std::max(g.ref_len(288), 1),
-                             std::max(g.ref_len(90), 1));
-        text(fmt::format("{}", line.total), 1980, yr + 22, 47, 0xE6E6E6, true, font_b);
+    };
+    draw_rows();
+    planning = false;
+    folded = fold_into_layer(fb, box_x, box_w, steps);
+    std::vector<ScorePiece> pieces;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (folded[i])
+            pieces.push_back(steps[i]);
+    if (!art->keep_layers || !art->draw_layered(fb, box_x, box_w, backdrop_at, panel_at, pieces)) {
+        art->draw_base(fb, box_x, box_w, backdrop_at, panel_at);
+        folded.assign(steps.size(), false);
     }
+    draw_rows();
     text("Elapsed Time: " + elapsed_clock(result_tick * 42), 429, 1186, 48, 0xC6DAFF, false, font_b);
 
     struct Button {

@@ -57,31 +57,61 @@ bool opaque(const vornakel::DdsImage& image) {
 void score_bar(const vornakel::menu::FrameGeometry& g, vornakel::DdsScaleCache* cache,
                std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left, std::size_t middle, std::size_t right, float x, float y,
                float length, float height) {
+    for (const ScorePiece& p : score_bar_pieces(g, frames, left, middle, right, x, y, length, height)) {
+        if (cache)
+            cache->draw(fb, *p.picture, p.at.x, p.at.y, p.at.w, p.at.h);
+        else
+            p.picture->draw_scaled(fb, p.at.x, p.at.y, p.at.w, p.at.h);
+    }
+}
+
+}  // namespace
+
+std::vector<ScorePiece> score_bar_pieces(const vornakel::menu::FrameGeometry& g,
+                                         std::span<const vornakel::DdsImage> frames, std::size_t left,
+                                         std::size_t middle, std::size_t right, float x, float y, float length,
+                                         float height) {
+    std::vector<ScorePiece> out;
     if (left >= frames.size() || middle >= frames.size() || right >= frames.size() || !(length > 0.0f))
-        return;
+        return out;
     float l = 0.75f * static_cast<float>(frames[left].width);
     float m = 0.75f * static_cast<float>(frames[right].width);
     // Caps wider than the bar shrink together; a bar of zero-width caps keeps them as they are.
     const float f = l + m > 0.0f ? std::min(length / (l + m), 1.0f) : 1.0f;
     l *= f;
     m *= f;
-    const auto draw = [&](const vornakel::DdsImage& image, float rx, float rw) {
-        const std::int32_t px = g.ref_x(rx), py = g.ref_y(y);
-        const std::int32_t pw = std::max(g.ref_len(rw), 1), ph = std::max(g.ref_len(height), 1);
-        if (cache)
-            cache->draw(fb, image, px, py, pw, ph);
-        else
-            image.draw_scaled(fb, px, py, pw, ph);
+    const auto piece = [&](const vornakel::DdsImage& image, float rx, float rw) {
+        out.push_back({&image,
+                       {g.ref_x(rx), g.ref_y(y), std::max(g.ref_len(rw), 1), std::max(g.ref_len(height), 1)}});
     };
     if (l > 0.0f)
-        draw(frames[left], x, l);
+        piece(frames[left], x, l);
     if (const float t = std::max(length - l - m, 0.0f); t > 0.0f)
-        draw(frames[middle], x + l, t);
+        piece(frames[middle], x + l, t);
     if (m > 0.0f)
-        draw(frames[right], x + length - m, m);
+        piece(frames[right], x + length - m, m);
+    return out;
 }
 
-}  // namespace
+std::vector<bool> fold_into_layer(const vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                                  std::span<const ScorePiece> steps) {
+    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    const auto overlap = [](vornakel::DdsRect a, vornakel::DdsRect b) {
+        return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && std::int64_t{a.x} < std::int64_t{b.x} + b.w &&
+               std::int64_t{b.x} < std::int64_t{a.x} + a.w && std::int64_t{a.y} < std::int64_t{b.y} + b.h &&
+               std::int64_t{b.y} < std::int64_t{a.y} + a.h;
+    };
+    std::vector<bool> out(steps.size(), false);
+    std::vector<vornakel::DdsRect> left_out;  // clipped, in drawing order
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const vornakel::DdsRect r = clip(fb, steps[i].at);
+        out[i] = steps[i].picture && box.w > 0 && within(r, box) &&
+                 std::none_of(left_out.begin(), left_out.end(), [&](vornakel::DdsRect e) { return overlap(e, r); });
+        if (!out[i])
+            left_out.push_back(r);
+    }
+    return out;
+}
 
 void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
                          vornakel::DdsRect backdrop_at, vornakel::DdsRect panel_at) const {
@@ -104,7 +134,7 @@ void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int
             layer.pixels = std::move(part.pixels);
         }
     }
-    if (!layer.pixels.empty()) {
+    if (keep_layers && !layer.pixels.empty()) {
         const vornakel::DdsRect a = layer.area;
         const auto w = static_cast<std::size_t>(a.w);
         for (std::int32_t r = 0; r < a.h; ++r) {
@@ -123,6 +153,58 @@ void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int
         scaled.draw(fb, *backdrop, backdrop_at.x, backdrop_at.y, backdrop_at.w, backdrop_at.h);
     if (main_panel)
         scaled.draw(fb, *main_panel, panel_at.x, panel_at.y, panel_at.w, panel_at.h);
+}
+
+bool ScoreArt::draw_layered(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                            vornakel::DdsRect backdrop_at, vornakel::DdsRect panel_at,
+                            std::span<const ScorePiece> pieces) const {
+    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    if (box.w <= 0 || box.h <= 0)
+        return false;
+    // Whatever lies within the box is drawn over the cleared box alone, so the layer is exact
+    // whatever the pictures' alpha.
+    const auto inside = [&](vornakel::DdsRect r) { return within(clip(fb, r), box); };
+    if ((backdrop && !inside(backdrop_at)) || (main_panel && !inside(panel_at)))
+        return false;
+    for (const ScorePiece& p : pieces)
+        if (!p.picture || !inside(p.at))
+            return false;
+    BoxLayer& layer = box_layer;
+    std::vector<std::int64_t> key = {fb.width,      fb.height,     box_x,      box_w,      backdrop_at.x,
+                                     backdrop_at.y, backdrop_at.w, backdrop_at.h, panel_at.x, panel_at.y,
+                                     panel_at.w,    panel_at.h};
+    key.reserve(key.size() + 8 * pieces.size());
+    for (const ScorePiece& p : pieces) {
+        const vornakel::DdsImage& im = *p.picture;
+        key.insert(key.end(), {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(&im)),
+                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(im.pixels.data())),
+                               im.width, im.height, p.at.x, p.at.y, p.at.w, p.at.h});
+    }
+    if (!layer.known || layer.key != key) {
+        // Drawn at the box's offset: scaled drawing depends only on where a pixel lies in the picture.
+        vornakel::Framebuffer part(static_cast<std::uint32_t>(box.w), static_cast<std::uint32_t>(box.h));
+        const auto draw = [&](const vornakel::DdsImage& im, vornakel::DdsRect r) {
+            scaled.draw(part, im, r.x - box.x, r.y, r.w, r.h);
+        };
+        if (backdrop)
+            draw(*backdrop, backdrop_at);
+        if (main_panel)
+            draw(*main_panel, panel_at);
+        for (const ScorePiece& p : pieces)
+            draw(*p.picture, p.at);
+        layer = BoxLayer{std::move(key), true, box, std::move(part.pixels)};
+    }
+    const auto w = static_cast<std::size_t>(box.w);
+    // A box as wide as the frame is one block: a single large copy streams past the caches.
+    if (w == fb.width) {
+        std::copy(layer.pixels.begin(), layer.pixels.end(), fb.pixels.begin());
+        return true;
+    }
+    for (std::int32_t r = 0; r < box.h; ++r) {
+        const std::uint32_t* src = layer.pixels.data() + static_cast<std::size_t>(r) * w;
+        std::copy(src, src + w, fb.pixels.data() + static_cast<std::size_t>(r) * fb.width + static_cast<std::size_t>(box.x));
+    }
+    return true;
 }
 
 std::shared_ptr<const ScoreArt> App::score_art_for(std::uint8_t race, bool victory) {

@@ -7,14 +7,35 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/bytes.hpp"
 #include "dds.hpp"
+#include "menu.hpp"
 #include "ui_art.hpp"
 
 namespace qm_view {
+
+// A picture drawn scaled into a rectangle over the base: an inset, an icon, a score box, a bar piece.
+struct ScorePiece {
+    const vornakel::DdsImage* picture = nullptr;
+    vornakel::DdsRect at;
+};
+
+// The pieces of a score bar from frames left, middle and right of `frames`, in drawing order, at
+// reference (x, y) in `g`: none when a frame is missing or the length is not positive.
+std::vector<ScorePiece> score_bar_pieces(const vornakel::menu::FrameGeometry& g,
+                                         std::span<const vornakel::DdsImage> frames, std::size_t left,
+                                         std::size_t middle, std::size_t right, float x, float y, float length,
+                                         float height);
+
+// Which of `steps`, drawn in order over the base (a piece with no picture: a text whose bound is
+// `at`), ScoreArt::draw_layered may compose into the box's layer instead: each picture within the
+// box that no earlier step left out overlaps, so that what it covers is the layer's own pixels.
+std::vector<bool> fold_into_layer(const vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                                  std::span<const ScorePiece> steps);
 
 struct ScoreArt {
     std::optional<vornakel::DdsImage> backdrop;
@@ -22,6 +43,9 @@ struct ScoreArt {
     std::optional<vornakel::DdsImage> inset;
     std::optional<vornakel::DdsImage> score_box;
     std::vector<vornakel::DdsImage> bar_frames;  // empty when the sheet is missing or broken
+    // Off: the score overlay draws every step in the plain order, which the kept layers are
+    // checked against.
+    bool keep_layers = true;
     // The pictures above at the sizes they were drawn at; the set itself never changes.
     mutable vornakel::DdsScaleCache scaled;
 
@@ -39,6 +63,22 @@ struct ScoreArt {
         std::vector<std::uint32_t> pixels;  // area.w * area.h
     };
     mutable BaseLayer base_layer;
+
+    // What draw_base followed by drawing `pieces` in order through `scaled` gives, copied from a
+    // layer of the box's columns kept while the frame size, rectangles and pieces stay the same.
+    // Draws nothing and returns false unless the backdrop's, the panel's and every piece's
+    // rectangle, clipped to the frame, lie within the box: then the layer starts from the cleared
+    // box and nothing under it shows through.
+    bool draw_layered(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
+                      vornakel::DdsRect backdrop_at, vornakel::DdsRect panel_at,
+                      std::span<const ScorePiece> pieces) const;
+    struct BoxLayer {
+        std::vector<std::int64_t> key;
+        bool known = false;
+        vornakel::DdsRect area;             // the box's columns, every row
+        std::vector<std::uint32_t> pixels;  // area.w * area.h
+    };
+    mutable BoxLayer box_layer;
 
     // The five items, read in this order; a file that is missing or does not decode leaves its
     // item out.
