@@ -126,19 +126,20 @@ private:
     int shift_ = 60;
 };
 
-// The 32-px buckets of one pass on a flat grid over the units' extent, each a list of its
-// candidates in descending order (pushed in ascending order at the front). The heads are kept
-// per thread and are all empty between passes: a pass empties the ones it filled, so no pass
-// pays for the whole grid, and no World sees another's. Declines (build is false) when the extent would need a
-// table far larger than the unit count.
-class ListBuckets {
+// The 32-px buckets of one pass on a flat grid over the units' extent. Each bucket lists every
+// candidate in the nine buckets around it (its own included), in descending order (pushed in
+// ascending order at the front): a unit's partners are the front of one list, already in
+// order. The heads are kept per thread and are all empty between passes: a pass empties the
+// ones it filled, so no pass pays for the whole grid, and no World sees another's. Declines
+// (build is false) when the extent would need a table far larger than the unit count.
+class NeighbourLists {
 public:
     static constexpr std::uint32_t END = 0xFFFFFFFFu;
 
-    explicit ListBuckets(std::vector<std::uint32_t>& head) : head_(head) {}
-    ListBuckets(const ListBuckets&) = delete;
-    ListBuckets& operator=(const ListBuckets&) = delete;
-    ~ListBuckets() { clear(); }
+    explicit NeighbourLists(std::vector<std::uint32_t>& head) : head_(head) {}
+    NeighbourLists(const NeighbourLists&) = delete;
+    NeighbourLists& operator=(const NeighbourLists&) = delete;
+    ~NeighbourLists() { clear(); }
 
     bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
@@ -147,40 +148,48 @@ public:
         const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
         if (cols <= 0 || rows <= 0 || cols > cap || rows > cap || cols * rows > cap) return false;
-        x0_ = x0 - 1;
-        y0_ = y0 - 1;
-        cols_ = cols;
+        cols_ = static_cast<std::size_t>(cols);
         if (head_.size() < static_cast<std::size_t>(cols * rows)) head_.resize(static_cast<std::size_t>(cols * rows), END);
-        next_.resize(cell_of.size());
-        bucket_.resize(cell_of.size());
-        for (std::uint32_t c = 0; c < cell_of.size(); ++c) {
-            const std::size_t b = index(cell_of[c].first, cell_of[c].second);
+        const std::size_t n = cell_of.size();
+        bucket_.resize(n);
+        entries_.resize(9 * n);
+        std::uint32_t e = 0;
+        for (std::uint32_t c = 0; c < n; ++c) {
+            const auto b = static_cast<std::size_t>((cell_of[c].second - y0 + 1) * cols + (cell_of[c].first - x0 + 1));
             bucket_[c] = static_cast<std::uint32_t>(b);
-            next_[c] = head_[b];
-            head_[b] = c;
+            for (std::size_t row = b - cols_ - 1; row <= b + cols_ - 1; row += cols_) {
+                for (std::size_t at = row; at < row + 3; ++at, ++e) {
+                    entries_[e] = {c, head_[at]};
+                    head_[at] = e;
+                }
+            }
         }
         filled_ = true;
         return true;
     }
 
-    // The bucket of candidate c and the offset of the bucket one row down.
-    std::size_t bucket_of(std::uint32_t c) const { return bucket_[c]; }
-    std::size_t row_step() const { return static_cast<std::size_t>(cols_); }
-    std::uint32_t first(std::size_t bucket) const { return head_[bucket]; }
-    std::uint32_t next(std::uint32_t c) const { return next_[c]; }
+    // The first entry of the list of the nine buckets around candidate c's.
+    std::uint32_t first(std::uint32_t c) const { return head_[bucket_[c]]; }
+    std::uint32_t candidate(std::uint32_t e) const { return entries_[e].candidate; }
+    std::uint32_t next(std::uint32_t e) const { return entries_[e].next; }
 
 private:
+    struct Entry {
+        std::uint32_t candidate, next;
+    };
     void clear() {
         if (!filled_) return;
-        for (const std::uint32_t b : bucket_) head_[b] = END;
+        for (const std::uint32_t b : bucket_) {
+            for (std::size_t row = b - cols_ - 1; row <= b + cols_ - 1; row += cols_) {
+                head_[row] = head_[row + 1] = head_[row + 2] = END;
+            }
+        }
         filled_ = false;
     }
-    std::size_t index(std::int64_t cx, std::int64_t cy) const {
-        return static_cast<std::size_t>((cy - y0_) * cols_ + (cx - x0_));
-    }
     std::vector<std::uint32_t>& head_;
-    std::int64_t x0_ = 0, y0_ = 0, cols_ = 0;
-    std::vector<std::uint32_t> next_, bucket_;
+    std::size_t cols_ = 0;
+    std::vector<std::uint32_t> bucket_;
+    std::vector<Entry> entries_;
     bool filled_ = false;
 };
 
@@ -259,7 +268,7 @@ void World::step_crowd() {
     if (candidates.size() >= 2) {
         Buckets buckets;
         thread_local std::vector<std::uint32_t> heads;
-        ListBuckets grid(heads);
+        NeighbourLists grid(heads);
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
         std::vector<std::uint32_t> partners;
@@ -293,19 +302,14 @@ void World::step_crowd() {
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
                 partners.clear();
                 if (flat) {
-                    // Lists run downward: the candidates above a come first. Each run is turned
-                    // round so that the partners are runs in ascending order, as below.
-                    const std::size_t step = grid.row_step();
-                    const std::size_t mid = grid.bucket_of(a);
-                    for (const std::size_t row : {mid - step, mid, mid + step}) {
-                        for (std::size_t b = row - 1; b <= row + 1; ++b) {
-                            const std::size_t from = partners.size();
-                            for (std::uint32_t c = grid.first(b); c != ListBuckets::END && c > a; c = grid.next(c)) {
-                                partners.push_back(c);
-                            }
-                            std::reverse(partners.begin() + static_cast<std::ptrdiff_t>(from), partners.end());
-                        }
+                    // The list runs downward: the candidates above a come first, and are
+                    // turned round to run upward as below.
+                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
+                        const std::uint32_t c = grid.candidate(e);
+                        if (c <= a) break;
+                        partners.push_back(c);
                     }
+                    std::reverse(partners.begin(), partners.end());
                 } else {
                     for (std::int64_t ox = -1; ox <= 1; ++ox) {
                         for (std::int64_t oy = -1; oy <= 1; ++oy) {
@@ -331,8 +335,9 @@ void World::step_crowd() {
                     live |= static_cast<int>(ox > 0) & static_cast<int>(oy > 0) & static_cast<int>((all | moved[cb]) != 0);
                 }
                 if (live == 0) continue;
-                // Each bucket's run is ascending already; a few partners sort fastest in place.
-                for (std::size_t k = 1; k < partners.size(); ++k) {
+                // The flat grid's list is in order already; the lookup table's nine runs are each
+                // ascending, and a few partners sort fastest in place.
+                for (std::size_t k = 1; !flat && k < partners.size(); ++k) {
                     const std::uint32_t v = partners[k];
                     std::size_t j = k;
                     for (; j > 0 && partners[j - 1] > v; --j) partners[j] = partners[j - 1];
