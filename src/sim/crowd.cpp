@@ -15,7 +15,7 @@ namespace vornakel::sim {
 
 namespace {
 
-constexpr std::int32_t GROUND_BUCKET = 32 * 256;  // 1/256 px
+constexpr std::int32_t GROUND_BUCKET_SHIFT = 13;  // 32 px buckets in 1/256 px
 constexpr std::int32_t AIR_CELL = 48 * 256;
 constexpr std::int32_t AIR_EDGE_PX = 48;
 constexpr std::int32_t AIR_MARGIN_PX = 8;
@@ -26,12 +26,6 @@ constexpr std::uint16_t REPULSION_EXEMPT_B = 73;
 
 constexpr std::array<std::int8_t, 16> JITTER_X{-5, -5, 5, 5, 5, 5, -5, -5, -5, 5, -5, 5, -5, 5, 5, -5};
 constexpr std::array<std::int8_t, 16> JITTER_Y{-5, 5, -5, 5, -5, 5, -5, 5, 5, -5, -5, 5, 5, -5, 5, -5};
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 // Two signed cell coordinates packed so that the packed keys sort like (x, y).
 std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
@@ -129,17 +123,12 @@ private:
 // The 32-px buckets of one pass on a flat grid over the units' extent. Each bucket lists every
 // candidate in the nine buckets around it (its own included), in descending order (pushed in
 // ascending order at the front): a unit's partners are the front of one list, already in
-// order. The heads are kept per thread and are all empty between passes: a pass empties the
-// ones it filled, so no pass pays for the whole grid, and no World sees another's. Declines
-// (build is false) when the extent would need a table far larger than the unit count.
+// order. One is kept per thread, and a build empties only the heads the one before filled, so no
+// pass pays for the whole grid. Declines (build is false) when the extent would need a table far
+// larger than the unit count.
 class NeighbourLists {
 public:
     static constexpr std::uint32_t END = 0xFFFFFFFFu;
-
-    explicit NeighbourLists(std::vector<std::uint32_t>& head) : head_(head) {}
-    NeighbourLists(const NeighbourLists&) = delete;
-    NeighbourLists& operator=(const NeighbourLists&) = delete;
-    ~NeighbourLists() { clear(); }
 
     bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
@@ -154,14 +143,17 @@ public:
         bucket_.resize(n);
         entries_.resize(9 * n);
         std::uint32_t e = 0;
+        const auto push = [&](std::uint32_t c, std::size_t at) {
+            entries_[e] = {c, head_[at]};
+            head_[at] = e++;
+        };
         for (std::uint32_t c = 0; c < n; ++c) {
             const auto b = static_cast<std::size_t>((cell_of[c].second - y0 + 1) * cols + (cell_of[c].first - x0 + 1));
             bucket_[c] = static_cast<std::uint32_t>(b);
-            for (std::size_t row = b - cols_ - 1; row <= b + cols_ - 1; row += cols_) {
-                for (std::size_t at = row; at < row + 3; ++at, ++e) {
-                    entries_[e] = {c, head_[at]};
-                    head_[at] = e;
-                }
+            for (const std::size_t row : {b - cols_, b, b + cols_}) {
+                push(c, row - 1);
+                push(c, row);
+                push(c, row + 1);
             }
         }
         filled_ = true;
@@ -180,17 +172,28 @@ private:
     void clear() {
         if (!filled_) return;
         for (const std::uint32_t b : bucket_) {
-            for (std::size_t row = b - cols_ - 1; row <= b + cols_ - 1; row += cols_) {
-                head_[row] = head_[row + 1] = head_[row + 2] = END;
-            }
+            for (const std::size_t row : {b - cols_, std::size_t{b}, b + cols_}) head_[row - 1] = head_[row] = head_[row + 1] = END;
         }
         filled_ = false;
     }
-    std::vector<std::uint32_t>& head_;
+    std::vector<std::uint32_t> head_;
     std::size_t cols_ = 0;
     std::vector<std::uint32_t> bucket_;
     std::vector<Entry> entries_;
     bool filled_ = false;
+};
+
+struct Spot {
+    std::int32_t x, y;
+};
+
+struct CrowdScratch {
+    std::vector<std::size_t> candidates, flyers, turrets;
+    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    std::vector<Spot> spots;
+    std::vector<std::uint8_t> moved;
+    std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
+    std::vector<std::uint32_t> partners;
 };
 
 }  // namespace
@@ -199,26 +202,31 @@ void World::step_crowd() {
     // Ground separation. Candidates stay in index order, so candidate positions order like
     // unit indices and the pairs can be held as candidate positions. Nothing in this phase
     // changes what the extents depend on, so they are taken once.
-    std::vector<std::size_t> candidates;
-    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    // The lists are kept per thread, so that a pass does not allocate them anew.
+    thread_local CrowdScratch scratch;
+    std::vector<std::size_t>& candidates = scratch.candidates;
+    std::vector<std::pair<std::int32_t, std::int32_t>>& extents = scratch.extents;
+    candidates.clear();
+    extents.clear();
     // The candidates' positions while the passes run, next to each other rather than one per
     // unit record; nothing else reads a position until they are written back.
-    struct Spot {
-        std::int32_t x, y;
-    };
-    std::vector<Spot> spots;
+    std::vector<Spot>& spots = scratch.spots;
+    spots.clear();
     // One look at every unit finds the flyers and the turret carriers too: nothing in this
     // phase changes what picks them (life, transport, type, lift), only positions and facings.
-    std::vector<std::size_t> flyers;
-    std::vector<std::size_t> turrets;
+    std::vector<std::size_t>& flyers = scratch.flyers;
+    std::vector<std::size_t>& turrets = scratch.turrets;
+    flyers.clear();
+    turrets.clear();
     for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        // A dead unit has no extents and neither drifts nor turns.
+        if (!u.alive) continue;
         if (const auto e = collision_extents(i)) {
             candidates.push_back(i);
             extents.push_back(*e);
-            spots.push_back({units[i].x, units[i].y});
+            spots.push_back({u.x, u.y});
         }
-        const SimUnit& u = units[i];
-        if (!u.alive) continue;
         const UnitType* t = unit_type_record(u.unit_type);
         if (!t) continue;
         if (!u.carried_by && u.unit_type != REPULSION_EXEMPT_A && u.unit_type != REPULSION_EXEMPT_B &&
@@ -230,7 +238,8 @@ void World::step_crowd() {
     // Whether a unit has moved in this phase. A pair of units that have not was, in the first
     // pass, looked at from the same positions (unmoved units keep their buckets, so they pair in
     // both passes) and left as it was; the second pass would leave it again.
-    std::vector<std::uint8_t> moved(candidates.size(), 0);
+    std::vector<std::uint8_t>& moved = scratch.moved;
+    moved.assign(candidates.size(), 0);
     bool any_moved = false;
     // One pair pushed apart along the axis of least overlap (candidate positions).
     const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
@@ -267,11 +276,11 @@ void World::step_crowd() {
     };
     if (candidates.size() >= 2) {
         Buckets buckets;
-        thread_local std::vector<std::uint32_t> heads;
-        NeighbourLists grid(heads);
+        thread_local NeighbourLists grid;
         std::vector<BucketEntry> entries;
-        std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
-        std::vector<std::uint32_t> partners;
+        std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of = scratch.cell_of;
+        cell_of.resize(candidates.size());
+        std::vector<std::uint32_t>& partners = scratch.partners;
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
@@ -279,7 +288,8 @@ void World::step_crowd() {
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
                 const Spot& u = spots[c];
-                cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
+                // Floor division by the power-of-two bucket size.
+                cell_of[c] = {std::int64_t{u.x} >> GROUND_BUCKET_SHIFT, std::int64_t{u.y} >> GROUND_BUCKET_SHIFT};
                 x0 = std::min(x0, cell_of[c].first);
                 y0 = std::min(y0, cell_of[c].second);
                 x1 = std::max(x1, cell_of[c].first);
