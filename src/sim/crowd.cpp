@@ -137,23 +137,26 @@ public:
         const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
         if (cols <= 0 || rows <= 0 || cols > cap || rows > cap || cols * rows > cap) return false;
+        // Nine entries a candidate, numbered below END.
+        if (cell_of.size() >= END / 9) return false;
         cols_ = static_cast<std::size_t>(cols);
         if (head_.size() < static_cast<std::size_t>(cols * rows)) head_.resize(static_cast<std::size_t>(cols * rows), END);
         const std::size_t n = cell_of.size();
         bucket_.resize(n);
-        entries_.resize(9 * n);
+        next_.resize(9 * n);
         std::uint32_t e = 0;
-        const auto push = [&](std::uint32_t c, std::size_t at) {
-            entries_[e] = {c, head_[at]};
+        // Entry e belongs to candidate e / 9.
+        const auto push = [&](std::size_t at) {
+            next_[e] = head_[at];
             head_[at] = e++;
         };
         for (std::uint32_t c = 0; c < n; ++c) {
             const auto b = static_cast<std::size_t>((cell_of[c].second - y0 + 1) * cols + (cell_of[c].first - x0 + 1));
             bucket_[c] = static_cast<std::uint32_t>(b);
             for (const std::size_t row : {b - cols_, b, b + cols_}) {
-                push(c, row - 1);
-                push(c, row);
-                push(c, row + 1);
+                push(row - 1);
+                push(row);
+                push(row + 1);
             }
         }
         filled_ = true;
@@ -162,13 +165,10 @@ public:
 
     // The first entry of the list of the nine buckets around candidate c's.
     std::uint32_t first(std::uint32_t c) const { return head_[bucket_[c]]; }
-    std::uint32_t candidate(std::uint32_t e) const { return entries_[e].candidate; }
-    std::uint32_t next(std::uint32_t e) const { return entries_[e].next; }
+    static std::uint32_t candidate(std::uint32_t e) { return e / 9; }
+    std::uint32_t next(std::uint32_t e) const { return next_[e]; }
 
 private:
-    struct Entry {
-        std::uint32_t candidate, next;
-    };
     void clear() {
         if (!filled_) return;
         for (const std::uint32_t b : bucket_) {
@@ -179,7 +179,7 @@ private:
     std::vector<std::uint32_t> head_;
     std::size_t cols_ = 0;
     std::vector<std::uint32_t> bucket_;
-    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> next_;
     bool filled_ = false;
 };
 
