@@ -295,8 +295,8 @@ void World::step_crowd() {
                 x1 = std::max(x1, cell_of[c].first);
                 y1 = std::max(y1, cell_of[c].second);
             }
-            // Buckets of a flat grid by counting sort when the units' extent allows one, else
-            // sorted keys and a lookup table.
+            // Neighbour lists on a flat grid when the units' extent allows one, else sorted keys
+            // and a lookup table.
             const bool flat = grid.build(cell_of, x0, y0, x1, y1);
             if (!flat) {
                 entries.clear();
