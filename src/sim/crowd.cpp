@@ -15,7 +15,7 @@ namespace vornakel::sim {
 
 namespace {
 
-constexpr std::int32_t GROUND_BUCKET = 32 * 256;  // 1/256 px
+constexpr std::int32_t GROUND_BUCKET_SHIFT = 13;  // 32 px buckets in 1/256 px
 constexpr std::int32_t AIR_CELL = 48 * 256;
 constexpr std::int32_t AIR_EDGE_PX = 48;
 constexpr std::int32_t AIR_MARGIN_PX = 8;
@@ -26,12 +26,6 @@ constexpr std::uint16_t REPULSION_EXEMPT_B = 73;
 
 constexpr std::array<std::int8_t, 16> JITTER_X{-5, -5, 5, 5, 5, 5, -5, -5, -5, 5, -5, 5, -5, 5, 5, -5};
 constexpr std::array<std::int8_t, 16> JITTER_Y{-5, 5, -5, 5, -5, 5, -5, 5, 5, -5, -5, 5, 5, -5, 5, -5};
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 // Two signed cell coordinates packed so that the packed keys sort like (x, y).
 std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
@@ -126,19 +120,15 @@ private:
     int shift_ = 60;
 };
 
-// The 32-px buckets of one pass on a flat grid over the units' extent, each a list of its
-// candidates in descending order (pushed in ascending order at the front). The heads are kept
-// per thread and are all empty between passes: a pass empties the ones it filled, so no pass
-// pays for the whole grid, and no World sees another's. Declines (build is false) when the extent would need a
-// table far larger than the unit count.
-class ListBuckets {
+// The 32-px buckets of one pass on a flat grid over the units' extent. Each bucket lists every
+// candidate in the nine buckets around it (its own included), in descending order (pushed in
+// ascending order at the front): a unit's partners are the front of one list, already in
+// order. One is kept per thread, and a build empties only the heads the one before filled, so no
+// pass pays for the whole grid. Declines (build is false) when the extent would need a table far
+// larger than the unit count.
+class NeighbourLists {
 public:
     static constexpr std::uint32_t END = 0xFFFFFFFFu;
-
-    explicit ListBuckets(std::vector<std::uint32_t>& head) : head_(head) {}
-    ListBuckets(const ListBuckets&) = delete;
-    ListBuckets& operator=(const ListBuckets&) = delete;
-    ~ListBuckets() { clear(); }
 
     bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
@@ -147,41 +137,63 @@ public:
         const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
         if (cols <= 0 || rows <= 0 || cols > cap || rows > cap || cols * rows > cap) return false;
-        x0_ = x0 - 1;
-        y0_ = y0 - 1;
-        cols_ = cols;
+        // Nine entries a candidate, numbered below END.
+        if (cell_of.size() >= END / 9) return false;
+        cols_ = static_cast<std::size_t>(cols);
         if (head_.size() < static_cast<std::size_t>(cols * rows)) head_.resize(static_cast<std::size_t>(cols * rows), END);
-        next_.resize(cell_of.size());
-        bucket_.resize(cell_of.size());
-        for (std::uint32_t c = 0; c < cell_of.size(); ++c) {
-            const std::size_t b = index(cell_of[c].first, cell_of[c].second);
+        const std::size_t n = cell_of.size();
+        bucket_.resize(n);
+        next_.resize(9 * n);
+        std::uint32_t e = 0;
+        // Entry e belongs to candidate e / 9.
+        const auto push = [&](std::size_t at) {
+            next_[e] = head_[at];
+            head_[at] = e++;
+        };
+        for (std::uint32_t c = 0; c < n; ++c) {
+            const auto b = static_cast<std::size_t>((cell_of[c].second - y0 + 1) * cols + (cell_of[c].first - x0 + 1));
             bucket_[c] = static_cast<std::uint32_t>(b);
-            next_[c] = head_[b];
-            head_[b] = c;
+            for (const std::size_t row : {b - cols_, b, b + cols_}) {
+                push(row - 1);
+                push(row);
+                push(row + 1);
+            }
         }
         filled_ = true;
         return true;
     }
 
-    // The bucket of candidate c and the offset of the bucket one row down.
-    std::size_t bucket_of(std::uint32_t c) const { return bucket_[c]; }
-    std::size_t row_step() const { return static_cast<std::size_t>(cols_); }
-    std::uint32_t first(std::size_t bucket) const { return head_[bucket]; }
-    std::uint32_t next(std::uint32_t c) const { return next_[c]; }
+    // The first entry of the list of the nine buckets around candidate c's.
+    std::uint32_t first(std::uint32_t c) const { return head_[bucket_[c]]; }
+    static std::uint32_t candidate(std::uint32_t e) { return e / 9; }
+    std::uint32_t next(std::uint32_t e) const { return next_[e]; }
 
 private:
     void clear() {
         if (!filled_) return;
-        for (const std::uint32_t b : bucket_) head_[b] = END;
+        for (const std::uint32_t b : bucket_) {
+            for (const std::size_t row : {b - cols_, std::size_t{b}, b + cols_}) head_[row - 1] = head_[row] = head_[row + 1] = END;
+        }
         filled_ = false;
     }
-    std::size_t index(std::int64_t cx, std::int64_t cy) const {
-        return static_cast<std::size_t>((cy - y0_) * cols_ + (cx - x0_));
-    }
-    std::vector<std::uint32_t>& head_;
-    std::int64_t x0_ = 0, y0_ = 0, cols_ = 0;
-    std::vector<std::uint32_t> next_, bucket_;
+    std::vector<std::uint32_t> head_;
+    std::size_t cols_ = 0;
+    std::vector<std::uint32_t> bucket_;
+    std::vector<std::uint32_t> next_;
     bool filled_ = false;
+};
+
+struct Spot {
+    std::int32_t x, y;
+};
+
+struct CrowdScratch {
+    std::vector<std::size_t> candidates, flyers, turrets;
+    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    std::vector<Spot> spots;
+    std::vector<std::uint8_t> moved;
+    std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
+    std::vector<std::uint32_t> partners;
 };
 
 }  // namespace
@@ -190,26 +202,31 @@ void World::step_crowd() {
     // Ground separation. Candidates stay in index order, so candidate positions order like
     // unit indices and the pairs can be held as candidate positions. Nothing in this phase
     // changes what the extents depend on, so they are taken once.
-    std::vector<std::size_t> candidates;
-    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
+    // The lists are kept per thread, so that a pass does not allocate them anew.
+    thread_local CrowdScratch scratch;
+    std::vector<std::size_t>& candidates = scratch.candidates;
+    std::vector<std::pair<std::int32_t, std::int32_t>>& extents = scratch.extents;
+    candidates.clear();
+    extents.clear();
     // The candidates' positions while the passes run, next to each other rather than one per
     // unit record; nothing else reads a position until they are written back.
-    struct Spot {
-        std::int32_t x, y;
-    };
-    std::vector<Spot> spots;
+    std::vector<Spot>& spots = scratch.spots;
+    spots.clear();
     // One look at every unit finds the flyers and the turret carriers too: nothing in this
     // phase changes what picks them (life, transport, type, lift), only positions and facings.
-    std::vector<std::size_t> flyers;
-    std::vector<std::size_t> turrets;
+    std::vector<std::size_t>& flyers = scratch.flyers;
+    std::vector<std::size_t>& turrets = scratch.turrets;
+    flyers.clear();
+    turrets.clear();
     for (std::size_t i = 0; i < units.size(); ++i) {
+        const SimUnit& u = units[i];
+        // A dead unit has no extents and neither drifts nor turns.
+        if (!u.alive) continue;
         if (const auto e = collision_extents(i)) {
             candidates.push_back(i);
             extents.push_back(*e);
-            spots.push_back({units[i].x, units[i].y});
+            spots.push_back({u.x, u.y});
         }
-        const SimUnit& u = units[i];
-        if (!u.alive) continue;
         const UnitType* t = unit_type_record(u.unit_type);
         if (!t) continue;
         if (!u.carried_by && u.unit_type != REPULSION_EXEMPT_A && u.unit_type != REPULSION_EXEMPT_B &&
@@ -221,7 +238,8 @@ void World::step_crowd() {
     // Whether a unit has moved in this phase. A pair of units that have not was, in the first
     // pass, looked at from the same positions (unmoved units keep their buckets, so they pair in
     // both passes) and left as it was; the second pass would leave it again.
-    std::vector<std::uint8_t> moved(candidates.size(), 0);
+    std::vector<std::uint8_t>& moved = scratch.moved;
+    moved.assign(candidates.size(), 0);
     bool any_moved = false;
     // One pair pushed apart along the axis of least overlap (candidate positions).
     const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
@@ -258,11 +276,11 @@ void World::step_crowd() {
     };
     if (candidates.size() >= 2) {
         Buckets buckets;
-        thread_local std::vector<std::uint32_t> heads;
-        ListBuckets grid(heads);
+        thread_local NeighbourLists grid;
         std::vector<BucketEntry> entries;
-        std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(candidates.size());
-        std::vector<std::uint32_t> partners;
+        std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of = scratch.cell_of;
+        cell_of.resize(candidates.size());
+        std::vector<std::uint32_t>& partners = scratch.partners;
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
@@ -270,14 +288,15 @@ void World::step_crowd() {
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
                 const Spot& u = spots[c];
-                cell_of[c] = {floor_div(u.x, GROUND_BUCKET), floor_div(u.y, GROUND_BUCKET)};
+                // Floor division by the power-of-two bucket size.
+                cell_of[c] = {std::int64_t{u.x} >> GROUND_BUCKET_SHIFT, std::int64_t{u.y} >> GROUND_BUCKET_SHIFT};
                 x0 = std::min(x0, cell_of[c].first);
                 y0 = std::min(y0, cell_of[c].second);
                 x1 = std::max(x1, cell_of[c].first);
                 y1 = std::max(y1, cell_of[c].second);
             }
-            // Buckets of a flat grid by counting sort when the units' extent allows one, else
-            // sorted keys and a lookup table.
+            // Neighbour lists on a flat grid when the units' extent allows one, else sorted keys
+            // and a lookup table.
             const bool flat = grid.build(cell_of, x0, y0, x1, y1);
             if (!flat) {
                 entries.clear();
@@ -293,19 +312,14 @@ void World::step_crowd() {
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
                 partners.clear();
                 if (flat) {
-                    // Lists run downward: the candidates above a come first. Each run is turned
-                    // round so that the partners are runs in ascending order, as below.
-                    const std::size_t step = grid.row_step();
-                    const std::size_t mid = grid.bucket_of(a);
-                    for (const std::size_t row : {mid - step, mid, mid + step}) {
-                        for (std::size_t b = row - 1; b <= row + 1; ++b) {
-                            const std::size_t from = partners.size();
-                            for (std::uint32_t c = grid.first(b); c != ListBuckets::END && c > a; c = grid.next(c)) {
-                                partners.push_back(c);
-                            }
-                            std::reverse(partners.begin() + static_cast<std::ptrdiff_t>(from), partners.end());
-                        }
+                    // The list runs downward: the candidates above a come first, and are
+                    // turned round to run upward as below.
+                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
+                        const std::uint32_t c = grid.candidate(e);
+                        if (c <= a) break;
+                        partners.push_back(c);
                     }
+                    std::reverse(partners.begin(), partners.end());
                 } else {
                     for (std::int64_t ox = -1; ox <= 1; ++ox) {
                         for (std::int64_t oy = -1; oy <= 1; ++oy) {
@@ -331,8 +345,9 @@ void World::step_crowd() {
                     live |= static_cast<int>(ox > 0) & static_cast<int>(oy > 0) & static_cast<int>((all | moved[cb]) != 0);
                 }
                 if (live == 0) continue;
-                // Each bucket's run is ascending already; a few partners sort fastest in place.
-                for (std::size_t k = 1; k < partners.size(); ++k) {
+                // The flat grid's list is in order already; the lookup table's nine runs are each
+                // ascending, and a few partners sort fastest in place.
+                for (std::size_t k = 1; !flat && k < partners.size(); ++k) {
                     const std::uint32_t v = partners[k];
                     std::size_t j = k;
                     for (; j > 0 && partners[j - 1] > v; --j) partners[j] = partners[j - 1];

@@ -229,6 +229,53 @@ TEST(CrowdSeparation, RandomCrowdsMoveAsThePlainPairPass) {
     EXPECT_GT(moved, 1000u);
 }
 
+// Stacks of units on a few shared points, as workers bunch at a mineral line, on bucket edges
+// and against walls, with the worlds' sizes alternating so that the grid kept between passes
+// is reused for a larger and a smaller one: five ticks move every unit as the plain pass does.
+TEST(CrowdSeparation, StacksOnSharedPointsMoveAsThePlainPairPass) {
+    Lcg rng{4242};
+    const std::uint16_t types[] = {TALL, SQUARE, WIDE};
+    std::size_t moved = 0;
+    for (int round = 0; round < 24; ++round) {
+        WorldBuilder wb(crowd_data());
+        const std::uint32_t tiles = round % 2 == 0 ? 16 : 128;
+        wb.size(tiles, tiles);
+        if (round % 3 == 1) {
+            for (int k = 0; k < 30; ++k) wb.block_cell(rng.next() % 16, rng.next() % 16);
+        }
+        const int stacks = 1 + static_cast<int>(rng.next() % 4);
+        const int count = 30 + static_cast<int>(rng.next() % 120);
+        for (int k = 0; k < count; ++k) wb.unit(static_cast<std::uint8_t>(k % 3), types[rng.next() % 3], 0, 0);
+        World w = wb.build();
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;
+        for (int s = 0; s < stacks; ++s) {
+            // Near the 32-px bucket lines of the first few buckets, and on them.
+            const auto line = [&] { return fx(32 * static_cast<std::int32_t>(1 + rng.next() % 3)) + static_cast<std::int32_t>(rng.next() % 5) - 2; };
+            points.emplace_back(line(), line());
+        }
+        for (SimUnit& u : w.units) {
+            const auto& p = points[rng.next() % points.size()];
+            u.x = p.first;
+            u.y = p.second;
+            if (rng.next() % 20 == 0) u.order = Order::Gather{1};
+        }
+        World want = w;
+        const World before = w;
+        for (int t = 0; t < 5; ++t) {
+            reference_ground_pass(want);
+            w.step_crowd();
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                ASSERT_EQ(w.units[i].x, want.units[i].x) << "round " << round << ", tick " << t << ", unit " << i;
+                ASSERT_EQ(w.units[i].y, want.units[i].y) << "round " << round << ", tick " << t << ", unit " << i;
+            }
+        }
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            moved += w.units[i].x != before.units[i].x || w.units[i].y != before.units[i].y ? 1 : 0;
+        }
+    }
+    EXPECT_GT(moved, 1000u);
+}
+
 // Two flyers in one 48-px cell whose repulse byte is set up so that no draw happens.
 World two_flyers(std::int32_t x, std::int32_t y, std::uint8_t direction, std::uint8_t repulse) {
     World w = WorldBuilder(crowd_data()).unit(0, FLYER, x, y).unit(0, FLYER, x, y).build();
