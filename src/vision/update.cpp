@@ -86,8 +86,69 @@ void widen_by_one(std::uint64_t* d, std::size_t n) {
     }
 }
 
+// Which pieces of 16 tiles of each row the update's reveals may have set: the fold into
+// explored passes over the others, which stay clear.
+class Touched {
+public:
+    static constexpr std::size_t PIECE = 16;
+
+    Touched(std::size_t width, std::size_t height)
+        : width_(width), height_(height), words_((width + PIECE * 64 - 1) / (PIECE * 64)),
+          bits_(height * words_, 0) {}
+
+    // Tiles a .. b - 1 of a row on the grid.
+    void mark(std::size_t row, std::size_t a, std::size_t b) { mark_rows(row, row + 1, a, b); }
+    // The square a disc of radius `rad` around a tile may reach, as far as it lies on the grid.
+    void mark_disc(std::int64_t tx, std::int64_t ty, std::int64_t rad) {
+        const std::int64_t w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
+        if (tx - rad >= w || ty - rad >= h) return;
+        mark_rows(static_cast<std::size_t>(std::max<std::int64_t>(ty - rad, 0)), static_cast<std::size_t>(std::min(ty + rad + 1, h)),
+                  static_cast<std::size_t>(std::max<std::int64_t>(tx - rad, 0)), static_cast<std::size_t>(std::min(tx + rad + 1, w)));
+    }
+    // explored |= visible over a row's marked pieces.
+    void fold_row(std::size_t row, const std::uint32_t* vis, std::uint32_t* exp) const {
+        const std::uint64_t* w = bits_.data() + row * words_;
+        for (std::size_t i = 0; i < words_; ++i) {
+            for (std::uint64_t bits = w[i]; bits != 0;) {
+                const int from = std::countr_zero(bits);
+                const int count = std::countr_one(bits >> from);
+                const std::size_t a = (i * 64 + static_cast<std::size_t>(from)) * PIECE;
+                const std::size_t b = std::min((i * 64 + static_cast<std::size_t>(from + count)) * PIECE, width_);
+                for (std::size_t x = a; x < b; ++x) exp[x] |= vis[x];
+                bits = count + from >= 64 ? 0 : bits & ~(((std::uint64_t{1} << count) - 1) << from);
+            }
+        }
+    }
+
+private:
+    // Tiles a .. b - 1 of rows y0 .. y1 - 1.
+    void mark_rows(std::size_t y0, std::size_t y1, std::size_t a, std::size_t b) {
+        if (a >= b) return;
+        const std::size_t p0 = a / PIECE, p1 = (b - 1) / PIECE;
+        if (p1 >> 6 == p0 >> 6) {  // one word a row: maps up to 1,024 tiles wide always
+            const std::uint64_t bits = ((std::uint64_t{2} << (p1 & 63)) - 1) & ~((std::uint64_t{1} << (p0 & 63)) - 1);
+            for (std::size_t y = y0; y < y1; ++y) bits_[y * words_ + (p0 >> 6)] |= bits;
+            return;
+        }
+        for (std::size_t y = y0; y < y1; ++y)
+            for (std::size_t p = p0; p <= p1; ++p) bits_[y * words_ + (p >> 6)] |= std::uint64_t{1} << (p & 63);
+    }
+
+    std::size_t width_, height_, words_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// The plain reveal of one viewer, its reach marked.
+void reveal_one(Vision& v, Touched& touched, std::uint32_t players, std::int32_t x, std::int32_t y,
+                std::uint32_t range, bool flyer, const map::Terrain& terrain) {
+    const std::int64_t rad = detail::compiled_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1))).radius;
+    touched.mark_disc(x / 32, y / 32, rad);
+    v.reveal_visible(players, x, y, range, flyer, terrain);
+}
+
 // Sets the union of a group's discs (sorted by row) on the grid.
-void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, const map::Terrain& terrain) {
+void reveal_union(Vision& v, Touched& touched, const WholeDisc* first, const WholeDisc* last,
+                  const map::Terrain& terrain) {
     const detail::CompiledMask& m = detail::compiled_mask(first->mask);
     const std::int64_t rad = m.radius;
     const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
@@ -107,7 +168,7 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
     if (discs < UNION_MIN_DISCS || discs < 2 * centre_rows || words > UNION_WORDS ||
         bottom_centre - top_centre >= static_cast<std::int64_t>(BAND_ROWS)) {
         for (const WholeDisc* d = first; d != last; ++d)
-            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+            reveal_one(v, touched, d->players, d->x, d->y, d->range, d->flyer, terrain);
         return;
     }
     const std::int64_t top = std::max<std::int64_t>(top_centre - rad, 0);
@@ -115,7 +176,7 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
     constexpr std::size_t MAX_ROWS = BAND_ROWS + 2 * 13;
     if (bottom - top >= static_cast<std::int64_t>(MAX_ROWS)) {
         for (const WholeDisc* d = first; d != last; ++d)
-            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+            reveal_one(v, touched, d->players, d->x, d->y, d->range, d->flyer, terrain);
         return;
     }
     std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows;
@@ -158,7 +219,9 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
                 const int from = std::countr_zero(bits);
                 const int count = std::countr_one(bits >> from);
                 const std::int64_t a = base + static_cast<std::int64_t>(i) * 64 + from;
-                detail::or_span(grid_row, a, std::min<std::int64_t>(a + count, end_col), players);
+                const std::int64_t b = std::min<std::int64_t>(a + count, end_col);
+                detail::or_span(grid_row, a, b, players);
+                touched.mark(static_cast<std::size_t>(ry), static_cast<std::size_t>(a), static_cast<std::size_t>(b));
                 bits = count + from >= 64 ? 0 : bits & ~(((std::uint64_t{1} << count) - 1) << from);
             }
         }
@@ -281,9 +344,10 @@ void World::update_vision() {
         if (end > cleared) std::fill(vis + cleared * w, vis + end * w, 0u);
         cleared = std::max(cleared, end);
     };
+    Touched touched(w, h);
     const auto fold_to = [&](std::size_t end) {
         end = std::min(end, cleared);
-        for (std::size_t i = folded * w; i < end * w; ++i) exp[i] |= vis[i];
+        for (std::size_t y = folded; y < end; ++y) touched.fold_row(y, vis + y * w, exp + y * w);
         folded = std::max(folded, end);
     };
     for (std::size_t r = 0, begin = 0; r < rows; begin = row_start[r], ++r) {
@@ -304,7 +368,7 @@ void World::update_vision() {
                 const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
                 wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, s.flyer});
             } else {
-                v.reveal_visible(players_of, s.x, s.y, s.range, s.flyer, terrain);
+                reveal_one(v, touched, players_of, s.x, s.y, s.range, s.flyer, terrain);
             }
             it = end;
         }
@@ -322,7 +386,7 @@ void World::update_vision() {
             while (g_end < grouped.size() && grouped[g_end].players == grouped[g].players &&
                    grouped[g_end].mask == grouped[g].mask)
                 ++g_end;
-            reveal_union(v, grouped.data() + g, grouped.data() + g_end, terrain);
+            reveal_union(v, touched, grouped.data() + g, grouped.data() + g_end, terrain);
             g = g_end;
         }
         wholes.clear();
