@@ -172,7 +172,7 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
         whole_disc();
         return;
     }
-    const std::uint8_t level = detail::viewer_level(terrain, x, y);
+    const std::uint8_t level = detail::viewer_level(cache, terrain, x, y);
     if (inside && nothing_in_reach(cache, level, tx, ty, rad)) {
         whole_disc();
         return;
@@ -191,6 +191,20 @@ std::uint8_t detail::viewer_level(const map::Terrain& t, std::int32_t x, std::in
     const std::size_t i = static_cast<std::size_t>(cy * t.cell_width + cx);
     if (i >= t.elevation.size()) return 0;
     return std::min<std::uint8_t>(t.elevation[i], 2);
+}
+
+std::uint8_t detail::viewer_level(const SightCache& cache, const map::Terrain& t, std::int32_t x, std::int32_t y) {
+    const std::uint64_t tx = static_cast<std::uint64_t>(x) / 32, ty = static_cast<std::uint64_t>(y) / 32;
+    if (tx < cache.width && ty < cache.height) {
+        const std::uint8_t level = cache.tile_levels[static_cast<std::size_t>(ty * cache.width + tx)];
+        if (level != MIXED_LEVEL) return level;
+    }
+    return viewer_level(t, x, y);
+}
+
+bool detail::opens_whole(const SightCache& cache, std::uint8_t level, std::int64_t tx, std::int64_t ty, std::int64_t rad) {
+    return viewer_on_grid(tx, ty, static_cast<std::int64_t>(cache.width), static_cast<std::int64_t>(cache.height)) &&
+           nothing_in_reach(cache, level, tx, ty, rad);
 }
 
 Vision::Vision(std::uint64_t w, std::uint64_t h)
@@ -221,6 +235,23 @@ const detail::SightCache& Vision::cache_for(const map::Terrain& t) {
             for (std::uint64_t tx = 0; tx < fw; ++tx)
                 c->flags[static_cast<std::size_t>(ty * width + tx)] =
                     t.tile_height_flags(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty));
+    }
+    // A tile is 4 x 4 cells. Tiles that are not wholly on the terrain stay mixed: the level
+    // query answers for them.
+    c->tile_levels.assign(static_cast<std::size_t>(width * height), detail::MIXED_LEVEL);
+    if (t.elevation.size() >= cells) {
+        const std::uint64_t lw = std::min<std::uint64_t>(width, t.cell_width / 4);
+        const std::uint64_t lh = std::min<std::uint64_t>(height, t.cell_height / 4);
+        for (std::uint64_t ty = 0; ty < lh; ++ty) {
+            for (std::uint64_t tx = 0; tx < lw; ++tx) {
+                const std::uint8_t* cell = t.elevation.data() + (ty * 4 * t.cell_width + tx * 4);
+                const std::uint8_t first = std::min<std::uint8_t>(cell[0], 2);
+                bool same = true;
+                for (std::size_t r = 0; r < 4; ++r, cell += t.cell_width)
+                    for (std::size_t k = 0; k < 4; ++k) same = same && std::min<std::uint8_t>(cell[k], 2) == first;
+                if (same) c->tile_levels[static_cast<std::size_t>(ty * width + tx)] = first;
+            }
+        }
     }
     const std::size_t stride = static_cast<std::size_t>(width) + 1;
     for (std::size_t level = 0; level < 3; ++level) {
@@ -277,7 +308,8 @@ bool Vision::opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t rang
         detail::compiled_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1)));
     const std::int64_t tx = x / 32, ty = y / 32;
     if (!viewer_on_grid(tx, ty, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height))) return false;
-    return nothing_in_reach(cache_for(terrain), detail::viewer_level(terrain, x, y), tx, ty, m.radius);
+    const detail::SightCache& cache = cache_for(terrain);
+    return nothing_in_reach(cache, detail::viewer_level(cache, terrain, x, y), tx, ty, m.radius);
 }
 
 }  // namespace vornakel::sim

@@ -295,8 +295,21 @@ void World::update_vision() {
         std::int32_t x, y;
         std::uint32_t range;
         std::uint32_t players;
-        bool flyer;
+        std::uint8_t level;  // 0 to 2 on the ground, FLYING
     };
+    constexpr std::uint8_t FLYING = 3;
+    const detail::SightCache& cache = v.sight_cache(terrain);
+    // What the loop asks of each unit type and each owner's sight, looked up once per update.
+    const std::size_t types = game_data ? game_data->units.size() : 0;
+    constexpr std::uint8_t RESOURCE = 1, FLYER = 2;
+    std::vector<std::uint8_t> type_bits(types);
+    for (std::size_t t = 0; t < types; ++t) {
+        type_bits[t] = static_cast<std::uint8_t>((is_resource_type(static_cast<std::uint16_t>(t)) ? RESOURCE : 0) |
+                                                 ((game_data->units[t].flags & unit_flags::FLYER) != 0 ? FLYER : 0));
+    }
+    // Owners without a player record share the last row: only a record's upgrades change sight.
+    constexpr std::uint16_t NOT_ASKED = 0xFFFF;
+    std::vector<std::uint16_t> sights((players.size() + 1) * types, NOT_ASKED);
     std::vector<Viewer> viewers;
     viewers.reserve(units.size());
     const std::size_t rows = static_cast<std::size_t>(std::min<std::uint64_t>(v.height, 1u << 20)) + 1;
@@ -305,15 +318,24 @@ void World::update_vision() {
         return std::min<std::size_t>(static_cast<std::size_t>(s.y / 32), rows - 1);
     };
     for (const SimUnit& u : units) {
+        if (!u.alive || u.carried_by) continue;
+        const std::uint16_t type = u.unit_type;
         // Resources give no sight, whoever owns them.
-        if (!u.alive || u.carried_by || is_resource_type(u.unit_type)) continue;
-        const std::uint32_t range =
-            u.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(u.owner, u.unit_type);
+        const std::uint8_t bits = type < types ? type_bits[type] : (is_resource_type(type) ? RESOURCE : 0);
+        if ((bits & RESOURCE) != 0) continue;
+        std::uint32_t range = BLIND_SIGHT;
+        if (u.status.blind_timer <= 0) {
+            range = 0;  // no record, no sight
+            if (type < types) {
+                std::uint16_t& sight = sights[std::min<std::size_t>(u.owner, players.size()) * types + type];
+                if (sight == NOT_ASKED) sight = sight_range(u.owner, type);
+                range = sight;
+            }
+        }
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
         if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
-        const UnitType* t = unit_type_record(u.unit_type);
-        viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner],
-                           t && (t->flags & unit_flags::FLYER) != 0});
+        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : detail::viewer_level(cache, terrain, x, y);
+        viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner], level});
         ++row_start[row_of(viewers.back()) + 1];
     }
     for (std::size_t r = 0; r < rows; ++r) row_start[r + 1] += row_start[r];
@@ -323,10 +345,9 @@ void World::update_vision() {
     // alike in those reveal once for all their players. Within a row, alike viewers sort next
     // to each other.
     const auto key = [&](const Viewer& s) {
-        const std::uint64_t level = s.flyer ? 3 : detail::viewer_level(terrain, s.x, s.y);
         // Tiles are below 2^26 on each axis.
         return std::pair{(static_cast<std::uint64_t>(s.x / 32) << 26) | static_cast<std::uint64_t>(s.y / 32),
-                         (std::uint64_t{s.range} << 2) | level};
+                         (std::uint64_t{s.range} << 2) | s.level};
     };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> keys(viewers.size());
     for (std::size_t i = 0; i < viewers.size(); ++i) keys[i] = key(viewers[i]);
@@ -363,12 +384,13 @@ void World::update_vision() {
             auto end = it;
             for (; end != last && keys[*end] == keys[*it]; ++end) players_of |= viewers[*end].players;
             const std::int64_t tx = s.x / 32, ty = s.y / 32;
+            const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
+            const bool flyer = s.level == FLYING;
             if (r + 1 < rows && tx < static_cast<std::int64_t>(w) &&
-                v.opens_whole_disc(s.x, s.y, s.range, s.flyer, terrain)) {
-                const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
-                wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, s.flyer});
+                (flyer || detail::opens_whole(cache, s.level, tx, ty, detail::compiled_mask(mask).radius))) {
+                wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, flyer});
             } else {
-                reveal_one(v, touched, players_of, s.x, s.y, s.range, s.flyer, terrain);
+                reveal_one(v, touched, players_of, s.x, s.y, s.range, flyer, terrain);
             }
             it = end;
         }
@@ -417,24 +439,28 @@ void World::update_seen_by() {
             if ((players[p].shared_vision >> b) & 1u) naming[b] |= 1u << p;
     std::array<std::uint32_t, 256> users_of{};
     for (std::size_t k = 0; k < users_of.size(); ++k) users_of[k] = naming[k % 16] | (k < n ? 1u << k : 0u);
+    // One pass over the units lists the detectors and settles every unit that needs none; the
+    // hidden units left wait for the whole list.
+    struct Hidden {
+        std::size_t index;
+        Box box;
+        std::uint32_t candidates, seen;
+    };
     std::vector<Detector> detectors;
-    if (everyone != 0) {
-        for (std::size_t d = 0; d < units.size(); ++d) {
-            const SimUnit& du = units[d];
-            const UnitType* t = unit_type_record(du.unit_type);
-            if (!detector_ready(du, t) || users_of[du.owner] == 0) continue;
-            detectors.push_back({d, box_of(du, t), detection_range_px(d), users_of[du.owner]});
-        }
-    }
-
+    std::vector<Hidden> hidden;
+    const std::size_t types = game_data ? game_data->units.size() : 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         SimUnit& u = units[i];
+        const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+        if (everyone != 0 && detector_ready(u, t) && users_of[u.owner] != 0)
+            detectors.push_back({i, box_of(u, t), detection_range_px(i), users_of[u.owner]});
         if (!u.alive || everyone == 0) {
             u.seen_by = 0;
             continue;
         }
         std::uint32_t candidates = everyone;
-        if (inside_gas_building(i)) candidates &= u.owner < n ? 1u << u.owner : 0u;
+        // Only a gatherer at work can be inside a gas building.
+        if (u.gather_timer != 0 && inside_gas_building(i)) candidates &= u.owner < n ? 1u << u.owner : 0u;
         if (candidates == 0 || u.status.revealed_timer > 0) {
             u.seen_by = candidates;
             continue;
@@ -452,22 +478,24 @@ void World::update_seen_by() {
             candidates &= ~seen;
         }
         if (fog_enabled) candidates &= on_tile;
-        if (candidates != 0 && !detectors.empty()) {
-            const UnitType* t = unit_type_record(u.unit_type);
-            const Box b = box_of(u, t);
-            for (const Detector& d : detectors) {
-                if ((d.users & candidates) == 0) continue;
-                const std::int64_t gx = std::max<std::int64_t>({0, b.left - d.box.right, d.box.left - b.right});
-                const std::int64_t gy = std::max<std::int64_t>({0, b.top - d.box.bottom, d.box.top - b.bottom});
-                // The distance is at least the larger gap: most detectors are out at once.
-                if (gx > d.range || gy > d.range) continue;
-                if (units_distance_px(d.index, i) > d.range) continue;
-                seen |= d.users & candidates;
-                candidates &= ~d.users;
-                if (candidates == 0) break;
-            }
-        }
         u.seen_by = seen;
+        if (candidates != 0) hidden.push_back({i, box_of(u, t), candidates, seen});
+    }
+
+    for (Hidden& hu : hidden) {
+        const Box& b = hu.box;
+        for (const Detector& d : detectors) {
+            if ((d.users & hu.candidates) == 0) continue;
+            const std::int64_t gx = std::max<std::int64_t>({0, b.left - d.box.right, d.box.left - b.right});
+            const std::int64_t gy = std::max<std::int64_t>({0, b.top - d.box.bottom, d.box.top - b.bottom});
+            // The distance is at least the larger gap: most detectors are out at once.
+            if (gx > d.range || gy > d.range) continue;
+            if (units_distance_px(d.index, hu.index) > d.range) continue;
+            hu.seen |= d.users & hu.candidates;
+            hu.candidates &= ~d.users;
+            if (hu.candidates == 0) break;
+        }
+        units[hu.index].seen_by = hu.seen;
     }
 }
 
