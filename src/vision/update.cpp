@@ -65,9 +65,6 @@ struct WholeDisc {
     std::uint32_t players;
     std::uint8_t mask;  // sight mask index
     std::int64_t tx, ty;
-    std::int32_t x, y;  // whole pixels, for the plain reveal
-    std::uint32_t range;
-    bool flyer;
 };
 
 constexpr std::size_t BAND_ROWS = 8;   // viewer rows gathered before their discs are set
@@ -146,9 +143,22 @@ void reveal_one(Vision& v, Touched& touched, std::uint32_t players, std::int32_t
     v.reveal_visible(players, x, y, range, flyer, terrain);
 }
 
+// Sets a disc that opens whole, as far as it lies on the grid.
+void reveal_whole(Vision& v, Touched& touched, const WholeDisc& d) {
+    const detail::CompiledMask& m = detail::compiled_mask(d.mask);
+    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+    const std::int64_t rad = m.radius;
+    touched.mark_disc(d.tx, d.ty, rad);
+    for (std::int64_t dy = -rad; dy <= rad; ++dy) {
+        const std::int64_t row = d.ty + dy;
+        if (row < 0 || row >= h) continue;
+        const std::int64_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+        detail::or_span(v.visible.data() + row * w, std::max<std::int64_t>(d.tx - hw, 0), std::min(d.tx + hw, w - 1) + 1, d.players);
+    }
+}
+
 // Sets the union of a group's discs (sorted by row) on the grid.
-void reveal_union(Vision& v, Touched& touched, const WholeDisc* first, const WholeDisc* last,
-                  const map::Terrain& terrain) {
+void reveal_union(Vision& v, Touched& touched, const WholeDisc* first, const WholeDisc* last) {
     const detail::CompiledMask& m = detail::compiled_mask(first->mask);
     const std::int64_t rad = m.radius;
     const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
@@ -167,16 +177,14 @@ void reveal_union(Vision& v, Touched& touched, const WholeDisc* first, const Who
     const std::size_t discs = static_cast<std::size_t>(last - first);
     if (discs < UNION_MIN_DISCS || discs < 2 * centre_rows || words > UNION_WORDS ||
         bottom_centre - top_centre >= static_cast<std::int64_t>(BAND_ROWS)) {
-        for (const WholeDisc* d = first; d != last; ++d)
-            reveal_one(v, touched, d->players, d->x, d->y, d->range, d->flyer, terrain);
+        for (const WholeDisc* d = first; d != last; ++d) reveal_whole(v, touched, *d);
         return;
     }
     const std::int64_t top = std::max<std::int64_t>(top_centre - rad, 0);
     const std::int64_t bottom = std::min(bottom_centre + rad, h - 1);
     constexpr std::size_t MAX_ROWS = BAND_ROWS + 2 * 13;
     if (bottom - top >= static_cast<std::int64_t>(MAX_ROWS)) {
-        for (const WholeDisc* d = first; d != last; ++d)
-            reveal_one(v, touched, d->players, d->x, d->y, d->range, d->flyer, terrain);
+        for (const WholeDisc* d = first; d != last; ++d) reveal_whole(v, touched, *d);
         return;
     }
     std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows;
@@ -388,7 +396,7 @@ void World::update_vision() {
             const bool flyer = s.level == FLYING;
             if (r + 1 < rows && tx < static_cast<std::int64_t>(w) &&
                 (flyer || detail::opens_whole(cache, s.level, tx, ty, detail::compiled_mask(mask).radius))) {
-                wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, flyer});
+                wholes.push_back({players_of, mask, tx, ty});
             } else {
                 reveal_one(v, touched, players_of, s.x, s.y, s.range, flyer, terrain);
             }
@@ -408,7 +416,7 @@ void World::update_vision() {
             while (g_end < grouped.size() && grouped[g_end].players == grouped[g].players &&
                    grouped[g_end].mask == grouped[g].mask)
                 ++g_end;
-            reveal_union(v, touched, grouped.data() + g, grouped.data() + g_end, terrain);
+            reveal_union(v, touched, grouped.data() + g, grouped.data() + g_end);
             g = g_end;
         }
         wholes.clear();
