@@ -81,11 +81,9 @@ public:
     void reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t y, std::uint32_t range,
                         bool ignore_height, const map::Terrain& terrain);
     // Whether reveal_visible at the point opens every tile of its disc that lies on the grid:
-    // a flyer, or a ground viewer on the map with no blocker in reach.
+    // a flyer, or a ground viewer with no blocker in reach and its disc on the map.
     bool opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t range, bool ignore_height,
                           const map::Terrain& terrain);
-    // The terrain cache the reveals read, built or rebuilt for this terrain (vision/masks.hpp).
-    const detail::SightCache& sight_cache(const map::Terrain& terrain) { return cache_for(terrain); }
     // Drops the terrain cache. A match's terrain never changes; a caller that edits one in place
     // or copies another over it after reveals have used it calls this.
     void forget_terrain() { cache_.reset(); }

@@ -45,9 +45,6 @@ struct SightCache;
 // The same from the cache's levels of whole tiles, reading the terrain only for a tile whose
 // cells differ or a point off the grid.
 std::uint8_t viewer_level(const SightCache& cache, const map::Terrain& t, std::int32_t x, std::int32_t y);
-// Whether a ground viewer of the level at a tile on the grid sees all its disc of radius `rad`
-// that lies on the grid.
-bool opens_whole(const SightCache& cache, std::uint8_t level, std::int64_t tx, std::int64_t ty, std::int64_t rad);
 
 inline constexpr std::uint8_t MIXED_LEVEL = 0xFF;
 

@@ -202,11 +202,6 @@ std::uint8_t detail::viewer_level(const SightCache& cache, const map::Terrain& t
     return viewer_level(t, x, y);
 }
 
-bool detail::opens_whole(const SightCache& cache, std::uint8_t level, std::int64_t tx, std::int64_t ty, std::int64_t rad) {
-    return viewer_on_grid(tx, ty, static_cast<std::int64_t>(cache.width), static_cast<std::int64_t>(cache.height)) &&
-           nothing_in_reach(cache, level, tx, ty, rad);
-}
-
 Vision::Vision(std::uint64_t w, std::uint64_t h)
     : visible(static_cast<std::size_t>(w * h), 0), explored(static_cast<std::size_t>(w * h), 0),
       width(w), height(h) {}
@@ -246,10 +241,10 @@ const detail::SightCache& Vision::cache_for(const map::Terrain& t) {
             for (std::uint64_t tx = 0; tx < lw; ++tx) {
                 const std::uint8_t* cell = t.elevation.data() + (ty * 4 * t.cell_width + tx * 4);
                 const std::uint8_t first = std::min<std::uint8_t>(cell[0], 2);
-                bool same = true;
+                std::uint8_t differ = 0;
                 for (std::size_t r = 0; r < 4; ++r, cell += t.cell_width)
-                    for (std::size_t k = 0; k < 4; ++k) same = same && std::min<std::uint8_t>(cell[k], 2) == first;
-                if (same) c->tile_levels[static_cast<std::size_t>(ty * width + tx)] = first;
+                    for (std::size_t k = 0; k < 4; ++k) differ |= std::min<std::uint8_t>(cell[k], 2) ^ first;
+                if (differ == 0) c->tile_levels[static_cast<std::size_t>(ty * width + tx)] = first;
             }
         }
     }

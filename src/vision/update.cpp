@@ -306,7 +306,6 @@ void World::update_vision() {
         std::uint8_t level;  // 0 to 2 on the ground, FLYING
     };
     constexpr std::uint8_t FLYING = 3;
-    const detail::SightCache& cache = v.sight_cache(terrain);
     // What the loop asks of each unit type and each owner's sight, looked up once per update.
     const std::size_t types = game_data ? game_data->units.size() : 0;
     constexpr std::uint8_t RESOURCE = 1, FLYER = 2;
@@ -342,7 +341,7 @@ void World::update_vision() {
         }
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
         if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
-        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : detail::viewer_level(cache, terrain, x, y);
+        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : detail::viewer_level(terrain, x, y);
         viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner], level});
         ++row_start[row_of(viewers.back()) + 1];
     }
@@ -395,7 +394,7 @@ void World::update_vision() {
             const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
             const bool flyer = s.level == FLYING;
             if (r + 1 < rows && tx < static_cast<std::int64_t>(w) &&
-                (flyer || detail::opens_whole(cache, s.level, tx, ty, detail::compiled_mask(mask).radius))) {
+                (flyer || v.opens_whole_disc(s.x, s.y, s.range, false, terrain))) {
                 wholes.push_back({players_of, mask, tx, ty});
             } else {
                 reveal_one(v, touched, players_of, s.x, s.y, s.range, flyer, terrain);
