@@ -341,7 +341,8 @@ void World::update_vision() {
         }
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
         if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
-        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : detail::viewer_level(terrain, x, y);
+        // A ground viewer's level is read below, only where another viewer shares its tile.
+        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : 0;
         viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner], level});
         ++row_start[row_of(viewers.back()) + 1];
     }
@@ -382,8 +383,22 @@ void World::update_vision() {
         clear_to(r + 1 == rows ? h : r + reach + 1);  // the last row holds every viewer below the grid
         const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
         const auto last = order.begin() + static_cast<std::ptrdiff_t>(row_start[r]);
-        if (last - first > 1) {
-            std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        const auto by_key = [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; };
+        if (last - first > 1) std::sort(first, last, by_key);
+        // Ground viewers alike in tile and range are told apart by their levels; a viewer alone
+        // on its tile leaves its level to the reveal.
+        for (auto it = first; it != last;) {
+            auto end = it + 1;
+            while (end != last && keys[*end] == keys[*it]) ++end;
+            if (end - it > 1 && viewers[*it].level != FLYING) {
+                for (auto k = it; k != end; ++k) {
+                    Viewer& s = viewers[*k];
+                    s.level = detail::viewer_level(terrain, s.x, s.y);
+                    keys[*k].second |= s.level;
+                }
+                std::sort(it, end, by_key);
+            }
+            it = end;
         }
         for (auto it = first; it != last;) {
             const Viewer& s = viewers[*it];
