@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures/game_data_builder.hpp"
+#include "fixtures/long_match.hpp"
 #include "fixtures/vision_world.hpp"
 #include "fixtures/world_builder.hpp"
 #include "sim/world.hpp"
@@ -63,6 +64,29 @@ void BM_UpdateVisionArmies(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateVisionArmies)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+
+// The eight-player scripted match (about 1,650 units on 256 x 256 tiles, bases at the edges)
+// at tick 3,000, with 4 MiB of other data walked before each update as the rest of a step
+// does, so the grids and the units come from memory rather than from a warm cache.
+void BM_UpdateVisionLongMatch(benchmark::State& state) {
+    static const sim::World start = [] {
+        sim::World w = fixtures::long_match(fixtures::LongMatchSize{8, 150, 40, 256});
+        fixtures::play_long_match(w, 3000);
+        return w;
+    }();
+    sim::World w = start;
+    std::vector<std::uint64_t> other(std::size_t{1} << 19, 1);
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::uint64_t& x : other) sum += x++;
+        state.ResumeTiming();
+        w.update_vision();
+        benchmark::DoNotOptimize(w.vision->visible.data());
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_UpdateVisionLongMatch)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // The first update of a match, terrain cache included.
 void BM_UpdateVisionCold(benchmark::State& state) {

@@ -41,6 +41,13 @@ inline void or_span(std::uint32_t* row, std::int64_t a, std::int64_t b, std::uin
 // elevation; 0 off the terrain.
 std::uint8_t viewer_level(const map::Terrain& t, std::int32_t x, std::int32_t y);
 
+struct SightCache;
+// The same from the cache's levels of whole tiles, reading the terrain only for a tile whose
+// cells differ or a point off the grid.
+std::uint8_t viewer_level(const SightCache& cache, const map::Terrain& t, std::int32_t x, std::int32_t y);
+
+inline constexpr std::uint8_t MIXED_LEVEL = 0xFF;
+
 // Derived from one terrain for one grid size.
 struct SightCache {
     std::uint64_t width = 0, height = 0;
@@ -51,6 +58,8 @@ struct SightCache {
     std::uint32_t terrain_width = 0, terrain_height = 0, cell_width = 0, cell_height = 0;
 
     std::vector<std::uint8_t> flags;  // tile_height_flags per tile of the grid
+    // Per tile of the grid: the viewer level all its cells give, or MIXED_LEVEL.
+    std::vector<std::uint8_t> tile_levels;
     // Per viewer level: one bit per tile that blocks sight from it, `bit_stride` words a row,
     // column c at bit c + 64 (a word of zeros on each side); and the same with each row's columns
     // reversed (column c at bit width - 1 - c + 64), for the half rows left of a viewer.

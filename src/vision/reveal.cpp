@@ -121,17 +121,23 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
     for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
 }
 
-bool disc_on_grid(std::int64_t tx, std::int64_t ty, std::int64_t rad, std::int64_t w, std::int64_t h) {
-    return tx - rad >= 0 && ty - rad >= 0 && tx + rad < w && ty + rad < h && w <= (1 << 24);
+// A viewer on the grid (of sane width) may see its disc whole. Entries off the grid see nothing
+// but stop nothing on it either: an entry's links lie between it and the viewer's tile, so on
+// the grid when it is.
+bool viewer_on_grid(std::int64_t tx, std::int64_t ty, std::int64_t w, std::int64_t h) {
+    return tx >= 0 && ty >= 0 && tx < w && ty < h && w <= (1 << 24);
 }
 
 // Sight stops only at a blocker that some farther entry links to: one in rings 1 to radius - 1
-// around the viewer's tile. Without one, a viewer whose disc lies on the map sees all of it.
+// around the viewer's tile. Without one on the grid, a viewer on it sees all its disc that lies
+// on the grid.
 bool nothing_in_reach(const detail::SightCache& cache, std::uint8_t level, std::int64_t tx,
                       std::int64_t ty, std::int64_t rad) {
     if (cache.blockers[level].back() == 0) return true;  // open ground: nothing anywhere blocks
     const std::int64_t k = rad - 1;
-    const std::uint32_t near = cache.blockers_in(level, tx - k, ty - k, tx + k, ty + k);
+    const std::int64_t w = static_cast<std::int64_t>(cache.width), h = static_cast<std::int64_t>(cache.height);
+    const std::uint32_t near = cache.blockers_in(level, std::max<std::int64_t>(tx - k, 0), std::max<std::int64_t>(ty - k, 0),
+                                                 std::min(tx + k, w - 1), std::min(ty + k, h - 1));
     const std::size_t own_tile = static_cast<std::size_t>(ty * static_cast<std::int64_t>(cache.width) + tx);
     const bool own = (cache.flags[own_tile] & BLOCKING[level]) != 0;
     return near == (own ? 1u : 0u);
@@ -149,8 +155,7 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
     const std::int64_t rad = m.radius;
-    // Viewers whose disc lies on the map may see it whole (on grids of sane width).
-    const bool inside = disc_on_grid(tx, ty, rad, w, h);
+    const bool inside = viewer_on_grid(tx, ty, w, h);
 
     const auto whole_disc = [&] {
         for (std::int64_t dy = -rad; dy <= rad; ++dy) {
@@ -167,7 +172,7 @@ void reveal_disc(Vision& v, const detail::SightCache& cache, std::uint32_t bit, 
         whole_disc();
         return;
     }
-    const std::uint8_t level = detail::viewer_level(terrain, x, y);
+    const std::uint8_t level = detail::viewer_level(cache, terrain, x, y);
     if (inside && nothing_in_reach(cache, level, tx, ty, rad)) {
         whole_disc();
         return;
@@ -186,6 +191,15 @@ std::uint8_t detail::viewer_level(const map::Terrain& t, std::int32_t x, std::in
     const std::size_t i = static_cast<std::size_t>(cy * t.cell_width + cx);
     if (i >= t.elevation.size()) return 0;
     return std::min<std::uint8_t>(t.elevation[i], 2);
+}
+
+std::uint8_t detail::viewer_level(const SightCache& cache, const map::Terrain& t, std::int32_t x, std::int32_t y) {
+    const std::uint64_t tx = static_cast<std::uint64_t>(x) / 32, ty = static_cast<std::uint64_t>(y) / 32;
+    if (tx < cache.width && ty < cache.height) {
+        const std::uint8_t level = cache.tile_levels[static_cast<std::size_t>(ty * cache.width + tx)];
+        if (level != MIXED_LEVEL) return level;
+    }
+    return viewer_level(t, x, y);
 }
 
 Vision::Vision(std::uint64_t w, std::uint64_t h)
@@ -216,6 +230,23 @@ const detail::SightCache& Vision::cache_for(const map::Terrain& t) {
             for (std::uint64_t tx = 0; tx < fw; ++tx)
                 c->flags[static_cast<std::size_t>(ty * width + tx)] =
                     t.tile_height_flags(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty));
+    }
+    // A tile is 4 x 4 cells. Tiles that are not wholly on the terrain stay mixed: the level
+    // query answers for them.
+    c->tile_levels.assign(static_cast<std::size_t>(width * height), detail::MIXED_LEVEL);
+    if (t.elevation.size() >= cells) {
+        const std::uint64_t lw = std::min<std::uint64_t>(width, t.cell_width / 4);
+        const std::uint64_t lh = std::min<std::uint64_t>(height, t.cell_height / 4);
+        for (std::uint64_t ty = 0; ty < lh; ++ty) {
+            for (std::uint64_t tx = 0; tx < lw; ++tx) {
+                const std::uint8_t* cell = t.elevation.data() + (ty * 4 * t.cell_width + tx * 4);
+                const std::uint8_t first = std::min<std::uint8_t>(cell[0], 2);
+                std::uint8_t differ = 0;
+                for (std::size_t r = 0; r < 4; ++r, cell += t.cell_width)
+                    for (std::size_t k = 0; k < 4; ++k) differ |= std::min<std::uint8_t>(cell[k], 2) ^ first;
+                if (differ == 0) c->tile_levels[static_cast<std::size_t>(ty * width + tx)] = first;
+            }
+        }
     }
     const std::size_t stride = static_cast<std::size_t>(width) + 1;
     for (std::size_t level = 0; level < 3; ++level) {
@@ -271,9 +302,9 @@ bool Vision::opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t rang
     const detail::CompiledMask& m =
         detail::compiled_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1)));
     const std::int64_t tx = x / 32, ty = y / 32;
-    if (!disc_on_grid(tx, ty, m.radius, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)))
-        return false;
-    return nothing_in_reach(cache_for(terrain), detail::viewer_level(terrain, x, y), tx, ty, m.radius);
+    if (!viewer_on_grid(tx, ty, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height))) return false;
+    const detail::SightCache& cache = cache_for(terrain);
+    return nothing_in_reach(cache, detail::viewer_level(cache, terrain, x, y), tx, ty, m.radius);
 }
 
 }  // namespace vornakel::sim

@@ -65,9 +65,6 @@ struct WholeDisc {
     std::uint32_t players;
     std::uint8_t mask;  // sight mask index
     std::int64_t tx, ty;
-    std::int32_t x, y;  // whole pixels, for the plain reveal
-    std::uint32_t range;
-    bool flyer;
 };
 
 constexpr std::size_t BAND_ROWS = 8;   // viewer rows gathered before their discs are set
@@ -86,8 +83,82 @@ void widen_by_one(std::uint64_t* d, std::size_t n) {
     }
 }
 
+// Which pieces of 16 tiles of each row the update's reveals may have set: the fold into
+// explored passes over the others, which stay clear.
+class Touched {
+public:
+    static constexpr std::size_t PIECE = 16;
+
+    Touched(std::size_t width, std::size_t height)
+        : width_(width), height_(height), words_((width + PIECE * 64 - 1) / (PIECE * 64)),
+          bits_(height * words_, 0) {}
+
+    // Tiles a .. b - 1 of a row on the grid.
+    void mark(std::size_t row, std::size_t a, std::size_t b) { mark_rows(row, row + 1, a, b); }
+    // The square a disc of radius `rad` around a tile may reach, as far as it lies on the grid.
+    void mark_disc(std::int64_t tx, std::int64_t ty, std::int64_t rad) {
+        const std::int64_t w = static_cast<std::int64_t>(width_), h = static_cast<std::int64_t>(height_);
+        if (tx - rad >= w || ty - rad >= h) return;
+        mark_rows(static_cast<std::size_t>(std::max<std::int64_t>(ty - rad, 0)), static_cast<std::size_t>(std::min(ty + rad + 1, h)),
+                  static_cast<std::size_t>(std::max<std::int64_t>(tx - rad, 0)), static_cast<std::size_t>(std::min(tx + rad + 1, w)));
+    }
+    // explored |= visible over a row's marked pieces.
+    void fold_row(std::size_t row, const std::uint32_t* vis, std::uint32_t* exp) const {
+        const std::uint64_t* w = bits_.data() + row * words_;
+        for (std::size_t i = 0; i < words_; ++i) {
+            for (std::uint64_t bits = w[i]; bits != 0;) {
+                const int from = std::countr_zero(bits);
+                const int count = std::countr_one(bits >> from);
+                const std::size_t a = (i * 64 + static_cast<std::size_t>(from)) * PIECE;
+                const std::size_t b = std::min((i * 64 + static_cast<std::size_t>(from + count)) * PIECE, width_);
+                for (std::size_t x = a; x < b; ++x) exp[x] |= vis[x];
+                bits = count + from >= 64 ? 0 : bits & ~(((std::uint64_t{1} << count) - 1) << from);
+            }
+        }
+    }
+
+private:
+    // Tiles a .. b - 1 of rows y0 .. y1 - 1.
+    void mark_rows(std::size_t y0, std::size_t y1, std::size_t a, std::size_t b) {
+        if (a >= b) return;
+        const std::size_t p0 = a / PIECE, p1 = (b - 1) / PIECE;
+        if (p1 >> 6 == p0 >> 6) {  // one word a row: maps up to 1,024 tiles wide always
+            const std::uint64_t bits = ((std::uint64_t{2} << (p1 & 63)) - 1) & ~((std::uint64_t{1} << (p0 & 63)) - 1);
+            for (std::size_t y = y0; y < y1; ++y) bits_[y * words_ + (p0 >> 6)] |= bits;
+            return;
+        }
+        for (std::size_t y = y0; y < y1; ++y)
+            for (std::size_t p = p0; p <= p1; ++p) bits_[y * words_ + (p >> 6)] |= std::uint64_t{1} << (p & 63);
+    }
+
+    std::size_t width_, height_, words_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// The plain reveal of one viewer, its reach marked.
+void reveal_one(Vision& v, Touched& touched, std::uint32_t players, std::int32_t x, std::int32_t y,
+                std::uint32_t range, bool flyer, const map::Terrain& terrain) {
+    const std::int64_t rad = detail::compiled_mask(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, SIGHT_MASK_COUNT - 1))).radius;
+    touched.mark_disc(x / 32, y / 32, rad);
+    v.reveal_visible(players, x, y, range, flyer, terrain);
+}
+
+// Sets a disc that opens whole, as far as it lies on the grid.
+void reveal_whole(Vision& v, Touched& touched, const WholeDisc& d) {
+    const detail::CompiledMask& m = detail::compiled_mask(d.mask);
+    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+    const std::int64_t rad = m.radius;
+    touched.mark_disc(d.tx, d.ty, rad);
+    for (std::int64_t dy = -rad; dy <= rad; ++dy) {
+        const std::int64_t row = d.ty + dy;
+        if (row < 0 || row >= h) continue;
+        const std::int64_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+        detail::or_span(v.visible.data() + row * w, std::max<std::int64_t>(d.tx - hw, 0), std::min(d.tx + hw, w - 1) + 1, d.players);
+    }
+}
+
 // Sets the union of a group's discs (sorted by row) on the grid.
-void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, const map::Terrain& terrain) {
+void reveal_union(Vision& v, Touched& touched, const WholeDisc* first, const WholeDisc* last) {
     const detail::CompiledMask& m = detail::compiled_mask(first->mask);
     const std::int64_t rad = m.radius;
     const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
@@ -106,16 +177,14 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
     const std::size_t discs = static_cast<std::size_t>(last - first);
     if (discs < UNION_MIN_DISCS || discs < 2 * centre_rows || words > UNION_WORDS ||
         bottom_centre - top_centre >= static_cast<std::int64_t>(BAND_ROWS)) {
-        for (const WholeDisc* d = first; d != last; ++d)
-            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+        for (const WholeDisc* d = first; d != last; ++d) reveal_whole(v, touched, *d);
         return;
     }
     const std::int64_t top = std::max<std::int64_t>(top_centre - rad, 0);
     const std::int64_t bottom = std::min(bottom_centre + rad, h - 1);
     constexpr std::size_t MAX_ROWS = BAND_ROWS + 2 * 13;
     if (bottom - top >= static_cast<std::int64_t>(MAX_ROWS)) {
-        for (const WholeDisc* d = first; d != last; ++d)
-            v.reveal_visible(d->players, d->x, d->y, d->range, d->flyer, terrain);
+        for (const WholeDisc* d = first; d != last; ++d) reveal_whole(v, touched, *d);
         return;
     }
     std::array<std::array<std::uint64_t, UNION_WORDS>, MAX_ROWS> rows;
@@ -158,7 +227,9 @@ void reveal_union(Vision& v, const WholeDisc* first, const WholeDisc* last, cons
                 const int from = std::countr_zero(bits);
                 const int count = std::countr_one(bits >> from);
                 const std::int64_t a = base + static_cast<std::int64_t>(i) * 64 + from;
-                detail::or_span(grid_row, a, std::min<std::int64_t>(a + count, end_col), players);
+                const std::int64_t b = std::min<std::int64_t>(a + count, end_col);
+                detail::or_span(grid_row, a, b, players);
+                touched.mark(static_cast<std::size_t>(ry), static_cast<std::size_t>(a), static_cast<std::size_t>(b));
                 bits = count + from >= 64 ? 0 : bits & ~(((std::uint64_t{1} << count) - 1) << from);
             }
         }
@@ -232,8 +303,20 @@ void World::update_vision() {
         std::int32_t x, y;
         std::uint32_t range;
         std::uint32_t players;
-        bool flyer;
+        std::uint8_t level;  // 0 to 2 on the ground, FLYING
     };
+    constexpr std::uint8_t FLYING = 3;
+    // What the loop asks of each unit type and each owner's sight, looked up once per update.
+    const std::size_t types = game_data ? game_data->units.size() : 0;
+    constexpr std::uint8_t RESOURCE = 1, FLYER = 2;
+    std::vector<std::uint8_t> type_bits(types);
+    for (std::size_t t = 0; t < types; ++t) {
+        type_bits[t] = static_cast<std::uint8_t>((is_resource_type(static_cast<std::uint16_t>(t)) ? RESOURCE : 0) |
+                                                 ((game_data->units[t].flags & unit_flags::FLYER) != 0 ? FLYER : 0));
+    }
+    // Owners without a player record share the last row: only a record's upgrades change sight.
+    constexpr std::uint16_t NOT_ASKED = 0xFFFF;
+    std::vector<std::uint16_t> sights((players.size() + 1) * types, NOT_ASKED);
     std::vector<Viewer> viewers;
     viewers.reserve(units.size());
     const std::size_t rows = static_cast<std::size_t>(std::min<std::uint64_t>(v.height, 1u << 20)) + 1;
@@ -242,15 +325,25 @@ void World::update_vision() {
         return std::min<std::size_t>(static_cast<std::size_t>(s.y / 32), rows - 1);
     };
     for (const SimUnit& u : units) {
+        if (!u.alive || u.carried_by) continue;
+        const std::uint16_t type = u.unit_type;
         // Resources give no sight, whoever owns them.
-        if (!u.alive || u.carried_by || is_resource_type(u.unit_type)) continue;
-        const std::uint32_t range =
-            u.status.blind_timer > 0 ? BLIND_SIGHT : sight_range(u.owner, u.unit_type);
+        const std::uint8_t bits = type < types ? type_bits[type] : (is_resource_type(type) ? RESOURCE : 0);
+        if ((bits & RESOURCE) != 0) continue;
+        std::uint32_t range = BLIND_SIGHT;
+        if (u.status.blind_timer <= 0) {
+            range = 0;  // no record, no sight
+            if (type < types) {
+                std::uint16_t& sight = sights[std::min<std::size_t>(u.owner, players.size()) * types + type];
+                if (sight == NOT_ASKED) sight = sight_range(u.owner, type);
+                range = sight;
+            }
+        }
         const std::int32_t x = fixed_to_px(u.x), y = fixed_to_px(u.y);
         if (range == 0 || x < 0 || y < 0 || u.owner >= VISION_PLAYERS) continue;
-        const UnitType* t = unit_type_record(u.unit_type);
-        viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner],
-                           t && (t->flags & unit_flags::FLYER) != 0});
+        // A ground viewer's level is read below, only where another viewer shares its tile.
+        const std::uint8_t level = (bits & FLYER) != 0 ? FLYING : 0;
+        viewers.push_back({x, y, range, (1u << u.owner) | receivers[u.owner], level});
         ++row_start[row_of(viewers.back()) + 1];
     }
     for (std::size_t r = 0; r < rows; ++r) row_start[r + 1] += row_start[r];
@@ -260,10 +353,9 @@ void World::update_vision() {
     // alike in those reveal once for all their players. Within a row, alike viewers sort next
     // to each other.
     const auto key = [&](const Viewer& s) {
-        const std::uint64_t level = s.flyer ? 3 : detail::viewer_level(terrain, s.x, s.y);
         // Tiles are below 2^26 on each axis.
         return std::pair{(static_cast<std::uint64_t>(s.x / 32) << 26) | static_cast<std::uint64_t>(s.y / 32),
-                         (std::uint64_t{s.range} << 2) | level};
+                         (std::uint64_t{s.range} << 2) | s.level};
     };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> keys(viewers.size());
     for (std::size_t i = 0; i < viewers.size(); ++i) keys[i] = key(viewers[i]);
@@ -281,17 +373,32 @@ void World::update_vision() {
         if (end > cleared) std::fill(vis + cleared * w, vis + end * w, 0u);
         cleared = std::max(cleared, end);
     };
+    Touched touched(w, h);
     const auto fold_to = [&](std::size_t end) {
         end = std::min(end, cleared);
-        for (std::size_t i = folded * w; i < end * w; ++i) exp[i] |= vis[i];
+        for (std::size_t y = folded; y < end; ++y) touched.fold_row(y, vis + y * w, exp + y * w);
         folded = std::max(folded, end);
     };
     for (std::size_t r = 0, begin = 0; r < rows; begin = row_start[r], ++r) {
         clear_to(r + 1 == rows ? h : r + reach + 1);  // the last row holds every viewer below the grid
         const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
         const auto last = order.begin() + static_cast<std::ptrdiff_t>(row_start[r]);
-        if (last - first > 1) {
-            std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        const auto by_key = [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; };
+        if (last - first > 1) std::sort(first, last, by_key);
+        // Ground viewers alike in tile and range are told apart by their levels; a viewer alone
+        // on its tile leaves its level to the reveal.
+        for (auto it = first; it != last;) {
+            auto end = it + 1;
+            while (end != last && keys[*end] == keys[*it]) ++end;
+            if (end - it > 1 && viewers[*it].level != FLYING) {
+                for (auto k = it; k != end; ++k) {
+                    Viewer& s = viewers[*k];
+                    s.level = detail::viewer_level(terrain, s.x, s.y);
+                    keys[*k].second |= s.level;
+                }
+                std::sort(it, end, by_key);
+            }
+            it = end;
         }
         for (auto it = first; it != last;) {
             const Viewer& s = viewers[*it];
@@ -299,12 +406,13 @@ void World::update_vision() {
             auto end = it;
             for (; end != last && keys[*end] == keys[*it]; ++end) players_of |= viewers[*end].players;
             const std::int64_t tx = s.x / 32, ty = s.y / 32;
+            const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
+            const bool flyer = s.level == FLYING;
             if (r + 1 < rows && tx < static_cast<std::int64_t>(w) &&
-                v.opens_whole_disc(s.x, s.y, s.range, s.flyer, terrain)) {
-                const auto mask = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.range, SIGHT_MASK_COUNT - 1));
-                wholes.push_back({players_of, mask, tx, ty, s.x, s.y, s.range, s.flyer});
+                (flyer || v.opens_whole_disc(s.x, s.y, s.range, false, terrain))) {
+                wholes.push_back({players_of, mask, tx, ty});
             } else {
-                v.reveal_visible(players_of, s.x, s.y, s.range, s.flyer, terrain);
+                reveal_one(v, touched, players_of, s.x, s.y, s.range, flyer, terrain);
             }
             it = end;
         }
@@ -322,7 +430,7 @@ void World::update_vision() {
             while (g_end < grouped.size() && grouped[g_end].players == grouped[g].players &&
                    grouped[g_end].mask == grouped[g].mask)
                 ++g_end;
-            reveal_union(v, grouped.data() + g, grouped.data() + g_end, terrain);
+            reveal_union(v, touched, grouped.data() + g, grouped.data() + g_end);
             g = g_end;
         }
         wholes.clear();
@@ -353,24 +461,28 @@ void World::update_seen_by() {
             if ((players[p].shared_vision >> b) & 1u) naming[b] |= 1u << p;
     std::array<std::uint32_t, 256> users_of{};
     for (std::size_t k = 0; k < users_of.size(); ++k) users_of[k] = naming[k % 16] | (k < n ? 1u << k : 0u);
+    // One pass over the units lists the detectors and settles every unit that needs none; the
+    // hidden units left wait for the whole list.
+    struct Hidden {
+        std::size_t index;
+        Box box;
+        std::uint32_t candidates, seen;
+    };
     std::vector<Detector> detectors;
-    if (everyone != 0) {
-        for (std::size_t d = 0; d < units.size(); ++d) {
-            const SimUnit& du = units[d];
-            const UnitType* t = unit_type_record(du.unit_type);
-            if (!detector_ready(du, t) || users_of[du.owner] == 0) continue;
-            detectors.push_back({d, box_of(du, t), detection_range_px(d), users_of[du.owner]});
-        }
-    }
-
+    std::vector<Hidden> hidden;
+    const std::size_t types = game_data ? game_data->units.size() : 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         SimUnit& u = units[i];
+        const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+        if (everyone != 0 && detector_ready(u, t) && users_of[u.owner] != 0)
+            detectors.push_back({i, box_of(u, t), detection_range_px(i), users_of[u.owner]});
         if (!u.alive || everyone == 0) {
             u.seen_by = 0;
             continue;
         }
         std::uint32_t candidates = everyone;
-        if (inside_gas_building(i)) candidates &= u.owner < n ? 1u << u.owner : 0u;
+        // Only a gatherer at work can be inside a gas building.
+        if (u.gather_timer != 0 && inside_gas_building(i)) candidates &= u.owner < n ? 1u << u.owner : 0u;
         if (candidates == 0 || u.status.revealed_timer > 0) {
             u.seen_by = candidates;
             continue;
@@ -388,22 +500,24 @@ void World::update_seen_by() {
             candidates &= ~seen;
         }
         if (fog_enabled) candidates &= on_tile;
-        if (candidates != 0 && !detectors.empty()) {
-            const UnitType* t = unit_type_record(u.unit_type);
-            const Box b = box_of(u, t);
-            for (const Detector& d : detectors) {
-                if ((d.users & candidates) == 0) continue;
-                const std::int64_t gx = std::max<std::int64_t>({0, b.left - d.box.right, d.box.left - b.right});
-                const std::int64_t gy = std::max<std::int64_t>({0, b.top - d.box.bottom, d.box.top - b.bottom});
-                // The distance is at least the larger gap: most detectors are out at once.
-                if (gx > d.range || gy > d.range) continue;
-                if (units_distance_px(d.index, i) > d.range) continue;
-                seen |= d.users & candidates;
-                candidates &= ~d.users;
-                if (candidates == 0) break;
-            }
-        }
         u.seen_by = seen;
+        if (candidates != 0) hidden.push_back({i, box_of(u, t), candidates, seen});
+    }
+
+    for (Hidden& hu : hidden) {
+        const Box& b = hu.box;
+        for (const Detector& d : detectors) {
+            if ((d.users & hu.candidates) == 0) continue;
+            const std::int64_t gx = std::max<std::int64_t>({0, b.left - d.box.right, d.box.left - b.right});
+            const std::int64_t gy = std::max<std::int64_t>({0, b.top - d.box.bottom, d.box.top - b.bottom});
+            // The distance is at least the larger gap: most detectors are out at once.
+            if (gx > d.range || gy > d.range) continue;
+            if (units_distance_px(d.index, hu.index) > d.range) continue;
+            hu.seen |= d.users & hu.candidates;
+            hu.candidates &= ~d.users;
+            if (hu.candidates == 0) break;
+        }
+        units[hu.index].seen_by = hu.seen;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common.hpp"
 #include "core/rng.hpp"
@@ -230,6 +231,52 @@ TEST(VisionReveal, ALoneBlockerOnTheMapMatchesThePlainWalk) {
                 if (d >= 1 && d + 1 < static_cast<std::int32_t>(range) + 1 && high) {
                     // A blocker inside the disc's inner rings hides the tile straight behind it.
                     EXPECT_FALSE(fast.sees(3, 10 + d + 1, 11)) << "distance " << d << " range " << range;
+                }
+            }
+        }
+    }
+}
+
+TEST(VisionReveal, ViewersAtTheEdgesMatchThePlainWalk) {
+    // Viewers of every level and range within a few tiles of the map's edges and corners, on
+    // open ground and with one blocker near them: a disc cut by the edge is seen whole only while
+    // no blocker on the map stands in its reach.
+    struct Blocker {
+        std::uint32_t tx, ty;
+        bool high;
+    };
+    const std::optional<Blocker> blockers[] = {std::nullopt, Blocker{1, 1, true}, Blocker{2, 0, false},
+                                               Blocker{20, 17, true}, Blocker{0, 9, false}};
+    for (const auto& blocker : blockers) {
+        map::Terrain t = fixtures::open_terrain(22, 19);
+        if (blocker && blocker->high) set_tile_elevation(t, blocker->tx, blocker->ty, 2);
+        if (blocker && !blocker->high) t.view_blocked[std::size_t{4 * blocker->ty + 1} * t.cell_width + 4 * blocker->tx + 2] = 1;
+        for (std::int32_t ty = 0; ty < 19; ++ty) {
+            for (std::int32_t tx = 0; tx < 22; ++tx) {
+                if (tx > 3 && tx < 18 && ty > 3 && ty < 15) continue;
+                const std::uint8_t level = static_cast<std::uint8_t>((tx + 2 * ty) % 3);
+                map::Terrain own = t;
+                if (!blocker || blocker->tx != static_cast<std::uint32_t>(tx) || blocker->ty != static_cast<std::uint32_t>(ty))
+                    set_tile_elevation(own, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), level);
+                Vision fast(22, 19), plain(22, 19), grouped(22, 19);  // one terrain cache per viewer
+                for (std::uint32_t range = 0; range <= 12; ++range) {
+                    for (Vision* v : {&fast, &plain, &grouped}) {
+                        std::fill(v->visible.begin(), v->visible.end(), 0u);
+                        std::fill(v->explored.begin(), v->explored.end(), 0u);
+                    }
+                    fast.reveal(5, centre(tx), centre(ty), range, false, own);
+                    plain_reveal(plain, 5, centre(tx), centre(ty), range, false, own);
+                    ASSERT_EQ(fast.visible, plain.visible) << (blocker ? blocker->tx : 99) << " at " << tx << "," << ty << " range " << range;
+                    ASSERT_EQ(fast.explored, plain.explored) << tx << "," << ty << " range " << range;
+                    grouped.reveal_visible(1u << 5, centre(tx), centre(ty), range, false, own);
+                    ASSERT_EQ(grouped.visible, plain.visible) << tx << "," << ty << " range " << range;
+                    if (grouped.opens_whole_disc(centre(tx), centre(ty), range, false, own)) {
+                        // What the update then sets whole is every tile of the disc on the map.
+                        const auto disc = disc_tiles(static_cast<std::uint8_t>(std::min<std::uint32_t>(range, 11)), tx, ty, [&](int dx, int dy) {
+                            return tx + dx >= 0 && ty + dy >= 0 && tx + dx < 22 && ty + dy < 19;
+                        });
+                        ASSERT_EQ(seen_tiles(plain, 5), disc) << tx << "," << ty << " range " << range;
+                    }
                 }
             }
         }
