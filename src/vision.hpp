@@ -81,8 +81,8 @@ public:
     void reveal_visible(std::uint32_t players, std::int32_t x, std::int32_t y, std::uint32_t range,
                         bool ignore_height, const map::Terrain& terrain);
     // Whether reveal_visible at the point opens every tile of its disc that lies on the grid:
-    // a flyer, or a ground viewer with no blocker in reach (near the edge too: tiles off the grid
-    // never hide tiles on it).
+    // a flyer, or a ground viewer on the grid with no blocker in reach (near the edge too: tiles
+    // off the grid never hide tiles on it).
     bool opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t range, bool ignore_height,
                           const map::Terrain& terrain);
     // Drops the terrain cache. A match's terrain never changes; a caller that edits one in place
