@@ -88,12 +88,15 @@ struct RandomMap {
     std::vector<BlockBox> boxes;
 };
 
+// A whole number from lo to hi, both included.
+std::int32_t roll_in(Lcg& rng, std::int32_t lo, std::int32_t hi) {
+    return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+}
+
 // Walls of a random density (open fields give long runs of equal keys, dense ones many dead
 // ends), a few boxes, some over the grid's edge.
 RandomMap random_map(Lcg& rng, int cols, int rows) {
-    auto roll = [&](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
+    const auto roll = [&](std::int32_t lo, std::int32_t hi) { return roll_in(rng, lo, hi); };
     const int density = roll(0, 25);
     std::vector<std::string> art(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'));
     for (std::string& row : art)
@@ -110,9 +113,7 @@ RandomMap random_map(Lcg& rng, int cols, int rows) {
 
 TEST(AstarCells, FindsTheSamePathsAsAPlainSearch) {
     Lcg rng{2027};
-    auto roll = [&](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
+    const auto roll = [&](std::int32_t lo, std::int32_t hi) { return roll_in(rng, lo, hi); };
     // One working state for every search, so that records, open list and memo of earlier
     // searches (their generations wrapping too) are there to be misread.
     Scratch scratch;
@@ -165,9 +166,7 @@ TEST(AstarCells, LongSearchesInTheOpenMatchAPlainSearch) {
 // against a fresh working state per request.
 TEST(FindPath, KeptStateAcrossMixedRequestsMatchesFreshSearches) {
     Lcg rng{31};
-    auto roll = [&](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
+    const auto roll = [&](std::int32_t lo, std::int32_t hi) { return roll_in(rng, lo, hi); };
     Scratch kept;
     std::uint64_t epoch = 0;
     for (int map_no = 0; map_no < 30; ++map_no) {
@@ -288,9 +287,7 @@ std::optional<Path> plain_driver(const map::Terrain& t, const std::vector<BlockB
 // and walled ground, against the plain driver: same waypoints, same length, same failures.
 TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
     Lcg rng{4646};
-    auto roll = [&](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
+    const auto roll = [&](std::int32_t lo, std::int32_t hi) { return roll_in(rng, lo, hi); };
     Scratch scratch;
     int requests = 0, clear_boxes = 0, moved_goals = 0, found = 0, corridors = 0;
     for (int map_no = 0; map_no < 120; ++map_no) {

@@ -178,6 +178,24 @@ void reference_ground_pass(World& w) {
     }
 }
 
+// Runs `ticks` crowd passes of `w` beside the plain pass, every unit compared after each, and
+// adds to `moved` the units that ended away from where they began.
+void follow_the_plain_pass(World& w, int ticks, int round, std::size_t& moved) {
+    World want = w;
+    const World before = w;
+    for (int t = 0; t < ticks; ++t) {
+        reference_ground_pass(want);
+        w.step_crowd();
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            ASSERT_EQ(w.units[i].x, want.units[i].x) << "round " << round << ", tick " << t << ", unit " << i;
+            ASSERT_EQ(w.units[i].y, want.units[i].y) << "round " << round << ", tick " << t << ", unit " << i;
+        }
+    }
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        moved += w.units[i].x != before.units[i].x || w.units[i].y != before.units[i].y ? 1 : 0;
+    }
+}
+
 // Random crowds, dense and sparse, on open and walled ground, some spread so wide that the
 // flat bucket grid declines: three ticks of the pass move every unit as the plain pass does.
 TEST(CrowdSeparation, RandomCrowdsMoveAsThePlainPairPass) {
@@ -211,19 +229,7 @@ TEST(CrowdSeparation, RandomCrowdsMoveAsThePlainPairPass) {
             w.units[0].x = fx(20'000);
             w.units[0].y = fx(30'000);
         }
-        World want = w;
-        const World before = w;
-        for (int t = 0; t < 3; ++t) {
-            reference_ground_pass(want);
-            w.step_crowd();
-            for (std::size_t i = 0; i < w.units.size(); ++i) {
-                ASSERT_EQ(w.units[i].x, want.units[i].x) << "round " << round << ", tick " << t << ", unit " << i;
-                ASSERT_EQ(w.units[i].y, want.units[i].y) << "round " << round << ", tick " << t << ", unit " << i;
-            }
-        }
-        for (std::size_t i = 0; i < w.units.size(); ++i) {
-            moved += w.units[i].x != before.units[i].x || w.units[i].y != before.units[i].y ? 1 : 0;
-        }
+        ASSERT_NO_FATAL_FAILURE(follow_the_plain_pass(w, 3, round, moved));
     }
     // The crowds are dense enough that the check sees real pushes.
     EXPECT_GT(moved, 1000u);
@@ -259,19 +265,7 @@ TEST(CrowdSeparation, StacksOnSharedPointsMoveAsThePlainPairPass) {
             u.y = p.second;
             if (rng.next() % 20 == 0) u.order = Order::Gather{1};
         }
-        World want = w;
-        const World before = w;
-        for (int t = 0; t < 5; ++t) {
-            reference_ground_pass(want);
-            w.step_crowd();
-            for (std::size_t i = 0; i < w.units.size(); ++i) {
-                ASSERT_EQ(w.units[i].x, want.units[i].x) << "round " << round << ", tick " << t << ", unit " << i;
-                ASSERT_EQ(w.units[i].y, want.units[i].y) << "round " << round << ", tick " << t << ", unit " << i;
-            }
-        }
-        for (std::size_t i = 0; i < w.units.size(); ++i) {
-            moved += w.units[i].x != before.units[i].x || w.units[i].y != before.units[i].y ? 1 : 0;
-        }
+        ASSERT_NO_FATAL_FAILURE(follow_the_plain_pass(w, 5, round, moved));
     }
     EXPECT_GT(moved, 1000u);
 }
