@@ -53,6 +53,21 @@ bool opaque(const vornakel::DdsImage& image) {
     return std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
 }
 
+// Columns box_x .. box_x + box_w - 1 of every row, clipped to the frame.
+vornakel::DdsRect box_columns(const vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w) {
+    return clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+}
+
+// Copies a kept layer of area.w * area.h pixels into its place in the frame.
+void paste(vornakel::Framebuffer& fb, vornakel::DdsRect area, const std::vector<std::uint32_t>& pixels) {
+    const auto w = static_cast<std::size_t>(area.w);
+    for (std::int32_t r = 0; r < area.h; ++r) {
+        const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(r) * w;
+        std::copy(src, src + w,
+                  fb.pixels.data() + static_cast<std::size_t>(area.y + r) * fb.width + static_cast<std::size_t>(area.x));
+    }
+}
+
 // The bar painter for both forms: `cache` null draws the plain way.
 void score_bar(const vornakel::menu::FrameGeometry& g, vornakel::DdsScaleCache* cache,
                std::span<const vornakel::DdsImage> frames, vornakel::Framebuffer& fb, std::size_t left, std::size_t middle, std::size_t right, float x, float y,
@@ -95,7 +110,7 @@ std::vector<ScorePiece> score_bar_pieces(const vornakel::menu::FrameGeometry& g,
 
 std::vector<bool> fold_into_layer(const vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
                                   std::span<const ScorePiece> steps) {
-    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    const vornakel::DdsRect box = box_columns(fb, box_x, box_w);
     const auto overlap = [](vornakel::DdsRect a, vornakel::DdsRect b) {
         return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && std::int64_t{a.x} < std::int64_t{b.x} + b.w &&
                std::int64_t{b.x} < std::int64_t{a.x} + a.w && std::int64_t{a.y} < std::int64_t{b.y} + b.h &&
@@ -122,7 +137,7 @@ void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int
     if (!layer.known || layer.key != key) {
         layer = BaseLayer{key, true, {}, {}};
         const vornakel::DdsRect area = clip(fb, backdrop_at);
-        const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+        const vornakel::DdsRect box = box_columns(fb, box_x, box_w);
         // An opaque picture mixes to alpha 255 at any size, so it replaces every pixel it covers.
         if (backdrop && area.w > 0 && area.h > 0 && within(box, area) &&
             (!main_panel || within(clip(fb, panel_at), area)) && opaque(*backdrop)) {
@@ -135,16 +150,10 @@ void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int
         }
     }
     if (keep_layers && !layer.pixels.empty()) {
-        const vornakel::DdsRect a = layer.area;
-        const auto w = static_cast<std::size_t>(a.w);
-        for (std::int32_t r = 0; r < a.h; ++r) {
-            const std::uint32_t* src = layer.pixels.data() + static_cast<std::size_t>(r) * w;
-            std::copy(src, src + w,
-                      fb.pixels.data() + static_cast<std::size_t>(a.y + r) * fb.width + static_cast<std::size_t>(a.x));
-        }
+        paste(fb, layer.area, layer.pixels);
         return;
     }
-    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    const vornakel::DdsRect box = box_columns(fb, box_x, box_w);
     for (std::int32_t y = 0; y < box.h; ++y) {
         std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(box.x);
         std::fill(row, row + box.w, 0u);
@@ -158,7 +167,7 @@ void ScoreArt::draw_base(vornakel::Framebuffer& fb, std::int32_t box_x, std::int
 bool ScoreArt::draw_layered(vornakel::Framebuffer& fb, std::int32_t box_x, std::int32_t box_w,
                             vornakel::DdsRect backdrop_at, vornakel::DdsRect panel_at,
                             std::span<const ScorePiece> pieces) const {
-    const vornakel::DdsRect box = clip(fb, {box_x, 0, box_w, static_cast<std::int32_t>(fb.height)});
+    const vornakel::DdsRect box = box_columns(fb, box_x, box_w);
     if (box.w <= 0 || box.h <= 0)
         return false;
     // Whatever lies within the box is drawn over the cleared box alone, so the layer is exact
@@ -194,16 +203,11 @@ bool ScoreArt::draw_layered(vornakel::Framebuffer& fb, std::int32_t box_x, std::
             draw(*p.picture, p.at);
         layer = BoxLayer{std::move(key), true, box, std::move(part.pixels)};
     }
-    const auto w = static_cast<std::size_t>(box.w);
     // A box as wide as the frame is one block: a single large copy streams past the caches.
-    if (w == fb.width) {
+    if (static_cast<std::size_t>(box.w) == fb.width)
         std::copy(layer.pixels.begin(), layer.pixels.end(), fb.pixels.begin());
-        return true;
-    }
-    for (std::int32_t r = 0; r < box.h; ++r) {
-        const std::uint32_t* src = layer.pixels.data() + static_cast<std::size_t>(r) * w;
-        std::copy(src, src + w, fb.pixels.data() + static_cast<std::size_t>(r) * fb.width + static_cast<std::size_t>(box.x));
-    }
+    else
+        paste(fb, box, layer.pixels);
     return true;
 }
 
