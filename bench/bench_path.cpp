@@ -312,6 +312,21 @@ void BM_moved_goal_searches(benchmark::State& state) {
 }
 BENCHMARK(BM_moved_goal_searches)->Unit(benchmark::kMillisecond);
 
+// The same searches, each the first of its tick: the clearance answers are worked out afresh.
+void BM_moved_goal_searches_first_of_tick(benchmark::State& state) {
+    const MovedGoals& m = moved_goals();
+    path::Scratch scratch;
+    path::Path out;
+    std::uint64_t tick = 0;
+    for (auto _ : state) {
+        for (const auto& q : m.queries) {
+            scratch.keep_clearance_for(++tick);
+            benchmark::DoNotOptimize(path::find_path_with_regions(m.terrain, m.boxes, q, &m.regions, scratch, out));
+        }
+    }
+}
+BENCHMARK(BM_moved_goal_searches_first_of_tick)->Unit(benchmark::kMillisecond);
+
 // The blockers of a large match change a little between the plans of one tick and the next (a
 // unit stops, another moves on): each tick here moves one box, then units of three sizes plan,
 // so each clearance box's bitmap is brought up to date. The plans themselves stay in one cell.
