@@ -250,6 +250,114 @@ void BM_open_field_chases(benchmark::State& state) {
 }
 BENCHMARK(BM_open_field_chases)->Unit(benchmark::kMillisecond);
 
+// The same open ground with the buildings of eight bases around each town hall, and units
+// ordered onto points inside a building from a screen or two away: the goal cell is moved to a
+// free cell beside the building, so the search has to go round it through a wide band of equal
+// estimates. This is where the cell searches of a large match spend their expansions.
+struct MovedGoals {
+    map::Terrain terrain;
+    path::RegionMap regions;
+    std::vector<path::BlockBox> boxes;
+    std::vector<path::PathRequest> queries;
+};
+
+const MovedGoals& moved_goals() {
+    static const MovedGoals m = [] {
+        MovedGoals mg;
+        const Field& f = open_field();
+        mg.terrain = f.terrain;
+        mg.regions = f.regions;
+        mg.boxes = f.boxes;
+        Lcg rng{23};
+        for (int p = 0; p < 8; ++p) {
+            const std::int32_t hx = p < 4 ? 600 : 8192 - 600, hy = 700 + 1900 * (p % 4);
+            for (int b = 0; b < 10; ++b) {  // 3 x 2 to 4 x 3 tiles a building
+                const std::int32_t w = rng.next() % 2 ? 96 : 128, h = rng.next() % 2 ? 64 : 96;
+                const std::int32_t x = hx + (p < 4 ? 150 : -150 - w) + static_cast<std::int32_t>(rng.next() % 500) * (p < 4 ? 1 : -1);
+                const std::int32_t y = hy - 400 + static_cast<std::int32_t>(rng.next() % 800);
+                mg.boxes.push_back({x, y, x + w, y + h});
+            }
+        }
+        const std::size_t fields = f.boxes.size();
+        while (mg.queries.size() < 300) {
+            const path::BlockBox& b = mg.boxes[fields + rng.next() % (mg.boxes.size() - fields)];
+            path::PathRequest q;
+            q.goal_x = (b.left + b.right) / 2;
+            q.goal_y = (b.top + b.bottom) / 2;
+            const std::int32_t reach = rng.next() % 3 == 0 ? 900 : 400;
+            q.start_x = std::clamp(q.goal_x + static_cast<std::int32_t>(rng.next() % (2 * reach)) - reach, 0, 8191);
+            q.start_y = std::clamp(q.goal_y + static_cast<std::int32_t>(rng.next() % (2 * reach)) - reach, 0, 8191);
+            q.half_width = q.half_height = rng.next() % 2 ? 10 : 11;
+            mg.queries.push_back(q);
+        }
+        return mg;
+    }();
+    return m;
+}
+
+void BM_moved_goal_searches(benchmark::State& state) {
+    const MovedGoals& m = moved_goals();
+    path::Scratch scratch;
+    scratch.keep_clearance_for(1);
+    path::Path out;
+    std::uint64_t found = 0, queries = 0;
+    for (auto _ : state) {
+        for (const auto& q : m.queries) {
+            found += path::find_path_with_regions(m.terrain, m.boxes, q, &m.regions, scratch, out);
+            benchmark::DoNotOptimize(out.length);
+        }
+        queries += m.queries.size();
+    }
+    state.counters["found_share"] = double(found) / double(std::max<std::uint64_t>(queries, 1));
+}
+BENCHMARK(BM_moved_goal_searches)->Unit(benchmark::kMillisecond);
+
+// The same searches, each the first of its tick: the clearance answers are worked out afresh.
+void BM_moved_goal_searches_first_of_tick(benchmark::State& state) {
+    const MovedGoals& m = moved_goals();
+    path::Scratch scratch;
+    path::Path out;
+    std::uint64_t tick = 0;
+    for (auto _ : state) {
+        for (const auto& q : m.queries) {
+            scratch.keep_clearance_for(++tick);
+            benchmark::DoNotOptimize(path::find_path_with_regions(m.terrain, m.boxes, q, &m.regions, scratch, out));
+        }
+    }
+}
+BENCHMARK(BM_moved_goal_searches_first_of_tick)->Unit(benchmark::kMillisecond);
+
+// The blockers of a large match change a little between the plans of one tick and the next (a
+// unit stops, another moves on): each tick here moves one box, then units of three sizes plan,
+// so each clearance box's bitmap is brought up to date. The plans themselves stay in one cell.
+void BM_bitmaps_after_moved_boxes(benchmark::State& state) {
+    const MovedGoals& m = moved_goals();
+    std::vector<path::BlockBox> boxes = m.boxes;
+    Lcg rng{3};
+    while (boxes.size() < 400) {  // units standing about
+        const std::int32_t x = 200 + static_cast<std::int32_t>(rng.next() % 7700), y = 200 + static_cast<std::int32_t>(rng.next() % 7700);
+        boxes.push_back({x - 10, y - 10, x + 10, y + 10});
+    }
+    path::Scratch scratch;
+    path::Path out;
+    std::uint64_t tick = 0;
+    for (auto _ : state) {
+        scratch.keep_clearance_for(++tick);
+        path::BlockBox& b = boxes[m.boxes.size() + tick % (boxes.size() - m.boxes.size())];
+        const std::int32_t dx = tick % 2 ? 8 : -8;
+        b = {b.left + dx, b.top, b.right + dx, b.bottom};
+        for (const std::int32_t half : {10, 11, 16}) {
+            path::PathRequest q;
+            q.start_x = q.goal_x = 4000;
+            q.start_y = 4000;
+            q.goal_y = 4003;
+            q.half_width = q.half_height = half;
+            benchmark::DoNotOptimize(path::find_path_with_regions(m.terrain, boxes, q, &m.regions, scratch, out));
+        }
+    }
+}
+BENCHMARK(BM_bitmaps_after_moved_boxes)->Unit(benchmark::kMicrosecond);
+
 // Tile by tile random: a quarter unwalkable, three levels, some sight blockers.
 map::Terrain noisy(bool smooth) {
     map::Terrain t = blank(256, 256);

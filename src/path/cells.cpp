@@ -76,6 +76,14 @@ std::int64_t first_true(std::int64_t n, Pred pred) {
 // the cell, so each condition holds on one side of a split point.
 std::pair<std::int64_t, std::int64_t> overlap_range(std::int64_t n, std::int32_t lo,
                                                     std::int32_t hi, std::int32_t half) {
+    // Where no centre plus or minus the half can saturate, the split points in closed form:
+    // lo < 8 * cell + 4 + half from the first cell past floor((lo - 4 - half) / 8), and
+    // 8 * cell + 4 - half >= hi from ceil((hi - 4 + half) / 8).
+    if (n <= std::int64_t{1} << 26 && half >= -(1 << 29) && half <= 1 << 29) {
+        const std::int64_t near = std::clamp(((std::int64_t{lo} - 4 - half) >> 3) + 1, std::int64_t{0}, n);
+        const std::int64_t far = std::clamp((std::int64_t{hi} - 4 + half + 7) >> 3, std::int64_t{0}, n);
+        return {near, far - 1};
+    }
     auto near_side = [&](std::int64_t cell) {  // box start < test end
         const std::int32_t x = centre_of(static_cast<std::int32_t>(cell));
         return lo < sat(std::int64_t{x} + half);
@@ -85,6 +93,38 @@ std::pair<std::int64_t, std::int64_t> overlap_range(std::int64_t n, std::int32_t
         return !(sat(std::int64_t{x} - half) < hi);
     };
     return {first_true(n, near_side), first_true(n, far_side_fails) - 1};
+}
+
+// Sets or clears the bits first..last (inclusive) of a bitmap.
+void fill_bits(std::uint64_t* bits, std::uint64_t first, std::uint64_t last, bool on) {
+    const std::uint64_t w0 = first >> 6, w1 = last >> 6;
+    const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+    auto apply = [&](std::uint64_t k, std::uint64_t mask) {
+        if (on) bits[k] |= mask;
+        else bits[k] &= ~mask;
+    };
+    if (w0 == w1) {
+        apply(w0, head & tail);
+        return;
+    }
+    apply(w0, head);
+    for (std::uint64_t k = w0 + 1; k < w1; ++k) bits[k] = on ? ~std::uint64_t{0} : 0;
+    apply(w1, tail);
+}
+
+// Sets (or clears) the bit of every cell of a width x height grid whose test box some box hits.
+void paint_boxes(std::uint64_t* bits, std::span<const BlockBox> boxes, std::int32_t hw, std::int32_t hh,
+                 std::uint32_t width, std::uint32_t height, bool on) {
+    for (const BlockBox& b : boxes) {
+        const auto [c0, c1] = overlap_range(width, b.left, b.right, hw);
+        const auto [r0, r1] = overlap_range(height, b.top, b.bottom, hh);
+        if (c0 > c1) continue;
+        for (std::int64_t r = r0; r <= r1; ++r) {
+            const std::uint64_t base = static_cast<std::uint64_t>(r) * width;
+            fill_bits(bits, base + static_cast<std::uint64_t>(c0), base + static_cast<std::uint64_t>(c1), on);
+        }
+    }
 }
 
 template <class Free>
@@ -176,6 +216,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
             k.memo.assign(count, 0);
             k.gen = 0;
             k.painted = false;
+            k.holds = false;
         }
         bits_boxes_.reset();
     }
@@ -193,6 +234,10 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     for (Clearance& k : kept_)
         if (k.painted && k.hw == hw && k.hh == hh) use = &k;
     const bool painted = use != nullptr;
+    // Else a bitmap of older boxes for this box, which a repaint only has to correct.
+    if (!use)
+        for (Clearance& k : kept_)
+            if (k.holds && k.hw == hw && k.hh == hh) use = &k;
     if (!use) {
         use = &kept_[0];
         for (Clearance& k : kept_)
@@ -218,23 +263,21 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     }
     gen_ = use->gen;
     if (painted) return;
+    // Same cell count and width: same grid shape, so the old boxes' cells are where they were.
+    const std::size_t words = (count + 63) / 64;
+    if (use->holds && use->hw == hw && use->hh == hh && use->drawn_width == width_ && use->box_bits.size() == words) {
+        paint_boxes(use->box_bits.data(), use->drawn, hw, hh, width_, height_, false);
+    } else {
+        use->box_bits.assign(words, 0);
+    }
     use->painted = true;
     use->hw = hw;
     use->hh = hh;
-    use->box_bits.assign((count + 63) / 64, 0);
     box_bits_ = use->box_bits.data();
-    std::uint64_t* const bits = use->box_bits.data();
-    for (const BlockBox& b : boxes) {
-        const auto [c0, c1] = overlap_range(width_, b.left, b.right, hw);
-        const auto [r0, r1] = overlap_range(height_, b.top, b.bottom, hh);
-        for (std::int64_t r = r0; r <= r1; ++r) {
-            const std::uint64_t base = static_cast<std::uint64_t>(r) * width_;
-            for (std::int64_t c = c0; c <= c1; ++c) {
-                const std::uint64_t i = base + static_cast<std::uint64_t>(c);
-                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
-            }
-        }
-    }
+    paint_boxes(use->box_bits.data(), boxes, hw, hh, width_, height_, true);
+    use->drawn.assign(boxes.begin(), boxes.end());
+    use->drawn_width = width_;
+    use->holds = true;
 }
 
 bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {

@@ -85,6 +85,11 @@ private:
         std::vector<std::uint8_t> memo;
         std::vector<std::uint64_t> box_bits;  // cells some box blocks, one bit each
         bool painted = false;  // box_bits holds the current boxes for this box
+        // box_bits holds exactly the cells `drawn` block for this box on a grid `drawn_width`
+        // wide (the boxes may be older ones): a repaint clears just those cells.
+        bool holds = false;
+        std::vector<BlockBox> drawn;
+        std::uint32_t drawn_width = 0;
         std::int32_t hw = 0, hh = 0;
         std::uint32_t gen = 0;
         std::uint64_t last_use = 0;

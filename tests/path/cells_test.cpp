@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -96,6 +97,65 @@ TEST(CellFree, KeptAnswersPerClearanceAgreeWithThePlainTest) {
             for (std::int32_t c = -2; c < 34; ++c)
                 ASSERT_EQ(memo.free(c, r), cell_free(t, boxes, c, r, hw, hh))
                     << "round " << round << " size " << hw << "x" << hh << " cell " << c << "," << r;
+    }
+}
+
+// Boxes that move, vanish and appear between the plans of one clearance, with other clearances
+// in between and grids of the same cell count but other sides: a bitmap kept from older boxes
+// and corrected must answer like the plain test, and a free rectangle must hold free cells only.
+TEST(CellFree, BitmapsOfMovedBoxesAgreeWithThePlainTest) {
+    Lcg rng{57};
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    std::vector<map::Terrain> grids;
+    for (const auto& [w, h] : {std::pair{28, 24}, std::pair{24, 28}, std::pair{224, 3}}) {
+        std::vector<std::string> art(h, std::string(w, '.'));
+        for (int i = 0; i < 40; ++i) art[roll(0, h - 1)][roll(0, w - 1)] = '#';
+        grids.push_back(cell_art(art));
+    }
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {10, 10}, {11, 11}, {4, 10}, {6, 8}, {0, 1}, {-3, 5}};
+    std::vector<BlockBox> boxes;
+    FreeCells memo;
+    for (int round = 0; round < 400; ++round) {
+        const map::Terrain& t = grids[round < 150 ? 0 : round < 300 ? (round / 7) % 3 : 2];
+        const std::int32_t wpx = static_cast<std::int32_t>(t.cell_width) * 8;
+        const std::int32_t hpx = static_cast<std::int32_t>(t.cell_height) * 8;
+        switch (roll(0, 3)) {
+        case 0:  // a new box, partly off the grid at times, some wider than 64 cells
+            if (boxes.size() < 12) {
+                const std::int32_t x = roll(-40, wpx), y = roll(-40, hpx);
+                boxes.push_back({x, y, x + roll(1, round % 3 == 0 ? 1500 : 70), y + roll(1, 70)});
+            }
+            break;
+        case 1:  // one goes
+            if (!boxes.empty()) boxes.erase(boxes.begin() + roll(0, static_cast<std::int32_t>(boxes.size()) - 1));
+            break;
+        case 2:  // one moves
+            if (!boxes.empty()) {
+                BlockBox& b = boxes[static_cast<std::size_t>(roll(0, static_cast<std::int32_t>(boxes.size()) - 1))];
+                const std::int32_t dx = roll(-20, 20), dy = roll(-20, 20);
+                b = {b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
+            }
+            break;
+        default:  // the same boxes
+            break;
+        }
+        const auto [hw, hh] = sizes[static_cast<std::size_t>(roll(0, round % 3 == 0 ? 6 : 1))];
+        memo.begin(t, boxes, hw, hh, std::uint64_t(round / 3));
+        const std::int32_t cw = static_cast<std::int32_t>(t.cell_width), ch = static_cast<std::int32_t>(t.cell_height);
+        for (std::int32_t r = 0; r < ch; ++r)
+            for (std::int32_t c = 0; c < cw; ++c)
+                ASSERT_EQ(memo.free(c, r), cell_free(t, boxes, c, r, hw, hh))
+                    << "round " << round << " size " << hw << "x" << hh << " cell " << c << "," << r;
+        for (int q = 0; q < 20; ++q) {
+            const std::int32_t c0 = roll(0, cw - 1), r0 = roll(0, ch - 1);
+            const std::int32_t c1 = roll(c0, std::min(cw - 1, c0 + 6)), r1 = roll(r0, std::min(ch - 1, r0 + 6));
+            if (!memo.rect_free(c0, r0, c1, r1)) continue;
+            for (std::int32_t r = r0; r <= r1; ++r)
+                for (std::int32_t c = c0; c <= c1; ++c)
+                    ASSERT_TRUE(cell_free(t, boxes, c, r, hw, hh)) << "round " << round << " cell " << c << "," << r;
+        }
     }
 }
 
