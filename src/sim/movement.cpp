@@ -28,11 +28,6 @@ constexpr std::int32_t LIFTED_SPEED = 256;
 
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-// Facing toward (dx, dy); the differences are exact in 64 bits before they become floats.
-std::uint8_t bearing(std::int64_t dx, std::int64_t dy) {
-    return facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
-}
-
 // Acceleration or turn rate scaled by the movement modifiers.
 std::int32_t scaled(std::int32_t v, std::int32_t mods) {
     if (mods > 0) return 2 * v;
@@ -395,7 +390,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         if (!facing_held || dx != facing_dx || dy != facing_dy) {
             facing_dx = dx;
             facing_dy = dy;
-            facing_memo = bearing(dx, dy);
+            // A unit walking on toward the same point mostly keeps its facing: tried first.
+            facing_memo = facing_from_delta_near(dx, dy, u.facing);
             facing_held = true;
         }
         return facing_memo;
