@@ -111,7 +111,7 @@ constexpr std::int64_t round_whole(double v) {
 constexpr double CONE_MARGIN = 1e-3;
 constexpr double CONE_LENGTH = 16777216.0;  // 2^24
 struct Cone {
-    std::int64_t lx, ly, ux, uy;  // the band's lower and upper edge directions
+    std::int32_t lx, ly, ux, uy;  // the band's lower and upper edge directions
 };
 constexpr std::array<Cone, 256> CONES = [] {
     std::array<Cone, 256> c{};
@@ -119,10 +119,11 @@ constexpr std::array<Cone, 256> CONES = [] {
         const double lo = (f - 0.5 + CONE_MARGIN) * 2.0 * PI / 256.0;
         const double hi = (f + 0.5 - CONE_MARGIN) * 2.0 * PI / 256.0;
         // The facing's angle a points along (sin a, -cos a).
-        c[static_cast<std::size_t>(f)] = {round_whole(CONE_LENGTH * series_sin(lo)),
-                                          round_whole(-CONE_LENGTH * series_cos(lo)),
-                                          round_whole(CONE_LENGTH * series_sin(hi)),
-                                          round_whole(-CONE_LENGTH * series_cos(hi))};
+        const auto whole = [](double v) {
+            return static_cast<std::int32_t>(round_whole(CONE_LENGTH * v));
+        };
+        c[static_cast<std::size_t>(f)] = {whole(series_sin(lo)), whole(-series_cos(lo)),
+                                          whole(series_sin(hi)), whole(-series_cos(hi))};
     }
     return c;
 }();
@@ -131,7 +132,8 @@ constexpr std::array<Cone, 256> CONES = [] {
 // edge and the upper edge turns clockwise from it (the band is far narrower than half a turn).
 bool in_cone(std::int64_t x, std::int64_t y, std::uint8_t f) {
     const Cone& c = CONES[f];
-    return c.lx * y - c.ly * x > 0 && x * c.uy - y * c.ux > 0;
+    return std::int64_t{c.lx} * y - std::int64_t{c.ly} * x > 0 &&
+           x * std::int64_t{c.uy} - y * std::int64_t{c.ux} > 0;
 }
 
 }  // namespace
@@ -190,9 +192,14 @@ std::uint8_t facing_from_delta_near(std::int64_t dx, std::int64_t dy, std::uint8
     const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
     // The floats are whole numbers; below 2^31 the cross products stay exact in 64 bits.
     constexpr float LIMIT = 2147483648.0f;
-    if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT &&
-        in_cone(static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy), guess)) {
-        return guess;
+    if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT) {
+        const auto x = static_cast<std::int64_t>(fx), y = static_cast<std::int64_t>(fy);
+        // A unit that turns or passes a waypoint often ends one facing on either side.
+        const auto after = static_cast<std::uint8_t>(guess + 1);
+        const auto before = static_cast<std::uint8_t>(guess - 1);
+        for (const std::uint8_t f : {guess, after, before}) {
+            if (in_cone(x, y, f)) return f;
+        }
     }
     return facing_from_delta(fx, fy);
 }

@@ -15,8 +15,9 @@ float det_atan2f(float y, float x);
 // zero, saturated to i32 (NaN gives 0), then its low 8 bits.
 std::uint8_t facing_from_delta(float dx, float dy);
 
-// facing_from_delta of the deltas as floats, with `guess` tried first: a direction well inside
-// the guessed facing's band is answered by two cross products. Any guess gives the same byte.
+// facing_from_delta of the deltas as floats, with `guess` and its two neighbours tried first: a
+// direction well inside one of their bands is answered by two cross products. Any guess gives
+// the same byte.
 std::uint8_t facing_from_delta_near(std::int64_t dx, std::int64_t dy, std::uint8_t guess);
 
 // Facing byte from (x, y) toward (tx, ty), all in the same unit (1/256 px in the simulation, so
