@@ -1,22 +1,12 @@
 // The tick pipeline. Every phase visits units in list order and finishes before the next one
 // starts, so every peer reaches the same state.
-#include "core/prefetch.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
 
-namespace {
-
-constexpr std::size_t UNIT_AHEAD = 3;     // whole records fetched ahead of the unit loop
-constexpr std::size_t CORPSE_AHEAD = 12;  // the corpse pass reads one line of each record
-
-}  // namespace
-
 void World::step_units(std::size_t count) {
     begin_psi_scratch(count);
     for (std::size_t i = 0; i < count; ++i) {
-        // The records are large and read in several places: fetched a few units ahead.
-        if (i + UNIT_AHEAD < count) prefetch_object(units[i + UNIT_AHEAD]);
         if (!units[i].alive) continue;
         upkeep_unit(i);
         if (units[i].alive) progress_unit(i);
@@ -27,9 +17,7 @@ void World::step_units(std::size_t count) {
 void World::step() {
     tick += 1;
 
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (i + CORPSE_AHEAD < units.size()) prefetch_value(units[i + CORPSE_AHEAD].corpse_timer);
-        SimUnit& u = units[i];
+    for (SimUnit& u : units) {
         if (!u.alive && u.corpse_timer != 0) u.corpse_timer -= 1;
     }
 
