@@ -1,7 +1,6 @@
 // Working memory the World keeps between uses: no part of the match.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,9 +76,6 @@ struct TargetGrid {
     static constexpr std::uint16_t NO_SLOT = 0xFFFF;
     std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
     std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
-    // Per slot, the owners its owner's units may attack (a bit each), as the players' sides stood
-    // at the build: they do not change within the order phase.
-    std::vector<std::array<std::uint64_t, 4>> slot_hostile;
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

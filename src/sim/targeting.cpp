@@ -81,19 +81,6 @@ struct Seeker {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // box, pixels
 };
 
-// The owners a unit of `owner` may attack. Owners without a player are enemies unless the
-// seeker's own player stays out of fights.
-void fill_hostile(const World& w, std::uint8_t owner, OwnerSet& set) {
-    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
-    const bool acts_hostile =
-        owner >= w.players.size() || (!w.players[owner].rescuable && !w.players[owner].neutral);
-    set.fill(acts_hostile);
-    set.set(owner, false);
-    for (std::size_t o = 0; o < players; ++o) {
-        set.set(static_cast<std::uint8_t>(o), w.hostile(owner, static_cast<std::uint8_t>(o)));
-    }
-}
-
 // The record of a unit type, as World::unit_type_record gives it, without the call.
 const UnitType* type_record(const World& w, std::uint16_t unit_type) {
     const auto& types = w.game_data->units;
@@ -101,9 +88,8 @@ const UnitType* type_record(const World& w, std::uint16_t unit_type) {
 }
 
 // Fills `s` for the unit at `index`; false when it does not look for targets. Filled in place:
-// the record is large and built for every seeker of every tick. A grid, when given, holds the
-// hostile owners of the owners it bucketed.
-bool make_seeker(const World& w, std::size_t index, Seeker& s, const TargetGrid* g = nullptr) {
+// the record is large and built for every seeker of every tick.
+bool make_seeker(const World& w, std::size_t index, Seeker& s) {
     if (index >= w.units.size() || !w.game_data) return false;
     const SimUnit& u = w.units[index];
     const UnitType* t = type_record(w, u.unit_type);
@@ -149,18 +135,15 @@ bool make_seeker(const World& w, std::size_t index, Seeker& s, const TargetGrid*
     }
     s.launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
 
-    const std::uint16_t slot =
-        g && u.owner < g->owner_slot.size() ? g->owner_slot[u.owner] : TargetGrid::NO_SLOT;
-    if (g && slot < g->slot_hostile.size()) {
-        std::copy(g->slot_hostile[slot].begin(), g->slot_hostile[slot].end(), s.hostile.bits);
-    } else {
-        fill_hostile(w, u.owner, s.hostile);
+    // Owners without a player are enemies unless the seeker's own player stays out of fights.
+    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
+    const bool acts_hostile =
+        u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
+    s.hostile.fill(acts_hostile);
+    s.hostile.set(u.owner, false);
+    for (std::size_t o = 0; o < players; ++o) {
+        s.hostile.set(static_cast<std::uint8_t>(o), w.hostile(u.owner, static_cast<std::uint8_t>(o)));
     }
-#ifndef NDEBUG
-    OwnerSet fresh;
-    fill_hostile(w, u.owner, fresh);
-    assert(std::equal(fresh.bits, fresh.bits + 4, s.hostile.bits));
-#endif
 
     s.cx = fixed_to_px(u.x);
     s.cy = fixed_to_px(u.y);
@@ -290,7 +273,6 @@ void World::build_target_grid(TargetGrid& g) const {
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
-    g.slot_hostile.clear();
     g.cols = g.rows = 0;
     if (units.empty()) return;
     // One pass over the units for their pixels; the passes below read only these.
@@ -329,9 +311,6 @@ void World::build_target_grid(TargetGrid& g) const {
             const int o = word * 64 + std::countr_zero(bits);
             g.owner_slot[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(g.slot_owner.size());
             g.slot_owner.push_back(static_cast<std::uint8_t>(o));
-            OwnerSet foes;
-            fill_hostile(*this, static_cast<std::uint8_t>(o), foes);
-            g.slot_hostile.push_back({foes.bits[0], foes.bits[1], foes.bits[2], foes.bits[3]});
         }
     }
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
@@ -421,7 +400,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
     Seeker seeker;
-    if (!make_seeker(*this, index, seeker, &g)) return std::nullopt;
+    if (!make_seeker(*this, index, seeker)) return std::nullopt;
     const Seeker* s = &seeker;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
