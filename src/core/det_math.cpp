@@ -82,6 +82,60 @@ std::optional<std::uint8_t> facing_quick(float dx, float dy) {
     return static_cast<std::uint8_t>(static_cast<std::uint64_t>(yneg ? -n : n) & 0xFF);
 }
 
+// Sine and cosine by their series, for the table below only (built at compile time, so it is the
+// same on every machine); 40 terms are far below double's precision for |x| <= 2 pi.
+constexpr double series_sin(double x) {
+    double term = x, sum = x;
+    for (int n = 1; n < 40; ++n) {
+        term *= -x * x / static_cast<double>((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+constexpr double series_cos(double x) {
+    double term = 1.0, sum = 1.0;
+    for (int n = 1; n < 40; ++n) {
+        term *= -x * x / static_cast<double>((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return sum;
+}
+constexpr std::int64_t round_whole(double v) {
+    return v < 0 ? -static_cast<std::int64_t>(-v + 0.5) : static_cast<std::int64_t>(v + 0.5);
+}
+
+// The directions whose facing value lies more than CONE_MARGIN inside a facing's band: between
+// the whole vectors at (f - 0.5 + margin) and (f + 0.5 - margin) facing steps. Rounding the
+// vectors to whole numbers moves their angle by under 1e-7 of a step, and the full path's float
+// steps move the facing value by less than 3e-5, so every direction strictly between them gets f.
+constexpr double CONE_MARGIN = 1e-3;
+constexpr double CONE_LENGTH = 16777216.0;  // 2^24
+struct Cone {
+    std::int32_t lx, ly, ux, uy;  // the band's lower and upper edge directions
+};
+constexpr std::array<Cone, 256> CONES = [] {
+    std::array<Cone, 256> c{};
+    for (int f = 0; f < 256; ++f) {
+        const double lo = (f - 0.5 + CONE_MARGIN) * 2.0 * PI / 256.0;
+        const double hi = (f + 0.5 - CONE_MARGIN) * 2.0 * PI / 256.0;
+        // The facing's angle a points along (sin a, -cos a).
+        const auto whole = [](double v) {
+            return static_cast<std::int32_t>(round_whole(CONE_LENGTH * v));
+        };
+        c[static_cast<std::size_t>(f)] = {whole(series_sin(lo)), whole(-series_cos(lo)),
+                                          whole(series_sin(hi)), whole(-series_cos(hi))};
+    }
+    return c;
+}();
+
+// Whether (x, y) lies strictly inside facing f's cone: (x, y) turns clockwise from the lower
+// edge and the upper edge turns clockwise from it (the band is far narrower than half a turn).
+bool in_cone(std::int64_t x, std::int64_t y, std::uint8_t f) {
+    const Cone& c = CONES[f];
+    return std::int64_t{c.lx} * y - std::int64_t{c.ly} * x > 0 &&
+           x * std::int64_t{c.uy} - y * std::int64_t{c.ux} > 0;
+}
+
 }  // namespace
 
 float det_atan2f(float y, float x) {
@@ -132,6 +186,22 @@ std::uint8_t facing_from_delta(float dx, float dy) {
     else
         i = static_cast<std::int32_t>(r);
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(i) & 0xFF);
+}
+
+std::uint8_t facing_from_delta_near(std::int64_t dx, std::int64_t dy, std::uint8_t guess) {
+    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    // The floats are whole numbers; below 2^31 the cross products stay exact in 64 bits.
+    constexpr float LIMIT = 2147483648.0f;
+    if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT) {
+        const auto x = static_cast<std::int64_t>(fx), y = static_cast<std::int64_t>(fy);
+        // A unit that turns or passes a waypoint often ends one facing on either side.
+        const auto after = static_cast<std::uint8_t>(guess + 1);
+        const auto before = static_cast<std::uint8_t>(guess - 1);
+        for (const std::uint8_t f : {guess, after, before}) {
+            if (in_cone(x, y, f)) return f;
+        }
+    }
+    return facing_from_delta(fx, fy);
 }
 
 std::uint8_t facing_toward(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty) {

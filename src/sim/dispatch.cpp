@@ -3,6 +3,7 @@
 // searching and placing only on full-rate ticks and merely keep moving on the others.
 #include <algorithm>
 
+#include "core/prefetch.hpp"
 #include "handlers.hpp"
 #include "sim/workers.hpp"
 #include "sim/world.hpp"
@@ -21,6 +22,9 @@ constexpr std::int32_t UNLOAD_REACH = 4096;     // 16 px
 constexpr std::int32_t HOVER_REACH = 512;       // 2 px
 constexpr std::int32_t HOVER_ARRIVAL = 256;     // 1 px
 constexpr std::int32_t HOVER_HEIGHT = 42;       // px above the landing spot
+// The order phase fetches the lines of a record it tests first this many units ahead, and the
+// front waypoint of the next unit, which lies elsewhere in memory.
+constexpr std::size_t UNIT_AHEAD = 2;
 
 // Approach range of spells whose weapon gives none, in pixels.
 std::int32_t fallback_spell_range(Spell s) {
@@ -247,6 +251,16 @@ void World::dispatch_orders(std::size_t count) {
     // The mining searches look through the fields, halls and miners only.
     const GatherPhase gathering(*this);
     for (std::size_t i = 0; i < count; ++i) {
+        // A unit's record and the front of its path lie far apart in memory: both are asked for
+        // before the loop reaches them.
+        if (i + UNIT_AHEAD < count) {
+            prefetch_value(units[i + UNIT_AHEAD].alive);
+            prefetch_value(units[i + UNIT_AHEAD].waypoints);
+        }
+        if (i + 1 < count) {
+            const SimUnit& next = units[i + 1];
+            if (next.alive && !next.waypoints.empty()) prefetch_value(next.waypoints.front());
+        }
         if (!units[i].alive) continue;
         dispatch_unit(i);
         moved(i);

@@ -28,9 +28,12 @@ constexpr std::int32_t LIFTED_SPEED = 256;
 
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-// Facing toward (dx, dy); the differences are exact in 64 bits before they become floats.
-std::uint8_t bearing(std::int64_t dx, std::int64_t dy) {
-    return facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+// delta * budget / d, truncated toward zero. In 128 bits where the product may not fit in 64: a
+// goal clamped to the i32 range lies up to 2^32 away; the two divisions agree where both fit.
+std::int64_t part_of(std::int64_t delta, std::int64_t budget, std::int64_t d) {
+    constexpr std::int64_t FITS = std::int64_t{1} << 31;
+    if (delta > -FITS && delta < FITS && budget >= 0 && budget < FITS) return delta * budget / d;
+    return static_cast<std::int64_t>(static_cast<__int128>(delta) * budget / d);
 }
 
 // Acceleration or turn rate scaled by the movement modifiers.
@@ -110,11 +113,13 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::collision_extents(
     std::size_t index) const {
     if (index >= units.size()) return std::nullopt;
     const SimUnit& u = units[index];
-    if (!u.alive || u.carried_by || u.status.burrowed) return std::nullopt;
-    if (u.order.is<Order::Gather>() || u.order.is<Order::ReturnCargo>()) return std::nullopt;
-    if (u.unit_type >= 205 && u.unit_type <= 208) return std::nullopt;
+    // Every test below only rules the unit out: those on the record's type come first, as they
+    // rule out buildings and flyers without reading the record's other, distant fields.
+    if (!u.alive || (u.unit_type >= 205 && u.unit_type <= 208)) return std::nullopt;
     const UnitType* t = unit_type_record(u.unit_type);
     if (!t || (t->flags & (unit_flags::BUILDING | unit_flags::FLYER)) != 0) return std::nullopt;
+    if (u.carried_by || u.status.burrowed) return std::nullopt;
+    if (u.order.is<Order::Gather>() || u.order.is<Order::ReturnCargo>()) return std::nullopt;
     const std::int32_t hx = std::max({extent(t->extent_left), extent(t->extent_right), MIN_HALF_EXTENT});
     const std::int32_t hy = std::max({extent(t->extent_up), extent(t->extent_down), MIN_HALF_EXTENT});
     return std::pair{hx * 256, hy * 256};
@@ -395,7 +400,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         if (!facing_held || dx != facing_dx || dy != facing_dy) {
             facing_dx = dx;
             facing_dy = dy;
-            facing_memo = bearing(dx, dy);
+            // A unit walking on toward the same point mostly keeps its facing: tried first.
+            facing_memo = facing_from_delta_near(dx, dy, u.facing);
             facing_held = true;
         }
         return facing_memo;
@@ -492,11 +498,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             if (budget <= 0) break;
             continue;
         }
-        // 128-bit products: a goal clamped to the i32 range lies up to 2^32 away.
-        u.x = static_cast<std::int32_t>(
-            u.x + static_cast<std::int64_t>(static_cast<__int128>(dx) * budget / d));
-        u.y = static_cast<std::int32_t>(
-            u.y + static_cast<std::int64_t>(static_cast<__int128>(dy) * budget / d));
+        u.x = static_cast<std::int32_t>(u.x + part_of(dx, budget, d));
+        u.y = static_cast<std::int32_t>(u.y + part_of(dy, budget, d));
         u.facing = facing_along(dx, dy);
         break;
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/isqrt.hpp"
+#include "core/prefetch.hpp"
 #include "sim/combat.hpp"
 
 namespace vornakel::sim {
@@ -28,6 +29,8 @@ constexpr std::int64_t MAX_BUCKETS = 1 << 16;
 constexpr std::int64_t BUCKETS_PER_UNIT = 8;
 constexpr std::int64_t MIN_BUCKET_BUDGET = 4096;
 constexpr std::uint32_t UNKNOWN_DISTANCE = 0x7FFFFFFF;
+// The grid's first pass reads three lines of each unit record; they are fetched this far ahead.
+constexpr std::size_t BUILD_AHEAD = 8;
 
 bool is_carrier_type(std::uint16_t t) { return t == 72 || t == 81 || t == 82 || t == 83; }
 
@@ -281,6 +284,12 @@ void World::build_target_grid(TargetGrid& g) const {
     present.fill(false);
     std::int64_t live = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
+        if (i + BUILD_AHEAD < units.size()) {
+            const SimUnit& ahead = units[i + BUILD_AHEAD];
+            prefetch_value(ahead.x);
+            prefetch_value(ahead.alive);
+            prefetch_value(ahead.owner);
+        }
         const SimUnit& u = units[i];
         const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
         at[i] = {px, py, static_cast<std::uint32_t>(i), u.owner};

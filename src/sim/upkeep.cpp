@@ -1,6 +1,7 @@
 // Per-unit upkeep of the step's first unit loop: status timers, shields, regeneration, burning,
 // timed life, energy, and the damage of irradiate and plague.
 #include <algorithm>
+#include <optional>
 
 #include "sim/world.hpp"
 
@@ -45,8 +46,14 @@ void World::upkeep_unit(std::size_t index) {
         if (eighth) u.status.stasis_timer -= 1;
         return;
     }
-    // The map's hit points and shields, as the unit was created with.
-    const UnitType type = unit_stats(u.unit_type);
+    // The map's hit points and shields, as the unit was created with: only a type whose record
+    // the map's settings change needs unit_stats' copy of it.
+    const UnitType* base = unit_type_record(u.unit_type);
+    std::optional<UnitType> changed;
+    if (!base || (rules.unit_settings && rules.unit_settings->overrides(u.unit_type))) {
+        changed = unit_stats(u.unit_type);
+    }
+    const UnitType& type = changed ? *changed : *base;
     const Player* owner = u.owner < players.size() ? &players[u.owner] : nullptr;
 
     u.upkeep_ticks += 1;

@@ -249,6 +249,48 @@ TEST(DetAtan2, FacingBytesAsTheFirstFormOverADenseTable) {
     EXPECT_EQ(differ, 0u);
 }
 
+// The near form answers from the guessed facing's cone when the direction lies well inside it:
+// whatever the guess, the byte must be the full path's, across every boundary and at any size.
+TEST(DetAtan2, TheNearFacingIsTheFullOneForAnyGuess) {
+    std::size_t differ = 0, checked = 0;
+    const auto check = [&](std::int64_t dx, std::int64_t dy, std::uint8_t guess) {
+        ++checked;
+        const std::uint8_t full = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+        differ += facing_from_delta_near(dx, dy, guess) == full ? 0 : 1;
+    };
+    const auto around = [&](std::int64_t dx, std::int64_t dy) {
+        const std::uint8_t f = facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+        for (const int g : {0, -1, 1, 128}) check(dx, dy, static_cast<std::uint8_t>(f + g));
+    };
+    // Whole deltas near the unit, and the zero delta.
+    for (int dy = -300; dy <= 300; ++dy)
+        for (int dx = -300; dx <= 300; dx += 3) around(dx, dy);
+    // Across every boundary between two facings, in whole steps, from 1 px to far beyond the map
+    // (the floats round there) and past the 2^31 limit of the cone test.
+    for (int f = 0; f < 256; ++f) {
+        const double angle = (f + 0.5) * 2 * 3.14159265358979323846 / 256;
+        for (double len : {256.0, 4096.0, 65536.0, 1.0e6, 3.0e7, 1.0e9, 4.0e9}) {
+            const double x = std::round(len * std::sin(angle)), y = std::round(-len * std::cos(angle));
+            for (int k = -40; k <= 40; ++k) {
+                around(static_cast<std::int64_t>(x) + k, static_cast<std::int64_t>(y));
+                around(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y) + k);
+            }
+        }
+    }
+    // Random deltas of every size with random guesses.
+    Lcg rng{4242};
+    for (int i = 0; i < 1'000'000; ++i) {
+        const int shift = static_cast<int>(rng.next() % 40);
+        const auto dx = static_cast<std::int64_t>(static_cast<std::int32_t>(rng.next())) >> (shift % 24);
+        const auto dy = static_cast<std::int64_t>(static_cast<std::int32_t>(rng.next())) << (shift / 24 * 8);
+        check(dx, dy, static_cast<std::uint8_t>(rng.next()));
+        around(dx, dy);
+    }
+    for (const std::int64_t big : {std::int64_t{1} << 40, INT64_MAX, INT64_MIN}) around(big, -big / 3);
+    EXPECT_GT(checked, 5'000'000u);
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST(DetAtan2, FacingBytes) {
     struct Case {
         float dx, dy;
