@@ -34,6 +34,9 @@ sim::World full_match(bool fog) {
     return fixtures::random_vision_world(spec);
 }
 
+// Each iteration updates the same units again: the kept coverage finds nothing moved, so these
+// three measure its checks and the passes over the units; BM_UpdateVisionLongMatchTicks measures
+// real ticks and BM_UpdateVisionCold a start from nothing.
 void BM_UpdateVision(benchmark::State& state) {
     sim::World w = full_match(state.range(0) != 0);
     w.update_vision();  // builds the terrain cache once, as the first tick of a match does
