@@ -34,6 +34,9 @@ sim::World full_match(bool fog) {
     return fixtures::random_vision_world(spec);
 }
 
+// Each iteration updates the same units again: the kept coverage finds nothing moved, so these
+// three measure its checks and the passes over the units; BM_UpdateVisionLongMatchTicks measures
+// real ticks and BM_UpdateVisionCold a start from nothing.
 void BM_UpdateVision(benchmark::State& state) {
     sim::World w = full_match(state.range(0) != 0);
     w.update_vision();  // builds the terrain cache once, as the first tick of a match does
@@ -87,6 +90,47 @@ void BM_UpdateVisionLongMatch(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_UpdateVisionLongMatch)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+
+// The update over consecutive ticks of the same match (3,000 to 3,031 and back again), each
+// tick's units put in place before its update and the caches walked over as above: what the
+// update meets in a fast-forward, where most viewers stand where they stood a tick before.
+void BM_UpdateVisionLongMatchTicks(benchmark::State& state) {
+    struct Ticks {
+        sim::World world;
+        std::vector<std::vector<sim::SimUnit>> units;
+    };
+    static const Ticks ticks = [] {
+        Ticks t{fixtures::long_match(fixtures::LongMatchSize{8, 150, 40, 256}), {}};
+        fixtures::play_long_match(t.world, 3000);
+        sim::World w = t.world;
+        for (int k = 0; k < 32; ++k) {
+            fixtures::long_match_script(w, w.tick + 1);
+            w.step();
+            t.units.push_back(w.units);
+        }
+        return t;
+    }();
+    sim::World w = ticks.world;
+    w.update_vision();
+    std::vector<std::uint64_t> other(std::size_t{1} << 19, 1);
+    std::uint64_t sum = 0;
+    const int n = static_cast<int>(ticks.units.size());
+    int k = 0, dir = 1;
+    const std::uint64_t fresh_before = w.vision->fresh_updates();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.units = ticks.units[static_cast<std::size_t>(k)];
+        if (k + dir < 0 || k + dir >= n) dir = -dir;
+        k += dir;
+        for (std::uint64_t& x : other) sum += x++;
+        state.ResumeTiming();
+        w.update_vision();
+        benchmark::DoNotOptimize(w.vision->visible.data());
+    }
+    state.counters["fresh_updates"] = static_cast<double>(w.vision->fresh_updates() - fresh_before);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_UpdateVisionLongMatchTicks)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // The first update of a match, terrain cache included.
 void BM_UpdateVisionCold(benchmark::State& state) {

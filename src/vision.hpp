@@ -35,9 +35,31 @@ struct SightMask {
 // Mask of a sight range (ranges above 11 take mask 11). Built once per process on first use.
 const SightMask& sight_mask(std::uint8_t range);
 
+class World;
+
 namespace detail {
 struct SightCache;
-}
+struct Coverage;
+
+// Holds what the World's per-tick update keeps between ticks (vision/update.cpp). A copy starts
+// without it: a copied World's terrain is another object, so its first update starts afresh.
+class CoverageSlot {
+public:
+    CoverageSlot();
+    ~CoverageSlot();
+    CoverageSlot(const CoverageSlot& o);
+    CoverageSlot& operator=(const CoverageSlot& o);
+    CoverageSlot(CoverageSlot&& o) noexcept;
+    CoverageSlot& operator=(CoverageSlot&& o) noexcept;
+
+    Coverage* get() const { return kept_.get(); }
+    Coverage& make();
+    void reset();
+
+private:
+    std::unique_ptr<Coverage> kept_;
+};
+}  // namespace detail
 
 class Vision {
 public:
@@ -85,9 +107,15 @@ public:
     // off the grid never hide tiles on it).
     bool opens_whole_disc(std::int32_t x, std::int32_t y, std::uint32_t range, bool ignore_height,
                           const map::Terrain& terrain);
+    // How many of the World's updates found the kept coverage missing or out of date and started
+    // from nothing; a copy and forget_terrain count again from 0.
+    std::uint64_t fresh_updates() const;
     // Drops the terrain cache. A match's terrain never changes; a caller that edits one in place
     // or copies another over it after reveals have used it calls this.
-    void forget_terrain() { cache_.reset(); }
+    void forget_terrain() {
+        cache_.reset();
+        coverage_.reset();
+    }
 
 private:
     bool tile_bit(const std::vector<std::uint32_t>& grid, std::uint32_t player, std::int64_t tx,
@@ -102,6 +130,11 @@ private:
     // Tile height flags and bit rows of blockers, built on first reveal and rebuilt when the
     // terrain or the size changes. Shared between copies: it is never written once built.
     std::shared_ptr<const detail::SightCache> cache_;
+
+    // The per-tick update keeps its viewers' coverage here and checks on each update that
+    // nothing else wrote the grids since.
+    friend class World;
+    detail::CoverageSlot coverage_;
 };
 
 }  // namespace vornakel::sim

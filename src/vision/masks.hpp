@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -83,6 +85,57 @@ struct SightCache {
                terrain_height == t.height && cell_width == t.cell_width &&
                cell_height == t.cell_height;
     }
+};
+
+// A viewer's level for a flyer (and the scanner sweep): it sees its whole disc.
+inline constexpr std::uint8_t FLYING_LEVEL = 3;
+
+// One row of the tiles a viewer sees: bit k of `right` is the tile k columns right of the
+// viewer's column (bit 0 the column itself), bit k of `left` the tile k columns left of it.
+struct DiscRow {
+    std::int64_t y;
+    std::uint64_t right, left;
+};
+inline constexpr std::size_t MAX_DISC_ROWS = 32;  // 2 x the largest radius + 1, and room
+
+// The rows of the tiles a viewer on tile (tx, ty) with the mask and level (0 to 2 on the
+// ground, FLYING_LEVEL) sees, on the grid only: the same tiles as reveal_visible. Returns how
+// many rows it wrote to `out` (at most MAX_DISC_ROWS).
+std::size_t disc_rows(const SightCache& cache, std::uint8_t mask, std::uint8_t level, std::int64_t tx,
+                      std::int64_t ty, DiscRow* out);
+
+// What the per-tick update keeps between ticks: for each owner, how many distinct viewer discs
+// cover each tile, which disc each unit gave, and a copy of the visible grid as the update left
+// it. A tile is visible to the players of every owner that covers it, so a tick's update only
+// adds the discs that appeared and takes away those that went.
+struct Coverage {
+    std::uint64_t width = 0, height = 0;
+    std::shared_ptr<const SightCache> cache;  // the terrain its discs were found on
+    std::array<std::uint32_t, VISION_PLAYERS> players_of{};  // who receives each owner's sight
+    std::vector<std::uint32_t> visible;                      // the grid as the update left it
+    std::array<std::vector<std::uint16_t>, VISION_PLAYERS> counts;  // per owner; empty until used
+    std::vector<std::uint8_t> owners;                         // owners whose counts exist
+    std::vector<std::uint32_t> owners_at;  // per tile: bit o = owner o covers it
+    // Per unit index: the cell it stood on and the disc it gave (NO_DISC for none).
+    struct UnitDisc {
+        std::uint32_t cell_x = 0, cell_y = 0;
+        std::uint64_t key = NO_DISC;
+    };
+    static constexpr std::uint64_t NO_DISC = ~std::uint64_t{0};
+    std::vector<UnitDisc> units;
+    // Per disc key: how many units give it and whether it is on the counts. Looked up only.
+    struct Disc {
+        std::uint32_t units = 0;
+        bool drawn = false;
+    };
+    std::unordered_map<std::uint64_t, Disc> discs;
+    // Per unit, the update's scratch for its seen-by mask: a mask of players, kept as it is or
+    // as far as tile `tile` is visible.
+    struct Look {
+        std::uint32_t value, tile;
+    };
+    std::vector<Look> looks;
+    std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
 
 }  // namespace vornakel::sim::detail

@@ -73,12 +73,13 @@ std::uint64_t bits_at(const std::uint64_t* row, std::int64_t pos) {
     return v;
 }
 
-// A ground viewer's disc with a stepwise mask, row by row outward from the viewer's row. Gives
-// the same tiles as walking the entries.
-template <bool EXPLORE>
-void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::CompiledMask& m,
-                 std::uint8_t level, std::int64_t tx, std::int64_t ty, std::uint32_t bit) {
-    const std::int64_t w = static_cast<std::int64_t>(v.width), h = static_cast<std::int64_t>(v.height);
+// A ground viewer's disc with a stepwise mask, row by row outward from the viewer's row, each
+// row's seen entries handed to `seen_row(row, word)` in the form above. Gives the same tiles as
+// walking the entries.
+template <typename SeenRow>
+void disc_rows_masked(const detail::SightCache& cache, const detail::CompiledMask& m, std::uint8_t level,
+                      std::int64_t tx, std::int64_t ty, SeenRow&& seen_row) {
+    const std::int64_t w = static_cast<std::int64_t>(cache.width), h = static_cast<std::int64_t>(cache.height);
     const std::int64_t rad = m.radius;
     if (tx - rad >= w || ty - rad >= h) return;  // no entry on the map
     const std::uint64_t* right_bits = cache.block_bits[level].data();
@@ -86,9 +87,33 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
     const std::size_t stride = cache.bit_stride;
     const std::int64_t right_pos = tx + 64, left_pos = w - 1 - tx + 64;
     const std::uint64_t on = bit_span(0, w - 1 - tx) | (bit_span(tx - w + 1, tx) << 32);
+    const auto row = [&](std::int64_t dy, std::uint64_t prev) {
+        const std::int64_t ry = ty + dy;
+        const std::int32_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+        const std::uint64_t disc = hw < 0 ? 0 : both(bit_span(0, hw));
+        const std::size_t at = static_cast<std::size_t>(ry) * stride;
+        const std::uint64_t blocks =
+            (bits_at(right_bits + at, right_pos) & HALF) | (bits_at(left_bits + at, left_pos) << 32);
+        const std::uint32_t j = static_cast<std::uint32_t>(dy < 0 ? -dy : dy);
+        const RowBits r = disc_row(j, prev, (blocks & on) | ~on, on, disc);
+        seen_row(ry, r.seen);
+        return r.mark;
+    };
+    // Rows off the map see nothing and stop sight: their marks are all set.
+    const std::uint64_t off = both(HALF);
+    const std::uint64_t centre = ty < h ? row(0, off) : off;
+    std::uint64_t prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty + j < h; ++j) prev = row(j, prev);
+    prev = centre;
+    for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
+}
+
+template <bool EXPLORE>
+void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::CompiledMask& m,
+                 std::uint8_t level, std::int64_t tx, std::int64_t ty, std::uint32_t bit) {
+    const std::int64_t w = static_cast<std::int64_t>(v.width);
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
-
     const auto stamp = [&](std::uint32_t* row, std::uint64_t seen) {
         std::uint64_t right = seen & HALF;
         std::uint64_t left = (seen >> 32) & ~std::uint64_t{1};  // the viewer's column is in both
@@ -99,26 +124,10 @@ void reveal_rows(Vision& v, const detail::SightCache& cache, const detail::Compi
         for (; right != 0; right &= right - 1) row[tx + std::countr_zero(right)] |= bit;
         for (; left != 0; left &= left - 1) row[tx - std::countr_zero(left)] |= bit;
     };
-    const auto row = [&](std::int64_t dy, std::uint64_t prev) {
-        const std::int64_t ry = ty + dy;
-        const std::int32_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
-        const std::uint64_t disc = hw < 0 ? 0 : both(bit_span(0, hw));
-        const std::size_t at = static_cast<std::size_t>(ry) * stride;
-        const std::uint64_t blocks =
-            (bits_at(right_bits + at, right_pos) & HALF) | (bits_at(left_bits + at, left_pos) << 32);
-        const std::uint32_t j = static_cast<std::uint32_t>(dy < 0 ? -dy : dy);
-        const RowBits r = disc_row(j, prev, (blocks & on) | ~on, on, disc);
-        stamp(vis + ry * w, r.seen);
-        if constexpr (EXPLORE) stamp(exp + ry * w, r.seen);
-        return r.mark;
-    };
-    // Rows off the map see nothing and stop sight: their marks are all set.
-    const std::uint64_t off = both(HALF);
-    const std::uint64_t centre = ty < h ? row(0, off) : off;
-    std::uint64_t prev = centre;
-    for (std::int64_t j = 1; j <= rad && ty + j < h; ++j) prev = row(j, prev);
-    prev = centre;
-    for (std::int64_t j = 1; j <= rad && ty - j >= 0; ++j) prev = ty - j < h ? row(-j, prev) : off;
+    disc_rows_masked(cache, m, level, tx, ty, [&](std::int64_t ry, std::uint64_t seen) {
+        stamp(vis + ry * w, seen);
+        if constexpr (EXPLORE) stamp(exp + ry * w, seen);
+    });
 }
 
 // A viewer on the grid (of sane width) may see its disc whole. Entries off the grid see nothing
@@ -200,6 +209,30 @@ std::uint8_t detail::viewer_level(const SightCache& cache, const map::Terrain& t
         if (level != MIXED_LEVEL) return level;
     }
     return viewer_level(t, x, y);
+}
+
+std::size_t detail::disc_rows(const SightCache& cache, std::uint8_t mask, std::uint8_t level, std::int64_t tx,
+                              std::int64_t ty, DiscRow* out) {
+    const CompiledMask& m = compiled_mask(mask);
+    const std::int64_t w = static_cast<std::int64_t>(cache.width), h = static_cast<std::int64_t>(cache.height);
+    const std::int64_t rad = m.radius;
+    std::size_t n = 0;
+    if (level == FLYING_LEVEL || (viewer_on_grid(tx, ty, w, h) && nothing_in_reach(cache, level, tx, ty, rad))) {
+        for (std::int64_t dy = -rad; dy <= rad; ++dy) {
+            const std::int64_t row = ty + dy;
+            if (row < 0 || row >= h) continue;
+            const std::int64_t hw = m.row_half_width[static_cast<std::size_t>(dy + rad)];
+            const std::uint64_t right = bit_span(0, std::min(hw, w - 1 - tx));
+            const std::uint64_t left = bit_span(std::max<std::int64_t>(1, tx - (w - 1)), std::min(hw, tx));
+            if ((right | left) != 0) out[n++] = {row, right, left};
+        }
+        return n;
+    }
+    disc_rows_masked(cache, m, level, tx, ty, [&](std::int64_t ry, std::uint64_t seen) {
+        const std::uint64_t right = seen & HALF, left = (seen >> 32) & ~std::uint64_t{1};
+        if ((right | left) != 0) out[n++] = {ry, right, left};
+    });
+    return n;
 }
 
 Vision::Vision(std::uint64_t w, std::uint64_t h)
