@@ -247,6 +247,24 @@ GatherPhase::GatherPhase(World& w) {
     // A unit's type decides its place in the lists only in the order phase's own changes: no
     // order makes a unit a mineral field, and a town hall becomes a depot only when completed
     // in the unit phase.
+    if (const KindLists* k = w.step_kinds()) {
+        // The step's lists: no timer starts between their making and the order phase.
+        for (const std::uint32_t i : k->fields) {
+            g.fields.push_back(i);
+            g.field_x.push_back(w.units[i].x);
+            g.field_y.push_back(w.units[i].y);
+        }
+        g.depots = k->halls;
+        g.miners = k->miners;
+#ifndef NDEBUG
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            assert(w.units[i].gather_timer == 0 || std::binary_search(g.miners.begin(), g.miners.end(), i));
+        }
+#endif
+        g.typed_count = w.units.size();
+        g.world = &w;
+        return;
+    }
     for (std::size_t i = 0; i < w.units.size(); ++i) {
         const SimUnit& u = w.units[i];
         if (is_mineral_field(u.unit_type)) {
