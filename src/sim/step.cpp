@@ -11,22 +11,35 @@ namespace vornakel::sim {
 namespace {
 
 constexpr std::uint16_t SPIDER_MINE = 13;
+constexpr std::uint16_t NUCLEAR_MISSILE = 14;
+constexpr std::uint16_t MEDIC = 34;
 constexpr std::uint16_t LARVA = 35;
 constexpr std::uint16_t BUNKER = 125;
 constexpr std::uint16_t PYLON = 156;
 
 bool is_hatchery(std::uint16_t t) { return t == 131 || t == 132 || t == 133; }
 
-enum KindBit : std::uint8_t { FIELD = 1, HALL = 2, MINE = 4, BUNKERS = 8, HATCHERY = 16, LARVAE = 32, PYLONS = 64 };
+enum KindBit : std::uint16_t {
+    FIELD = 1,
+    HALL = 2,
+    MINE = 4,
+    BUNKERS = 8,
+    HATCHERY = 16,
+    LARVAE = 32,
+    PYLONS = 64,
+    MEDICS = 128,
+    MISSILES = 256,
+};
 
-std::uint8_t kind_bits(std::uint16_t t) {
-    return static_cast<std::uint8_t>((is_mineral_field(t) ? FIELD : 0) | (is_town_hall(t) ? HALL : 0) |
-                                     (t == SPIDER_MINE ? MINE : 0) | (t == BUNKER ? BUNKERS : 0) |
-                                     (is_hatchery(t) ? HATCHERY : 0) | (t == LARVA ? LARVAE : 0) |
-                                     (t == PYLON ? PYLONS : 0));
+std::uint16_t kind_bits(std::uint16_t t) {
+    return static_cast<std::uint16_t>((is_mineral_field(t) ? FIELD : 0) | (is_town_hall(t) ? HALL : 0) |
+                                      (t == SPIDER_MINE ? MINE : 0) | (t == BUNKER ? BUNKERS : 0) |
+                                      (is_hatchery(t) ? HATCHERY : 0) | (t == LARVA ? LARVAE : 0) |
+                                      (t == PYLON ? PYLONS : 0) | (t == MEDIC ? MEDICS : 0) |
+                                      (t == NUCLEAR_MISSILE ? MISSILES : 0));
 }
 
-using KindTable = std::array<std::uint8_t, 256>;
+using KindTable = std::array<std::uint16_t, 256>;
 
 // The kinds of the first 256 types, looked up rather than worked out per unit.
 const KindTable& kind_table() {
@@ -40,7 +53,7 @@ const KindTable& kind_table() {
 
 void list_unit(KindLists& k, const KindTable& table, const SimUnit& u, std::uint32_t i) {
     const std::uint16_t t = u.unit_type;
-    const std::uint8_t bits = t < table.size() ? table[t] : kind_bits(t);
+    const std::uint16_t bits = t < table.size() ? table[t] : kind_bits(t);
     if (u.gather_timer != 0) k.miners.push_back(i);
     if (!u.scored) k.unscored.push_back(i);
     if (bits == 0) [[likely]] return;
@@ -51,6 +64,8 @@ void list_unit(KindLists& k, const KindTable& table, const SimUnit& u, std::uint
     if ((bits & HATCHERY) != 0) k.hatcheries.push_back(i);
     if ((bits & LARVAE) != 0) k.larvae.push_back(i);
     if ((bits & PYLONS) != 0) k.pylons.push_back(i);
+    if ((bits & MEDICS) != 0) k.medics.push_back(i);
+    if ((bits & MISSILES) != 0) k.missiles.push_back(i);
 }
 
 }  // namespace
@@ -60,7 +75,7 @@ const KindLists* World::step_kinds() {
     if (!k.active) return nullptr;
     if (!k.valid) {
         for (auto* list : {&k.fields, &k.halls, &k.mines, &k.bunkers, &k.hatcheries, &k.larvae, &k.pylons,
-                           &k.miners, &k.unscored}) {
+                           &k.medics, &k.missiles, &k.miners, &k.unscored}) {
             list->clear();
         }
         k.count = 0;
@@ -84,6 +99,8 @@ const KindLists* World::step_kinds() {
             assert(!is_hatchery(t) || listed(k.hatcheries, i));
             assert(t != LARVA || listed(k.larvae, i));
             assert(t != PYLON || listed(k.pylons, i));
+            assert(t != MEDIC || listed(k.medics, i));
+            assert(t != NUCLEAR_MISSILE || listed(k.missiles, i));
             assert(units[i].scored || listed(k.unscored, i));
         }
     }

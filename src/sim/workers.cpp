@@ -151,14 +151,21 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         return false;
     });
     if (free_only && !fields.empty()) {
+        // Once every field in the box is taken there is no answer, whatever the other miners do.
+        std::size_t untaken = fields.size();
         miners.each(units.size(), [&](std::size_t k) {
             if (k == worker) return false;
             const SimUnit& o = units[k];
             if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
             if (!g) return false;
-            for (FieldInReach& f : fields) f.taken = f.taken || g->resource == f.id;
-            return false;
+            for (FieldInReach& f : fields) {
+                if (!f.taken && g->resource == f.id) {
+                    f.taken = true;
+                    untaken -= 1;
+                }
+            }
+            return untaken == 0;
         });
     }
     std::optional<std::size_t> best;

@@ -16,6 +16,8 @@ using fixtures::WorldBuilder;
 constexpr std::uint16_t TROOPER = 0;
 constexpr std::uint16_t WORKER = 7;
 constexpr std::uint16_t MINE = 13;
+constexpr std::uint16_t MISSILE = 14;
+constexpr std::uint16_t MEDIC = 34;
 constexpr std::uint16_t LARVA = 35;
 constexpr std::uint16_t HALL = 106;
 constexpr std::uint16_t BUNKER = 125;
@@ -36,7 +38,7 @@ SharedGameData list_data() {
         b.weapon(0, WeaponType{.target_flags = 0x3, .max_range = 128, .damage_type = 3, .behaviour = 2,
                                .explosion_type = 1, .damage_amount = 10, .cooldown = 15});
         b.weapon(6, WeaponType{.target_flags = 0x2, .damage_amount = 125});
-        for (const std::uint16_t t : {TROOPER, WORKER, MINE, LARVA}) {
+        for (const std::uint16_t t : {TROOPER, WORKER, MINE, LARVA, MEDIC, MISSILE}) {
             set_box(b.unit(t), 8);
             b.unit(t).flingy = 1;
             b.unit(t).hit_points = 40 * 256;
@@ -46,6 +48,8 @@ SharedGameData list_data() {
         }
         b.unit(TROOPER).ground_weapon = b.unit(TROOPER).air_weapon = 0;
         b.unit(WORKER).flags = unit_flags::WORKER;
+        b.unit(TROOPER).flags = unit_flags::ORGANIC;
+        b.unit(MEDIC).flags = unit_flags::ORGANIC | unit_flags::HAS_ENERGY;
         for (const std::uint16_t t : {HALL, BUNKER, HATCHERY, LAIR, PYLON, GATEWAY}) {
             set_box(b.unit(t), 24);
             b.unit(t).flags = unit_flags::BUILDING;
@@ -67,7 +71,8 @@ struct Rng {
 // A small crowded match of three players (0 and 2 on one team): halls with their fields and
 // miners, hatcheries with larvae of their own and of others, spider mines asleep, armed and
 // chasing, bunkers with passengers, powered and unpowered gateways training, buildings that
-// finish (a hatchery turning into a lair changes its type within a step), units made mid-step.
+// finish (a hatchery turning into a lair changes its type within a step), units made mid-step,
+// medics and a missile of no strike.
 World random_world(Rng& rng) {
     World w = WorldBuilder(list_data()).size(48, 48).players({Race::Veveda, Race::Vare, Race::Vedadod}).build();
     w.players[0].team = 1;
@@ -130,16 +135,25 @@ World random_world(Rng& rng) {
             const std::size_t t = add(p, TROOPER, at(800), 400 + rng.below(500));
             (void)w.issue(w.units[t].id, Order::AttackMove{{at(800), 400 + rng.below(500)}});
         }
+        // Medics beside hurt troopers, and a missile that no strike flies (it leaves at once).
+        for (int k = rng.below(3); k > 0; --k) {
+            const std::int32_t x = at(800), y = 400 + rng.below(500);
+            SimUnit& m = w.units[add(p, MEDIC, x, y)];
+            m.energy = 50 + rng.below(100);
+            w.units[add(p, TROOPER, x + 20 + rng.below(80), y)].hp = 10 * 256;
+        }
+        if (rng.below(3) == 0) w.units[add(p, MISSILE, at(800), 300)].invincible = true;
     }
     return w;
 }
 
 // Random matches stepped with the step's lists and with every phase scanning every unit the
 // plain way stay equal tick by tick, and the matches do what the lists are for: mines wake,
-// bunkers fire, larvae hatch, gateways train, miners wait their turn and a type changes mid-step.
+// bunkers fire, larvae hatch, gateways train, miners wait their turn, medics heal, stray
+// missiles go and a type changes mid-step.
 TEST(StepLists, RandomMatchesStepAsThePlainScans) {
     Rng rng{Lcg{77}};
-    std::size_t made = 0, woken = 0, targets = 0, lairs = 0, mined = 0;
+    std::size_t made = 0, woken = 0, targets = 0, lairs = 0, mined = 0, healed = 0, missiles = 0;
     for (int round = 0; round < 12; ++round) {
         World listed = random_world(rng);
         World plain = listed;
@@ -156,6 +170,8 @@ TEST(StepLists, RandomMatchesStepAsThePlainScans) {
             woken += u.unit_type == MINE && !u.status.burrowed ? 1 : 0;
             targets += u.in_bunker && u.target ? 1 : 0;
             lairs += u.unit_type == LAIR ? 1 : 0;
+            healed += u.unit_type == TROOPER && u.hp > 10 * 256 && u.hp < 40 * 256 ? 1 : 0;
+            missiles += u.unit_type == MISSILE && !u.alive ? 1 : 0;
         }
         for (const Player& p : listed.players) mined += static_cast<std::size_t>(p.minerals_gathered);
     }
@@ -164,6 +180,8 @@ TEST(StepLists, RandomMatchesStepAsThePlainScans) {
     EXPECT_GT(targets, 0u);
     EXPECT_GT(lairs, 0u);
     EXPECT_GT(mined, 0u);
+    EXPECT_GT(healed, 0u);
+    EXPECT_GT(missiles, 0u);
 }
 
 }  // namespace
