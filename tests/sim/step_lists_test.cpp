@@ -63,6 +63,8 @@ SharedGameData list_data() {
     return data;
 }
 
+std::int32_t fx_of(const SimUnit& u) { return fixed_to_px(u.x); }
+
 struct Rng {
     Lcg lcg;
     std::int32_t below(std::uint32_t n) { return static_cast<std::int32_t>(lcg.next() % n); }
@@ -113,12 +115,19 @@ World random_world(Rng& rng) {
             h.completed = false;
             h.work_timer = 1 + rng.below(6);
         }
+        // A bunker, and a hall that turns into one within a step (after the lists are made).
         const std::size_t bunker = add(p, BUNKER, ox + 250, 700);
-        for (int k = 1 + rng.below(3); k > 0; --k) {
-            const std::size_t r = add(p, TROOPER, ox + 250, 700);
-            w.units[bunker].passengers.push_back(w.units[r].id);
-            w.units[r].carried_by = w.units[bunker].id;
-            w.units[r].in_bunker = true;
+        const std::size_t turning = add(p, HALL, ox + 150, 700);
+        w.units[turning].morph_target = BUNKER;
+        w.units[turning].completed = false;
+        w.units[turning].work_timer = 1 + rng.below(6);
+        for (const std::size_t b : {bunker, turning}) {
+            for (int k = 1 + rng.below(3); k > 0; --k) {
+                const std::size_t r = add(p, TROOPER, fx_of(w.units[b]), 700);
+                w.units[b].passengers.push_back(w.units[r].id);
+                w.units[r].carried_by = w.units[b].id;
+                w.units[r].in_bunker = true;
+            }
         }
         if (rng.below(2) == 0) add(p, PYLON, ox + 150, 850);
         const std::size_t gate = add(p, GATEWAY, ox + 200 + rng.below(2) * 200, 850);
