@@ -21,7 +21,12 @@ constexpr std::int64_t BUNKER_REACH_PX = 64;
 void World::step_bunker_fire() {
     std::vector<std::uint32_t> aboard;
     const std::size_t n = units.size();
-    for (std::size_t b = 0; b < n; ++b) {
+    // The bunkers listed for the step, or every unit outside it.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->bunkers.size() : n;
+    for (std::size_t v = 0; v < visits; ++v) {
+        const std::size_t b = kinds ? std::size_t{kinds->bunkers[v]} : v;
+        if (b >= n) break;
         {
             const SimUnit& bunker = units[b];
             if (!bunker.alive || !bunker.completed || bunker.unit_type != BUNKER ||

@@ -1,5 +1,6 @@
 // The end of the step: rescue, score accounting, capture the flag and the game-end checks.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "core/saturating.hpp"
@@ -141,7 +142,11 @@ void World::step_rescue() {
 }
 
 void World::step_score() {
-    for (SimUnit& u : units) {
+    // The units not scored when listed for the step, or every unit outside it.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->unscored.size() : units.size();
+    for (std::size_t v = 0; v < visits; ++v) {
+        SimUnit& u = units[kinds ? std::size_t{kinds->unscored[v]} : v];
         if (!u.alive || !u.completed || u.scored) continue;
         u.scored = true;
         if (is_resource_type(u.unit_type) || u.status.hallucination || u.owner >= players.size()) continue;
@@ -284,21 +289,32 @@ void World::step_game_end() {
         return;
     }
     if (scripted_map || units.empty()) return;
+    // Two players of different teams, neither defeated, that hold a unit: the match goes on
+    // whatever the other units are (no single team is left, and nobody wins), so the scan
+    // stops there. Owners are below 256, so no later player holds anything.
+    std::array<bool, 256> holds{};
+    std::optional<std::uint8_t> holder;
+    for (const SimUnit& u : units) {
+        if (u.owner >= players.size() || holds[u.owner]) continue;
+        if (!(u.alive || u.carried_by) || is_resource_type(u.unit_type)) continue;
+        holds[u.owner] = true;
+        const Player& p = players[u.owner];
+        if (p.defeated) continue;
+        if (!holder) {
+            holder = u.owner;
+        } else if (players[*holder].team != p.team) {
+            return;
+        }
+    }
     const std::uint8_t first_owner = units.front().owner;
     if (std::all_of(units.begin(), units.end(),
                     [&](const SimUnit& u) { return u.owner == first_owner; })) {
         return;
     }
-    std::vector<bool> holds(players.size(), false);
-    for (const SimUnit& u : units) {
-        if (u.owner < players.size() && !is_resource_type(u.unit_type) && (u.alive || u.carried_by)) {
-            holds[u.owner] = true;
-        }
-    }
     std::optional<std::size_t> first;
     bool one_team = true;
     for (std::size_t p = 0; p < players.size(); ++p) {
-        if (players[p].defeated || !holds[p]) continue;
+        if (players[p].defeated || p >= holds.size() || !holds[p]) continue;
         if (!first) {
             first = p;
         } else if (players[p].team != players[*first].team) {

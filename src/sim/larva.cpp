@@ -36,12 +36,14 @@ std::array<Candidate, 4> candidates(const SimUnit& h, const UnitType& t) {
              {{hx, hy - u - SPOT_GAP}, {0, -SPOT_STEP}}}};
 }
 
+bool is_larva_near(const SimUnit& u, const SimUnit& h) {
+    return u.alive && u.unit_type == LARVA && u.spawner == h.id && std::abs(std::int64_t{u.x} - h.x) <= LARVA_REACH &&
+           std::abs(std::int64_t{u.y} - h.y) <= LARVA_REACH;
+}
+
 std::size_t larvae_near(const std::vector<SimUnit>& units, const SimUnit& h) {
-    return static_cast<std::size_t>(std::count_if(units.begin(), units.end(), [&](const SimUnit& u) {
-        return u.alive && u.unit_type == LARVA && u.spawner == h.id &&
-               std::abs(std::int64_t{u.x} - h.x) <= LARVA_REACH &&
-               std::abs(std::int64_t{u.y} - h.y) <= LARVA_REACH;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(units.begin(), units.end(), [&](const SimUnit& u) { return is_larva_near(u, h); }));
 }
 
 }  // namespace
@@ -134,10 +136,22 @@ void World::step_larvae() {
     };
     std::vector<Request> requests;
     const std::size_t n = units.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // The hatcheries and larvae listed for the step, or every unit outside it. Nothing in the
+    // loop changes a larva (new ones are made after it), so the counts hold throughout.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->hatcheries.size() : n;
+    const auto larvae_of = [&](const SimUnit& h) {
+        if (!kinds) return larvae_near(units, h);
+        std::size_t count = 0;
+        for (const std::uint32_t j : kinds->larvae) count += is_larva_near(units[j], h) ? 1 : 0;
+        return count;
+    };
+    for (std::size_t v = 0; v < visits; ++v) {
+        const std::size_t i = kinds ? std::size_t{kinds->hatcheries[v]} : v;
+        if (i >= n) break;
         SimUnit& h = units[i];
         if (!is_hatchery(h.unit_type) || !h.alive || !h.completed) continue;
-        if (larvae_near(units, h) >= LARVA_LIMIT) continue;
+        if (larvae_of(h) >= LARVA_LIMIT) continue;
         if (h.larva_timer >= 2) {
             h.larva_timer -= 1;
             continue;

@@ -31,7 +31,12 @@ bool heals_in_order(const Order& o) {
 void World::step_medics() {
     std::vector<std::size_t> claimed;
     const std::size_t n = units.size();
-    for (std::size_t m = 0; m < n; ++m) {
+    // The medics listed for the step, or every unit outside it.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->medics.size() : n;
+    for (std::size_t v = 0; v < visits; ++v) {
+        const std::size_t m = kinds ? std::size_t{kinds->medics[v]} : v;
+        if (m >= n) break;
         if (!medic_able(units[m]) || !heals_in_order(units[m].order)) continue;
         if (units[m].energy_fixed() < HEAL_MIN_ENERGY) {
             units[m].target.reset();

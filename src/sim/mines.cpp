@@ -104,7 +104,13 @@ void World::step_mines() {
     bool watched_built = false;
 
     const std::size_t n = units.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // The spider mines listed for the step, or every unit outside it; no mine moves, changes
+    // type or is made in this loop before it is visited.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->mines.size() : n;
+    for (std::size_t v = 0; v < visits; ++v) {
+        const std::size_t i = kinds ? std::size_t{kinds->mines[v]} : v;
+        if (i >= n) break;
         {
             const SimUnit& m = units[i];
             if (!m.alive || m.unit_type != SPIDER_MINE) continue;

@@ -210,7 +210,11 @@ void World::step_nukes() {
         m.path_goal.reset();
     }
 
-    for (SimUnit& u : units) {
+    // The missiles listed for the step (those made above included), or every unit outside it.
+    const KindLists* kinds = step_kinds();
+    const std::size_t visits = kinds ? kinds->missiles.size() : units.size();
+    for (std::size_t v = 0; v < visits; ++v) {
+        SimUnit& u = units[kinds ? std::size_t{kinds->missiles[v]} : v];
         if (!u.alive || u.unit_type != NUCLEAR_MISSILE || !u.invincible) continue;
         const bool in_flight = std::any_of(nuke_strikes.begin(), nuke_strikes.end(),
                                            [&](const NukeStrike& s) { return s.missile == u.id; });

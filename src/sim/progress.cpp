@@ -60,8 +60,14 @@ bool World::psi_powered(std::size_t index) const {
 
 void World::begin_psi_scratch(std::size_t count) {
     psi_scratch_.pylons.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (units[i].unit_type == PYLON) psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(i));
+    if (const KindLists* k = step_kinds()) {
+        for (const std::uint32_t i : k->pylons) {
+            if (i < count && units[i].unit_type == PYLON) psi_scratch_.pylons.push_back(i);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (units[i].unit_type == PYLON) psi_scratch_.pylons.push_back(static_cast<std::uint32_t>(i));
+        }
     }
     psi_scratch_.count = count;
     psi_scratch_.active = true;

@@ -131,4 +131,31 @@ struct TargetScratch {
     bool operator==(const TargetScratch&) const { return true; }
 };
 
+// The units that some phases of the step look for, listed in ascending index by one scan when
+// the step starts instead of one scan of every unit per phase: mineral fields, town halls,
+// spider mines, bunkers, hatcheries, larvae, pylons, medics and nuclear missiles by type (a
+// change of any unit's type
+// drops the lists), and the units whose mining timer ran or that were not scored when listed
+// (only the order phase starts a timer and only the score phase scores). Units added later
+// are listed when the lists are next asked for. Only World::step uses them (`active`).
+// Working memory only: copies start empty and any two compare equal.
+struct KindLists {
+    std::vector<std::uint32_t> fields, halls, mines, bunkers, hatcheries, larvae, pylons, medics, missiles;
+    std::vector<std::uint32_t> miners, unscored;
+    std::size_t count = 0;  // units listed
+    bool valid = false;
+    bool active = false;
+    bool enabled = true;  // false: every phase scans every unit, the plain way (the tests' reference)
+    KindLists() = default;
+    KindLists(const KindLists&) {}
+    KindLists& operator=(const KindLists&) {
+        valid = false;
+        active = false;
+        return *this;
+    }
+    KindLists(KindLists&&) noexcept = default;
+    KindLists& operator=(KindLists&&) noexcept = default;
+    bool operator==(const KindLists&) const { return true; }
+};
+
 }  // namespace vornakel::sim

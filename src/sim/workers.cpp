@@ -1,6 +1,7 @@
 #include "sim/workers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <limits>
 #include <vector>
@@ -74,11 +75,30 @@ struct Candidates {
     template <class F>
     void each_in_box(std::size_t n, std::int32_t x, std::int32_t y, std::int64_t reach, F f) const {
         if (!list || !xs || !ys) return each(n, f);
-        for (std::size_t k = 0; k < list->size(); ++k) {
-            const std::int64_t dx = std::int64_t{(*xs)[k]} - x, dy = std::int64_t{(*ys)[k]} - y;
-            if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
-            const std::uint32_t i = (*list)[k];
-            if (i < n && f(std::size_t{i})) return;
+        // A branch-free filter over blocks of the list on wrapping 32-bit offsets (every
+        // position in the box passes it; a rare false hit from the far ends of the range fails
+        // the exact test after), then the exact test on the few that pass.
+        assert(reach >= 0 && reach < (std::int64_t{1} << 30));
+        const auto span = static_cast<std::uint32_t>(2 * reach);
+        const std::uint32_t bias_x = static_cast<std::uint32_t>(reach) - static_cast<std::uint32_t>(x);
+        const std::uint32_t bias_y = static_cast<std::uint32_t>(reach) - static_cast<std::uint32_t>(y);
+        const std::size_t count = std::min({list->size(), xs->size(), ys->size()});
+        constexpr std::size_t BLOCK = 64;
+        std::array<std::uint8_t, BLOCK> near{};
+        for (std::size_t base = 0; base < count; base += BLOCK) {
+            const std::size_t len = std::min(BLOCK, count - base);
+            for (std::size_t k = 0; k < len; ++k) {
+                const std::uint32_t ux = static_cast<std::uint32_t>((*xs)[base + k]) + bias_x;
+                const std::uint32_t uy = static_cast<std::uint32_t>((*ys)[base + k]) + bias_y;
+                near[k] = static_cast<std::uint8_t>((ux <= span) & (uy <= span));
+            }
+            for (std::size_t k = 0; k < len; ++k) {
+                if (near[k] == 0) [[likely]] continue;
+                const std::int64_t dx = std::int64_t{(*xs)[base + k]} - x, dy = std::int64_t{(*ys)[base + k]} - y;
+                if (dx < -reach || dx > reach || dy < -reach || dy > reach) continue;
+                const std::uint32_t i = (*list)[base + k];
+                if (i < n && f(std::size_t{i})) return;
+            }
         }
         for (std::size_t i = tail; i < n; ++i) {
             if (f(i)) return;
@@ -151,14 +171,21 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         return false;
     });
     if (free_only && !fields.empty()) {
+        // Once every field in the box is taken there is no answer, whatever the other miners do.
+        std::size_t untaken = fields.size();
         miners.each(units.size(), [&](std::size_t k) {
             if (k == worker) return false;
             const SimUnit& o = units[k];
             if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
             if (!g) return false;
-            for (FieldInReach& f : fields) f.taken = f.taken || g->resource == f.id;
-            return false;
+            for (FieldInReach& f : fields) {
+                if (!f.taken && g->resource == f.id) {
+                    f.taken = true;
+                    untaken -= 1;
+                }
+            }
+            return untaken == 0;
         });
     }
     std::optional<std::size_t> best;
@@ -247,6 +274,24 @@ GatherPhase::GatherPhase(World& w) {
     // A unit's type decides its place in the lists only in the order phase's own changes: no
     // order makes a unit a mineral field, and a town hall becomes a depot only when completed
     // in the unit phase.
+    if (const KindLists* k = w.step_kinds()) {
+        // The step's lists: no timer starts between their making and the order phase.
+        for (const std::uint32_t i : k->fields) {
+            g.fields.push_back(i);
+            g.field_x.push_back(w.units[i].x);
+            g.field_y.push_back(w.units[i].y);
+        }
+        g.depots = k->halls;
+        g.miners = k->miners;
+#ifndef NDEBUG
+        for (std::size_t i = 0; i < w.units.size(); ++i) {
+            assert(w.units[i].gather_timer == 0 || std::binary_search(g.miners.begin(), g.miners.end(), i));
+        }
+#endif
+        g.typed_count = w.units.size();
+        g.world = &w;
+        return;
+    }
     for (std::size_t i = 0; i < w.units.size(); ++i) {
         const SimUnit& u = w.units[i];
         if (is_mineral_field(u.unit_type)) {

@@ -85,6 +85,7 @@ public:
     TargetScratch target_scratch;  // the order phase's acquisition grid; no part of the state
     BlockerScratch blocker_scratch;  // which units may block plans; no part of the state
     SwarmScratch swarm_scratch;  // which units are dark swarms; no part of the state
+    KindLists kind_lists;  // the step's lists of units by kind; no part of the state
     std::vector<std::uint32_t> id_map;  // entry id - 1 = index of that unit
     std::optional<std::vector<ActEntry>> act_log;  // present while recording
     std::optional<std::uint64_t> time_limit;
@@ -310,7 +311,13 @@ public:
     // the unit made before with the same cells, box and blockers is reused. False: no path.
     bool plan_path(std::size_t index, const path::PathRequest& request);
     // Every change of a unit's type passes through here.
-    void unit_type_changed() { blocker_scratch.valid = false; }
+    void unit_type_changed() {
+        blocker_scratch.valid = false;
+        kind_lists.valid = false;
+    }
+    // The step's lists of units by kind, brought up to every unit there is now; none outside
+    // World::step (sim/step.cpp).
+    const KindLists* step_kinds();
     std::int32_t speed_of(std::size_t index) const;
     // -1 to 2: +1 stimmed, +1 with the speed bonus, -1 ensnared.
     std::int32_t movement_mods(std::size_t index) const;

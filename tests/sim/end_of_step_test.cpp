@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "core/rng.hpp"
 #include "core/unit_box.hpp"
 #include "sim/world.hpp"
@@ -242,6 +246,68 @@ TEST(GameEnd, ResourceGoalTimeLimitAndElimination) {
         w.step_game_end();
         EXPECT_EQ(w.winner, c.want) << c.name;
     }
+}
+
+// The elimination check plainly: which players hold a unit, then whether one team is left.
+std::optional<std::uint8_t> reference_elimination(const World& w) {
+    if (w.units.empty()) return w.winner;
+    const std::uint8_t first_owner = w.units.front().owner;
+    if (std::all_of(w.units.begin(), w.units.end(), [&](const SimUnit& u) { return u.owner == first_owner; })) {
+        return w.winner;
+    }
+    std::vector<bool> holds(w.players.size(), false);
+    for (const SimUnit& u : w.units) {
+        if (u.owner < w.players.size() && u.unit_type != MINERALS && u.unit_type != GEYSER && (u.alive || u.carried_by)) {
+            holds[u.owner] = true;
+        }
+    }
+    std::optional<std::size_t> first;
+    bool one_team = true;
+    for (std::size_t p = 0; p < w.players.size(); ++p) {
+        if (w.players[p].defeated || !holds[p]) continue;
+        if (!first) {
+            first = p;
+        } else if (w.players[p].team != w.players[*first].team) {
+            one_team = false;
+        }
+    }
+    if (!first) return std::nullopt;
+    if (one_team) return static_cast<std::uint8_t>(*first);
+    return w.winner;
+}
+
+// Random unit lists of up to six players (some defeated, some sharing a team, dead units,
+// passengers, resources, owners past the player list) end the match as the plain check does,
+// and the cases where the check may stop early and where it must look at every unit both
+// come up.
+TEST(GameEnd, RandomUnitListsEndAsThePlainCheck) {
+    Lcg rng{515};
+    const auto below = [&](std::uint32_t n) { return rng.next() % n; };
+    std::size_t ended = 0, going_on = 0;
+    for (int round = 0; round < 3000; ++round) {
+        World w = step_world(2 + below(5));
+        for (Player& p : w.players) {
+            p.team = static_cast<std::uint8_t>(below(3));
+            p.defeated = below(4) == 0;
+        }
+        w.winner = below(2) == 0 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(below(6))) : std::nullopt;
+        const std::uint16_t types[] = {MARINE, MARINE, HALL, MINERALS, GEYSER};
+        for (std::uint32_t k = below(12); k > 0; --k) {
+            const auto i = add(w, static_cast<std::uint8_t>(below(static_cast<std::uint32_t>(w.players.size()))),
+                               types[below(5)], 100 + 40 * static_cast<std::int32_t>(k), 100);
+            SimUnit& u = w.units[i];
+            if (below(3) == 0) u.alive = false;
+            if (below(6) == 0) u.carried_by = 1;
+            if (below(10) == 0) u.owner = static_cast<std::uint8_t>(w.players.size() + below(3));
+        }
+        const std::optional<std::uint8_t> want = reference_elimination(w);
+        const std::optional<std::uint8_t> before = w.winner;
+        w.step_game_end();
+        ASSERT_EQ(w.winner, want) << "round " << round;
+        (w.winner != before ? ended : going_on) += 1;
+    }
+    EXPECT_GT(ended, 200u);
+    EXPECT_GT(going_on, 200u);
 }
 
 // Players 0 and 1 with a town hall each; flags live from tick 4320.
