@@ -399,6 +399,8 @@ void BM_ArmedMatchPathSearches(benchmark::State& state) {
     }
     state.counters["searched_per_tick"] =
         static_cast<double>(w.path_work.memo.searches) / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
+    state.counters["kept_per_tick"] =
+        static_cast<double>(w.path_work.kept.answers) / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
 }
 BENCHMARK(BM_ArmedMatchPathSearches)->Unit(benchmark::kMicrosecond)->Iterations(ARMED_TICKS);
 

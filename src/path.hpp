@@ -4,6 +4,7 @@
 // results depend only on the inputs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -207,6 +208,24 @@ private:
 std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const BlockBox> boxes,
                                     Cell start, Cell goal, std::int32_t hw, std::int32_t hh,
                                     Scratch& scratch);
+// The cells whose clearance a ground plan may have read, as one inclusive box: while no box
+// that blocks a cell of it appears or disappears (and the terrain stays), the same request
+// gets the same plan. A cell search that gave up reads cells no such box bounds: `bounded`
+// is then false.
+struct PlanReads {
+    std::int64_t col0 = 0, row0 = 0, col1 = -1, row1 = -1;  // empty while col0 > col1
+    bool bounded = true;
+    std::uint32_t searches = 0;  // cell searches run
+    void add(std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1) {
+        if (col0 > col1) {
+            col0 = c0, row0 = r0, col1 = c1, row1 = r1;
+            return;
+        }
+        col0 = std::min(col0, c0), row0 = std::min(row0, r0);
+        col1 = std::max(col1, c1), row1 = std::max(row1, r1);
+    }
+};
+
 // Writes into `out` (its waypoint list keeps its capacity); false when there is no path.
 // A ground plan depends on the request only through the cells of start and goal, whether the
 // two points differ and the clearance box, apart from a last waypoint that is the goal point
@@ -214,6 +233,7 @@ std::optional<CellPath> astar_cells(const map::Terrain& terrain, std::span<const
 // with the same cells by putting that request's goal in its place.
 bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBox> boxes,
                             const PathRequest& request, const RegionMap* regions, Scratch& scratch,
-                            Path& out, bool* goal_last = nullptr);
+                            Path& out, bool* goal_last = nullptr, PlanReads* reads = nullptr);
+
 
 }  // namespace vornakel::path

@@ -493,7 +493,7 @@ std::optional<Cell> ring_search(const map::Terrain& terrain, std::span<const Blo
 
 bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBox> boxes,
                             const PathRequest& q, const RegionMap* regions, Scratch& scratch,
-                            Path& out, bool* goal_last) {
+                            Path& out, bool* goal_last, PlanReads* reads) {
     out.waypoints.clear();
     out.length = 0;
     if (goal_last) *goal_last = false;
@@ -516,7 +516,33 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
 
     Scratch::Impl& s = scratch.impl();
     s.free.begin(terrain, boxes, q.half_width, q.half_height, s.clearance_epoch);
-    auto free = [&](Cell c) { return s.free.free(c.c, c.r); };
+    auto free = [&](Cell c) {
+        if (reads) reads->add(c.c, c.r, c.c, c.r);
+        return s.free.free(c.c, c.r);
+    };
+    // A found search from a to b of cost C expands only cells e with octile(a, e) + octile(e, b)
+    // <= C (the heuristic is consistent, so popped keys never fall), and reads their neighbours.
+    auto note_search = [&](Cell a, Cell b, const std::optional<std::int32_t>& cost) {
+        if (!reads) return;
+        reads->searches += 1;
+        if (!cost) {
+            reads->bounded = false;
+            return;
+        }
+        const auto axis = [&](std::int64_t p, std::int64_t q) {
+            const std::int64_t lo = std::min(p, q), hi = std::max(p, q);
+            const std::int64_t slack = std::max<std::int64_t>(*cost - 10 * (hi - lo), 0) / 20 + 1;
+            return std::pair{lo - slack, hi + slack};
+        };
+        const auto [c0, c1] = axis(a.c, b.c);
+        const auto [r0, r1] = axis(a.r, b.r);
+        reads->add(c0, r0, c1, r1);
+    };
+    auto note_rect = [&](Cell a, Cell b, std::int64_t widen) {
+        if (reads)
+            reads->add(std::int64_t{std::min(a.c, b.c)} - widen, std::int64_t{std::min(a.r, b.r)} - widen,
+                       std::int64_t{std::max(a.c, b.c)} + widen, std::int64_t{std::max(a.r, b.r)} + widen);
+    };
 
     Cell sc{cell_of(q.start_x), cell_of(q.start_y)};
     if (!free(sc)) {
@@ -555,6 +581,10 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
             if (c != corridor.back()) corridor.push_back(c);
         }
         if (gc != corridor.back()) corridor.push_back(gc);
+        if (!goal_moved) {
+            for (std::size_t i = 0; i + 1 < corridor.size(); ++i) note_rect(corridor[i], corridor[i + 1], 0);
+            note_rect(corridor.front(), corridor.back(), 1);
+        }
         if (!goal_moved && corridor_open(s.free, corridor, terrain)) {
             std::int64_t total = 0;
             for (std::size_t i = 0; i + 1 < corridor.size(); ++i) total += octile(corridor[i], corridor[i + 1]);
@@ -568,6 +598,7 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
         for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
             const std::optional<std::int32_t> part =
                 astar_cells_into(terrain, corridor[i], corridor[i + 1], s, s.segment);
+            note_search(corridor[i], corridor[i + 1], part);
             if (!part) {
                 found = false;
                 break;
@@ -577,6 +608,7 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
         }
     }
     if (!found) {
+        if (!goal_moved) note_rect(sc, gc, 0);
         if (!goal_moved && open_between(s.free, sc, gc)) {
             out.waypoints.push_back(goal_pt);
             if (goal_last) *goal_last = true;
@@ -584,6 +616,7 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
             return true;
         }
         const std::optional<std::int32_t> direct = astar_cells_into(terrain, sc, gc, s, cells);
+        note_search(sc, gc, direct);
         if (!direct) return false;
         cost = *direct;
     }

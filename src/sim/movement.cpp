@@ -222,6 +222,9 @@ void World::collect_path_blockers() {
     const std::vector<path::BlockBox>& seen = memo.blockers_seen;
     bool same = memo.generation != 0;
     path_blockers.clear();
+    KeptPlans& kept = path_work.kept;
+    if (memo.generation == 0) kept.forget();
+    kept.units_now.clear();
     // A candidate's type has a record (it was listed by it, and a type change drops the list):
     // the record is read in place rather than through a call per candidate.
     const std::span<const UnitType> types = game_data ? std::span<const UnitType>(game_data->units)
@@ -233,8 +236,11 @@ void World::collect_path_blockers() {
         const path::BlockBox box = block_box(b, types[b.unit_type]);
         same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
         path_blockers.push_back(box);
+        kept.units_now.push_back(i);
     }
     if (!same || path_blockers.size() != seen.size()) {
+        kept.note_changes(seen, kept.units_seen, path_blockers, kept.units_now);
+        std::swap(kept.units_seen, kept.units_now);
         memo.blockers_seen = path_blockers;
         memo.generation += 1;
     }
@@ -308,7 +314,7 @@ bool World::plan_path(std::size_t index, const path::PathRequest& q) {
     if (index >= memo.entries.size()) memo.entries.resize(std::max(index + 1, units.size()));
     PlanMemo::Entry& e = memo.entries[index];
     const PlanKey key = plan_key(q);
-    const auto reuse = [&](const PlanMemo::Entry& from) {
+    const auto reuse = [&](const auto& from) {
         plan.waypoints.assign(from.waypoints.begin(), from.waypoints.end());
         if (from.goal_last && !plan.waypoints.empty()) plan.waypoints.back() = path::Point{q.goal_x, q.goal_y};
         return from.found;
@@ -320,12 +326,23 @@ bool World::plan_path(std::size_t index, const path::PathRequest& q) {
         keep(e, s.generation, key, s.found, s.goal_last, s.waypoints);
         return reuse(s);
     }
+    // A plan kept from an earlier blocker list that no change since touches.
+    const KeptPlans::Key long_key{key.start_col, key.start_row, key.goal_col,  key.goal_row,
+                                  key.half_width, key.half_height, key.apart};
+    if (const KeptPlans::Plan* k = path_work.kept.find(long_key)) {
+        memo.searches += 1;
+        keep(e, memo.generation, key, k->found, k->goal_last, k->waypoints);
+        keep(s, memo.generation, key, k->found, k->goal_last, k->waypoints);
+        return reuse(*k);
+    }
     bool goal_last = false;
+    path::PlanReads reads;
     const bool found = path::find_path_with_regions(terrain, path_blockers, q, &region_map, path_work.scratch,
-                                                    plan, &goal_last);
+                                                    plan, &goal_last, &reads);
     memo.searches += 1;
     keep(e, memo.generation, key, found, goal_last, plan.waypoints);
     keep(s, memo.generation, key, found, goal_last, plan.waypoints);
+    path_work.kept.keep(long_key, found, goal_last, plan.waypoints, reads);
     return found;
 }
 

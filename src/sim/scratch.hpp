@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "path.hpp"
+#include "sim/kept_plans.hpp"
 
 namespace vornakel::sim {
 
@@ -28,7 +29,7 @@ struct PlanMemo {
     // Plans of any unit by their cells, for a unit whose own last plan does not fit: units that
     // stand in one cell and head for one cell share a plan. Slots by a hash of the cells.
     std::vector<Entry> shared;
-    std::uint64_t searches = 0;  // plans that were searched, not reused
+    std::uint64_t searches = 0;  // plans not reused from here: searched, or kept across lists
 };
 
 // The path planner's reused arrays and result. Working memory only: copies start empty and any
@@ -37,12 +38,14 @@ struct PathWork {
     path::Scratch scratch;
     path::Path plan;
     PlanMemo memo;
+    KeptPlans kept;  // plans kept across blocker changes that miss them
     PathWork() = default;
     PathWork(const PathWork&) {}
     // The state assigned into may be another match on other terrain: its plans go.
     PathWork& operator=(const PathWork& other) {
         scratch = other.scratch;  // forgets its clearance answers, keeps its arrays
         memo = PlanMemo{};
+        kept = KeptPlans{};
         return *this;
     }
     PathWork(PathWork&&) noexcept = default;
