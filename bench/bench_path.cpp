@@ -233,20 +233,26 @@ const Field& open_field() {
     return f;
 }
 
-void BM_open_field_chases(benchmark::State& state) {
-    const Field& f = open_field();
+// Every query once an iteration, all in one tick, with the share of them that found a way.
+void run_queries(benchmark::State& state, const map::Terrain& terrain, const std::vector<path::BlockBox>& boxes,
+                 const path::RegionMap& regions, const std::vector<path::PathRequest>& requests) {
     path::Scratch scratch;
     scratch.keep_clearance_for(1);
     path::Path out;
     std::uint64_t found = 0, queries = 0;
     for (auto _ : state) {
-        for (const auto& q : f.queries) {
-            found += path::find_path_with_regions(f.terrain, f.boxes, q, &f.regions, scratch, out);
+        for (const auto& q : requests) {
+            found += path::find_path_with_regions(terrain, boxes, q, &regions, scratch, out);
             benchmark::DoNotOptimize(out.length);
         }
-        queries += f.queries.size();
+        queries += requests.size();
     }
     state.counters["found_share"] = double(found) / double(std::max<std::uint64_t>(queries, 1));
+}
+
+void BM_open_field_chases(benchmark::State& state) {
+    const Field& f = open_field();
+    run_queries(state, f.terrain, f.boxes, f.regions, f.queries);
 }
 BENCHMARK(BM_open_field_chases)->Unit(benchmark::kMillisecond);
 
@@ -297,18 +303,7 @@ const MovedGoals& moved_goals() {
 
 void BM_moved_goal_searches(benchmark::State& state) {
     const MovedGoals& m = moved_goals();
-    path::Scratch scratch;
-    scratch.keep_clearance_for(1);
-    path::Path out;
-    std::uint64_t found = 0, queries = 0;
-    for (auto _ : state) {
-        for (const auto& q : m.queries) {
-            found += path::find_path_with_regions(m.terrain, m.boxes, q, &m.regions, scratch, out);
-            benchmark::DoNotOptimize(out.length);
-        }
-        queries += m.queries.size();
-    }
-    state.counters["found_share"] = double(found) / double(std::max<std::uint64_t>(queries, 1));
+    run_queries(state, m.terrain, m.boxes, m.regions, m.queries);
 }
 BENCHMARK(BM_moved_goal_searches)->Unit(benchmark::kMillisecond);
 
