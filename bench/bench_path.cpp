@@ -234,25 +234,23 @@ const Field& open_field() {
 }
 
 // Every query once an iteration, all in one tick, with the share of them that found a way.
-void run_queries(benchmark::State& state, const map::Terrain& terrain, const std::vector<path::BlockBox>& boxes,
-                 const path::RegionMap& regions, const std::vector<path::PathRequest>& requests) {
+void run_queries(benchmark::State& state, const Field& f) {
     path::Scratch scratch;
     scratch.keep_clearance_for(1);
     path::Path out;
     std::uint64_t found = 0, queries = 0;
     for (auto _ : state) {
-        for (const auto& q : requests) {
-            found += path::find_path_with_regions(terrain, boxes, q, &regions, scratch, out);
+        for (const auto& q : f.queries) {
+            found += path::find_path_with_regions(f.terrain, f.boxes, q, &f.regions, scratch, out);
             benchmark::DoNotOptimize(out.length);
         }
-        queries += requests.size();
+        queries += f.queries.size();
     }
     state.counters["found_share"] = double(found) / double(std::max<std::uint64_t>(queries, 1));
 }
 
 void BM_open_field_chases(benchmark::State& state) {
-    const Field& f = open_field();
-    run_queries(state, f.terrain, f.boxes, f.regions, f.queries);
+    run_queries(state, open_field());
 }
 BENCHMARK(BM_open_field_chases)->Unit(benchmark::kMillisecond);
 
@@ -260,16 +258,9 @@ BENCHMARK(BM_open_field_chases)->Unit(benchmark::kMillisecond);
 // ordered onto points inside a building from a screen or two away: the goal cell is moved to a
 // free cell beside the building, so the search has to go round it through a wide band of equal
 // estimates. This is where the cell searches of a large match spend their expansions.
-struct MovedGoals {
-    map::Terrain terrain;
-    path::RegionMap regions;
-    std::vector<path::BlockBox> boxes;
-    std::vector<path::PathRequest> queries;
-};
-
-const MovedGoals& moved_goals() {
-    static const MovedGoals m = [] {
-        MovedGoals mg;
+const Field& moved_goals() {
+    static const Field m = [] {
+        Field mg;
         const Field& f = open_field();
         mg.terrain = f.terrain;
         mg.regions = f.regions;
@@ -302,14 +293,13 @@ const MovedGoals& moved_goals() {
 }
 
 void BM_moved_goal_searches(benchmark::State& state) {
-    const MovedGoals& m = moved_goals();
-    run_queries(state, m.terrain, m.boxes, m.regions, m.queries);
+    run_queries(state, moved_goals());
 }
 BENCHMARK(BM_moved_goal_searches)->Unit(benchmark::kMillisecond);
 
 // The same searches, each the first of its tick: the clearance answers are worked out afresh.
 void BM_moved_goal_searches_first_of_tick(benchmark::State& state) {
-    const MovedGoals& m = moved_goals();
+    const Field& m = moved_goals();
     path::Scratch scratch;
     path::Path out;
     std::uint64_t tick = 0;
@@ -326,7 +316,7 @@ BENCHMARK(BM_moved_goal_searches_first_of_tick)->Unit(benchmark::kMillisecond);
 // unit stops, another moves on): each tick here moves one box, then units of three sizes plan,
 // so each clearance box's bitmap is brought up to date. The plans themselves stay in one cell.
 void BM_bitmaps_after_moved_boxes(benchmark::State& state) {
-    const MovedGoals& m = moved_goals();
+    const Field& m = moved_goals();
     std::vector<path::BlockBox> boxes = m.boxes;
     Lcg rng{3};
     while (boxes.size() < 400) {  // units standing about
