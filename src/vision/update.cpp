@@ -73,6 +73,20 @@ struct Hidden {
     std::uint32_t candidates, seen;
 };
 
+// A cloaked or burrowed unit: with a status effect that shows it, the candidates see it where its
+// tile is visible to them; the others are left for the detectors.
+void settle_hidden(SimUnit& u, std::size_t i, const UnitType* t, std::uint32_t candidates, std::uint32_t on_tile,
+                   std::uint32_t everyone, bool fog_enabled, std::vector<Hidden>& hidden) {
+    std::uint32_t seen = 0;
+    if (shows_status_effect(u.status)) {
+        seen = candidates & (fog_enabled ? on_tile : everyone);
+        candidates &= ~seen;
+    }
+    if (fog_enabled) candidates &= on_tile;
+    u.seen_by = seen;
+    if (candidates != 0) hidden.push_back({i, box_of(u, t), candidates, seen});
+}
+
 // Player p may use owner k's detectors when k is p or p's mask names k % 16.
 std::array<std::uint32_t, 256> detector_users(const std::vector<Player>& players, std::size_t n) {
     std::array<std::uint32_t, 16> naming{};
@@ -402,16 +416,8 @@ void World::update_vision() {
             continue;
         }
         const auto at = tile_of(v, fixed_to_px(u.x), fixed_to_px(u.y));
-        const std::uint32_t on_tile = at ? v.visible[*at] : 0u;
-        std::uint32_t candidates = value, seen = 0;
-        if (shows_status_effect(u.status)) {
-            seen = candidates & (fog_enabled ? on_tile : everyone);
-            candidates &= ~seen;
-        }
-        if (fog_enabled) candidates &= on_tile;
-        u.seen_by = seen;
         const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
-        if (candidates != 0) hidden.push_back({i, box_of(u, t), candidates, seen});
+        settle_hidden(u, i, t, value, at ? v.visible[*at] : 0u, everyone, fog_enabled, hidden);
     }
     finish_hidden(*this, hidden, detectors);
 }
@@ -449,14 +455,7 @@ void World::update_seen_by() {
             u.seen_by = candidates & (fog_enabled ? on_tile : everyone);
             continue;
         }
-        std::uint32_t seen = 0;
-        if (shows_status_effect(u.status)) {
-            seen = candidates & (fog_enabled ? on_tile : everyone);
-            candidates &= ~seen;
-        }
-        if (fog_enabled) candidates &= on_tile;
-        u.seen_by = seen;
-        if (candidates != 0) hidden.push_back({i, box_of(u, t), candidates, seen});
+        settle_hidden(u, i, t, candidates, on_tile, everyone, fog_enabled, hidden);
     }
 
     finish_hidden(*this, hidden, detectors);
