@@ -112,6 +112,17 @@ const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
 
 }  // namespace
 
+// Where the squares are exact the distance is the floor of the root of dx^2 + dy^2, and that
+// floor passes r exactly when the sum reaches (r + 1)^2: the tests that only compare need no root.
+bool farther_than(std::int64_t dx, std::int64_t dy, std::int64_t r) {
+    constexpr std::int64_t NEAR = std::int64_t{1} << 24;
+    if (r < 0) return true;
+    if (dx > -NEAR && dx < NEAR && dy > -NEAR && dy < NEAR && r < 2 * NEAR) {
+        return dx * dx + dy * dy >= (r + 1) * (r + 1);
+    }
+    return distance(dx, dy) > r;
+}
+
 std::int32_t World::distance_to_point(std::size_t index, std::int32_t x, std::int32_t y) const {
     const SimUnit& u = unit_at(index);
     const std::int64_t d = distance(std::int64_t{u.x} - x, std::int64_t{u.y} - y);
@@ -484,6 +495,10 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         return facing_memo;
     };
 
+    const auto goal_beyond = [&](std::int64_t r) {
+        return farther_than(std::int64_t{tx} - u.x, std::int64_t{ty} - u.y, r);
+    };
+
     const FlingyType* flingy =
         type && type->flingy < game_data->flingy.size() ? &game_data->flingy[type->flingy] : nullptr;
     const bool steered = flingy && flingy->movement_control == 0;
@@ -494,9 +509,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         // The speed reached lapses when the unit skipped a tick of movement.
         const std::int64_t p = u.move_tick + 1 == tick ? u.current_speed : 0;
         const std::int64_t braking = p * p / (2 * a);
-        const std::int64_t d = to_point(tx, ty);
-        const std::int64_t next = std::max(braking, a) < d ? std::min<std::int64_t>(v, p + a)
-                                                           : std::max(p - a, a);
+        const std::int64_t next = goal_beyond(std::max(braking, a)) ? std::min<std::int64_t>(v, p + a)
+                                                                     : std::max(p - a, a);
         v = saturate_i32(next);
         u.current_speed = v;
         u.move_tick = tick;
@@ -557,7 +571,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             u.last_waypoint_distance = UNKNOWN_DISTANCE;
         }
         if (u.waypoints.empty()) {
-            if (goal_distance() > radius) {
+            if (goal_beyond(radius)) {
                 u.path_goal.reset();
                 return false;
             }
@@ -580,7 +594,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         u.facing = facing_along(dx, dy);
         break;
     }
-    if (goal_distance() > radius) return false;
+    if (goal_beyond(radius)) return false;
     return u.waypoints.empty();
 }
 

@@ -1,0 +1,56 @@
+// The comparison of a distance with a radius that movement makes without taking the root, against
+// the distance itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "core/isqrt.hpp"
+#include "core/rng.hpp"
+#include "sim/movement.hpp"
+
+namespace vornakel::sim {
+namespace {
+
+constexpr std::int64_t NEAR = std::int64_t{1} << 24;
+constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+
+// Radii around the distance itself, where a wrong square or bound shows first.
+TEST(MoveDistance, FartherThanAgreesWithTheDistanceAtItsEdges) {
+    const std::pair<std::int64_t, std::int64_t> deltas[] = {
+        {0, 0},          {3, 4},           {-3, 4},          {1, 1},          {255, 0},
+        {0, -256},       {1024, 1023},     {NEAR - 1, 0},    {NEAR - 1, NEAR - 1}, {-(NEAR - 1), NEAR - 1},
+        {NEAR, 0},       {0, -NEAR},       {NEAR, NEAR},     {1 << 30, 5},    {MAX, 0},
+        {MIN, MIN},      {MIN, 0},         {46340, 46341},   {94906265, 1},   {12345678, 8765432}};
+    for (const auto& [dx, dy] : deltas) {
+        const std::int64_t d = distance(dx, dy);
+        for (const std::int64_t r : {d - 2, d - 1, d, d + 1, d + 2, std::int64_t{-1}, MIN, std::int64_t{0},
+                                     2 * NEAR - 1, 2 * NEAR, MAX - 1}) {
+            EXPECT_EQ(farther_than(dx, dy, r), d > r) << dx << ", " << dy << " against " << r;
+        }
+    }
+}
+
+// Deltas within the exact squares and past them, radii at the distance and anywhere.
+TEST(MoveDistance, FartherThanAgreesWithTheDistanceOnRandomDeltas) {
+    Lcg rng{0xD157};
+    const auto draw = [&](std::int64_t span) {
+        return static_cast<std::int64_t>(rng.next() % static_cast<std::uint64_t>(2 * span + 1)) - span;
+    };
+    int farther = 0, within = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const std::int64_t span = k % 3 == 0 ? 4096 : (k % 3 == 1 ? NEAR + 8 : 1 << 20);
+        const std::int64_t dx = draw(span), dy = draw(span);
+        const std::int64_t d = distance(dx, dy);
+        const std::int64_t r = k % 2 == 0 ? d + draw(2) : draw(span * 2);
+        const bool want = d > r;
+        ASSERT_EQ(farther_than(dx, dy, r), want) << dx << ", " << dy << " against " << r;
+        (want ? farther : within) += 1;
+    }
+    EXPECT_GT(farther, 50000);
+    EXPECT_GT(within, 50000);
+}
+
+}  // namespace
+}  // namespace vornakel::sim
