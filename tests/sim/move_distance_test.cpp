@@ -7,6 +7,7 @@
 
 #include "core/isqrt.hpp"
 #include "core/rng.hpp"
+#include "fixtures/world_builder.hpp"
 #include "sim/movement.hpp"
 
 namespace vornakel::sim {
@@ -50,6 +51,48 @@ TEST(MoveDistance, FartherThanAgreesWithTheDistanceOnRandomDeltas) {
     }
     EXPECT_GT(farther, 50000);
     EXPECT_GT(within, 50000);
+}
+
+// A walker's arrival at radii around the distance it is left from its goal: at the end of a
+// step spent on reaching the last waypoint, and when the waypoints run out with speed to spare.
+TEST(MoveDistance, AWalkerArrivesExactlyWithinTheRadius) {
+    fixtures::GameDataBuilder b;
+    b.flingy(1, FlingyType{.top_speed = 1024, .acceleration = 256, .movement_control = 2});
+    UnitType& walker = b.unit(0);
+    walker.flingy = 1;
+    walker.hit_points = 40 * 256;
+    walker.extent_left = walker.extent_up = walker.extent_right = walker.extent_down = 8;
+    World w = fixtures::WorldBuilder(b.build()).size(32, 32).build();
+    const std::size_t i = w.spawn_px(0, 0, 100, 100).value();
+    w.start_walk_animation(i);
+    const std::int32_t v = w.speed_of(i);
+    ASSERT_GT(v, 1);
+    // The last waypoint at (200, 100) px, the goal 8 px below it.
+    const Point waypoint{px_to_fixed(200), px_to_fixed(100)};
+    const std::int32_t left = 8 * 256;
+    struct Case {
+        std::int32_t to_waypoint;
+        std::int32_t radius;
+        bool arrives;
+    } const cases[] = {
+        {v, left - 1, false}, {v, left, true}, {v, left + 1, true},
+        {v / 2, left - 1, false}, {v / 2, left, true}, {v / 2, left + 1, true},
+    };
+    for (const Case& c : cases) {
+        SimUnit& u = w.units[i];
+        u.x = waypoint.x - c.to_waypoint;
+        u.y = waypoint.y;
+        u.waypoints.assign({waypoint});
+        u.path_goal = Point{px_to_fixed(200), px_to_fixed(108)};
+        u.last_waypoint_distance = std::numeric_limits<std::int32_t>::max();
+        u.stuck_ticks = 0;
+        const bool arrived = w.move_towards(i, 200, 108, c.radius);
+        EXPECT_EQ(arrived, c.arrives) << c.to_waypoint << " px/256 to the waypoint, radius " << c.radius;
+        EXPECT_EQ(w.units[i].x, waypoint.x) << c.to_waypoint << ", radius " << c.radius;
+        // Out of waypoints short of the goal, the walker plans again next time.
+        const bool replans = c.to_waypoint != v && !c.arrives;
+        EXPECT_EQ(w.units[i].path_goal.has_value(), !replans) << c.to_waypoint << ", radius " << c.radius;
+    }
 }
 
 }  // namespace

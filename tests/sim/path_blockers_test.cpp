@@ -157,6 +157,39 @@ TEST(PathBlockers, EveryCollectionMatchesThePlainScan) {
     EXPECT_GT(kept, 1000);
 }
 
+// A World with nothing that blocks starts the plans' first generation all the same, fresh or
+// assigned, and stays in it while nothing changes.
+TEST(PathBlockers, AWorldWithoutBlockersStartsAGeneration) {
+    struct Case {
+        std::vector<std::uint16_t> types;
+        bool lift;
+        const char* what;
+    } const cases[] = {
+        {{}, false, "no units"},
+        {{TROOPER, TROOPER, DEPOT}, false, "walkers and a building of no size"},
+        {{HALL, TROOPER}, true, "a lifted hall"},
+    };
+    for (const Case& c : cases) {
+        for (const bool assigned : {false, true}) {
+            World w = WorldBuilder(blocker_data(false)).size(32, 32).build();
+            for (const std::uint16_t t : c.types) {
+                const std::size_t i = w.spawn_px(0, t, 300, 300).value();
+                w.units[i].lifted = c.lift;
+            }
+            if (assigned) {
+                w.collect_path_blockers();
+                const World copy = w;
+                w = copy;
+            }
+            for (int call = 0; call < 2; ++call) {
+                w.collect_path_blockers();
+                EXPECT_TRUE(w.path_blockers.empty()) << c.what;
+                EXPECT_EQ(w.path_work.memo.generation, 1u) << c.what << (assigned ? ", assigned" : "");
+            }
+        }
+    }
+}
+
 // Worlds on two type tables with other boxes for the same types take turns: each collection
 // uses the boxes of its own World's table.
 TEST(PathBlockers, WorldsOfTwoTablesTakingTurnsUseTheirOwnBoxes) {
