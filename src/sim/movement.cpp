@@ -112,17 +112,6 @@ const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
 
 }  // namespace
 
-// Where the squares are exact the distance is the floor of the root of dx^2 + dy^2, and that
-// floor passes r exactly when the sum reaches (r + 1)^2: the tests that only compare need no root.
-bool farther_than(std::int64_t dx, std::int64_t dy, std::int64_t r) {
-    constexpr std::int64_t NEAR = std::int64_t{1} << 24;
-    if (r < 0) return true;
-    if (dx > -NEAR && dx < NEAR && dy > -NEAR && dy < NEAR && r < 2 * NEAR) {
-        return dx * dx + dy * dy >= (r + 1) * (r + 1);
-    }
-    return distance(dx, dy) > r;
-}
-
 std::int32_t World::distance_to_point(std::size_t index, std::int32_t x, std::int32_t y) const {
     const SimUnit& u = unit_at(index);
     const std::int64_t d = distance(std::int64_t{u.x} - x, std::int64_t{u.y} - y);
