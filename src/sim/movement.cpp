@@ -5,10 +5,12 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/det_math.hpp"
 #include "core/isqrt.hpp"
+#include "core/prefetch.hpp"
 #include "core/saturating.hpp"
 
 namespace vornakel::sim {
@@ -82,23 +84,30 @@ TypeMotion type_motion_of(const GameData& d, const UnitType& t) {
     return m;
 }
 
-// The motion of every type of the last table asked about. The kept weak pointer holds that
-// table's control block, so another table can never share its address: comparing owners needs
-// no count changes, which a lock would make on every call.
-const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
+// Something worked out from every type of the last table asked about. The kept weak pointer
+// holds that table's control block, so another table can never share its address: comparing
+// owners needs no count changes, which a lock would make on every call. Each caller passes a
+// lambda, whose type is its own, and so gets a table of its own.
+template <class Make>
+const auto& kept_by_type(const SharedGameData& data, Make make) {
+    using Entry = decltype(make(std::declval<const GameData&>(), std::declval<const UnitType&>()));
     struct Kept {
         std::weak_ptr<const GameData> owner;
         const GameData* table = nullptr;
-        std::vector<TypeMotion> by_type;
+        std::vector<Entry> by_type;
     };
     thread_local Kept kept;
     if (kept.table != data.get() || kept.owner.owner_before(data) || data.owner_before(kept.owner)) {
         kept.by_type.clear();
-        for (const UnitType& t : data->units) kept.by_type.push_back(type_motion_of(*data, t));
+        for (const UnitType& t : data->units) kept.by_type.push_back(make(*data, t));
         kept.owner = data;
         kept.table = data.get();
     }
-    return kept.by_type[type];
+    return kept.by_type;
+}
+
+const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
+    return kept_by_type(data, [](const GameData& d, const UnitType& t) { return type_motion_of(d, t); })[type];
 }
 
 }  // namespace
@@ -197,10 +206,38 @@ bool blocks_now(const SimUnit& b) {
     return !b.lifted;
 }
 
-path::BlockBox block_box(const SimUnit& b, const UnitType& bt) {
+// The box of a type around a unit's centre, in pixels.
+struct TypeBox {
+    std::int16_t left = 0, up = 0, right = 0, down = 0;
+};
+
+TypeBox type_box_of(const UnitType& t) {
+    return {static_cast<std::int16_t>(t.extent_left), static_cast<std::int16_t>(t.extent_up),
+            static_cast<std::int16_t>(t.extent_right), static_cast<std::int16_t>(t.extent_down)};
+}
+
+path::BlockBox block_box(const SimUnit& b, const TypeBox& e) {
     const std::int32_t px = fixed_to_px(b.x), py = fixed_to_px(b.y);
-    return {px - extent(bt.extent_left), py - extent(bt.extent_up), px + extent(bt.extent_right),
-            py + extent(bt.extent_down)};
+    return {px - e.left, py - e.up, px + e.right, py + e.down};
+}
+
+// A blocker's state and position lie on two lines of its record, away from the last candidate's:
+// both are asked for this many candidates ahead.
+constexpr std::size_t BLOCKER_AHEAD = 8;
+
+// The checking builds compare the list with the scan of every unit now and then, so that a
+// change of type that bypassed unit_type_changed shows.
+void check_path_blockers([[maybe_unused]] const World& w) {
+#ifndef NDEBUG
+    if (w.units.size() <= 256 || w.tick % 8 == 0) {
+        std::vector<path::BlockBox> all;
+        for (const SimUnit& b : w.units) {
+            const UnitType* bt = w.unit_type_record(b.unit_type);
+            if (may_block(b, bt) && blocks_now(b)) all.push_back(block_box(b, type_box_of(*bt)));
+        }
+        assert(all == w.path_blockers);
+    }
+#endif
 }
 
 }  // namespace
@@ -217,23 +254,56 @@ void World::collect_path_blockers() {
         const SimUnit& b = units[c.count];
         if (may_block(b, unit_type_record(b.unit_type))) c.candidates.push_back(static_cast<std::uint32_t>(c.count));
     }
-    // One pass builds the list and compares it with the one the plans of this generation saw.
+    // A candidate's type has a record (it was listed by it, and a type change drops the list):
+    // its box comes from the types' boxes kept side by side, a line for many types.
+    const std::span<const TypeBox> boxes =
+        game_data ? std::span<const TypeBox>(kept_by_type(game_data, [](const GameData&, const UnitType& t) {
+                        return type_box_of(t);
+                    }))
+                  : std::span<const TypeBox>();
+    const std::vector<std::uint32_t>& listed = c.candidates;
+    const auto fetch_ahead = [&](std::size_t k) {
+        if (k + BLOCKER_AHEAD < listed.size()) {
+            const SimUnit& ahead = units[listed[k + BLOCKER_AHEAD]];
+            prefetch_value(ahead.alive);
+            prefetch_value(ahead.x);
+        }
+    };
+    const auto box_of = [&](const SimUnit& b) {
+        assert(b.unit_type < boxes.size());
+        return block_box(b, boxes[b.unit_type]);
+    };
     PlanMemo& memo = path_work.memo;
     const std::vector<path::BlockBox>& seen = memo.blockers_seen;
+    // Mostly the blockers are those of the last call, which path_blockers still holds: a pass that
+    // only compares comes first, and the lists are built again only once it meets a change.
+    const auto as_seen = [&] {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            fetch_ahead(k);
+            const SimUnit& b = units[listed[k]];
+            if (!blocks_now(b)) continue;
+            if (n == seen.size() || seen[n] != box_of(b)) return false;
+            ++n;
+        }
+        return n == seen.size();
+    };
+    if (memo.generation != 0 && path_blockers == seen && as_seen()) {
+        check_path_blockers(*this);
+        return;
+    }
+    // One pass builds the list and compares it with the one the plans of this generation saw.
     bool same = memo.generation != 0;
     path_blockers.clear();
     KeptPlans& kept = path_work.kept;
     if (memo.generation == 0) kept.forget();
     kept.units_now.clear();
-    // A candidate's type has a record (it was listed by it, and a type change drops the list):
-    // the record is read in place rather than through a call per candidate.
-    const std::span<const UnitType> types = game_data ? std::span<const UnitType>(game_data->units)
-                                                      : std::span<const UnitType>();
-    for (const std::uint32_t i : c.candidates) {
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        fetch_ahead(k);
+        const std::uint32_t i = listed[k];
         const SimUnit& b = units[i];
         if (!blocks_now(b)) continue;
-        assert(b.unit_type < types.size());
-        const path::BlockBox box = block_box(b, types[b.unit_type]);
+        const path::BlockBox box = box_of(b);
         same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
         path_blockers.push_back(box);
         kept.units_now.push_back(i);
@@ -244,19 +314,9 @@ void World::collect_path_blockers() {
         memo.blockers_seen = path_blockers;
         memo.generation += 1;
     }
-#ifndef NDEBUG
-    // The checking builds compare with the scan of every unit now and then, so that a change of
-    // type that bypassed unit_type_changed shows.
-    if (units.size() <= 256 || tick % 8 == 0) {
-        std::vector<path::BlockBox> all;
-        for (const SimUnit& b : units) {
-            const UnitType* bt = unit_type_record(b.unit_type);
-            if (may_block(b, bt) && blocks_now(b)) all.push_back(block_box(b, *bt));
-        }
-        assert(all == path_blockers);
-    }
-#endif
+    check_path_blockers(*this);
 }
+
 
 namespace {
 
@@ -424,6 +484,10 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         return facing_memo;
     };
 
+    const auto goal_beyond = [&](std::int64_t r) {
+        return farther_than(std::int64_t{tx} - u.x, std::int64_t{ty} - u.y, r);
+    };
+
     const FlingyType* flingy =
         type && type->flingy < game_data->flingy.size() ? &game_data->flingy[type->flingy] : nullptr;
     const bool steered = flingy && flingy->movement_control == 0;
@@ -434,9 +498,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         // The speed reached lapses when the unit skipped a tick of movement.
         const std::int64_t p = u.move_tick + 1 == tick ? u.current_speed : 0;
         const std::int64_t braking = p * p / (2 * a);
-        const std::int64_t d = to_point(tx, ty);
-        const std::int64_t next = std::max(braking, a) < d ? std::min<std::int64_t>(v, p + a)
-                                                           : std::max(p - a, a);
+        const std::int64_t next = goal_beyond(std::max(braking, a)) ? std::min<std::int64_t>(v, p + a)
+                                                                     : std::max(p - a, a);
         v = saturate_i32(next);
         u.current_speed = v;
         u.move_tick = tick;
@@ -497,7 +560,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             u.last_waypoint_distance = UNKNOWN_DISTANCE;
         }
         if (u.waypoints.empty()) {
-            if (goal_distance() > radius) {
+            if (goal_beyond(radius)) {
                 u.path_goal.reset();
                 return false;
             }
@@ -520,7 +583,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         u.facing = facing_along(dx, dy);
         break;
     }
-    if (goal_distance() > radius) return false;
+    if (goal_beyond(radius)) return false;
     return u.waypoints.empty();
 }
 

@@ -2,4 +2,23 @@
 // (sim/world.hpp).
 #pragma once
 
+#include <cstdint>
+
+#include "core/isqrt.hpp"
 #include "sim/world.hpp"
+
+namespace vornakel::sim {
+
+// Whether distance(dx, dy) > r, decided without the root where the squares are exact: there the
+// distance is the floor of the root of dx^2 + dy^2, and that floor passes r exactly when the
+// sum reaches (r + 1)^2. Inline: a moving unit asks up to three times a tick.
+inline bool farther_than(std::int64_t dx, std::int64_t dy, std::int64_t r) {
+    constexpr std::int64_t NEAR = std::int64_t{1} << 24;
+    if (r < 0) return true;
+    if (dx > -NEAR && dx < NEAR && dy > -NEAR && dy < NEAR && r < 2 * NEAR) {
+        return dx * dx + dy * dy >= (r + 1) * (r + 1);
+    }
+    return distance(dx, dy) > r;
+}
+
+}  // namespace vornakel::sim
