@@ -189,33 +189,12 @@ struct Spot {
     std::int32_t x, y, ex, ey;
 };
 
-// A partner of the unit whose pairs are worked: its position at the start of that unit's turn,
-// and the pair's summed half extents (at most 2 x 32767 px in 1/256 px, so they fit).
-struct Near {
-    std::int32_t x, y, sx, sy;
-};
-
-bool overlaps(const Near& b, std::int64_t ax, std::int64_t ay) {
-    const std::int64_t dx = b.x - ax;
-    const std::int64_t dy = b.y - ay;
-    return (b.sx - (dx < 0 ? -dx : dx) > 0) & (b.sy - (dy < 0 ? -dy : dy) > 0);
-}
-
-// Bit k - base for each partner k in [from, to) whose box overlaps that of a unit at (ax, ay).
-std::uint64_t overlap_bits(const Near* near, std::size_t base, std::size_t from, std::size_t to, std::int64_t ax,
-                           std::int64_t ay) {
-    std::uint64_t bits = 0;
-    for (std::size_t k = from; k < to; ++k) bits |= std::uint64_t{overlaps(near[k], ax, ay)} << (k - base);
-    return bits;
-}
-
 struct CrowdScratch {
     std::vector<std::size_t> candidates, flyers, turrets;
     std::vector<Spot> spots;
     std::vector<std::uint8_t> moved;
     std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
-    std::vector<std::uint32_t> partners;
-    std::vector<Near> near;
+    std::vector<std::uint32_t> partners, sorted;
     std::vector<std::uint64_t> words;
 };
 
@@ -261,14 +240,16 @@ void World::step_crowd() {
     std::vector<std::uint8_t>& moved = scratch.moved;
     moved.assign(candidates.size(), 0);
     bool any_moved = false;
-    // One overlapping pair pushed apart along the axis of least overlap: candidate a, now at
-    // (ax, ay), and partner k, still where `near` holds it. Returns whether a moved.
-    const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb,
-                              const Near& b) {
-        const std::int64_t dx = std::int64_t{b.x} - ax;
-        const std::int64_t dy = std::int64_t{b.y} - ay;
-        const std::int64_t ox = b.sx - (dx < 0 ? -dx : dx);
-        const std::int64_t oy = b.sy - (dy < 0 ? -dy : dy);
+    // One pair pushed apart along the axis of least overlap: candidate a, now at (ax, ay), and
+    // partner b. Returns whether a moved.
+    const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb) {
+        const Spot& sa = spots[ca];
+        Spot& ub = spots[cb];
+        const std::int64_t dx = std::int64_t{ub.x} - ax;
+        const std::int64_t dy = std::int64_t{ub.y} - ay;
+        const std::int64_t ox = std::int64_t{sa.ex} + ub.ex - (dx < 0 ? -dx : dx);
+        const std::int64_t oy = std::int64_t{sa.ey} + ub.ey - (dy < 0 ? -dy : dy);
+        if (ox <= 0 || oy <= 0) return false;
         const bool along_x = ox < oy;
         const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
         const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
@@ -280,17 +261,17 @@ void World::step_crowd() {
             spots[ca].x = ax;
             spots[ca].y = ay;
             moved[ca] = 1;
-            if (walkable_at(terrain, b.x + sx, b.y + sy)) {
-                spots[cb].x = static_cast<std::int32_t>(b.x + sx);
-                spots[cb].y = static_cast<std::int32_t>(b.y + sy);
+            if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
+                ub.x = static_cast<std::int32_t>(ub.x + sx);
+                ub.y = static_cast<std::int32_t>(ub.y + sy);
                 moved[cb] = 1;
             }
             any_moved = true;
             return true;
         }
-        if (walkable_at(terrain, b.x + 2 * sx, b.y + 2 * sy)) {
-            spots[cb].x = static_cast<std::int32_t>(b.x + 2 * sx);
-            spots[cb].y = static_cast<std::int32_t>(b.y + 2 * sy);
+        if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
+            ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
+            ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
             moved[cb] = 1;
             any_moved = true;
         }
@@ -302,13 +283,13 @@ void World::step_crowd() {
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of = scratch.cell_of;
         cell_of.resize(candidates.size());
+        // A unit's partners in descending order, and a bit for each whose box overlaps its own.
         std::vector<std::uint32_t>& partners = scratch.partners;
+        std::vector<std::uint32_t>& sorted = scratch.sorted;
         partners.resize(candidates.size());
-        std::vector<std::uint32_t> sorted;
-        scratch.near.resize(candidates.size());
-        std::vector<Near>& near = scratch.near;
-        scratch.words.resize(candidates.size() / 64 + 1);
+        sorted.resize(candidates.size());
         std::vector<std::uint64_t>& words = scratch.words;
+        words.resize(candidates.size() / 64 + 1);
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
@@ -338,72 +319,79 @@ void World::step_crowd() {
             // order; a unit lies in one bucket, so none repeats. The buckets were taken before
             // anyone moved, so the pairs are those of the pass's start however units move.
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
-                std::span<const std::uint32_t> mine;
+                // A pair whose boxes do not overlap leaves both units, and a pair moves only its
+                // own two: when no pair of a overlaps now (or, in the second pass, none with a
+                // unit that has moved), none of them changes anything.
+                const std::uint8_t all = pass == 0 ? 1 : moved[a];
+                const Spot sa = spots[a];
+                int live = 0;
+                std::size_t n = 0;
+                std::uint64_t word = 0;
+                // Partner n, the n-th from the top, and its overlap bit.
+                const auto take = [&](std::uint32_t c) {
+                    const Spot& sb = spots[c];
+                    const std::int64_t dx = std::int64_t{sb.x} - sa.x;
+                    const std::int64_t dy = std::int64_t{sb.y} - sa.y;
+                    const std::int64_t ox = std::int64_t{sa.ex} + sb.ex - (dx < 0 ? -dx : dx);
+                    const std::int64_t oy = std::int64_t{sa.ey} + sb.ey - (dy < 0 ? -dy : dy);
+                    const int over = static_cast<int>(ox > 0) & static_cast<int>(oy > 0);
+                    live |= over & static_cast<int>((all | moved[c]) != 0);
+                    word |= std::uint64_t(over) << (n % 64);
+                    partners[n] = c;
+                    if (n % 64 == 63) {
+                        words[n / 64] = word;
+                        word = 0;
+                    }
+                    ++n;
+                };
                 if (flat) {
-                    // The list runs downward and stops at a: written from the end of a buffer
-                    // that holds every candidate, its part above a reads upward.
-                    std::size_t at = partners.size();
+                    // The list runs downward: the candidates above a come first.
                     for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
                         const std::uint32_t c = grid.candidate(e);
                         if (c <= a) break;
-                        partners[--at] = c;
+                        take(c);
                     }
-                    mine = std::span(partners).subspan(at);
                 } else {
-                    sorted.clear();
+                    std::size_t m = 0;
                     for (std::int64_t ox = -1; ox <= 1; ++ox) {
                         for (std::int64_t oy = -1; oy <= 1; ++oy) {
                             const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
                             for (const BucketEntry& e : buckets.find(cell_key(bx, by))) {
-                                if (e.candidate > a) sorted.push_back(e.candidate);
+                                if (e.candidate > a) sorted[m++] = e.candidate;
                             }
                         }
                     }
                     // The nine runs are each ascending, and a few partners sort fastest in place.
-                    for (std::size_t k = 1; k < sorted.size(); ++k) {
+                    for (std::size_t k = 1; k < m; ++k) {
                         const std::uint32_t v = sorted[k];
                         std::size_t j = k;
-                        for (; j > 0 && sorted[j - 1] > v; --j) sorted[j] = sorted[j - 1];
+                        for (; j > 0 && sorted[j - 1] < v; --j) sorted[j] = sorted[j - 1];
                         sorted[j] = v;
                     }
-                    mine = sorted;
-                }
-                const std::size_t n = mine.size();
-                // A pair whose boxes do not overlap leaves both units, and a pair moves only its
-                // own two: when no pair of a overlaps now (or, in the second pass, none with a
-                // unit that has moved), none of them changes anything. The overlaps are kept as
-                // bits, 64 partners a word, for the pushes below.
-                const std::uint8_t all = pass == 0 ? 1 : moved[a];
-                const Spot sa = spots[a];
-                int live = 0;
-                for (std::size_t base = 0; base < n; base += 64) {
-                    std::uint64_t bits = 0;
-                    for (std::size_t k = base; k < std::min(n, base + 64); ++k) {
-                        const Spot& sb = spots[mine[k]];
-                        near[k] = {sb.x, sb.y, sa.ex + sb.ex, sa.ey + sb.ey};
-                        const bool over = overlaps(near[k], sa.x, sa.y);
-                        bits |= std::uint64_t{over} << (k - base);
-                        live |= static_cast<int>(over) & static_cast<int>((all | moved[mine[k]]) != 0);
-                    }
-                    words[base / 64] = bits;
+                    for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
                 if (live == 0) continue;
-                // Pushing a pair that does not overlap does nothing, so only the set bits are
-                // pushed. A push moves a and that one partner: the bits of the partners after it
-                // stay true until a moves, and are worked out again from a's new place when it does.
+                if (n % 64 != 0) words[n / 64] = word;
+                // The pushes run upward, from the last partner taken to the first. Pushing a pair
+                // that does not overlap does nothing, so only the set bits are pushed while a
+                // stays put: a push moves a and that one partner, so the others' bits hold until
+                // a moves. From then on every partner is looked at again.
                 std::int32_t ax = sa.x, ay = sa.y;
                 bool stale = false;
-                for (std::size_t base = 0; base < n; base += 64) {
-                    const std::size_t end = std::min(n, base + 64);
-                    std::uint64_t bits = stale ? overlap_bits(near.data(), base, base, end, ax, ay) : words[base / 64];
-                    while (bits != 0) {
-                        const std::size_t k = base + static_cast<std::size_t>(std::countr_zero(bits));
-                        bits &= bits - 1;
-                        if (separate(a, ax, ay, mine[k], near[k])) {
-                            stale = true;
-                            bits = overlap_bits(near.data(), base, k + 1, end, ax, ay);
-                        }
+                for (std::size_t j = n; j > 0;) {
+                    if (stale) {
+                        --j;
+                        separate(a, ax, ay, partners[j]);
+                        continue;
                     }
+                    const std::size_t w = (j - 1) / 64;
+                    const std::uint64_t bits = words[w] & (~std::uint64_t{0} >> (64 - (j - 64 * w)));
+                    if (bits == 0) {
+                        j = 64 * w;
+                        continue;
+                    }
+                    j = 64 * w + static_cast<std::size_t>(63 - std::countl_zero(bits));
+                    stale = separate(a, ax, ay, partners[j]);
                 }
             }
         }
