@@ -391,9 +391,17 @@ BENCHMARK(BM_FastForward)
 // the mineral lines are full: each run starts from a fresh copy, so every run pushes the same
 // pairs.
 constexpr std::uint64_t CROWD_TICK = 3'000;
+const sim::World& crowd_match() {
+    static const sim::World start = [] {
+        sim::World w = fixtures::long_match({8, 150, 40, 256});
+        fixtures::play_long_match(w, CROWD_TICK);
+        return w;
+    }();
+    return start;
+}
 void BM_FastForwardCrowd(benchmark::State& state) {
-    sim::World start = fixtures::long_match({8, 150, 40, 256});
-    fixtures::play_long_match(start, CROWD_TICK);
+    // Played once for all repetitions.
+    const sim::World& start = crowd_match();
     sim::World w = start;
     for (auto _ : state) {
         state.PauseTiming();
