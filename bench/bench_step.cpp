@@ -387,6 +387,37 @@ BENCHMARK(BM_FastForward)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The crowd pass alone on the eight-player match near tick 3,000, where the armies have met and
+// the mineral lines are full: each run starts from a fresh copy, so every run pushes the same
+// pairs.
+constexpr std::uint64_t CROWD_TICK = 3'000;
+const sim::World& crowd_match() {
+    static const sim::World start = [] {
+        sim::World w = fixtures::long_match({8, 150, 40, 256});
+        fixtures::play_long_match(w, CROWD_TICK);
+        return w;
+    }();
+    return start;
+}
+void BM_FastForwardCrowd(benchmark::State& state) {
+    // Played once for all repetitions.
+    const sim::World& start = crowd_match();
+    sim::World w = start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w = start;
+        state.ResumeTiming();
+        w.step_crowd();
+        benchmark::ClobberMemory();
+    }
+    state.counters["units"] = static_cast<double>(start.units.size());
+}
+BENCHMARK(BM_FastForwardCrowd)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
+
 // The path side of the armed match: ten seconds of it, with the ground plans that were searched
 // per tick (the others were reused from a unit's own last plan or another unit's in the same cells).
 void BM_ArmedMatchPathSearches(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // Pairs and cells come from sorted keys rather than hash iteration, so no peer sees its own
 // bucket order.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -35,13 +36,13 @@ std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
 }
 
 bool walkable_at(const map::Terrain& t, std::int64_t x, std::int64_t y) {
-    const std::int64_t px = x / 256;
-    const std::int64_t py = y / 256;
-    if (px < 0 || py < 0) return false;
-    const std::int64_t cx = px / 8;
-    const std::int64_t cy = py / 8;
+    // The pixel is x / 256 toward zero: only x <= -256 makes it negative, and x in (-256, 0)
+    // lies in pixel 0, so cell 0. From there on the cell is a shift of the non-negative x.
+    if (x <= -256 || y <= -256) return false;
+    const auto cx = static_cast<std::uint64_t>(std::max<std::int64_t>(x, 0)) >> 11;
+    const auto cy = static_cast<std::uint64_t>(std::max<std::int64_t>(y, 0)) >> 11;
     if (cx >= t.cell_width || cy >= t.cell_height) return false;
-    const std::uint64_t cell = static_cast<std::uint64_t>(cy) * t.cell_width + static_cast<std::uint64_t>(cx);
+    const std::uint64_t cell = cy * t.cell_width + cx;
     return cell < t.walkable.size() && t.walkable[cell] == 1;
 }
 
@@ -183,17 +184,18 @@ private:
     bool filled_ = false;
 };
 
+// A candidate's position and half extents in one record: a pair test reads one line per unit.
 struct Spot {
-    std::int32_t x, y;
+    std::int32_t x, y, ex, ey;
 };
 
 struct CrowdScratch {
     std::vector<std::size_t> candidates, flyers, turrets;
-    std::vector<std::pair<std::int32_t, std::int32_t>> extents;
     std::vector<Spot> spots;
     std::vector<std::uint8_t> moved;
     std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
-    std::vector<std::uint32_t> partners;
+    std::vector<std::uint32_t> partners, sorted;
+    std::vector<std::uint64_t> words;
 };
 
 }  // namespace
@@ -205,9 +207,7 @@ void World::step_crowd() {
     // The lists are kept per thread, so that a pass does not allocate them anew.
     thread_local CrowdScratch scratch;
     std::vector<std::size_t>& candidates = scratch.candidates;
-    std::vector<std::pair<std::int32_t, std::int32_t>>& extents = scratch.extents;
     candidates.clear();
-    extents.clear();
     // The candidates' positions while the passes run, next to each other rather than one per
     // unit record; nothing else reads a position until they are written back.
     std::vector<Spot>& spots = scratch.spots;
@@ -224,8 +224,7 @@ void World::step_crowd() {
         if (!u.alive) continue;
         if (const auto e = collision_extents(i)) {
             candidates.push_back(i);
-            extents.push_back(*e);
-            spots.push_back({u.x, u.y});
+            spots.push_back({u.x, u.y, e->first, e->second});
         }
         const UnitType* t = unit_type_record(u.unit_type);
         if (!t) continue;
@@ -241,25 +240,26 @@ void World::step_crowd() {
     std::vector<std::uint8_t>& moved = scratch.moved;
     moved.assign(candidates.size(), 0);
     bool any_moved = false;
-    // One pair pushed apart along the axis of least overlap (candidate positions).
-    const auto separate = [&](std::uint32_t ca, std::uint32_t cb) {
-        const auto& ea = extents[ca];
-        const auto& eb = extents[cb];
-        Spot& ua = spots[ca];
+    // One pair pushed apart along the axis of least overlap: candidate a, now at (ax, ay), and
+    // partner b. Returns whether a moved.
+    const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb) {
+        const Spot& sa = spots[ca];
         Spot& ub = spots[cb];
-        const std::int64_t dx = std::int64_t{ub.x} - ua.x;
-        const std::int64_t dy = std::int64_t{ub.y} - ua.y;
-        const std::int64_t ox = std::int64_t{ea.first} + eb.first - (dx < 0 ? -dx : dx);
-        const std::int64_t oy = std::int64_t{ea.second} + eb.second - (dy < 0 ? -dy : dy);
-        if (ox <= 0 || oy <= 0) return;
+        const std::int64_t dx = std::int64_t{ub.x} - ax;
+        const std::int64_t dy = std::int64_t{ub.y} - ay;
+        const std::int64_t ox = std::int64_t{sa.ex} + ub.ex - (dx < 0 ? -dx : dx);
+        const std::int64_t oy = std::int64_t{sa.ey} + ub.ey - (dy < 0 ? -dy : dy);
+        if (ox <= 0 || oy <= 0) return false;
         const bool along_x = ox < oy;
         const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
         const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
         const std::int64_t sx = along_x ? s : 0;
         const std::int64_t sy = along_x ? 0 : s;
-        if (walkable_at(terrain, ua.x - sx, ua.y - sy)) {
-            ua.x = static_cast<std::int32_t>(ua.x - sx);
-            ua.y = static_cast<std::int32_t>(ua.y - sy);
+        if (walkable_at(terrain, ax - sx, ay - sy)) {
+            ax = static_cast<std::int32_t>(ax - sx);
+            ay = static_cast<std::int32_t>(ay - sy);
+            spots[ca].x = ax;
+            spots[ca].y = ay;
             moved[ca] = 1;
             if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
                 ub.x = static_cast<std::int32_t>(ub.x + sx);
@@ -267,12 +267,15 @@ void World::step_crowd() {
                 moved[cb] = 1;
             }
             any_moved = true;
-        } else if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
+            return true;
+        }
+        if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
             ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
             ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
             moved[cb] = 1;
             any_moved = true;
         }
+        return false;
     };
     if (candidates.size() >= 2) {
         Buckets buckets;
@@ -280,7 +283,13 @@ void World::step_crowd() {
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of = scratch.cell_of;
         cell_of.resize(candidates.size());
+        // A unit's partners in descending order, and a bit for each whose box overlaps its own.
         std::vector<std::uint32_t>& partners = scratch.partners;
+        std::vector<std::uint32_t>& sorted = scratch.sorted;
+        partners.resize(candidates.size());
+        sorted.resize(candidates.size());
+        std::vector<std::uint64_t>& words = scratch.words;
+        words.resize(candidates.size() / 64 + 1);
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
@@ -310,50 +319,80 @@ void World::step_crowd() {
             // order; a unit lies in one bucket, so none repeats. The buckets were taken before
             // anyone moved, so the pairs are those of the pass's start however units move.
             for (std::uint32_t a = 0; a < candidates.size(); ++a) {
-                partners.clear();
-                if (flat) {
-                    // The list runs downward: the candidates above a come first, and are
-                    // turned round to run upward as below.
-                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
-                        const std::uint32_t c = grid.candidate(e);
-                        if (c <= a) break;
-                        partners.push_back(c);
-                    }
-                    std::reverse(partners.begin(), partners.end());
-                } else {
-                    for (std::int64_t ox = -1; ox <= 1; ++ox) {
-                        for (std::int64_t oy = -1; oy <= 1; ++oy) {
-                            const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
-                            for (const BucketEntry& e : buckets.find(cell_key(bx, by))) {
-                                if (e.candidate > a) partners.push_back(e.candidate);
-                            }
-                        }
-                    }
-                }
                 // A pair whose boxes do not overlap leaves both units, and a pair moves only its
                 // own two: when no pair of a overlaps now (or, in the second pass, none with a
                 // unit that has moved), none of them changes anything.
                 const std::uint8_t all = pass == 0 ? 1 : moved[a];
                 const Spot sa = spots[a];
-                const auto ea = extents[a];
                 int live = 0;
-                for (const std::uint32_t cb : partners) {
-                    const std::int64_t dx = std::int64_t{spots[cb].x} - sa.x;
-                    const std::int64_t dy = std::int64_t{spots[cb].y} - sa.y;
-                    const std::int64_t ox = std::int64_t{ea.first} + extents[cb].first - (dx < 0 ? -dx : dx);
-                    const std::int64_t oy = std::int64_t{ea.second} + extents[cb].second - (dy < 0 ? -dy : dy);
-                    live |= static_cast<int>(ox > 0) & static_cast<int>(oy > 0) & static_cast<int>((all | moved[cb]) != 0);
+                std::size_t n = 0;
+                std::uint64_t word = 0;
+                // Partner n, the n-th from the top, and its overlap bit.
+                const auto take = [&](std::uint32_t c) {
+                    const Spot& sb = spots[c];
+                    const std::int64_t dx = std::int64_t{sb.x} - sa.x;
+                    const std::int64_t dy = std::int64_t{sb.y} - sa.y;
+                    const std::int64_t ox = std::int64_t{sa.ex} + sb.ex - (dx < 0 ? -dx : dx);
+                    const std::int64_t oy = std::int64_t{sa.ey} + sb.ey - (dy < 0 ? -dy : dy);
+                    const int over = static_cast<int>(ox > 0) & static_cast<int>(oy > 0);
+                    live |= over & static_cast<int>((all | moved[c]) != 0);
+                    word |= std::uint64_t(over) << (n % 64);
+                    partners[n] = c;
+                    if (n % 64 == 63) {
+                        words[n / 64] = word;
+                        word = 0;
+                    }
+                    ++n;
+                };
+                if (flat) {
+                    // The list runs downward: the candidates above a come first.
+                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
+                        const std::uint32_t c = grid.candidate(e);
+                        if (c <= a) break;
+                        take(c);
+                    }
+                } else {
+                    std::size_t m = 0;
+                    for (std::int64_t ox = -1; ox <= 1; ++ox) {
+                        for (std::int64_t oy = -1; oy <= 1; ++oy) {
+                            const std::int64_t bx = cell_of[a].first + ox, by = cell_of[a].second + oy;
+                            for (const BucketEntry& e : buckets.find(cell_key(bx, by))) {
+                                if (e.candidate > a) sorted[m++] = e.candidate;
+                            }
+                        }
+                    }
+                    // The nine runs are each ascending, and a few partners sort fastest in place.
+                    for (std::size_t k = 1; k < m; ++k) {
+                        const std::uint32_t v = sorted[k];
+                        std::size_t j = k;
+                        for (; j > 0 && sorted[j - 1] < v; --j) sorted[j] = sorted[j - 1];
+                        sorted[j] = v;
+                    }
+                    for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
                 if (live == 0) continue;
-                // The flat grid's list is in order already; the lookup table's nine runs are each
-                // ascending, and a few partners sort fastest in place.
-                for (std::size_t k = 1; !flat && k < partners.size(); ++k) {
-                    const std::uint32_t v = partners[k];
-                    std::size_t j = k;
-                    for (; j > 0 && partners[j - 1] > v; --j) partners[j] = partners[j - 1];
-                    partners[j] = v;
+                if (n % 64 != 0) words[n / 64] = word;
+                // The pushes run upward, from the last partner taken to the first. Pushing a pair
+                // that does not overlap does nothing, so only the set bits are pushed while a
+                // stays put: a push moves a and that one partner, so the others' bits hold until
+                // a moves. From then on every partner is looked at again.
+                std::int32_t ax = sa.x, ay = sa.y;
+                bool stale = false;
+                for (std::size_t j = n; j > 0;) {
+                    if (stale) {
+                        --j;
+                        separate(a, ax, ay, partners[j]);
+                        continue;
+                    }
+                    const std::size_t w = (j - 1) / 64;
+                    const std::uint64_t bits = words[w] & (~std::uint64_t{0} >> (64 - (j - 64 * w)));
+                    if (bits == 0) {
+                        j = 64 * w;
+                        continue;
+                    }
+                    j = 64 * w + static_cast<std::size_t>(63 - std::countl_zero(bits));
+                    stale = separate(a, ax, ay, partners[j]);
                 }
-                for (const std::uint32_t cb : partners) separate(a, cb);
             }
         }
         for (std::size_t c = 0; c < candidates.size(); ++c) {

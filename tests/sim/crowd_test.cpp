@@ -238,11 +238,13 @@ TEST(CrowdSeparation, RandomCrowdsMoveAsThePlainPairPass) {
 // Stacks of units on a few shared points, as workers bunch at a mineral line, on bucket edges
 // and against walls, with the worlds' sizes alternating so that the grid kept between passes
 // is reused for a larger and a smaller one: five ticks move every unit as the plain pass does.
+// A stack gives one unit far more than 64 partners, and pushes it again and again within its
+// own turn. In the last rounds one unit stands far off, so the lookup table serves the stacks.
 TEST(CrowdSeparation, StacksOnSharedPointsMoveAsThePlainPairPass) {
     Lcg rng{4242};
     const std::uint16_t types[] = {TALL, SQUARE, WIDE};
     std::size_t moved = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 32; ++round) {
         WorldBuilder wb(crowd_data());
         const std::uint32_t tiles = round % 2 == 0 ? 16 : 128;
         wb.size(tiles, tiles);
@@ -264,6 +266,10 @@ TEST(CrowdSeparation, StacksOnSharedPointsMoveAsThePlainPairPass) {
             u.x = p.first;
             u.y = p.second;
             if (rng.next() % 20 == 0) u.order = Order::Gather{1};
+        }
+        if (round >= 24) {
+            w.units[0].x = fx(20'000);
+            w.units[0].y = fx(30'000);
         }
         ASSERT_NO_FATAL_FAILURE(follow_the_plain_pass(w, 5, round, moved));
     }
