@@ -116,6 +116,10 @@ struct Coverage {
     std::array<std::vector<std::uint16_t>, VISION_PLAYERS> counts;  // per owner; empty until used
     std::vector<std::uint8_t> owners;                         // owners whose counts exist
     std::vector<std::uint32_t> owners_at;  // per tile: bit o = owner o covers it
+    // Per block of LIT_BLOCK tiles (row-major, the last one short): how many of its tiles
+    // `visible` shows to someone. A dark block of the grid is checked on `visible` alone.
+    static constexpr std::size_t LIT_BLOCK = 16;
+    std::vector<std::uint8_t> lit;
     // Per unit index: the cell it stood on and the disc it gave (NO_DISC for none).
     struct UnitDisc {
         std::uint32_t cell_x = 0, cell_y = 0;

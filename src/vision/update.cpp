@@ -127,16 +127,28 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
 // Whether the grids are as the last update left them: visible unchanged and every tile it
-// shows explored by the same players.
-bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp, std::size_t n) {
-    constexpr std::size_t CHUNK = 1024;
-    for (std::size_t i = 0; i < n; i += CHUNK) {
-        const std::size_t end = std::min(n, i + CHUNK);
+// shows explored by the same players. A block the update left dark must still be dark, which
+// its visible tiles alone tell.
+bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp, const std::uint8_t* lit, std::size_t n) {
+    constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
+    const std::size_t whole = n / B;
+    for (std::size_t g = 0; g < whole; g += GROUP) {
         std::uint32_t differ = 0;
-        for (std::size_t k = i; k < end; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
+        for (std::size_t b = g; b < std::min(whole, g + GROUP); ++b) {
+            const std::uint32_t* v = vis + b * B;
+            if (lit[b] == 0) {
+                for (std::size_t k = 0; k < B; ++k) differ |= v[k];
+            } else {
+                const std::uint32_t* c = kept + b * B;
+                const std::uint32_t* e = exp + b * B;
+                for (std::size_t k = 0; k < B; ++k) differ |= (v[k] ^ c[k]) | (v[k] & ~e[k]);
+            }
+        }
         if (differ != 0) return false;
     }
-    return true;
+    std::uint32_t differ = 0;
+    for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
+    return differ == 0;
 }
 
 // Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids.
@@ -160,14 +172,17 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
     std::uint32_t* exp = v.explored.data();
     std::uint32_t* kept = c.visible.data();
     std::uint32_t* owners_at = c.owners_at.data();
+    std::uint8_t* lit = c.lit.data();
     const std::uint32_t owner_bit = 1u << owner;
     const auto tile = [&](std::size_t t) {
         if constexpr (ADD) {
             if (cnt[t]++ == 0) {
                 owners_at[t] |= owner_bit;
-                vis[t] |= players;
+                const std::uint32_t was = vis[t];
+                vis[t] = was | players;
                 exp[t] |= players;
                 kept[t] = vis[t];
+                lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
             }
         } else {
             if (--cnt[t] == 0) {
@@ -175,6 +190,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 owners_at[t] = left;
                 std::uint32_t bits = 0;
                 for (std::uint32_t m = left; m != 0; m &= m - 1) bits |= c.players_of[static_cast<std::size_t>(std::countr_zero(m))];
+                lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
                 vis[t] = bits;
                 kept[t] = bits;
             }
@@ -252,16 +268,19 @@ void World::update_vision() {
 
     v.cache_for(terrain);
     Coverage& c = v.coverage_.make();
+    const std::size_t lit_blocks = (tiles + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK;
     // The kept coverage holds only while nothing but this update wrote the grids; anything else
     // (a reveal, a load, a test) starts it afresh.
     if (c.width != v.width || c.height != v.height || c.cache != v.cache_ || c.players_of != players_of ||
-        c.visible.size() != tiles || !grids_as_left(v.visible.data(), c.visible.data(), v.explored.data(), tiles)) {
+        c.visible.size() != tiles || c.lit.size() != lit_blocks ||
+        !grids_as_left(v.visible.data(), c.visible.data(), v.explored.data(), c.lit.data(), tiles)) {
         c.width = v.width;
         c.height = v.height;
         c.cache = v.cache_;
         c.players_of = players_of;
         c.visible.assign(tiles, 0);
         c.owners_at.assign(tiles, 0);
+        c.lit.assign(lit_blocks, 0);
         for (const std::uint8_t o : c.owners) c.counts[o].assign(tiles, 0);
         c.units.assign(units.size(), {});
         c.discs.clear();
