@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -132,7 +131,32 @@ struct Coverage {
         std::uint32_t units = 0;
         bool drawn = false;
     };
-    std::unordered_map<std::uint64_t, Disc> discs;
+    // Open addressing on one flat list: a tick looks up a few discs among many, and a node
+    // per disc costs a miss per lookup.
+    class DiscTable {
+    public:
+        // Room for `more` new keys: until then an insert moves no entry, so references stay.
+        void reserve_for(std::size_t more);
+        // The key's entry, a new one with no units if it had none. The key is not NO_DISC and
+        // room was reserved.
+        Disc& operator[](std::uint64_t key);
+        void erase(std::uint64_t key);
+        void clear();
+        std::size_t size() const { return size_; }
+
+    private:
+        struct Slot {
+            std::uint64_t key = NO_DISC;  // NO_DISC: free
+            Disc disc;
+        };
+        std::size_t home(std::uint64_t key) const {
+            return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+        }
+        std::vector<Slot> slots_;  // a power of two, at most half full
+        std::size_t size_ = 0, room_ = 0;
+        unsigned shift_ = 64;
+    };
+    DiscTable discs;
     // Per unit, the update's scratch for its seen-by mask: a mask of players, kept as it is or
     // as far as tile `tile` is visible.
     struct Look {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -133,8 +134,31 @@ bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const st
     constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
     const std::size_t whole = n / B;
     for (std::size_t g = 0; g < whole; g += GROUP) {
+        const std::size_t end = std::min(whole, g + GROUP);
+#if defined(__SSE2__)
+        // Left to itself the compiler keeps the blocks' loops one tile at a time.
+        static_assert(B == 16);
+        __m128i differ = _mm_setzero_si128();
+        for (std::size_t b = g; b < end; ++b) {
+            const auto* v = reinterpret_cast<const __m128i*>(vis + b * B);
+            const __m128i v0 = _mm_loadu_si128(v), v1 = _mm_loadu_si128(v + 1);
+            const __m128i v2 = _mm_loadu_si128(v + 2), v3 = _mm_loadu_si128(v + 3);
+            if (lit[b] == 0) {
+                differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
+                continue;
+            }
+            const auto* c = reinterpret_cast<const __m128i*>(kept + b * B);
+            const auto* e = reinterpret_cast<const __m128i*>(exp + b * B);
+            const auto off = [](__m128i vk, __m128i ck, __m128i ek) { return _mm_or_si128(_mm_xor_si128(vk, ck), _mm_andnot_si128(ek, vk)); };
+            differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(off(v0, _mm_loadu_si128(c), _mm_loadu_si128(e)),
+                                                                      off(v1, _mm_loadu_si128(c + 1), _mm_loadu_si128(e + 1))),
+                                                         _mm_or_si128(off(v2, _mm_loadu_si128(c + 2), _mm_loadu_si128(e + 2)),
+                                                                      off(v3, _mm_loadu_si128(c + 3), _mm_loadu_si128(e + 3)))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
+#else
         std::uint32_t differ = 0;
-        for (std::size_t b = g; b < std::min(whole, g + GROUP); ++b) {
+        for (std::size_t b = g; b < end; ++b) {
             const std::uint32_t* v = vis + b * B;
             if (lit[b] == 0) {
                 for (std::size_t k = 0; k < B; ++k) differ |= v[k];
@@ -145,6 +169,7 @@ bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const st
             }
         }
         if (differ != 0) return false;
+#endif
     }
     std::uint32_t differ = 0;
     for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
@@ -318,6 +343,8 @@ void World::update_vision() {
         }
         ud.key = key;
     };
+    // Each unit brings at most one new disc.
+    c.discs.reserve_for(units.size());
     for (std::size_t i = units.size(); i < c.units.size(); ++i) move_disc(c.units[i], Coverage::NO_DISC);
     c.units.resize(units.size());
     const auto& sight_cache = *v.cache_;
@@ -416,11 +443,15 @@ void World::update_vision() {
             d->drawn = true;
         }
     }
-    for (const auto& [key, d] : changed) {
+    // The emptied discs go from the table once none of the pointers into it is read again.
+    std::size_t gone = 0;
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        const auto [key, d] = changed[k];
         if (d->units != 0) continue;
         if (d->drawn) apply_disc<false>(c, v, key);
-        c.discs.erase(key);
+        changed[gone++].first = key;
     }
+    for (std::size_t k = 0; k < gone; ++k) c.discs.erase(changed[k].first);
 
     if (!looks_fit) {
         update_seen_by();
@@ -493,6 +524,63 @@ CoverageSlot& CoverageSlot::operator=(const CoverageSlot& o) {
 }
 CoverageSlot::CoverageSlot(CoverageSlot&& o) noexcept = default;
 CoverageSlot& CoverageSlot::operator=(CoverageSlot&& o) noexcept = default;
+
+void Coverage::DiscTable::reserve_for(std::size_t more) {
+    room_ = more;
+    if (!slots_.empty() && 2 * (size_ + more) <= slots_.size()) return;
+    std::size_t n = 16;
+    while (n < 2 * (size_ + more)) n *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(n));
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(n));
+    const std::size_t mask = n - 1;
+    for (const Slot& s : old) {
+        if (s.key == NO_DISC) continue;
+        std::size_t i = home(s.key);
+        while (slots_[i].key != NO_DISC) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].key != key) {
+        if (slots_[i].key == NO_DISC) {
+            assert(room_ != 0);
+            --room_;
+            ++size_;
+            slots_[i].key = key;
+            slots_[i].disc = {};
+            break;
+        }
+        i = (i + 1) & mask;
+    }
+    return slots_[i].disc;
+}
+
+void Coverage::DiscTable::erase(std::uint64_t key) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].key != key) {
+        if (slots_[i].key == NO_DISC) return;
+        i = (i + 1) & mask;
+    }
+    // Later entries of the run move back into the hole unless that takes them before their home.
+    for (std::size_t j = (i + 1) & mask; slots_[j].key != NO_DISC; j = (j + 1) & mask) {
+        if (((j - home(slots_[j].key)) & mask) >= ((j - i) & mask)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i].key = NO_DISC;
+    --size_;
+}
+
+void Coverage::DiscTable::clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+}
 
 Coverage& CoverageSlot::make() {
     if (!kept_) kept_ = std::make_unique<Coverage>();
