@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -165,5 +166,11 @@ struct Coverage {
     std::vector<Look> looks;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
+
+// Whether the grids are as the update left them: `visible` equal to the kept copy and every
+// tile it shows explored by the same players. `lit` holds the kept copy's count of lit tiles
+// per block (Coverage::lit); all the grids are one size.
+bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept,
+                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit);
 
 }  // namespace vornakel::sim::detail

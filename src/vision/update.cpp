@@ -127,55 +127,6 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 // The key's mask, level and owner.
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
-// Whether the grids are as the last update left them: visible unchanged and every tile it
-// shows explored by the same players. A block the update left dark must still be dark, which
-// its visible tiles alone tell.
-bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp, const std::uint8_t* lit, std::size_t n) {
-    constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
-    const std::size_t whole = n / B;
-    for (std::size_t g = 0; g < whole; g += GROUP) {
-        const std::size_t end = std::min(whole, g + GROUP);
-#if defined(__SSE2__)
-        // Left to itself the compiler keeps the blocks' loops one tile at a time.
-        static_assert(B == 16);
-        __m128i differ = _mm_setzero_si128();
-        for (std::size_t b = g; b < end; ++b) {
-            const auto* v = reinterpret_cast<const __m128i*>(vis + b * B);
-            const __m128i v0 = _mm_loadu_si128(v), v1 = _mm_loadu_si128(v + 1);
-            const __m128i v2 = _mm_loadu_si128(v + 2), v3 = _mm_loadu_si128(v + 3);
-            if (lit[b] == 0) {
-                differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
-                continue;
-            }
-            const auto* c = reinterpret_cast<const __m128i*>(kept + b * B);
-            const auto* e = reinterpret_cast<const __m128i*>(exp + b * B);
-            const auto off = [](__m128i vk, __m128i ck, __m128i ek) { return _mm_or_si128(_mm_xor_si128(vk, ck), _mm_andnot_si128(ek, vk)); };
-            differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(off(v0, _mm_loadu_si128(c), _mm_loadu_si128(e)),
-                                                                      off(v1, _mm_loadu_si128(c + 1), _mm_loadu_si128(e + 1))),
-                                                         _mm_or_si128(off(v2, _mm_loadu_si128(c + 2), _mm_loadu_si128(e + 2)),
-                                                                      off(v3, _mm_loadu_si128(c + 3), _mm_loadu_si128(e + 3)))));
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
-#else
-        std::uint32_t differ = 0;
-        for (std::size_t b = g; b < end; ++b) {
-            const std::uint32_t* v = vis + b * B;
-            if (lit[b] == 0) {
-                for (std::size_t k = 0; k < B; ++k) differ |= v[k];
-            } else {
-                const std::uint32_t* c = kept + b * B;
-                const std::uint32_t* e = exp + b * B;
-                for (std::size_t k = 0; k < B; ++k) differ |= (v[k] ^ c[k]) | (v[k] & ~e[k]);
-            }
-        }
-        if (differ != 0) return false;
-#endif
-    }
-    std::uint32_t differ = 0;
-    for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
-    return differ == 0;
-}
-
 // Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids.
 template <bool ADD>
 void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
@@ -298,7 +249,7 @@ void World::update_vision() {
     // (a reveal, a load, a test) starts it afresh.
     if (c.width != v.width || c.height != v.height || c.cache != v.cache_ || c.players_of != players_of ||
         c.visible.size() != tiles || c.lit.size() != lit_blocks ||
-        !grids_as_left(v.visible.data(), c.visible.data(), v.explored.data(), c.lit.data(), tiles)) {
+        !detail::grids_as_left(v.visible, c.visible, v.explored, c.lit)) {
         c.width = v.width;
         c.height = v.height;
         c.cache = v.cache_;
@@ -514,6 +465,58 @@ void World::update_seen_by() {
 std::uint64_t Vision::fresh_updates() const { return coverage_.get() ? coverage_.get()->rebuilds : 0; }
 
 namespace detail {
+
+// A block the update left dark must still be dark, which its visible tiles alone tell.
+bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept_grid,
+                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit_blocks) {
+    const std::size_t n = visible.size();
+    assert(kept_grid.size() == n && explored.size() == n && lit_blocks.size() == (n + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK);
+    const std::uint32_t *vis = visible.data(), *kept = kept_grid.data(), *exp = explored.data();
+    const std::uint8_t* lit = lit_blocks.data();
+    constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
+    const std::size_t whole = n / B;
+    for (std::size_t g = 0; g < whole; g += GROUP) {
+        const std::size_t end = std::min(whole, g + GROUP);
+#if defined(__SSE2__)
+        // Left to itself the compiler keeps the blocks' loops one tile at a time.
+        static_assert(B == 16);
+        __m128i differ = _mm_setzero_si128();
+        for (std::size_t b = g; b < end; ++b) {
+            const auto* v = reinterpret_cast<const __m128i*>(vis + b * B);
+            const __m128i v0 = _mm_loadu_si128(v), v1 = _mm_loadu_si128(v + 1);
+            const __m128i v2 = _mm_loadu_si128(v + 2), v3 = _mm_loadu_si128(v + 3);
+            if (lit[b] == 0) {
+                differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
+                continue;
+            }
+            const auto* c = reinterpret_cast<const __m128i*>(kept + b * B);
+            const auto* e = reinterpret_cast<const __m128i*>(exp + b * B);
+            const auto off = [](__m128i vk, __m128i ck, __m128i ek) { return _mm_or_si128(_mm_xor_si128(vk, ck), _mm_andnot_si128(ek, vk)); };
+            differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(off(v0, _mm_loadu_si128(c), _mm_loadu_si128(e)),
+                                                                      off(v1, _mm_loadu_si128(c + 1), _mm_loadu_si128(e + 1))),
+                                                         _mm_or_si128(off(v2, _mm_loadu_si128(c + 2), _mm_loadu_si128(e + 2)),
+                                                                      off(v3, _mm_loadu_si128(c + 3), _mm_loadu_si128(e + 3)))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
+#else
+        std::uint32_t differ = 0;
+        for (std::size_t b = g; b < end; ++b) {
+            const std::uint32_t* v = vis + b * B;
+            if (lit[b] == 0) {
+                for (std::size_t k = 0; k < B; ++k) differ |= v[k];
+            } else {
+                const std::uint32_t* c = kept + b * B;
+                const std::uint32_t* e = exp + b * B;
+                for (std::size_t k = 0; k < B; ++k) differ |= (v[k] ^ c[k]) | (v[k] & ~e[k]);
+            }
+        }
+        if (differ != 0) return false;
+#endif
+    }
+    std::uint32_t differ = 0;
+    for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
+    return differ == 0;
+}
 
 CoverageSlot::CoverageSlot() = default;
 CoverageSlot::~CoverageSlot() = default;

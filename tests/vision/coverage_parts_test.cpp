@@ -1,7 +1,9 @@
-// The kept coverage's table of discs against a plain map, on runs of keys that crowd the same
-// slots, wrap round the end and leave holes as they go.
+// Parts of the kept coverage against plain forms: the grids' check against reading every tile,
+// and the table of discs against a plain map, on runs of keys that crowd the same slots, wrap
+// round the end and leave holes as they go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,59 @@ namespace vornakel::sim::detail {
 namespace {
 
 using Table = Coverage::DiscTable;
+
+// The plain reading: the visible grid as kept, and every tile it shows explored by its players.
+bool plain_as_left(const std::vector<std::uint32_t>& vis, const std::vector<std::uint32_t>& kept, const std::vector<std::uint32_t>& exp) {
+    for (std::size_t i = 0; i < vis.size(); ++i)
+        if (vis[i] != kept[i] || (vis[i] & ~exp[i]) != 0) return false;
+    return true;
+}
+
+TEST(VisionGridsCheck, AgreesWithReadingEveryTile) {
+    std::size_t as_left = 0, not_as_left = 0;
+    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+        Lcg g{seed};
+        const std::size_t n = 1 + g.next() % 3000;  // short last blocks too
+        const auto below = [&](std::size_t m) { return static_cast<std::size_t>(g.next() % m); };
+        // Runs of sight, as rows of discs leave them, from none to most of the grid.
+        std::vector<std::uint32_t> kept(n, 0);
+        const std::size_t runs = below(40);
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::size_t at = below(n), len = 1 + below(40);
+            const std::uint32_t players = g.next() | 1u << below(32);
+            for (std::size_t i = at; i < std::min(n, at + len); ++i) kept[i] = players;
+        }
+        std::vector<std::uint32_t> exp = kept;
+        for (std::uint32_t& e : exp)
+            if (below(3) == 0) e |= g.next();
+        std::vector<std::uint8_t> lit((n + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK, 0);
+        for (std::size_t i = 0; i < n; ++i) lit[i / Coverage::LIT_BLOCK] += kept[i] != 0;
+        std::vector<std::uint32_t> vis = kept;
+        // A tile of some kind of place: anywhere, left dark, lit, or the last.
+        const auto tile_in = [&](std::size_t kind) {
+            std::vector<std::size_t> pick;
+            for (std::size_t i = 0; i < n; ++i)
+                if (kind == 0 || (kind == 1 && lit[i / Coverage::LIT_BLOCK] == 0) || (kind == 2 && kept[i] != 0)) pick.push_back(i);
+            return kind == 3 || pick.empty() ? n - 1 : pick[below(pick.size())];
+        };
+        const std::size_t writes = below(4);  // none at all a quarter of the time
+        for (std::size_t k = 0; k < writes; ++k) {
+            const std::size_t t = tile_in(below(4));
+            switch (below(4)) {
+                case 0: vis[t] = 0; break;
+                case 1: vis[t] ^= 1u << below(32); break;
+                case 2: exp[t] &= ~(1u << below(32)); break;  // a no-op where the tile is unseen
+                default: exp[t] = 0; break;
+            }
+        }
+        const bool plain = plain_as_left(vis, kept, exp);
+        EXPECT_EQ(grids_as_left(vis, kept, exp, lit), plain) << "seed " << seed << ", " << n << " tiles";
+        ++(plain ? as_left : not_as_left);
+    }
+    // Both answers come up often.
+    EXPECT_GT(as_left, 100u);
+    EXPECT_GT(not_as_left, 100u);
+}
 
 // Every key of the plain map has the same entry in the table and nothing else is in it.
 void expect_same(Table& t, const std::map<std::uint64_t, Coverage::Disc>& plain, const std::string& what) {
