@@ -545,6 +545,7 @@ void Coverage::DiscTable::reserve_for(std::size_t more) {
 }
 
 Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
+    assert(!slots_.empty() && key != NO_DISC);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home(key);
     while (slots_[i].key != key) {
