@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -164,6 +165,8 @@ struct Coverage {
         std::uint32_t value, tile;
     };
     std::vector<Look> looks;
+    // The update's scratch for the discs whose number of units changed, kept for its room.
+    std::vector<std::pair<std::uint64_t, Disc*>> changed;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
 

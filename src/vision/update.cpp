@@ -278,9 +278,10 @@ void World::update_vision() {
 
     // Each unit's disc against the one it gave last time; the discs whose number of units
     // changed are looked at afterwards.
-    // A map's entries stay where they are while others come and go: each changed disc is
-    // looked up once.
-    std::vector<std::pair<std::uint64_t, Coverage::Disc*>> changed;
+    // The table's entries stay where they are while its reserved room lasts: each changed
+    // disc is looked up once.
+    std::vector<std::pair<std::uint64_t, Coverage::Disc*>>& changed = c.changed;
+    changed.clear();
     const auto move_disc = [&](Coverage::UnitDisc& ud, std::uint64_t key) {
         if (ud.key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[ud.key];
@@ -308,20 +309,26 @@ void World::update_vision() {
     constexpr std::uint32_t NO_TILE = 0xFFFFFFFF, HIDDEN = 0xFFFFFFFE;
     const bool looks_fit = tiles < HIDDEN;
     c.looks.resize(units.size());
+    // Held apart from the members: the stores below could otherwise be taken to move the lists.
+    const std::size_t count = units.size();
+    SimUnit* const unit_list = units.data();
+    const UnitType* const type_list = types != 0 ? game_data->units.data() : nullptr;
+    Coverage::Look* const looks = c.looks.data();
+    Coverage::UnitDisc* const unit_discs = c.units.data();
     // The fields read below lie on several cache lines of a unit's record: ask for the next
     // units' while this one is worked on.
     constexpr std::size_t AHEAD = 6;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (i + AHEAD < units.size()) {
-            const SimUnit& n = units[i + AHEAD];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) {
+            const SimUnit& n = unit_list[i + AHEAD];
             __builtin_prefetch(&n.alive);
             __builtin_prefetch(&n.carried_by);
             __builtin_prefetch(&n.x);
             __builtin_prefetch(&n.status.blind_timer);
         }
-        const SimUnit& u = units[i];
+        const SimUnit& u = unit_list[i];
         if (looks_fit) {
-            const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+            const UnitType* t = u.unit_type < types ? &type_list[u.unit_type] : nullptr;
             if (everyone != 0 && detector_ready(u, t) && users_of[u.owner] != 0)
                 detectors.push_back({i, box_of(u, t), detection_range_px(i), users_of[u.owner]});
             std::uint32_t value = 0, tile = NO_TILE;
@@ -339,9 +346,9 @@ void World::update_vision() {
                     }
                 }
             }
-            c.looks[i] = {value, tile};
+            looks[i] = {value, tile};
         }
-        Coverage::UnitDisc& ud = c.units[i];
+        Coverage::UnitDisc& ud = unit_discs[i];
         std::uint32_t range = 0;
         std::uint8_t bits = 0;
         if (u.alive && !u.carried_by) {
@@ -409,15 +416,16 @@ void World::update_vision() {
         return;
     }
     std::vector<Hidden> hidden;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto [value, tile] = c.looks[i];
-        SimUnit& u = units[i];
+    const std::uint32_t* const visible = v.visible.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [value, tile] = looks[i];
+        SimUnit& u = unit_list[i];
         if (tile != HIDDEN) {
-            u.seen_by = tile == NO_TILE ? value : value & v.visible[tile];
+            u.seen_by = tile == NO_TILE ? value : value & visible[tile];
             continue;
         }
         const auto at = tile_of(v, fixed_to_px(u.x), fixed_to_px(u.y));
-        const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+        const UnitType* t = u.unit_type < types ? &type_list[u.unit_type] : nullptr;
         settle_hidden(u, i, t, value, at ? v.visible[*at] : 0u, everyone, fog_enabled, hidden);
     }
     finish_hidden(*this, hidden, detectors);
