@@ -127,8 +127,9 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 // The key's mask, level and owner.
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
-// Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids.
-template <bool ADD>
+// Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids; the lit blocks'
+// counts follow unless `COUNT_LIT` is off (they are counted afresh afterwards).
+template <bool ADD, bool COUNT_LIT = true>
 void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
     const std::uint64_t tx = key & ((std::uint64_t{1} << 26) - 1), ty = (key >> 26) & ((std::uint64_t{1} << 26) - 1);
     const auto mask = static_cast<std::uint8_t>((key >> 52) & 0xF);
@@ -158,7 +159,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 vis[t] = was | players;
                 exp[t] |= players;
                 kept[t] = vis[t];
-                lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
+                if constexpr (COUNT_LIT) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
             }
         } else {
             if (--cnt[t] == 0) {
@@ -166,7 +167,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 owners_at[t] = left;
                 std::uint32_t bits = 0;
                 for (std::uint32_t m = left; m != 0; m &= m - 1) bits |= c.players_of[static_cast<std::size_t>(std::countr_zero(m))];
-                lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
+                if constexpr (COUNT_LIT) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
                 vis[t] = bits;
                 kept[t] = bits;
             }
@@ -247,6 +248,7 @@ void World::update_vision() {
     const std::size_t lit_blocks = (tiles + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK;
     // The kept coverage holds only while nothing but this update wrote the grids; anything else
     // (a reveal, a load, a test) starts it afresh.
+    bool afresh = false;
     if (c.width != v.width || c.height != v.height || c.cache != v.cache_ || c.players_of != players_of ||
         c.visible.size() != tiles || c.lit.size() != lit_blocks ||
         !detail::grids_as_left(v.visible, c.visible, v.explored, c.lit)) {
@@ -262,6 +264,7 @@ void World::update_vision() {
         c.discs.clear();
         std::fill(v.visible.begin(), v.visible.end(), 0u);
         ++c.rebuilds;
+        afresh = true;
     }
 
     // What the loop asks of each unit type and each owner's sight, looked up once per update.
@@ -397,7 +400,9 @@ void World::update_vision() {
     changed.erase(std::unique(changed.begin(), changed.end(), same_key), changed.end());
     for (const auto& [key, d] : changed) {
         if (d->units != 0 && !d->drawn) {
-            apply_disc<true>(c, v, key);
+            // Starting afresh draws every disc: the lit blocks are counted once at the end.
+            if (afresh) apply_disc<true, false>(c, v, key);
+            else apply_disc<true>(c, v, key);
             d->drawn = true;
         }
     }
@@ -410,6 +415,10 @@ void World::update_vision() {
         changed[gone++].first = key;
     }
     for (std::size_t k = 0; k < gone; ++k) c.discs.erase(changed[k].first);
+    if (afresh) {
+        std::fill(c.lit.begin(), c.lit.end(), std::uint8_t{0});
+        for (std::size_t t = 0; t < tiles; ++t) c.lit[t / Coverage::LIT_BLOCK] += c.visible[t] != 0;
+    }
 
     if (!looks_fit) {
         update_seen_by();
