@@ -128,9 +128,9 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
 // Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids; the lit blocks'
-// counts follow unless `COUNT_LIT` is off (they are counted afresh afterwards).
-template <bool ADD, bool COUNT_LIT = true>
-void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
+// counts follow unless `count_lit` is off (they are counted afresh afterwards).
+template <bool ADD>
+void apply_disc(Coverage& c, Vision& v, std::uint64_t key, bool count_lit = true) {
     const std::uint64_t tx = key & ((std::uint64_t{1} << 26) - 1), ty = (key >> 26) & ((std::uint64_t{1} << 26) - 1);
     const auto mask = static_cast<std::uint8_t>((key >> 52) & 0xF);
     const auto level = static_cast<std::uint8_t>((key >> 56) & 0x3);
@@ -159,7 +159,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 vis[t] = was | players;
                 exp[t] |= players;
                 kept[t] = vis[t];
-                if constexpr (COUNT_LIT) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
+                if (count_lit) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
             }
         } else {
             if (--cnt[t] == 0) {
@@ -167,7 +167,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 owners_at[t] = left;
                 std::uint32_t bits = 0;
                 for (std::uint32_t m = left; m != 0; m &= m - 1) bits |= c.players_of[static_cast<std::size_t>(std::countr_zero(m))];
-                if constexpr (COUNT_LIT) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
+                if (count_lit) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
                 vis[t] = bits;
                 kept[t] = bits;
             }
@@ -401,8 +401,7 @@ void World::update_vision() {
     for (const auto& [key, d] : changed) {
         if (d->units != 0 && !d->drawn) {
             // Starting afresh draws every disc: the lit blocks are counted once at the end.
-            if (afresh) apply_disc<true, false>(c, v, key);
-            else apply_disc<true>(c, v, key);
+            apply_disc<true>(c, v, key, !afresh);
             d->drawn = true;
         }
     }
