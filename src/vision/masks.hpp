@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -116,6 +117,10 @@ struct Coverage {
     std::array<std::vector<std::uint16_t>, VISION_PLAYERS> counts;  // per owner; empty until used
     std::vector<std::uint8_t> owners;                         // owners whose counts exist
     std::vector<std::uint32_t> owners_at;  // per tile: bit o = owner o covers it
+    // Per block of LIT_BLOCK tiles (row-major, the last one short): how many of its tiles
+    // `visible` shows to someone. A dark block of the grid is checked on `visible` alone.
+    static constexpr std::size_t LIT_BLOCK = 16;
+    std::vector<std::uint8_t> lit;
     // Per unit index: the cell it stood on and the disc it gave (NO_DISC for none).
     struct UnitDisc {
         std::uint32_t cell_x = 0, cell_y = 0;
@@ -128,14 +133,47 @@ struct Coverage {
         std::uint32_t units = 0;
         bool drawn = false;
     };
-    std::unordered_map<std::uint64_t, Disc> discs;
+    // Open addressing on one flat list: a tick looks up a few discs among many, and a node
+    // per disc costs a miss per lookup.
+    class DiscTable {
+    public:
+        // Room for `more` new keys: until then an insert moves no entry, so references stay.
+        void reserve_for(std::size_t more);
+        // The key's entry, a new one with no units if it had none. The key is not NO_DISC and
+        // room was reserved.
+        Disc& operator[](std::uint64_t key);
+        void erase(std::uint64_t key);
+        void clear();
+        std::size_t size() const { return size_; }
+
+    private:
+        struct Slot {
+            std::uint64_t key = NO_DISC;  // NO_DISC: free
+            Disc disc;
+        };
+        std::size_t home(std::uint64_t key) const {
+            return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+        }
+        std::vector<Slot> slots_;  // a power of two, at most half full
+        std::size_t size_ = 0, room_ = 0;
+        unsigned shift_ = 64;
+    };
+    DiscTable discs;
     // Per unit, the update's scratch for its seen-by mask: a mask of players, kept as it is or
     // as far as tile `tile` is visible.
     struct Look {
         std::uint32_t value, tile;
     };
     std::vector<Look> looks;
+    // The update's scratch for the discs whose number of units changed, kept for its room.
+    std::vector<std::pair<std::uint64_t, Disc*>> changed;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
+
+// Whether the grids are as the update left them: `visible` equal to the kept copy and every
+// tile it shows explored by the same players. `lit` holds the kept copy's count of lit tiles
+// per block (Coverage::lit); all the grids are one size.
+bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept,
+                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit);
 
 }  // namespace vornakel::sim::detail

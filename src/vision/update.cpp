@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -126,22 +127,10 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 // The key's mask, level and owner.
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
-// Whether the grids are as the last update left them: visible unchanged and every tile it
-// shows explored by the same players.
-bool grids_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp, std::size_t n) {
-    constexpr std::size_t CHUNK = 1024;
-    for (std::size_t i = 0; i < n; i += CHUNK) {
-        const std::size_t end = std::min(n, i + CHUNK);
-        std::uint32_t differ = 0;
-        for (std::size_t k = i; k < end; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
-        if (differ != 0) return false;
-    }
-    return true;
-}
-
-// Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids.
+// Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids; the lit blocks'
+// counts follow unless `count_lit` is off (they are counted afresh afterwards).
 template <bool ADD>
-void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
+void apply_disc(Coverage& c, Vision& v, std::uint64_t key, bool count_lit = true) {
     const std::uint64_t tx = key & ((std::uint64_t{1} << 26) - 1), ty = (key >> 26) & ((std::uint64_t{1} << 26) - 1);
     const auto mask = static_cast<std::uint8_t>((key >> 52) & 0xF);
     const auto level = static_cast<std::uint8_t>((key >> 56) & 0x3);
@@ -160,14 +149,17 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
     std::uint32_t* exp = v.explored.data();
     std::uint32_t* kept = c.visible.data();
     std::uint32_t* owners_at = c.owners_at.data();
+    std::uint8_t* lit = c.lit.data();
     const std::uint32_t owner_bit = 1u << owner;
     const auto tile = [&](std::size_t t) {
         if constexpr (ADD) {
             if (cnt[t]++ == 0) {
                 owners_at[t] |= owner_bit;
-                vis[t] |= players;
+                const std::uint32_t was = vis[t];
+                vis[t] = was | players;
                 exp[t] |= players;
                 kept[t] = vis[t];
+                if (count_lit) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((vis[t] != 0) - (was != 0));
             }
         } else {
             if (--cnt[t] == 0) {
@@ -175,6 +167,7 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key) {
                 owners_at[t] = left;
                 std::uint32_t bits = 0;
                 for (std::uint32_t m = left; m != 0; m &= m - 1) bits |= c.players_of[static_cast<std::size_t>(std::countr_zero(m))];
+                if (count_lit) lit[t / Coverage::LIT_BLOCK] += static_cast<std::uint8_t>((bits != 0) - (vis[t] != 0));
                 vis[t] = bits;
                 kept[t] = bits;
             }
@@ -252,21 +245,26 @@ void World::update_vision() {
 
     v.cache_for(terrain);
     Coverage& c = v.coverage_.make();
+    const std::size_t lit_blocks = (tiles + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK;
     // The kept coverage holds only while nothing but this update wrote the grids; anything else
     // (a reveal, a load, a test) starts it afresh.
+    bool afresh = false;
     if (c.width != v.width || c.height != v.height || c.cache != v.cache_ || c.players_of != players_of ||
-        c.visible.size() != tiles || !grids_as_left(v.visible.data(), c.visible.data(), v.explored.data(), tiles)) {
+        c.visible.size() != tiles || c.lit.size() != lit_blocks ||
+        !detail::grids_as_left(v.visible, c.visible, v.explored, c.lit)) {
         c.width = v.width;
         c.height = v.height;
         c.cache = v.cache_;
         c.players_of = players_of;
         c.visible.assign(tiles, 0);
         c.owners_at.assign(tiles, 0);
+        c.lit.assign(lit_blocks, 0);
         for (const std::uint8_t o : c.owners) c.counts[o].assign(tiles, 0);
         c.units.assign(units.size(), {});
         c.discs.clear();
         std::fill(v.visible.begin(), v.visible.end(), 0u);
         ++c.rebuilds;
+        afresh = true;
     }
 
     // What the loop asks of each unit type and each owner's sight, looked up once per update.
@@ -283,9 +281,10 @@ void World::update_vision() {
 
     // Each unit's disc against the one it gave last time; the discs whose number of units
     // changed are looked at afterwards.
-    // A map's entries stay where they are while others come and go: each changed disc is
-    // looked up once.
-    std::vector<std::pair<std::uint64_t, Coverage::Disc*>> changed;
+    // The table's entries stay where they are while its reserved room lasts: each changed
+    // disc is looked up once.
+    std::vector<std::pair<std::uint64_t, Coverage::Disc*>>& changed = c.changed;
+    changed.clear();
     const auto move_disc = [&](Coverage::UnitDisc& ud, std::uint64_t key) {
         if (ud.key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[ud.key];
@@ -299,6 +298,8 @@ void World::update_vision() {
         }
         ud.key = key;
     };
+    // Each unit brings at most one new disc.
+    c.discs.reserve_for(units.size());
     for (std::size_t i = units.size(); i < c.units.size(); ++i) move_disc(c.units[i], Coverage::NO_DISC);
     c.units.resize(units.size());
     const auto& sight_cache = *v.cache_;
@@ -311,20 +312,26 @@ void World::update_vision() {
     constexpr std::uint32_t NO_TILE = 0xFFFFFFFF, HIDDEN = 0xFFFFFFFE;
     const bool looks_fit = tiles < HIDDEN;
     c.looks.resize(units.size());
+    // Held apart from the members: the stores below could otherwise be taken to move the lists.
+    const std::size_t count = units.size();
+    SimUnit* const unit_list = units.data();
+    const UnitType* const type_list = types != 0 ? game_data->units.data() : nullptr;
+    Coverage::Look* const looks = c.looks.data();
+    Coverage::UnitDisc* const unit_discs = c.units.data();
     // The fields read below lie on several cache lines of a unit's record: ask for the next
     // units' while this one is worked on.
     constexpr std::size_t AHEAD = 6;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (i + AHEAD < units.size()) {
-            const SimUnit& n = units[i + AHEAD];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) {
+            const SimUnit& n = unit_list[i + AHEAD];
             __builtin_prefetch(&n.alive);
             __builtin_prefetch(&n.carried_by);
             __builtin_prefetch(&n.x);
             __builtin_prefetch(&n.status.blind_timer);
         }
-        const SimUnit& u = units[i];
+        const SimUnit& u = unit_list[i];
         if (looks_fit) {
-            const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+            const UnitType* t = u.unit_type < types ? &type_list[u.unit_type] : nullptr;
             if (everyone != 0 && detector_ready(u, t) && users_of[u.owner] != 0)
                 detectors.push_back({i, box_of(u, t), detection_range_px(i), users_of[u.owner]});
             std::uint32_t value = 0, tile = NO_TILE;
@@ -342,9 +349,9 @@ void World::update_vision() {
                     }
                 }
             }
-            c.looks[i] = {value, tile};
+            looks[i] = {value, tile};
         }
-        Coverage::UnitDisc& ud = c.units[i];
+        Coverage::UnitDisc& ud = unit_discs[i];
         std::uint32_t range = 0;
         std::uint8_t bits = 0;
         if (u.alive && !u.carried_by) {
@@ -393,14 +400,23 @@ void World::update_vision() {
     changed.erase(std::unique(changed.begin(), changed.end(), same_key), changed.end());
     for (const auto& [key, d] : changed) {
         if (d->units != 0 && !d->drawn) {
-            apply_disc<true>(c, v, key);
+            // Starting afresh draws every disc: the lit blocks are counted once at the end.
+            apply_disc<true>(c, v, key, !afresh);
             d->drawn = true;
         }
     }
-    for (const auto& [key, d] : changed) {
+    // The emptied discs go from the table once none of the pointers into it is read again.
+    std::size_t gone = 0;
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        const auto [key, d] = changed[k];
         if (d->units != 0) continue;
         if (d->drawn) apply_disc<false>(c, v, key);
-        c.discs.erase(key);
+        changed[gone++].first = key;
+    }
+    for (std::size_t k = 0; k < gone; ++k) c.discs.erase(changed[k].first);
+    if (afresh) {
+        std::fill(c.lit.begin(), c.lit.end(), std::uint8_t{0});
+        for (std::size_t t = 0; t < tiles; ++t) c.lit[t / Coverage::LIT_BLOCK] += c.visible[t] != 0;
     }
 
     if (!looks_fit) {
@@ -408,15 +424,16 @@ void World::update_vision() {
         return;
     }
     std::vector<Hidden> hidden;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto [value, tile] = c.looks[i];
-        SimUnit& u = units[i];
+    const std::uint32_t* const visible = v.visible.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [value, tile] = looks[i];
+        SimUnit& u = unit_list[i];
         if (tile != HIDDEN) {
-            u.seen_by = tile == NO_TILE ? value : value & v.visible[tile];
+            u.seen_by = tile == NO_TILE ? value : value & visible[tile];
             continue;
         }
         const auto at = tile_of(v, fixed_to_px(u.x), fixed_to_px(u.y));
-        const UnitType* t = u.unit_type < types ? &game_data->units[u.unit_type] : nullptr;
+        const UnitType* t = u.unit_type < types ? &type_list[u.unit_type] : nullptr;
         settle_hidden(u, i, t, value, at ? v.visible[*at] : 0u, everyone, fog_enabled, hidden);
     }
     finish_hidden(*this, hidden, detectors);
@@ -465,6 +482,58 @@ std::uint64_t Vision::fresh_updates() const { return coverage_.get() ? coverage_
 
 namespace detail {
 
+// A block the update left dark must still be dark, which its visible tiles alone tell.
+bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept_grid,
+                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit_blocks) {
+    const std::size_t n = visible.size();
+    assert(kept_grid.size() == n && explored.size() == n && lit_blocks.size() == (n + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK);
+    const std::uint32_t *vis = visible.data(), *kept = kept_grid.data(), *exp = explored.data();
+    const std::uint8_t* lit = lit_blocks.data();
+    constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
+    const std::size_t whole = n / B;
+    for (std::size_t g = 0; g < whole; g += GROUP) {
+        const std::size_t end = std::min(whole, g + GROUP);
+#if defined(__SSE2__)
+        // Left to itself the compiler keeps the blocks' loops one tile at a time.
+        static_assert(B == 16);
+        __m128i differ = _mm_setzero_si128();
+        for (std::size_t b = g; b < end; ++b) {
+            const auto* v = reinterpret_cast<const __m128i*>(vis + b * B);
+            const __m128i v0 = _mm_loadu_si128(v), v1 = _mm_loadu_si128(v + 1);
+            const __m128i v2 = _mm_loadu_si128(v + 2), v3 = _mm_loadu_si128(v + 3);
+            if (lit[b] == 0) {
+                differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
+                continue;
+            }
+            const auto* c = reinterpret_cast<const __m128i*>(kept + b * B);
+            const auto* e = reinterpret_cast<const __m128i*>(exp + b * B);
+            const auto off = [](__m128i vk, __m128i ck, __m128i ek) { return _mm_or_si128(_mm_xor_si128(vk, ck), _mm_andnot_si128(ek, vk)); };
+            differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(off(v0, _mm_loadu_si128(c), _mm_loadu_si128(e)),
+                                                                      off(v1, _mm_loadu_si128(c + 1), _mm_loadu_si128(e + 1))),
+                                                         _mm_or_si128(off(v2, _mm_loadu_si128(c + 2), _mm_loadu_si128(e + 2)),
+                                                                      off(v3, _mm_loadu_si128(c + 3), _mm_loadu_si128(e + 3)))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
+#else
+        std::uint32_t differ = 0;
+        for (std::size_t b = g; b < end; ++b) {
+            const std::uint32_t* v = vis + b * B;
+            if (lit[b] == 0) {
+                for (std::size_t k = 0; k < B; ++k) differ |= v[k];
+            } else {
+                const std::uint32_t* c = kept + b * B;
+                const std::uint32_t* e = exp + b * B;
+                for (std::size_t k = 0; k < B; ++k) differ |= (v[k] ^ c[k]) | (v[k] & ~e[k]);
+            }
+        }
+        if (differ != 0) return false;
+#endif
+    }
+    std::uint32_t differ = 0;
+    for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
+    return differ == 0;
+}
+
 CoverageSlot::CoverageSlot() = default;
 CoverageSlot::~CoverageSlot() = default;
 CoverageSlot::CoverageSlot(const CoverageSlot&) {}
@@ -474,6 +543,64 @@ CoverageSlot& CoverageSlot::operator=(const CoverageSlot& o) {
 }
 CoverageSlot::CoverageSlot(CoverageSlot&& o) noexcept = default;
 CoverageSlot& CoverageSlot::operator=(CoverageSlot&& o) noexcept = default;
+
+void Coverage::DiscTable::reserve_for(std::size_t more) {
+    room_ = more;
+    if (!slots_.empty() && 2 * (size_ + more) <= slots_.size()) return;
+    std::size_t n = 16;
+    while (n < 2 * (size_ + more)) n *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(n));
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(n));
+    const std::size_t mask = n - 1;
+    for (const Slot& s : old) {
+        if (s.key == NO_DISC) continue;
+        std::size_t i = home(s.key);
+        while (slots_[i].key != NO_DISC) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
+    assert(!slots_.empty() && key != NO_DISC);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].key != key) {
+        if (slots_[i].key == NO_DISC) {
+            assert(room_ != 0);
+            --room_;
+            ++size_;
+            slots_[i].key = key;
+            slots_[i].disc = {};
+            break;
+        }
+        i = (i + 1) & mask;
+    }
+    return slots_[i].disc;
+}
+
+void Coverage::DiscTable::erase(std::uint64_t key) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].key != key) {
+        if (slots_[i].key == NO_DISC) return;
+        i = (i + 1) & mask;
+    }
+    // Later entries of the run move back into the hole unless that takes them before their home.
+    for (std::size_t j = (i + 1) & mask; slots_[j].key != NO_DISC; j = (j + 1) & mask) {
+        if (((j - home(slots_[j].key)) & mask) >= ((j - i) & mask)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i].key = NO_DISC;
+    --size_;
+}
+
+void Coverage::DiscTable::clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+}
 
 Coverage& CoverageSlot::make() {
     if (!kept_) kept_ = std::make_unique<Coverage>();

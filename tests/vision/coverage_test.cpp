@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common.hpp"
 #include "core/rng.hpp"
@@ -149,6 +150,50 @@ TEST(VisionCoverage, AnythingElseWritingTheGridsStartsAfresh) {
         const World next = fresh_update(w);
         w.update_vision();
         expect_same(w, next, std::string(c.name) + ", the tick after");
+    }
+}
+
+TEST(VisionCoverage, AWriteToAnyTileIsNoticedAfterViewersCameAndWent) {
+    // Grids of odd sizes; a few ticks of moves between writes, so the kept coverage has gained
+    // and lost tiles everywhere before each write.
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = 61 + static_cast<std::uint32_t>(seed * 7 % 30);
+        spec.height = 47 + static_cast<std::uint32_t>(seed * 3 % 20);
+        spec.players = 1 + static_cast<std::uint32_t>(seed % 8);
+        spec.units = 20 + static_cast<std::uint32_t>(seed * 7 % 30);
+        World w = fixtures::random_vision_world(spec);
+        w.update_vision();
+        std::uint64_t fresh_so_far = w.vision->fresh_updates();
+        Lcg g{seed};
+        for (int write = 0; write < 15; ++write) {
+            const std::string what = "seed " + std::to_string(seed) + " write " + std::to_string(write);
+            for (int quiet = 0; quiet < 4; ++quiet) {
+                const std::uint64_t k = seed * 1000 + static_cast<std::uint64_t>(write * 10 + quiet);
+                fixtures::shuffle_vision_world(w, k);
+                stir(w, k);
+                w.update_vision();
+            }
+            ASSERT_EQ(w.vision->fresh_updates(), fresh_so_far) << what;
+            std::vector<std::size_t> seen, unseen;
+            for (std::size_t i = 0; i < w.vision->visible.size(); ++i) (w.vision->visible[i] != 0 ? seen : unseen).push_back(i);
+            ASSERT_FALSE(seen.empty()) << what;
+            ASSERT_FALSE(unseen.empty()) << what;
+            const std::size_t a_seen = seen[g.next() % seen.size()], an_unseen = unseen[g.next() % unseen.size()];
+            std::vector<std::uint32_t>& vis = w.vision->visible;
+            switch (write % 5) {
+                case 0: vis[a_seen] = 0; break;
+                case 1: vis[a_seen] &= vis[a_seen] - 1; break;  // one player of it less
+                case 2: vis[an_unseen] |= 1u << (g.next() % 32); break;
+                case 3: w.vision->explored[a_seen] = 0; break;
+                default: vis.back() ^= 1u << (g.next() % 32); break;
+            }
+            const World fresh = fresh_update(w);
+            w.update_vision();
+            expect_same(w, fresh, what);
+            EXPECT_EQ(w.vision->fresh_updates(), ++fresh_so_far) << what;
+        }
     }
 }
 
