@@ -220,7 +220,9 @@ TEST_F(WindowRun, AltEnterAsksForFullScreenOncePerPress) {
     EXPECT_EQ(finish(child), 0) << err();
 }
 
-// Xlib ends the process itself when the server goes away, with its own line.
+// Xlib ends the process itself when the server goes away, with its own line: "X connection to
+// ... broken" when the write found the pipe closed, "XIO: fatal IO error ... on X server" when a
+// read failed first (which one depends on how the server's end went).
 TEST_F(WindowRun, AServerThatGoesAwayEndsTheRunWithStatus1) {
     auto server = std::make_unique<fx::Xvfb>();
     const std::string display = server->display();
@@ -233,7 +235,10 @@ TEST_F(WindowRun, AServerThatGoesAwayEndsTheRunWithStatus1) {
     }
     server.reset();
     EXPECT_EQ(finish(child), 1) << err();
-    EXPECT_NE(err().find("X connection to " + display + " broken"), std::string::npos) << err();
+    const bool broken = err().find("X connection to " + display + " broken") != std::string::npos;
+    const bool io_error = err().find("XIO:  fatal IO error") != std::string::npos &&
+                          err().find("on X server \"" + display + "\"") != std::string::npos;
+    EXPECT_TRUE(broken || io_error) << err();
 }
 
 TEST_F(WindowRun, ADisplayChoiceOrSessionThatCannotServeEndsTheRun) {
