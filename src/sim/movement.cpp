@@ -208,12 +208,11 @@ bool blocks_now(const SimUnit& b) {
 
 // The box of a type around a unit's centre, in pixels.
 struct TypeBox {
-    std::int16_t left = 0, up = 0, right = 0, down = 0;
+    std::int32_t left = 0, up = 0, right = 0, down = 0;
 };
 
 TypeBox type_box_of(const UnitType& t) {
-    return {static_cast<std::int16_t>(t.extent_left), static_cast<std::int16_t>(t.extent_up),
-            static_cast<std::int16_t>(t.extent_right), static_cast<std::int16_t>(t.extent_down)};
+    return {extent(t.extent_left), extent(t.extent_up), extent(t.extent_right), extent(t.extent_down)};
 }
 
 path::BlockBox block_box(const SimUnit& b, const TypeBox& e) {
@@ -316,7 +315,6 @@ void World::collect_path_blockers() {
     }
     check_path_blockers(*this);
 }
-
 
 namespace {
 
