@@ -189,6 +189,18 @@ struct Spot {
     std::int32_t x, y, ex, ey;
 };
 
+// Two candidates' offset and how far their boxes overlap on each axis, a at (ax, ay): they
+// overlap when both overlaps are positive.
+struct PairGap {
+    std::int64_t dx, dy, ox, oy;
+};
+
+PairGap pair_gap(const Spot& a, std::int64_t ax, std::int64_t ay, const Spot& b) {
+    const std::int64_t dx = std::int64_t{b.x} - ax;
+    const std::int64_t dy = std::int64_t{b.y} - ay;
+    return {dx, dy, std::int64_t{a.ex} + b.ex - (dx < 0 ? -dx : dx), std::int64_t{a.ey} + b.ey - (dy < 0 ? -dy : dy)};
+}
+
 struct CrowdScratch {
     std::vector<std::size_t> candidates, flyers, turrets;
     std::vector<Spot> spots;
@@ -243,12 +255,8 @@ void World::step_crowd() {
     // One pair pushed apart along the axis of least overlap: candidate a, now at (ax, ay), and
     // partner b. Returns whether a moved.
     const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb) {
-        const Spot& sa = spots[ca];
         Spot& ub = spots[cb];
-        const std::int64_t dx = std::int64_t{ub.x} - ax;
-        const std::int64_t dy = std::int64_t{ub.y} - ay;
-        const std::int64_t ox = std::int64_t{sa.ex} + ub.ex - (dx < 0 ? -dx : dx);
-        const std::int64_t oy = std::int64_t{sa.ey} + ub.ey - (dy < 0 ? -dy : dy);
+        const auto [dx, dy, ox, oy] = pair_gap(spots[ca], ax, ay, ub);
         if (ox <= 0 || oy <= 0) return false;
         const bool along_x = ox < oy;
         const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
@@ -329,12 +337,8 @@ void World::step_crowd() {
                 std::uint64_t word = 0;
                 // Partner n, the n-th from the top, and its overlap bit.
                 const auto take = [&](std::uint32_t c) {
-                    const Spot& sb = spots[c];
-                    const std::int64_t dx = std::int64_t{sb.x} - sa.x;
-                    const std::int64_t dy = std::int64_t{sb.y} - sa.y;
-                    const std::int64_t ox = std::int64_t{sa.ex} + sb.ex - (dx < 0 ? -dx : dx);
-                    const std::int64_t oy = std::int64_t{sa.ey} + sb.ey - (dy < 0 ? -dy : dy);
-                    const int over = static_cast<int>(ox > 0) & static_cast<int>(oy > 0);
+                    const PairGap gap = pair_gap(sa, sa.x, sa.y, spots[c]);
+                    const int over = static_cast<int>(gap.ox > 0) & static_cast<int>(gap.oy > 0);
                     live |= over & static_cast<int>((all | moved[c]) != 0);
                     word |= std::uint64_t(over) << (n % 64);
                     partners[n] = c;
