@@ -482,6 +482,13 @@ std::uint64_t Vision::fresh_updates() const { return coverage_.get() ? coverage_
 
 namespace detail {
 
+namespace {
+
+// Bits by which a tile is not as the update left it: visible changed, or shown but not explored.
+std::uint32_t tile_off(std::uint32_t vis, std::uint32_t kept, std::uint32_t exp) { return (vis ^ kept) | (vis & ~exp); }
+
+}  // namespace
+
 // A block the update left dark must still be dark, which its visible tiles alone tell.
 bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept_grid,
                    std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit_blocks) {
@@ -523,14 +530,14 @@ bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::
             } else {
                 const std::uint32_t* c = kept + b * B;
                 const std::uint32_t* e = exp + b * B;
-                for (std::size_t k = 0; k < B; ++k) differ |= (v[k] ^ c[k]) | (v[k] & ~e[k]);
+                for (std::size_t k = 0; k < B; ++k) differ |= tile_off(v[k], c[k], e[k]);
             }
         }
         if (differ != 0) return false;
 #endif
     }
     std::uint32_t differ = 0;
-    for (std::size_t k = whole * B; k < n; ++k) differ |= (vis[k] ^ kept[k]) | (vis[k] & ~exp[k]);
+    for (std::size_t k = whole * B; k < n; ++k) differ |= tile_off(vis[k], kept[k], exp[k]);
     return differ == 0;
 }
 
