@@ -132,6 +132,7 @@ struct Coverage {
     struct Disc {
         std::uint32_t units = 0;
         bool drawn = false;
+        bool listed = false;  // on the update's list of changed discs; only during an update
     };
     // Open addressing on one flat list: a tick looks up a few discs among many, and a node
     // per disc costs a miss per lookup.
@@ -165,7 +166,8 @@ struct Coverage {
         std::uint32_t value, tile;
     };
     std::vector<Look> looks;
-    // The update's scratch for the discs whose number of units changed, kept for its room.
+    // The update's scratch for the discs whose number of units changed, each once, kept for
+    // its room.
     std::vector<std::pair<std::uint64_t, Disc*>> changed;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };

@@ -283,18 +283,24 @@ void World::update_vision() {
     // changed are looked at afterwards.
     // The table's entries stay where they are while its reserved room lasts: each changed
     // disc is looked up once.
+    // Each disc is listed once, the first time its count moves.
     std::vector<std::pair<std::uint64_t, Coverage::Disc*>>& changed = c.changed;
     changed.clear();
+    const auto note = [&](std::uint64_t key, Coverage::Disc& d) {
+        if (d.listed) return;
+        d.listed = true;
+        changed.push_back({key, &d});
+    };
     const auto move_disc = [&](Coverage::UnitDisc& ud, std::uint64_t key) {
         if (ud.key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[ud.key];
             --d.units;
-            changed.push_back({ud.key, &d});
+            note(ud.key, d);
         }
         if (key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[key];
             ++d.units;
-            changed.push_back({key, &d});
+            note(key, d);
         }
         ud.key = key;
     };
@@ -393,11 +399,8 @@ void World::update_vision() {
     }
 
     // New discs first: a tile that a moved viewer covers both before and after never leaves
-    // the grid, and a tile that leaves it is worked out once the counts are final.
-    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-    const auto same_key = [](const auto& a, const auto& b) { return a.first == b.first; };
-    std::sort(changed.begin(), changed.end(), by_key);
-    changed.erase(std::unique(changed.begin(), changed.end(), same_key), changed.end());
+    // the grid, and a tile that leaves it is worked out once the counts are final. Within each
+    // pass the order is free: a tile's count, owners and bits come out the same in any order.
     for (const auto& [key, d] : changed) {
         if (d->units != 0 && !d->drawn) {
             // Starting afresh draws every disc: the lit blocks are counted once at the end.
@@ -409,6 +412,7 @@ void World::update_vision() {
     std::size_t gone = 0;
     for (std::size_t k = 0; k < changed.size(); ++k) {
         const auto [key, d] = changed[k];
+        d->listed = false;
         if (d->units != 0) continue;
         if (d->drawn) apply_disc<false>(c, v, key);
         changed[gone++].first = key;
