@@ -573,20 +573,22 @@ void Coverage::DiscTable::reserve_for(std::size_t more) {
 
 Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
     assert(!slots_.empty() && key != NO_DISC);
+    // The mask keeps every probe in the list: no checked index on the update's hottest loop.
+    Slot* const slots = slots_.data();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home(key);
-    while (slots_[i].key != key) {
-        if (slots_[i].key == NO_DISC) {
+    while (slots[i].key != key) {
+        if (slots[i].key == NO_DISC) {
             assert(room_ != 0);
             --room_;
             ++size_;
-            slots_[i].key = key;
-            slots_[i].disc = {};
+            slots[i].key = key;
+            slots[i].disc = {};
             break;
         }
         i = (i + 1) & mask;
     }
-    return slots_[i].disc;
+    return slots[i].disc;
 }
 
 void Coverage::DiscTable::erase(std::uint64_t key) {
