@@ -105,6 +105,26 @@ inline constexpr std::size_t MAX_DISC_ROWS = 32;  // 2 x the largest radius + 1,
 std::size_t disc_rows(const SightCache& cache, std::uint8_t mask, std::uint8_t level, std::int64_t tx,
                       std::int64_t ty, DiscRow* out);
 
+// A unit type's extent box around a position, in whole pixels.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+// Detectors that work this tick, with the players that may use each one's owner.
+struct Detector {
+    std::size_t index;
+    Box box;
+    std::int64_t range;
+    std::uint32_t users;
+};
+
+// A cloaked or burrowed unit that some players may see once a detector of theirs is near.
+struct Hidden {
+    std::size_t index;
+    Box box;
+    std::uint32_t candidates, seen;
+};
+
 // What the per-tick update keeps between ticks: for each owner, how many distinct viewer discs
 // cover each tile, which disc each unit gave, and a copy of the visible grid as the update left
 // it. A tile is visible to the players of every owner that covers it, so a tick's update only
@@ -169,6 +189,13 @@ struct Coverage {
     // The update's scratch for the discs whose number of units changed, each once, kept for
     // its room.
     std::vector<std::pair<std::uint64_t, Disc*>> changed;
+    // More of the update's scratch, refilled every update and kept for its room: per unit type
+    // what the update asks of it, per owner and type a sight range, the working detectors and
+    // the hidden units.
+    std::vector<std::uint8_t> type_bits;
+    std::vector<std::uint16_t> sights;
+    std::vector<Detector> detectors;
+    std::vector<Hidden> hidden;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
 

@@ -47,10 +47,9 @@ bool shares_with(const std::vector<Player>& players, std::uint8_t p, std::uint8_
     return p < players.size() && ((players[p].shared_vision >> (k % 16)) & 1u) != 0;
 }
 
-// A unit type's extent box around a position, in whole pixels.
-struct Box {
-    std::int64_t left, top, right, bottom;
-};
+using detail::Box;
+using detail::Detector;
+using detail::Hidden;
 
 Box box_of(const SimUnit& u, const UnitType* t) {
     const std::int64_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
@@ -58,21 +57,6 @@ Box box_of(const SimUnit& u, const UnitType* t) {
     return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
             px + static_cast<std::int16_t>(t->extent_right), py + static_cast<std::int16_t>(t->extent_down)};
 }
-
-// Detectors that work this tick, with the players that may use each one's owner.
-struct Detector {
-    std::size_t index;
-    Box box;
-    std::int64_t range;
-    std::uint32_t users;
-};
-
-// A cloaked or burrowed unit that some players may see once a detector of theirs is near.
-struct Hidden {
-    std::size_t index;
-    Box box;
-    std::uint32_t candidates, seen;
-};
 
 // A cloaked or burrowed unit: with a status effect that shows it, the candidates see it where its
 // tile is visible to them; the others are left for the detectors.
@@ -270,14 +254,16 @@ void World::update_vision() {
     // What the loop asks of each unit type and each owner's sight, looked up once per update.
     const std::size_t types = game_data ? game_data->units.size() : 0;
     constexpr std::uint8_t RESOURCE = 1, FLYER = 2;
-    std::vector<std::uint8_t> type_bits(types);
+    std::vector<std::uint8_t>& type_bits = c.type_bits;
+    type_bits.resize(types);
     for (std::size_t t = 0; t < types; ++t) {
         type_bits[t] = static_cast<std::uint8_t>((is_resource_type(static_cast<std::uint16_t>(t)) ? RESOURCE : 0) |
                                                  ((game_data->units[t].flags & unit_flags::FLYER) != 0 ? FLYER : 0));
     }
     // Owners without a player record share the last row: only a record's upgrades change sight.
     constexpr std::uint16_t NOT_ASKED = 0xFFFF;
-    std::vector<std::uint16_t> sights((players.size() + 1) * types, NOT_ASKED);
+    std::vector<std::uint16_t>& sights = c.sights;
+    sights.assign((players.size() + 1) * types, NOT_ASKED);
 
     // Each unit's disc against the one it gave last time; the discs whose number of units
     // changed are looked at afterwards.
@@ -314,7 +300,8 @@ void World::update_vision() {
     const std::size_t np = std::min<std::size_t>(players.size(), VISION_PLAYERS);
     const std::uint32_t everyone = np == VISION_PLAYERS ? 0xFFFFFFFFu : (1u << np) - 1;
     const std::array<std::uint32_t, 256> users_of = detector_users(players, np);
-    std::vector<Detector> detectors;
+    std::vector<Detector>& detectors = c.detectors;
+    detectors.clear();
     constexpr std::uint32_t NO_TILE = 0xFFFFFFFF, HIDDEN = 0xFFFFFFFE;
     const bool looks_fit = tiles < HIDDEN;
     c.looks.resize(units.size());
@@ -427,7 +414,8 @@ void World::update_vision() {
         update_seen_by();
         return;
     }
-    std::vector<Hidden> hidden;
+    std::vector<Hidden>& hidden = c.hidden;
+    hidden.clear();
     const std::uint32_t* const visible = v.visible.data();
     for (std::size_t i = 0; i < count; ++i) {
         const auto [value, tile] = looks[i];
