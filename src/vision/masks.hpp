@@ -105,6 +105,26 @@ inline constexpr std::size_t MAX_DISC_ROWS = 32;  // 2 x the largest radius + 1,
 std::size_t disc_rows(const SightCache& cache, std::uint8_t mask, std::uint8_t level, std::int64_t tx,
                       std::int64_t ty, DiscRow* out);
 
+// A unit type's extent box around a position, in whole pixels.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+// Detectors that work this tick, with the players that may use each one's owner.
+struct Detector {
+    std::size_t index;
+    Box box;
+    std::int64_t range;
+    std::uint32_t users;
+};
+
+// A cloaked or burrowed unit that some players may see once a detector of theirs is near.
+struct Hidden {
+    std::size_t index;
+    Box box;
+    std::uint32_t candidates, seen;
+};
+
 // What the per-tick update keeps between ticks: for each owner, how many distinct viewer discs
 // cover each tile, which disc each unit gave, and a copy of the visible grid as the update left
 // it. A tile is visible to the players of every owner that covers it, so a tick's update only
@@ -132,6 +152,7 @@ struct Coverage {
     struct Disc {
         std::uint32_t units = 0;
         bool drawn = false;
+        bool listed = false;  // on the update's list of changed discs; only during an update
     };
     // Open addressing on one flat list: a tick looks up a few discs among many, and a node
     // per disc costs a miss per lookup.
@@ -165,8 +186,33 @@ struct Coverage {
         std::uint32_t value, tile;
     };
     std::vector<Look> looks;
-    // The update's scratch for the discs whose number of units changed, kept for its room.
+    // The update's scratch for the discs whose number of units changed, each once, kept for
+    // its room.
     std::vector<std::pair<std::uint64_t, Disc*>> changed;
+    // A viewer's step from one disc to another of its owner at most MOVE_REACH tiles away on
+    // each axis, and the tiles an old disc leaves once it is replaced: rows y0 to y0 + MOVE_ROWS
+    // - 1, bit k of a row's word column x0 + k.
+    static constexpr std::int64_t MOVE_REACH = 2;
+    static constexpr std::int64_t MAX_RADIUS = SIGHT_MASK_COUNT;  // the last mask's
+    static constexpr std::size_t MOVE_ROWS = 2 * MAX_RADIUS + 1 + MOVE_REACH;
+    struct DiscMove {
+        std::uint64_t from, to;
+        Disc *gone, *comes;
+    };
+    struct Leaving {
+        std::uint8_t owner;
+        std::int64_t x0, y0;
+        std::array<std::uint64_t, MOVE_ROWS> bits;
+    };
+    std::vector<DiscMove> moves;
+    std::vector<Leaving> leaving;
+    // More of the update's scratch, refilled every update and kept for its room: per unit type
+    // what the update asks of it, per owner and type a sight range, the working detectors and
+    // the hidden units.
+    std::vector<std::uint8_t> type_bits;
+    std::vector<std::uint16_t> sights;
+    std::vector<Detector> detectors;
+    std::vector<Hidden> hidden;
     std::uint64_t rebuilds = 0;  // updates that started from nothing
 };
 

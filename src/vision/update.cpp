@@ -47,10 +47,9 @@ bool shares_with(const std::vector<Player>& players, std::uint8_t p, std::uint8_
     return p < players.size() && ((players[p].shared_vision >> (k % 16)) & 1u) != 0;
 }
 
-// A unit type's extent box around a position, in whole pixels.
-struct Box {
-    std::int64_t left, top, right, bottom;
-};
+using detail::Box;
+using detail::Detector;
+using detail::Hidden;
 
 Box box_of(const SimUnit& u, const UnitType* t) {
     const std::int64_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
@@ -58,21 +57,6 @@ Box box_of(const SimUnit& u, const UnitType* t) {
     return {px - static_cast<std::int16_t>(t->extent_left), py - static_cast<std::int16_t>(t->extent_up),
             px + static_cast<std::int16_t>(t->extent_right), py + static_cast<std::int16_t>(t->extent_down)};
 }
-
-// Detectors that work this tick, with the players that may use each one's owner.
-struct Detector {
-    std::size_t index;
-    Box box;
-    std::int64_t range;
-    std::uint32_t users;
-};
-
-// A cloaked or burrowed unit that some players may see once a detector of theirs is near.
-struct Hidden {
-    std::size_t index;
-    Box box;
-    std::uint32_t candidates, seen;
-};
 
 // A cloaked or burrowed unit: with a status effect that shows it, the candidates see it where its
 // tile is visible to them; the others are left for the detectors.
@@ -127,31 +111,20 @@ std::uint64_t disc_key(std::uint64_t tx, std::uint64_t ty, std::uint64_t mask, s
 // The key's mask, level and owner.
 constexpr unsigned KEY_KIND_SHIFT = 52;
 
-// Adds (`ADD`) or takes away a disc of `owner` on its coverage and the grids; the lit blocks'
-// counts follow unless `count_lit` is off (they are counted afresh afterwards).
-template <bool ADD>
-void apply_disc(Coverage& c, Vision& v, std::uint64_t key, bool count_lit = true) {
-    const std::uint64_t tx = key & ((std::uint64_t{1} << 26) - 1), ty = (key >> 26) & ((std::uint64_t{1} << 26) - 1);
-    const auto mask = static_cast<std::uint8_t>((key >> 52) & 0xF);
-    const auto level = static_cast<std::uint8_t>((key >> 56) & 0x3);
-    const auto owner = static_cast<std::size_t>(key >> 58);
-    const std::size_t tiles = static_cast<std::size_t>(v.width * v.height);
-    std::vector<std::uint16_t>& count = c.counts[owner];
-    if (count.empty()) {
-        count.assign(tiles, 0);
-        c.owners.push_back(static_cast<std::uint8_t>(owner));
-    }
-    std::array<detail::DiscRow, detail::MAX_DISC_ROWS> rows;
-    const std::size_t n = detail::disc_rows(*c.cache, mask, level, static_cast<std::int64_t>(tx), static_cast<std::int64_t>(ty), rows.data());
+// Gains (`ADD`) or loses one cover of `owner` on the tiles `each_tile` hands to its argument,
+// on the coverage and the grids; the lit blocks' counts follow unless `count_lit` is off (they
+// are counted afresh afterwards). The owner's counts exist.
+template <bool ADD, typename EachTile>
+void apply_tiles(Coverage& c, Vision& v, std::size_t owner, bool count_lit, EachTile&& each_tile) {
     const std::uint32_t players = c.players_of[owner];
-    std::uint16_t* cnt = count.data();
+    std::uint16_t* cnt = c.counts[owner].data();
     std::uint32_t* vis = v.visible.data();
     std::uint32_t* exp = v.explored.data();
     std::uint32_t* kept = c.visible.data();
     std::uint32_t* owners_at = c.owners_at.data();
     std::uint8_t* lit = c.lit.data();
     const std::uint32_t owner_bit = 1u << owner;
-    const auto tile = [&](std::size_t t) {
+    each_tile([&](std::size_t t) {
         if constexpr (ADD) {
             if (cnt[t]++ == 0) {
                 owners_at[t] |= owner_bit;
@@ -172,12 +145,97 @@ void apply_disc(Coverage& c, Vision& v, std::uint64_t key, bool count_lit = true
                 kept[t] = bits;
             }
         }
-    };
-    for (std::size_t r = 0; r < n; ++r) {
-        const std::size_t at = static_cast<std::size_t>(rows[r].y) * static_cast<std::size_t>(v.width) + static_cast<std::size_t>(tx);
-        for (std::uint64_t bits = rows[r].right; bits != 0; bits &= bits - 1) tile(at + static_cast<std::size_t>(std::countr_zero(bits)));
-        for (std::uint64_t bits = rows[r].left; bits != 0; bits &= bits - 1) tile(at - static_cast<std::size_t>(std::countr_zero(bits)));
+    });
+}
+
+struct KeyParts {
+    std::int64_t tx, ty;
+    std::uint8_t mask, level;
+    std::size_t owner;
+};
+KeyParts parts_of(std::uint64_t key) {
+    constexpr std::uint64_t AXIS = (std::uint64_t{1} << 26) - 1;
+    return {static_cast<std::int64_t>(key & AXIS), static_cast<std::int64_t>((key >> 26) & AXIS),
+            static_cast<std::uint8_t>((key >> 52) & 0xF), static_cast<std::uint8_t>((key >> 56) & 0x3),
+            static_cast<std::size_t>(key >> 58)};
+}
+
+// Adds (`ADD`) or takes away a disc on its owner's coverage and the grids.
+template <bool ADD>
+void apply_disc(Coverage& c, Vision& v, std::uint64_t key, bool count_lit = true) {
+    const KeyParts k = parts_of(key);
+    std::vector<std::uint16_t>& count = c.counts[k.owner];
+    if (count.empty()) {
+        count.assign(static_cast<std::size_t>(v.width * v.height), 0);
+        c.owners.push_back(static_cast<std::uint8_t>(k.owner));
     }
+    std::array<detail::DiscRow, detail::MAX_DISC_ROWS> rows;
+    const std::size_t n = detail::disc_rows(*c.cache, k.mask, k.level, k.tx, k.ty, rows.data());
+    apply_tiles<ADD>(c, v, k.owner, count_lit, [&](const auto& tile) {
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::size_t at = static_cast<std::size_t>(rows[r].y) * static_cast<std::size_t>(v.width) + static_cast<std::size_t>(k.tx);
+            for (std::uint64_t bits = rows[r].right; bits != 0; bits &= bits - 1) tile(at + static_cast<std::size_t>(std::countr_zero(bits)));
+            for (std::uint64_t bits = rows[r].left; bits != 0; bits &= bits - 1) tile(at - static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    });
+}
+
+// Whether a disc of the same owner replacing the one of `from` may be worked as a difference.
+bool replaceable(std::uint64_t from, std::uint64_t to) {
+    const KeyParts a = parts_of(from), b = parts_of(to);
+    const auto near = [](std::int64_t p, std::int64_t q) { return p - q <= Coverage::MOVE_REACH && q - p <= Coverage::MOVE_REACH; };
+    return a.owner == b.owner && near(a.tx, b.tx) && near(a.ty, b.ty);
+}
+
+std::uint64_t reversed(std::uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+    return __builtin_bswap64(x);
+}
+
+// Replaces the drawn disc of `from` by the one of `to` (replaceable): adds the tiles only the
+// new one covers and leaves in `leaving` the tiles only the old one covers, to be taken away
+// with the other discs that go. The tiles both cover keep their counts, as adding all of one
+// and then taking away all of the other would leave them.
+void replace_disc(Coverage& c, Vision& v, std::uint64_t from, std::uint64_t to, Coverage::Leaving& leaving) {
+    const KeyParts a = parts_of(from), b = parts_of(to);
+    constexpr std::int64_t R = Coverage::MAX_RADIUS;
+    leaving.owner = static_cast<std::uint8_t>(b.owner);
+    leaving.x0 = std::min(a.tx, b.tx) - R;
+    leaving.y0 = std::min(a.ty, b.ty) - R;
+    // Each disc's rows in one frame: bit k of word y - y0 is column x0 + k of row y.
+    const auto frame = [&](const KeyParts& k, std::array<std::uint64_t, Coverage::MOVE_ROWS>& out) {
+        assert(detail::compiled_mask(k.mask).radius <= R);
+        std::array<detail::DiscRow, detail::MAX_DISC_ROWS> rows;
+        const std::size_t n = detail::disc_rows(*c.cache, k.mask, k.level, k.tx, k.ty, rows.data());
+        const auto at = static_cast<unsigned>(k.tx - leaving.x0);
+        for (std::size_t r = 0; r < n; ++r)
+            out[static_cast<std::size_t>(rows[r].y - leaving.y0)] = (rows[r].right << at) | (reversed(rows[r].left) >> (63 - at));
+    };
+    std::array<std::uint64_t, Coverage::MOVE_ROWS> old_bits{}, new_bits{};
+    frame(a, old_bits);
+    frame(b, new_bits);
+    const std::int64_t w = static_cast<std::int64_t>(v.width);
+    apply_tiles<true>(c, v, b.owner, true, [&](const auto& tile) {
+        for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
+            const std::int64_t at = (leaving.y0 + static_cast<std::int64_t>(r)) * w + leaving.x0;
+            for (std::uint64_t bits = new_bits[r] & ~old_bits[r]; bits != 0; bits &= bits - 1)
+                tile(static_cast<std::size_t>(at + std::countr_zero(bits)));
+        }
+    });
+    for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) leaving.bits[r] = old_bits[r] & ~new_bits[r];
+}
+
+void take_away(Coverage& c, Vision& v, const Coverage::Leaving& leaving) {
+    const std::int64_t w = static_cast<std::int64_t>(v.width);
+    apply_tiles<false>(c, v, leaving.owner, true, [&](const auto& tile) {
+        for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
+            const std::int64_t at = (leaving.y0 + static_cast<std::int64_t>(r)) * w + leaving.x0;
+            for (std::uint64_t bits = leaving.bits[r]; bits != 0; bits &= bits - 1)
+                tile(static_cast<std::size_t>(at + std::countr_zero(bits)));
+        }
+    });
 }
 
 }  // namespace
@@ -270,31 +328,44 @@ void World::update_vision() {
     // What the loop asks of each unit type and each owner's sight, looked up once per update.
     const std::size_t types = game_data ? game_data->units.size() : 0;
     constexpr std::uint8_t RESOURCE = 1, FLYER = 2;
-    std::vector<std::uint8_t> type_bits(types);
+    std::vector<std::uint8_t>& type_bits = c.type_bits;
+    type_bits.resize(types);
     for (std::size_t t = 0; t < types; ++t) {
         type_bits[t] = static_cast<std::uint8_t>((is_resource_type(static_cast<std::uint16_t>(t)) ? RESOURCE : 0) |
                                                  ((game_data->units[t].flags & unit_flags::FLYER) != 0 ? FLYER : 0));
     }
     // Owners without a player record share the last row: only a record's upgrades change sight.
     constexpr std::uint16_t NOT_ASKED = 0xFFFF;
-    std::vector<std::uint16_t> sights((players.size() + 1) * types, NOT_ASKED);
+    std::vector<std::uint16_t>& sights = c.sights;
+    sights.assign((players.size() + 1) * types, NOT_ASKED);
 
     // Each unit's disc against the one it gave last time; the discs whose number of units
     // changed are looked at afterwards.
     // The table's entries stay where they are while its reserved room lasts: each changed
     // disc is looked up once.
+    // Each disc is listed once, the first time its count moves.
     std::vector<std::pair<std::uint64_t, Coverage::Disc*>>& changed = c.changed;
     changed.clear();
+    const auto note = [&](std::uint64_t key, Coverage::Disc& d) {
+        if (d.listed) return;
+        d.listed = true;
+        changed.push_back({key, &d});
+    };
+    // A viewer that steps to a tile nearby replaces its disc by one that mostly overlaps it.
+    c.moves.clear();
     const auto move_disc = [&](Coverage::UnitDisc& ud, std::uint64_t key) {
+        Coverage::Disc* gone = nullptr;
         if (ud.key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[ud.key];
             --d.units;
-            changed.push_back({ud.key, &d});
+            note(ud.key, d);
+            gone = &d;
         }
         if (key != Coverage::NO_DISC) {
             Coverage::Disc& d = c.discs[key];
             ++d.units;
-            changed.push_back({key, &d});
+            note(key, d);
+            if (gone && replaceable(ud.key, key)) c.moves.push_back({ud.key, key, gone, &d});
         }
         ud.key = key;
     };
@@ -308,7 +379,8 @@ void World::update_vision() {
     const std::size_t np = std::min<std::size_t>(players.size(), VISION_PLAYERS);
     const std::uint32_t everyone = np == VISION_PLAYERS ? 0xFFFFFFFFu : (1u << np) - 1;
     const std::array<std::uint32_t, 256> users_of = detector_users(players, np);
-    std::vector<Detector> detectors;
+    std::vector<Detector>& detectors = c.detectors;
+    detectors.clear();
     constexpr std::uint32_t NO_TILE = 0xFFFFFFFF, HIDDEN = 0xFFFFFFFE;
     const bool looks_fit = tiles < HIDDEN;
     c.looks.resize(units.size());
@@ -393,11 +465,17 @@ void World::update_vision() {
     }
 
     // New discs first: a tile that a moved viewer covers both before and after never leaves
-    // the grid, and a tile that leaves it is worked out once the counts are final.
-    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-    const auto same_key = [](const auto& a, const auto& b) { return a.first == b.first; };
-    std::sort(changed.begin(), changed.end(), by_key);
-    changed.erase(std::unique(changed.begin(), changed.end(), same_key), changed.end());
+    // the grid, and a tile that leaves it is worked out once the counts are final. Within each
+    // pass the order is free: a tile's count, owners and bits come out the same in any order.
+    // A disc that goes is replaced by one that comes (each once) where a viewer stepped from
+    // one to the other: the pair is drawn, the old one no longer.
+    c.leaving.clear();
+    for (const Coverage::DiscMove& m : c.moves) {
+        if (m.gone->units != 0 || !m.gone->drawn || m.comes->units == 0 || m.comes->drawn) continue;
+        replace_disc(c, v, m.from, m.to, c.leaving.emplace_back());
+        m.gone->drawn = false;
+        m.comes->drawn = true;
+    }
     for (const auto& [key, d] : changed) {
         if (d->units != 0 && !d->drawn) {
             // Starting afresh draws every disc: the lit blocks are counted once at the end.
@@ -406,9 +484,11 @@ void World::update_vision() {
         }
     }
     // The emptied discs go from the table once none of the pointers into it is read again.
+    for (const Coverage::Leaving& leaving : c.leaving) take_away(c, v, leaving);
     std::size_t gone = 0;
     for (std::size_t k = 0; k < changed.size(); ++k) {
         const auto [key, d] = changed[k];
+        d->listed = false;
         if (d->units != 0) continue;
         if (d->drawn) apply_disc<false>(c, v, key);
         changed[gone++].first = key;
@@ -423,7 +503,8 @@ void World::update_vision() {
         update_seen_by();
         return;
     }
-    std::vector<Hidden> hidden;
+    std::vector<Hidden>& hidden = c.hidden;
+    hidden.clear();
     const std::uint32_t* const visible = v.visible.data();
     for (std::size_t i = 0; i < count; ++i) {
         const auto [value, tile] = looks[i];
@@ -569,20 +650,22 @@ void Coverage::DiscTable::reserve_for(std::size_t more) {
 
 Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
     assert(!slots_.empty() && key != NO_DISC);
+    // The mask keeps every probe in the list: no checked index on the update's hottest loop.
+    Slot* const slots = slots_.data();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home(key);
-    while (slots_[i].key != key) {
-        if (slots_[i].key == NO_DISC) {
+    while (slots[i].key != key) {
+        if (slots[i].key == NO_DISC) {
             assert(room_ != 0);
             --room_;
             ++size_;
-            slots_[i].key = key;
-            slots_[i].disc = {};
+            slots[i].key = key;
+            slots[i].disc = {};
             break;
         }
         i = (i + 1) & mask;
     }
-    return slots_[i].disc;
+    return slots[i].disc;
 }
 
 void Coverage::DiscTable::erase(std::uint64_t key) {

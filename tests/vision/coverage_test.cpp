@@ -90,6 +90,59 @@ TEST(VisionCoverage, KeptCoverageMatchesAFreshUpdateEveryTick) {
     }
 }
 
+TEST(VisionCoverage, ViewersSteppingAFewTilesMatchAFreshUpdate) {
+    // A viewer that steps to a tile nearby swaps its disc for one that mostly overlaps it: steps
+    // of up to three tiles each way, onto and off the grid's edges and corners, on open and rough
+    // ground, while some viewers take off or land (another mask and level on the new tile) and
+    // some share a disc.
+    for (std::uint64_t seed = 1; seed <= 9; ++seed) {
+        fixtures::VisionWorldSpec spec;
+        spec.seed = seed;
+        spec.width = 24 + static_cast<std::uint32_t>(seed * 5 % 20);
+        spec.height = 20 + static_cast<std::uint32_t>(seed * 3 % 17);
+        spec.players = 1 + static_cast<std::uint32_t>(seed % 4);
+        spec.units = 12 + static_cast<std::uint32_t>(seed * 7 % 30);
+        spec.hidden = 3;
+        spec.detectors = 2;
+        spec.sight_noise = static_cast<std::uint32_t>(seed % 3) * 5;
+        World w = fixtures::random_vision_world(spec);
+        if (seed % 3 == 0) w.terrain = fixtures::open_terrain(spec.width, spec.height);
+        Lcg g{seed * 31 + 5};
+        const auto below = [&](std::uint32_t n) { return static_cast<std::int32_t>(g.next() % n); };
+        const std::int32_t map_w = static_cast<std::int32_t>(spec.width) * 32, map_h = static_cast<std::int32_t>(spec.height) * 32;
+        for (int tick = 0; tick < 40; ++tick) {
+            const World fresh = fresh_update(w);
+            w.update_vision();
+            expect_same(w, fresh, "seed " + std::to_string(seed) + " tick " + std::to_string(tick));
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                SimUnit& u = w.units[i];
+                if (i > 0 && below(6) == 0) {
+                    // Onto the unit before it, as its owner's: one disc of two viewers, which
+                    // stays when one of them steps off.
+                    const SimUnit& o = w.units[i - 1];
+                    u.x = o.x;
+                    u.y = o.y;
+                    u.owner = o.owner;
+                    u.unit_type = o.unit_type;
+                    continue;
+                }
+                if (below(8) == 0) {
+                    // To a tile at an edge or a corner of the grid, or just past it.
+                    const std::int32_t ex = below(3), ey = below(3);
+                    u.x = (ex == 0 ? below(40) : ex == 1 ? map_w - 1 - below(40) : below(map_w)) * 256;
+                    u.y = (ey == 0 ? below(40) : ey == 1 ? map_h - 1 - below(40) : below(map_h)) * 256;
+                    continue;
+                }
+                u.x += ((below(7) - 3) * 32 + below(9) - 4) * 256;
+                u.y += ((below(7) - 3) * 32 + below(9) - 4) * 256;
+                if (below(10) == 0)
+                    u.unit_type = u.unit_type == fixtures::vision_types::FLYER ? fixtures::vision_types::GROUND : fixtures::vision_types::FLYER;
+            }
+        }
+        EXPECT_EQ(w.vision->fresh_updates(), 1u) << "seed " << seed;
+    }
+}
+
 TEST(VisionCoverage, AnythingElseWritingTheGridsStartsAfresh) {
     struct Case {
         const char* name;
