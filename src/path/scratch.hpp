@@ -39,7 +39,8 @@ struct CellSlots {
         return i == HEAP_NONE ? -1 : static_cast<std::int32_t>(i);
     }
     void set(std::uint32_t node, std::int32_t i) {
-        cells[node].tag = gen_bits | (i < 0 ? HEAP_NONE : static_cast<std::uint32_t>(i));
+        // -1 masks to HEAP_NONE, and every index is below it: no branch in the sifts.
+        cells[node].tag = gen_bits | (static_cast<std::uint32_t>(i) & HEAP_NONE);
     }
 };
 
