@@ -40,11 +40,23 @@ public:
             e = static_cast<std::size_t>(at);
         }
         const Entry moving{key, node};
-        while (e > 0) {
-            const std::size_t p = (e - 1) / 2;
-            if (heap_[p].key < key) break;
-            place(e, heap_[p]);
-            e = p;
+        const Entry* const h = heap_.data();
+        if (h[0].key >= key) {
+            // Every key above the entry is at least the root's, so none stops it: it rises to the
+            // root without a compare per level. Most keys the cell search lists tie with the
+            // root's, and the loop's end is then as far off each time.
+            while (e > 0) {
+                const std::size_t p = (e - 1) / 2;
+                place(e, h[p]);
+                e = p;
+            }
+        } else {
+            while (e > 0) {
+                const std::size_t p = (e - 1) / 2;
+                if (h[p].key < key) break;
+                place(e, h[p]);
+                e = p;
+            }
         }
         place(e, moving);
     }
