@@ -1,6 +1,7 @@
 // The cell search: clearance tests, A* over 8 px cells, the ring search for a free cell, and the
 // path driver that joins them into waypoints.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,10 @@ constexpr std::int64_t I32_MIN = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t I32_MAX = std::numeric_limits<std::int32_t>::max();
 // Node ids and heap positions are 32-bit; larger grids are not searched.
 constexpr std::uint64_t MAX_CELLS = 1u << 30;
+// Up to these halves of a clearance box and sides of a grid, no test box of a grid cell
+// saturates: its edges 8 * cell + 4 -/+ half stay far inside 32 bits.
+constexpr std::int32_t MAX_HALF = 1 << 20;
+constexpr std::uint32_t MAX_SIDE = 1u << 26;
 
 std::int32_t sat(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, I32_MIN, I32_MAX)); }
 
@@ -205,6 +210,12 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     hh_ = hh;
     width_ = terrain.cell_width;
     height_ = terrain.cell_height;
+    // Then 8 * cell drops out of the floor divisions by 8 that give the covered cells.
+    quick_ = hw >= 0 && hh >= 0 && hw <= MAX_HALF && hh <= MAX_HALF && width_ < MAX_SIDE && height_ < MAX_SIDE;
+    col_from_ = quick_ ? (4 - hw) >> 3 : 0;
+    col_to_ = quick_ ? (3 + hw) >> 3 : 0;
+    row_from_ = quick_ ? (4 - hh) >> 3 : 0;
+    row_to_ = quick_ ? (3 + hh) >> 3 : 0;
     const std::uint64_t count = std::uint64_t{width_} * height_;
     if (count > MAX_CELLS) {
         width_ = height_ = 0;  // every test goes the exact way
@@ -288,17 +299,45 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
     std::uint8_t& word = memo_[i];
     if ((word >> 1) != gen_) {
         const bool ok = ((box_bits_[i >> 6] >> (i & 63)) & 1) == 0 &&
-                        covers_walkable(*terrain_, test_box(col, row, hw_, hh_));
+                        (quick_ ? walkable_under(col, row) : covers_walkable(*terrain_, test_box(col, row, hw_, hh_)));
         word = static_cast<std::uint8_t>((gen_ << 1) | (ok ? 1u : 0u));
     }
     return (word & 1) != 0;
 }
 
+bool FreeCells::walkable_under(std::int32_t col, std::int32_t row) const {
+    const map::Terrain& t = *terrain_;
+    const std::int64_t c0 = std::int64_t{col} + col_from_, c1 = std::int64_t{col} + col_to_;
+    const std::int64_t r0 = std::int64_t{row} + row_from_, r1 = std::int64_t{row} + row_to_;
+    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{t.cell_width} || r1 >= std::int64_t{t.cell_height}) return false;
+    const std::size_t w = t.cell_width;
+    const std::size_t size = t.walkable.size();
+    if (static_cast<std::uint64_t>(r1 + 1) * w > size) return false;
+    const std::size_t span = static_cast<std::size_t>(c1 - c0 + 1);
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    // A row of at most 8 cells in one read, the bytes past it set so that they count as walkable
+    // (the first cell is the read's low byte).
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t pad = span < 8 ? ~std::uint64_t{0} << (8 * span) : 0;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c0);
+        const std::uint8_t* const p = t.walkable.data() + at;
+        if (span <= 8 && at + 8 <= size) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            v |= pad;
+            if (((v - ONES) & ~v & HIGHS) != 0) return false;  // some byte is zero
+            continue;
+        }
+        for (std::size_t k = 0; k < span; ++k)
+            if (p[k] == 0) return false;
+    }
+    return true;
+}
+
 bool FreeCells::rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col1,
                           std::int32_t row1) const {
     // Beyond these the test boxes could saturate and an empty box covers nothing at all.
-    constexpr std::int32_t MAX_HALF = 1 << 20;
-    constexpr std::uint32_t MAX_SIDE = 1u << 26;
     if (hw_ <= 0 || hh_ <= 0 || hw_ > MAX_HALF || hh_ > MAX_HALF || width_ >= MAX_SIDE ||
         height_ >= MAX_SIDE)
         return false;

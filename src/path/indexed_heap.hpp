@@ -40,11 +40,23 @@ public:
             e = static_cast<std::size_t>(at);
         }
         const Entry moving{key, node};
-        while (e > 0) {
-            const std::size_t p = (e - 1) / 2;
-            if (heap_[p].key < key) break;
-            place(e, heap_[p]);
-            e = p;
+        const Entry* const h = heap_.data();
+        if (h[0].key >= key) {
+            // Every key above the entry is at least the root's, so none stops it: it rises to the
+            // root without a compare per level. Most keys the cell search lists tie with the
+            // root's, and the loop's end is then as far off each time.
+            while (e > 0) {
+                const std::size_t p = (e - 1) / 2;
+                place(e, h[p]);
+                e = p;
+            }
+        } else {
+            while (e > 0) {
+                const std::size_t p = (e - 1) / 2;
+                if (h[p].key < key) break;
+                place(e, h[p]);
+                e = p;
+            }
         }
         place(e, moving);
     }
@@ -52,18 +64,13 @@ public:
     // False when empty.
     bool pop_min(std::uint32_t& out) {
         if (heap_.empty()) return false;
-        const Entry x = heap_.back();
-        if (heap_.size() == 1) {
-            heap_.pop_back();
-            slots_.set(x.node, -1);
-            out = x.node;
-            return true;
-        }
-        out = heap_[0].node;
+        Entry* const h = heap_.data();
+        const std::size_t n = heap_.size() - 1;  // entries left once the root is out
+        const Entry x = h[n];
+        out = h[0].node;
         slots_.set(out, -1);
         heap_.pop_back();
-        const std::size_t n = heap_.size();
-        const Entry* const h = heap_.data();
+        if (n == 0) return true;
         std::size_t i = 0;
         // The right child only when strictly smaller; the entry stops on equal keys. While both
         // children exist the choice is a select rather than a branch: the keys' order is

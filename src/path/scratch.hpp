@@ -39,7 +39,8 @@ struct CellSlots {
         return i == HEAP_NONE ? -1 : static_cast<std::int32_t>(i);
     }
     void set(std::uint32_t node, std::int32_t i) {
-        cells[node].tag = gen_bits | (i < 0 ? HEAP_NONE : static_cast<std::uint32_t>(i));
+        // -1 masks to HEAP_NONE, and every index is below it: no branch in the sifts.
+        cells[node].tag = gen_bits | (static_cast<std::uint32_t>(i) & HEAP_NONE);
     }
 };
 
@@ -101,11 +102,18 @@ private:
     };
 
     bool free_slow(std::int32_t col, std::int32_t row);
+    // Whether all terrain cells under the test box of a grid cell are walkable, for a box whose
+    // cell offsets `quick_` holds.
+    bool walkable_under(std::int32_t col, std::int32_t row) const;
 
     const map::Terrain* terrain_ = nullptr;
     std::span<const BlockBox> boxes_;
     std::int32_t hw_ = 0, hh_ = 0;
     std::uint32_t width_ = 0, height_ = 0;
+    // Where the test box can neither saturate nor be empty, the terrain cells it covers lie at
+    // fixed offsets from the grid cell: first and last column, first and last row.
+    bool quick_ = false;
+    std::int32_t col_from_ = 0, col_to_ = 0, row_from_ = 0, row_to_ = 0;
     // The clearance box in use: its answers, generation and bitmap.
     std::uint8_t* memo_ = nullptr;
     std::uint32_t gen_ = 0;

@@ -80,6 +80,33 @@ TEST(CellFree, MemoAgreesWithThePlainTest) {
     }
 }
 
+// Clearance boxes from none to more than eight cells across, on a grid whose rows end off a word
+// boundary and on one too narrow for a whole-word read: the memo against the plain test.
+TEST(CellFree, MemoAgreesWithThePlainTestForNarrowAndWideBoxes) {
+    Lcg rng{4321};
+    auto roll = [&](std::int32_t lo, std::int32_t hi) {
+        return lo + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (const auto& [cols, rows] : {std::pair{21, 17}, std::pair{5, 9}}) {
+        std::vector<std::string> art(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'));
+        for (std::string& line : art)
+            for (char& ch : line)
+                if (roll(0, 99) < 6) ch = '#';
+        const map::Terrain t = cell_art(art);
+        FreeCells memo;
+        for (int round = 0; round < 120; ++round) {
+            const std::int32_t hw = round % 3 == 0 ? roll(24, 70) : roll(0, 23);
+            const std::int32_t hh = round % 4 == 0 ? roll(24, 70) : roll(0, 23);
+            memo.begin(t, {}, hw, hh);
+            for (std::int32_t r = -2; r < rows + 2; ++r)
+                for (std::int32_t c = -2; c < cols + 2; ++c)
+                    ASSERT_EQ(memo.free(c, r), cell_free(t, {}, c, r, hw, hh))
+                        << cols << "x" << rows << " round " << round << " size " << hw << "x" << hh << " cell " << c
+                        << "," << r;
+        }
+    }
+}
+
 // Answers kept within an epoch for several clearance boxes at once, some sharing a width or a
 // height, more of them than are kept, and boxes that change now and then.
 TEST(CellFree, KeptAnswersPerClearanceAgreeWithThePlainTest) {

@@ -127,8 +127,11 @@ TEST(RetailOpen, KeepsThePlainHeapsLayoutAndOrderUnderManyTies) {
             open.push_or_decrease(node, key);
             plain.push_or_decrease(node, key);
             ASSERT_EQ(open.size(), plain.heap.size());
-            for (std::size_t i = 0; i < plain.heap.size(); ++i)
+            for (std::size_t i = 0; i < plain.heap.size(); ++i) {
                 ASSERT_EQ(open.heap_node(i), plain.heap[i].node) << "spread " << spread << " step " << step;
+                ASSERT_EQ(open.position(plain.heap[i].node), static_cast<std::int32_t>(i))
+                    << "spread " << spread << " step " << step;
+            }
         }
         EXPECT_GT(pops, 5000u);
         while (auto n = plain.pop_min()) ASSERT_EQ(open.pop_min(), n);
