@@ -124,8 +124,9 @@ private:
 // The 32-px buckets of one pass on a flat grid over the units' extent. Each bucket lists every
 // candidate in the nine buckets around it (its own included), in descending order (pushed in
 // ascending order at the front): a unit's partners are the front of one list, already in
-// order. One is kept per thread, and a build empties only the heads the one before filled, so no
-// pass pays for the whole grid. Declines (build is false) when the extent would need a table far
+// order. One is kept per thread, and a build empties nothing: a list may end in a head left by
+// an older build, but every unit's own entry is in its own bucket's list, so a walk for it stops
+// there, before any older entry. Declines (build is false) when the extent would need a table far
 // larger than the unit count.
 class NeighbourLists {
 public:
@@ -133,7 +134,6 @@ public:
 
     bool build(const std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of, std::int64_t x0,
                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-        clear();
         // A border bucket on every side: the nine around any unit are always in the table.
         const std::int64_t cols = x1 - x0 + 3, rows = y1 - y0 + 3;
         const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 17, 8 * static_cast<std::int64_t>(cell_of.size()));
@@ -160,7 +160,6 @@ public:
                 push(row + 1);
             }
         }
-        filled_ = true;
         return true;
     }
 
@@ -170,18 +169,10 @@ public:
     std::uint32_t next(std::uint32_t e) const { return next_[e]; }
 
 private:
-    void clear() {
-        if (!filled_) return;
-        for (const std::uint32_t b : bucket_) {
-            for (const std::size_t row : {b - cols_, std::size_t{b}, b + cols_}) head_[row - 1] = head_[row] = head_[row + 1] = END;
-        }
-        filled_ = false;
-    }
     std::vector<std::uint32_t> head_;
     std::size_t cols_ = 0;
     std::vector<std::uint32_t> bucket_;
     std::vector<std::uint32_t> next_;
-    bool filled_ = false;
 };
 
 // A candidate's position and half extents in one record: a pair test reads one line per unit.
@@ -349,7 +340,7 @@ void World::step_crowd() {
                     ++n;
                 };
                 if (flat) {
-                    // The list runs downward: the candidates above a come first.
+                    // The list runs downward: the candidates above a come first, then a itself.
                     for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
                         const std::uint32_t c = grid.candidate(e);
                         if (c <= a) break;

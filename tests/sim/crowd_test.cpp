@@ -276,6 +276,39 @@ TEST(CrowdSeparation, StacksOnSharedPointsMoveAsThePlainPairPass) {
     EXPECT_GT(moved, 1000u);
 }
 
+// Crowds in a few clusters that jump to new places between ticks, on a map large enough that
+// most buckets stay empty: a pass meets buckets that the one before only bordered, while the
+// kept grid keeps its size, and wide boxes reach from one bucket past the next. Every tick
+// moves every unit as the plain pass does.
+TEST(CrowdSeparation, WanderingClustersMoveAsThePlainPairPass) {
+    Lcg rng{777};
+    const std::uint16_t types[] = {TALL, SQUARE, WIDE, WIDE};
+    std::size_t moved = 0;
+    for (int round = 0; round < 6; ++round) {
+        WorldBuilder wb(crowd_data());
+        wb.size(40, 40);
+        for (int k = 0; k < 120; ++k) wb.unit(static_cast<std::uint8_t>(k % 2), types[rng.next() % 4], 0, 0);
+        World w = wb.build();
+        std::int32_t centres[4][2] = {};
+        const auto place = [&](SimUnit& u) {
+            const auto& c = centres[rng.next() % 4];
+            u.x = c[0] + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(fx(100)));
+            u.y = c[1] + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(fx(100)));
+        };
+        for (int tick = 0; tick < 40; ++tick) {
+            for (auto& c : centres) {
+                c[0] = fx(40) + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(fx(1000)));
+                c[1] = fx(40) + static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(fx(1000)));
+            }
+            for (SimUnit& u : w.units) {
+                if (tick == 0 || rng.next() % 2 == 0) place(u);
+            }
+            ASSERT_NO_FATAL_FAILURE(follow_the_plain_pass(w, 1, 100 * round + tick, moved));
+        }
+    }
+    EXPECT_GT(moved, 1000u);
+}
+
 // Two flyers in one 48-px cell whose repulse byte is set up so that no draw happens.
 World two_flyers(std::int32_t x, std::int32_t y, std::uint8_t direction, std::uint8_t repulse) {
     World w = WorldBuilder(crowd_data()).unit(0, FLYER, x, y).unit(0, FLYER, x, y).build();
