@@ -56,7 +56,8 @@ struct PathWork {
 // Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
 // grid answers exactly while its members' copies of position and owner are current:
 // World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
-// bucket to the loose list, which every search looks through.
+// bucket to the loose list, which every search looks through. The owners' foes are those of the
+// build: a change of team, or of a player's part in fights, needs a new build.
 struct TargetGrid {
     struct Member {
         std::int32_t x = 0, y = 0;  // pixels
@@ -79,6 +80,7 @@ struct TargetGrid {
     static constexpr std::uint16_t NO_SLOT = 0xFFFF;
     std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
     std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
+    std::vector<std::uint64_t> slot_foes;   // per slot, four words: the owners it may attack
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with
