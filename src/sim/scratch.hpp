@@ -67,6 +67,7 @@ struct TargetGrid {
     static constexpr std::uint32_t NO_UNIT = 0xFFFFFFFF;
     std::int64_t origin_x = 0, origin_y = 0;  // pixels
     std::int64_t bucket_px = 128;
+    int bucket_shift = 7;  // log2 of bucket_px
     std::int64_t cols = 0, rows = 0;
     std::vector<std::uint32_t> first;  // per bucket, its start in `members`; one more at the end
     std::vector<Member> members;       // ascending unit index within a bucket

@@ -348,6 +348,7 @@ void World::build_target_grid(TargetGrid& g) const {
         g.bucket_px *= 2;
         ++shift;
     }
+    g.bucket_shift = shift;
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
@@ -397,7 +398,8 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
         const std::int64_t dx = x - g.origin_x, dy = y - g.origin_y;
         if (dx < 0 || dy < 0) return std::nullopt;
-        const std::int64_t bx = dx / g.bucket_px, by = dy / g.bucket_px;
+        // Both offsets are at least 0: the shift divides as the bucket size would.
+        const std::int64_t bx = dx >> g.bucket_shift, by = dy >> g.bucket_shift;
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
@@ -459,11 +461,13 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
         const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
         const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
+        // A shift rounds a negative offset down where a division would round it up to 0: the
+        // clamp takes either to the first column or row.
         const auto col = [&](std::int64_t x) {
-            return std::clamp<std::int64_t>((x - g.origin_x) / g.bucket_px, 0, g.cols - 1);
+            return std::clamp<std::int64_t>((x - g.origin_x) >> g.bucket_shift, 0, g.cols - 1);
         };
         const auto row = [&](std::int64_t y) {
-            return std::clamp<std::int64_t>((y - g.origin_y) / g.bucket_px, 0, g.rows - 1);
+            return std::clamp<std::int64_t>((y - g.origin_y) >> g.bucket_shift, 0, g.rows - 1);
         };
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||
