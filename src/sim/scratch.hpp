@@ -56,7 +56,8 @@ struct PathWork {
 // Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
 // grid answers exactly while its members' copies of position and owner are current:
 // World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
-// bucket to the loose list, which every search looks through.
+// bucket to the loose list, which every search looks through. The owners' foes are those of the
+// build: a change of team, or of a player's part in fights, needs a new build.
 struct TargetGrid {
     struct Member {
         std::int32_t x = 0, y = 0;  // pixels
@@ -66,6 +67,7 @@ struct TargetGrid {
     static constexpr std::uint32_t NO_UNIT = 0xFFFFFFFF;
     std::int64_t origin_x = 0, origin_y = 0;  // pixels
     std::int64_t bucket_px = 128;
+    int bucket_shift = 7;  // log2 of bucket_px
     std::int64_t cols = 0, rows = 0;
     std::vector<std::uint32_t> first;  // per bucket, its start in `members`; one more at the end
     std::vector<Member> members;       // ascending unit index within a bucket
@@ -79,6 +81,7 @@ struct TargetGrid {
     static constexpr std::uint16_t NO_SLOT = 0xFFFF;
     std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
     std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
+    std::vector<std::uint64_t> slot_foes;   // per slot, four words: the owners it may attack
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

@@ -87,9 +87,25 @@ const UnitType* type_record(const World& w, std::uint16_t unit_type) {
     return unit_type < types.size() ? &types[unit_type] : nullptr;
 }
 
+// The owners a unit of `owner` may attack. Owners without a player are enemies unless the
+// owner's own player stays out of fights.
+OwnerSet hostile_set(const World& w, std::uint8_t owner) {
+    OwnerSet h;
+    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
+    const bool acts_hostile =
+        owner >= w.players.size() || (!w.players[owner].rescuable && !w.players[owner].neutral);
+    h.fill(acts_hostile);
+    h.set(owner, false);
+    for (std::size_t o = 0; o < players; ++o) {
+        h.set(static_cast<std::uint8_t>(o), w.hostile(owner, static_cast<std::uint8_t>(o)));
+    }
+    return h;
+}
+
 // Fills `s` for the unit at `index`; false when it does not look for targets. Filled in place:
-// the record is large and built for every seeker of every tick.
-bool make_seeker(const World& w, std::size_t index, Seeker& s) {
+// the record is large and built for every seeker of every tick. A grid brings the sets of its
+// owners, worked out at its build.
+bool make_seeker(const World& w, std::size_t index, Seeker& s, const TargetGrid* g = nullptr) {
     if (index >= w.units.size() || !w.game_data) return false;
     const SimUnit& u = w.units[index];
     const UnitType* t = type_record(w, u.unit_type);
@@ -135,14 +151,11 @@ bool make_seeker(const World& w, std::size_t index, Seeker& s) {
     }
     s.launches = is_carrier_type(u.unit_type) && u.hangar_count > 0;
 
-    // Owners without a player are enemies unless the seeker's own player stays out of fights.
-    const std::size_t players = std::min<std::size_t>(w.players.size(), 256);
-    const bool acts_hostile =
-        u.owner >= w.players.size() || (!w.players[u.owner].rescuable && !w.players[u.owner].neutral);
-    s.hostile.fill(acts_hostile);
-    s.hostile.set(u.owner, false);
-    for (std::size_t o = 0; o < players; ++o) {
-        s.hostile.set(static_cast<std::uint8_t>(o), w.hostile(u.owner, static_cast<std::uint8_t>(o)));
+    const std::uint16_t slot = g && g->owner_slot.size() == 256 ? g->owner_slot[u.owner] : TargetGrid::NO_SLOT;
+    if (slot != TargetGrid::NO_SLOT && std::size_t{slot} * 4 + 4 <= g->slot_foes.size()) {
+        std::copy_n(g->slot_foes.begin() + std::ptrdiff_t{slot} * 4, 4, s.hostile.bits);
+    } else {
+        s.hostile = hostile_set(w, u.owner);
     }
 
     s.cx = fixed_to_px(u.x);
@@ -273,6 +286,7 @@ void World::build_target_grid(TargetGrid& g) const {
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
+    g.slot_foes.clear();
     g.cols = g.rows = 0;
     if (units.empty()) return;
     // One pass over the units for their pixels; the passes below read only these.
@@ -313,6 +327,12 @@ void World::build_target_grid(TargetGrid& g) const {
             g.slot_owner.push_back(static_cast<std::uint8_t>(o));
         }
     }
+    // No phase that searches a grid changes a team or a player's part in fights: each owner's
+    // foes are worked out once per build rather than once per seeker.
+    for (const std::uint8_t o : g.slot_owner) {
+        const OwnerSet h = hostile_set(*this, o);
+        g.slot_foes.insert(g.slot_foes.end(), std::begin(h.bits), std::end(h.bits));
+    }
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
     g.origin_y = y0;
@@ -328,6 +348,7 @@ void World::build_target_grid(TargetGrid& g) const {
         g.bucket_px *= 2;
         ++shift;
     }
+    g.bucket_shift = shift;
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
@@ -377,7 +398,8 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
         const std::int64_t dx = x - g.origin_x, dy = y - g.origin_y;
         if (dx < 0 || dy < 0) return std::nullopt;
-        const std::int64_t bx = dx / g.bucket_px, by = dy / g.bucket_px;
+        // Both offsets are at least 0: the shift divides as the bucket size would.
+        const std::int64_t bx = dx >> g.bucket_shift, by = dy >> g.bucket_shift;
         if (bx >= g.cols || by >= g.rows) return std::nullopt;
         return by * g.cols + bx;
     };
@@ -400,7 +422,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
     Seeker seeker;
-    if (!make_seeker(*this, index, seeker)) return std::nullopt;
+    if (!make_seeker(*this, index, seeker, &g)) return std::nullopt;
     const Seeker* s = &seeker;
     std::optional<std::uint32_t> best;
     std::size_t best_index = 0;
@@ -439,11 +461,13 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
         const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
         const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
+        // A shift rounds a negative offset down where a division would round it up to 0: the
+        // clamp takes either to the first column or row.
         const auto col = [&](std::int64_t x) {
-            return std::clamp<std::int64_t>((x - g.origin_x) / g.bucket_px, 0, g.cols - 1);
+            return std::clamp<std::int64_t>((x - g.origin_x) >> g.bucket_shift, 0, g.cols - 1);
         };
         const auto row = [&](std::int64_t y) {
-            return std::clamp<std::int64_t>((y - g.origin_y) / g.bucket_px, 0, g.rows - 1);
+            return std::clamp<std::int64_t>((y - g.origin_y) >> g.bucket_shift, 0, g.rows - 1);
         };
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||

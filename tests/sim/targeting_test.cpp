@@ -355,6 +355,7 @@ TEST(Targeting, AgreesWithTheRulesOnCrowdedFields) {
         w.players[1].upgrade_levels[54] = 1;
         w.players[3].team = 1;
         w.players[4].rescuable = round % 3 == 0;
+        w.players[2].neutral = round % 5 == 1;
         // Dense fields and sparse ones, where the grid's far buckets are pruned.
         const std::uint32_t area = round % 2 == 0 ? 600 : 1800;
         for (int k = 0; k < 120; ++k) {
@@ -422,6 +423,37 @@ TEST(Targeting, GridAnswersLikeTheScanForFarFlungUnitsAndTies) {
     const auto late = add(empty, 0, SOLDIER, 10, 10);
     const auto foe = add(empty, 1, DUMMY, 40, 10);
     EXPECT_EQ(empty.acquire_target(late, none), id_of(empty, foe));
+}
+
+// A grid works out each owner's foes at its build: one kept and built again after a change of
+// teams or of a player's part in fights answers by the teams of the new build.
+TEST(Targeting, AKeptGridFollowsTheTeamsOfItsLatestBuild) {
+    World w = make_world();
+    const auto seeker = add(w, 0, SOLDIER, 500, 500);
+    const auto near = add(w, 1, DUMMY, 540, 500);
+    const auto far = add(w, 2, DUMMY, 580, 500);
+    struct Case {
+        const char* name;
+        void (*change)(World&);
+        std::optional<std::size_t> found;
+    };
+    const Case cases[] = {
+        {"all enemies", [](World&) {}, near},
+        {"the nearer one allied", [](World& x) { x.players[1].team = 0; }, far},
+        {"both allied", [](World& x) { x.players[2].team = 0; }, std::nullopt},
+        {"the farther one back as an enemy", [](World& x) { x.players[2].team = 2; }, far},
+        {"the seeker neutral", [](World& x) { x.players[0].neutral = true; }, std::nullopt},
+        {"the seeker back in the fight", [](World& x) { x.players[0].neutral = false; }, far},
+        {"the farther one rescuable", [](World& x) { x.players[2].rescuable = true; }, std::nullopt},
+    };
+    TargetGrid grid;
+    for (const Case& c : cases) {
+        c.change(w);
+        w.build_target_grid(grid);
+        const auto want = c.found ? id_of(w, *c.found) : std::nullopt;
+        EXPECT_EQ(w.acquire_target(seeker), want) << c.name;
+        EXPECT_EQ(w.acquire_target(seeker, grid), want) << "grid, " << c.name;
+    }
 }
 
 // A grid kept from one build to the next takes the largest box of the type table in use now:
