@@ -2,6 +2,7 @@
 // path driver that joins them into waypoints.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,22 +43,47 @@ bool hits(const BlockBox& b, const TestBox& t) {
     return b.left < t.right && t.left < b.right && b.top < t.bottom && t.top < b.bottom;
 }
 
+// Every terrain cell in columns c0 to c1 of rows r0 to r1 (a range not empty) is walkable;
+// false when one lies outside the grid. A row of up to 8 cells is one read, the bytes past it
+// set so that they count as walkable (the first cell is the read's low byte); longer rows go 8
+// cells a read.
+bool cells_walkable(const map::Terrain& t, std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1) {
+    assert(c0 <= c1 && r0 <= r1);
+    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{t.cell_width} || r1 >= std::int64_t{t.cell_height}) return false;
+    const std::size_t w = t.cell_width;
+    const std::size_t size = t.walkable.size();
+    if (static_cast<std::uint64_t>(r1 + 1) * w > size) return false;
+    const std::size_t span = static_cast<std::size_t>(c1 - c0 + 1);
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const auto some_zero = [](std::uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; };
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t pad = span < 8 ? ~std::uint64_t{0} << (8 * span) : 0;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c0);
+        const std::uint8_t* p = t.walkable.data() + at;
+        std::uint64_t v;
+        if (span <= 8 && at + 8 <= size) {
+            std::memcpy(&v, p, 8);
+            if (some_zero(v | pad)) return false;
+            continue;
+        }
+        const std::uint8_t* const end = p + span;
+        for (; end - p >= 8; p += 8) {
+            std::memcpy(&v, p, 8);
+            if (some_zero(v)) return false;
+        }
+        for (; p < end; ++p)
+            if (*p == 0) return false;
+    }
+    return true;
+}
+
 // Every grid cell under the test box is walkable (an empty cell range covers nothing).
 bool covers_walkable(const map::Terrain& terrain, const TestBox& t) {
     const std::int64_t c0 = t.left >> 3, c1 = (std::int64_t{t.right} - 1) >> 3;
     const std::int64_t r0 = t.top >> 3, r1 = (std::int64_t{t.bottom} - 1) >> 3;
     if (c0 > c1 || r0 > r1) return true;
-    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{terrain.cell_width} ||
-        r1 >= std::int64_t{terrain.cell_height})
-        return false;
-    const std::size_t w = terrain.cell_width;
-    if (static_cast<std::uint64_t>(r1 + 1) * w > terrain.walkable.size()) return false;
-    for (std::int64_t r = r0; r <= r1; ++r) {
-        const std::uint8_t* row = terrain.walkable.data() + static_cast<std::size_t>(r) * w;
-        for (std::int64_t c = c0; c <= c1; ++c)
-            if (row[c] == 0) return false;
-    }
-    return true;
+    return cells_walkable(terrain, c0, c1, r0, r1);
 }
 
 bool in_grid(const map::Terrain& t, std::int32_t c, std::int32_t r) {
@@ -306,33 +332,8 @@ bool FreeCells::free_slow(std::int32_t col, std::int32_t row) {
 }
 
 bool FreeCells::walkable_under(std::int32_t col, std::int32_t row) const {
-    const map::Terrain& t = *terrain_;
-    const std::int64_t c0 = std::int64_t{col} + col_from_, c1 = std::int64_t{col} + col_to_;
-    const std::int64_t r0 = std::int64_t{row} + row_from_, r1 = std::int64_t{row} + row_to_;
-    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{t.cell_width} || r1 >= std::int64_t{t.cell_height}) return false;
-    const std::size_t w = t.cell_width;
-    const std::size_t size = t.walkable.size();
-    if (static_cast<std::uint64_t>(r1 + 1) * w > size) return false;
-    const std::size_t span = static_cast<std::size_t>(c1 - c0 + 1);
-    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    // A row of at most 8 cells in one read, the bytes past it set so that they count as walkable
-    // (the first cell is the read's low byte).
-    static_assert(std::endian::native == std::endian::little);
-    const std::uint64_t pad = span < 8 ? ~std::uint64_t{0} << (8 * span) : 0;
-    for (std::int64_t r = r0; r <= r1; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c0);
-        const std::uint8_t* const p = t.walkable.data() + at;
-        if (span <= 8 && at + 8 <= size) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            v |= pad;
-            if (((v - ONES) & ~v & HIGHS) != 0) return false;  // some byte is zero
-            continue;
-        }
-        for (std::size_t k = 0; k < span; ++k)
-            if (p[k] == 0) return false;
-    }
-    return true;
+    return cells_walkable(*terrain_, std::int64_t{col} + col_from_, std::int64_t{col} + col_to_,
+                          std::int64_t{row} + row_from_, std::int64_t{row} + row_to_);
 }
 
 bool FreeCells::rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col1,
@@ -364,24 +365,7 @@ bool FreeCells::rect_free(std::int32_t col0, std::int32_t row0, std::int32_t col
     const TestBox a = test_box(col0, row0, hw_, hh_), b = test_box(col1, row1, hw_, hh_);
     const std::int64_t c0 = a.left >> 3, c1 = (std::int64_t{b.right} - 1) >> 3;
     const std::int64_t r0 = a.top >> 3, r1 = (std::int64_t{b.bottom} - 1) >> 3;
-    const map::Terrain& t = *terrain_;
-    if (c0 < 0 || r0 < 0 || c1 >= std::int64_t{t.cell_width} || r1 >= std::int64_t{t.cell_height})
-        return false;
-    const std::size_t w = t.cell_width;
-    if (static_cast<std::uint64_t>(r1 + 1) * w > t.walkable.size()) return false;
-    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    for (std::int64_t r = r0; r <= r1; ++r) {
-        const std::uint8_t* p = t.walkable.data() + static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c0);
-        const std::uint8_t* const end = p + static_cast<std::size_t>(c1 - c0 + 1);
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            if (((v - ONES) & ~v & HIGHS) != 0) return false;  // some byte is zero
-        }
-        for (; p < end; ++p)
-            if (*p == 0) return false;
-    }
-    return true;
+    return cells_walkable(*terrain_, c0, c1, r0, r1);
 }
 
 Scratch::Scratch() : impl_(std::make_unique<Impl>()) {}
