@@ -190,8 +190,9 @@ struct Coverage {
     // its room.
     std::vector<std::pair<std::uint64_t, Disc*>> changed;
     // A viewer's step from one disc to another of its owner at most MOVE_REACH tiles away on
-    // each axis, and the tiles an old disc leaves once it is replaced: rows y0 to y0 + MOVE_ROWS
-    // - 1, bit k of a row's word column x0 + k.
+    // each axis, and tiles of one owner around such a step (those an old disc leaves once it is
+    // replaced, or those its new one gains): rows y0 to y0 + MOVE_ROWS - 1, bit k of a row's
+    // word column x0 + k.
     static constexpr std::int64_t MOVE_REACH = 2;
     static constexpr std::int64_t MAX_RADIUS = SIGHT_MASK_COUNT;  // the last mask's
     static constexpr std::size_t MOVE_ROWS = 2 * MAX_RADIUS + 1 + MOVE_REACH;
@@ -199,13 +200,13 @@ struct Coverage {
         std::uint64_t from, to;
         Disc *gone, *comes;
     };
-    struct Leaving {
+    struct TileFrame {
         std::uint8_t owner;
         std::int64_t x0, y0;
         std::array<std::uint64_t, MOVE_ROWS> bits;
     };
     std::vector<DiscMove> moves;
-    std::vector<Leaving> leaving;
+    std::vector<TileFrame> leaving;  // the tiles old discs leave
     // More of the update's scratch, refilled every update and kept for its room: per unit type
     // what the update asks of it, per owner and type a sight range, the working detectors and
     // the hidden units.

@@ -194,11 +194,24 @@ std::uint64_t reversed(std::uint64_t x) {
     return __builtin_bswap64(x);
 }
 
+// Gains (`ADD`) or loses one cover of the frame's owner on the tiles its bits hold.
+template <bool ADD>
+void apply_frame(Coverage& c, Vision& v, const Coverage::TileFrame& f) {
+    const std::int64_t w = static_cast<std::int64_t>(v.width);
+    apply_tiles<ADD>(c, v, f.owner, true, [&](const auto& tile) {
+        for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
+            const std::int64_t at = (f.y0 + static_cast<std::int64_t>(r)) * w + f.x0;
+            for (std::uint64_t bits = f.bits[r]; bits != 0; bits &= bits - 1)
+                tile(static_cast<std::size_t>(at + std::countr_zero(bits)));
+        }
+    });
+}
+
 // Replaces the drawn disc of `from` by the one of `to` (replaceable): adds the tiles only the
 // new one covers and leaves in `leaving` the tiles only the old one covers, to be taken away
 // with the other discs that go. The tiles both cover keep their counts, as adding all of one
 // and then taking away all of the other would leave them.
-void replace_disc(Coverage& c, Vision& v, std::uint64_t from, std::uint64_t to, Coverage::Leaving& leaving) {
+void replace_disc(Coverage& c, Vision& v, std::uint64_t from, std::uint64_t to, Coverage::TileFrame& leaving) {
     const KeyParts a = parts_of(from), b = parts_of(to);
     constexpr std::int64_t R = Coverage::MAX_RADIUS;
     leaving.owner = static_cast<std::uint8_t>(b.owner);
@@ -216,26 +229,12 @@ void replace_disc(Coverage& c, Vision& v, std::uint64_t from, std::uint64_t to, 
     std::array<std::uint64_t, Coverage::MOVE_ROWS> old_bits{}, new_bits{};
     frame(a, old_bits);
     frame(b, new_bits);
-    const std::int64_t w = static_cast<std::int64_t>(v.width);
-    apply_tiles<true>(c, v, b.owner, true, [&](const auto& tile) {
-        for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
-            const std::int64_t at = (leaving.y0 + static_cast<std::int64_t>(r)) * w + leaving.x0;
-            for (std::uint64_t bits = new_bits[r] & ~old_bits[r]; bits != 0; bits &= bits - 1)
-                tile(static_cast<std::size_t>(at + std::countr_zero(bits)));
-        }
-    });
-    for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) leaving.bits[r] = old_bits[r] & ~new_bits[r];
-}
-
-void take_away(Coverage& c, Vision& v, const Coverage::Leaving& leaving) {
-    const std::int64_t w = static_cast<std::int64_t>(v.width);
-    apply_tiles<false>(c, v, leaving.owner, true, [&](const auto& tile) {
-        for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
-            const std::int64_t at = (leaving.y0 + static_cast<std::int64_t>(r)) * w + leaving.x0;
-            for (std::uint64_t bits = leaving.bits[r]; bits != 0; bits &= bits - 1)
-                tile(static_cast<std::size_t>(at + std::countr_zero(bits)));
-        }
-    });
+    Coverage::TileFrame gained{leaving.owner, leaving.x0, leaving.y0, {}};
+    for (std::size_t r = 0; r < Coverage::MOVE_ROWS; ++r) {
+        gained.bits[r] = new_bits[r] & ~old_bits[r];
+        leaving.bits[r] = old_bits[r] & ~new_bits[r];
+    }
+    apply_frame<true>(c, v, gained);
 }
 
 }  // namespace
@@ -484,7 +483,7 @@ void World::update_vision() {
         }
     }
     // The emptied discs go from the table once none of the pointers into it is read again.
-    for (const Coverage::Leaving& leaving : c.leaving) take_away(c, v, leaving);
+    for (const Coverage::TileFrame& leaving : c.leaving) apply_frame<false>(c, v, leaving);
     std::size_t gone = 0;
     for (std::size_t k = 0; k < changed.size(); ++k) {
         const auto [key, d] = changed[k];
@@ -650,22 +649,20 @@ void Coverage::DiscTable::reserve_for(std::size_t more) {
 
 Coverage::Disc& Coverage::DiscTable::operator[](std::uint64_t key) {
     assert(!slots_.empty() && key != NO_DISC);
-    // The mask keeps every probe in the list: no checked index on the update's hottest loop.
-    Slot* const slots = slots_.data();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home(key);
-    while (slots[i].key != key) {
-        if (slots[i].key == NO_DISC) {
+    while (slots_[i].key != key) {
+        if (slots_[i].key == NO_DISC) {
             assert(room_ != 0);
             --room_;
             ++size_;
-            slots[i].key = key;
-            slots[i].disc = {};
+            slots_[i].key = key;
+            slots_[i].disc = {};
             break;
         }
         i = (i + 1) & mask;
     }
-    return slots[i].disc;
+    return slots_[i].disc;
 }
 
 void Coverage::DiscTable::erase(std::uint64_t key) {
