@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "path.hpp"
 #include "path/scratch.hpp"
@@ -37,6 +38,13 @@ TestBox test_box(std::int32_t col, std::int32_t row, std::int32_t hw, std::int32
     const std::int32_t x = centre_of(col), y = centre_of(row);
     return TestBox{sat(std::int64_t{x} - hw), sat(std::int64_t{y} - hh), sat(std::int64_t{x} + hw),
                    sat(std::int64_t{y} + hh)};
+}
+
+// A box is four 32-bit edges and no padding: equal lists are equal bytes.
+static_assert(sizeof(BlockBox) == 16 && std::has_unique_object_representations_v<BlockBox>);
+
+bool same_boxes(std::span<const BlockBox> a, std::span<const BlockBox> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 bool hits(const BlockBox& b, const TestBox& t) {
@@ -260,7 +268,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
     // there first and at the terrain only for the others. The plans of one tick mostly see the
     // same boxes: their bitmaps are kept.
-    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !std::ranges::equal(*bits_boxes_, boxes)) {
+    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !same_boxes(*bits_boxes_, boxes)) {
         if (!bits_boxes_) bits_boxes_.emplace();
         bits_boxes_->assign(boxes.begin(), boxes.end());
         bits_width_ = width_;

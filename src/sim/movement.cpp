@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -220,6 +222,18 @@ path::BlockBox block_box(const SimUnit& b, const TypeBox& e) {
     return {px - e.left, py - e.up, px + e.right, py + e.down};
 }
 
+// A box is four 32-bit edges and no padding: equal boxes are equal bytes, so a list compares as
+// one block of memory and a box without a branch per edge.
+static_assert(sizeof(path::BlockBox) == 16 && std::has_unique_object_representations_v<path::BlockBox>);
+
+bool same_box(const path::BlockBox& a, const path::BlockBox& b) {
+    return ((a.left ^ b.left) | (a.top ^ b.top) | (a.right ^ b.right) | (a.bottom ^ b.bottom)) == 0;
+}
+
+bool same_boxes(std::span<const path::BlockBox> a, std::span<const path::BlockBox> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
 // A blocker's state and position lie on two lines of its record, away from the last candidate's:
 // both are asked for this many candidates ahead.
 constexpr std::size_t BLOCKER_AHEAD = 8;
@@ -282,12 +296,12 @@ void World::collect_path_blockers() {
             fetch_ahead(k);
             const SimUnit& b = units[listed[k]];
             if (!blocks_now(b)) continue;
-            if (n == seen.size() || seen[n] != box_of(b)) return false;
+            if (n == seen.size() || !same_box(seen[n], box_of(b))) return false;
             ++n;
         }
         return n == seen.size();
     };
-    if (memo.generation != 0 && path_blockers == seen && as_seen()) {
+    if (memo.generation != 0 && same_boxes(path_blockers, seen) && as_seen()) {
         check_path_blockers(*this);
         return;
     }
@@ -303,7 +317,7 @@ void World::collect_path_blockers() {
         const SimUnit& b = units[i];
         if (!blocks_now(b)) continue;
         const path::BlockBox box = box_of(b);
-        same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
+        same = same && path_blockers.size() < seen.size() && same_box(seen[path_blockers.size()], box);
         path_blockers.push_back(box);
         kept.units_now.push_back(i);
     }
