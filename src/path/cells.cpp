@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "path.hpp"
 #include "path/scratch.hpp"
@@ -38,13 +37,6 @@ TestBox test_box(std::int32_t col, std::int32_t row, std::int32_t hw, std::int32
     const std::int32_t x = centre_of(col), y = centre_of(row);
     return TestBox{sat(std::int64_t{x} - hw), sat(std::int64_t{y} - hh), sat(std::int64_t{x} + hw),
                    sat(std::int64_t{y} + hh)};
-}
-
-// A box is four 32-bit edges and no padding: equal lists are equal bytes.
-static_assert(sizeof(BlockBox) == 16 && std::has_unique_object_representations_v<BlockBox>);
-
-bool same_boxes(std::span<const BlockBox> a, std::span<const BlockBox> b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 bool hits(const BlockBox& b, const TestBox& t) {

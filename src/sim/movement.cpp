@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -222,16 +220,9 @@ path::BlockBox block_box(const SimUnit& b, const TypeBox& e) {
     return {px - e.left, py - e.up, px + e.right, py + e.down};
 }
 
-// A box is four 32-bit edges and no padding: equal boxes are equal bytes, so a list compares as
-// one block of memory and a box without a branch per edge.
-static_assert(sizeof(path::BlockBox) == 16 && std::has_unique_object_representations_v<path::BlockBox>);
-
+// Four edges compared without a branch per edge.
 bool same_box(const path::BlockBox& a, const path::BlockBox& b) {
     return ((a.left ^ b.left) | (a.top ^ b.top) | (a.right ^ b.right) | (a.bottom ^ b.bottom)) == 0;
-}
-
-bool same_boxes(std::span<const path::BlockBox> a, std::span<const path::BlockBox> b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 // A blocker's state and position lie on two lines of its record, away from the last candidate's:
@@ -301,7 +292,7 @@ void World::collect_path_blockers() {
         }
         return n == seen.size();
     };
-    if (memo.generation != 0 && same_boxes(path_blockers, seen) && as_seen()) {
+    if (memo.generation != 0 && path::same_boxes(path_blockers, seen) && as_seen()) {
         check_path_blockers(*this);
         return;
     }
