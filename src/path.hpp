@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "map.hpp"
@@ -135,6 +137,14 @@ struct BlockBox {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const BlockBox&) const = default;
 };
+
+// A box is four 32-bit edges and no padding: equal boxes are equal bytes, so a list compares as
+// one block of memory.
+static_assert(sizeof(BlockBox) == 16 && std::has_unique_object_representations_v<BlockBox>);
+
+inline bool same_boxes(std::span<const BlockBox> a, std::span<const BlockBox> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
 
 struct PathRequest {
     std::int32_t start_x = 0, start_y = 0;  // whole pixels

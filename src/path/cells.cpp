@@ -260,7 +260,7 @@ void FreeCells::begin(const map::Terrain& terrain, std::span<const BlockBox> box
     // Cells a box blocks go into a bitmap small enough to stay in cache; the lazy test looks
     // there first and at the terrain only for the others. The plans of one tick mostly see the
     // same boxes: their bitmaps are kept.
-    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !std::ranges::equal(*bits_boxes_, boxes)) {
+    if (!bits_boxes_ || bits_width_ != width_ || bits_height_ != height_ || !same_boxes(*bits_boxes_, boxes)) {
         if (!bits_boxes_) bits_boxes_.emplace();
         bits_boxes_->assign(boxes.begin(), boxes.end());
         bits_width_ = width_;
@@ -648,12 +648,37 @@ bool find_path_with_regions(const map::Terrain& terrain, std::span<const BlockBo
     if (n == 2 || n == 3) {
         for (std::size_t i = 1; i < n; ++i) out.waypoints.push_back(centre_point(cells[i]));
     } else if (n >= 4) {
+        // The cells at a + t * d / m (rounded toward zero) for t = 0 to m, the longer difference m:
+        // the quotients are stepped, with no division. Both coordinates move one way only, so the
+        // cells read span the box from `a` to the last one read, which goes to the reads at once.
         auto clear = [&](Cell a, Cell b) {
             const std::int64_t dc = std::int64_t{b.c} - a.c, dr = std::int64_t{b.r} - a.r;
-            const std::int64_t m = std::max(std::abs(dc), std::abs(dr));
-            for (std::int64_t t = 0; t <= m; ++t)
-                if (!free(Cell{sat(a.c + t * dc / m), sat(a.r + t * dr / m)})) return false;
-            return true;
+            const std::int64_t ac = std::abs(dc), ar = std::abs(dr), m = std::max(ac, ar);
+            const std::int32_t step_c = dc < 0 ? -1 : 1, step_r = dr < 0 ? -1 : 1;
+            std::int64_t rest_c = 0, rest_r = 0;
+            Cell at = a;
+            bool open = true;
+            for (std::int64_t t = 0;; ++t) {
+                if (!s.free.free(at.c, at.r)) {
+                    open = false;
+                    break;
+                }
+                if (t == m) break;
+                // At most one step a turn on either axis: neither difference exceeds m.
+                rest_c += ac;
+                if (rest_c >= m) {
+                    rest_c -= m;
+                    at.c += step_c;
+                }
+                rest_r += ar;
+                if (rest_r >= m) {
+                    rest_r -= m;
+                    at.r += step_r;
+                }
+            }
+            if (reads)
+                reads->add(std::min(a.c, at.c), std::min(a.r, at.r), std::max(a.c, at.c), std::max(a.r, at.r));
+            return open;
         };
         std::size_t a = 0;
         while (a < n - 2) {

@@ -406,23 +406,44 @@ std::uint32_t RegionMap::region_at_cell(std::int32_t cell_col, std::int32_t cell
     return l < regions.size() ? l : NO_REGION;
 }
 
+namespace {
+
+// approx_distance of two magnitudes, the larger first.
+std::int32_t approx_of(std::int32_t M, std::int32_t mn) {
+    if ((M >> 2) >= mn) return M;
+    const std::int32_t J = mn + (mn >> 1);
+    return M - ((M >> 4) + (M >> 6)) + (J >> 2) + (J >> 7);
+}
+
+}  // namespace
+
 std::int32_t approx_distance(std::int32_t dx, std::int32_t dy) {
     const std::int64_t a64 = dx < 0 ? -std::int64_t{dx} : dx;
     const std::int64_t b64 = dy < 0 ? -std::int64_t{dy} : dy;
     constexpr std::int64_t lim = std::numeric_limits<std::int32_t>::max();
     const std::int32_t a = static_cast<std::int32_t>(std::min(a64, lim));
     const std::int32_t b = static_cast<std::int32_t>(std::min(b64, lim));
-    const std::int32_t M = std::max(a, b), mn = std::min(a, b);
-    if ((M >> 2) >= mn) return M;
-    const std::int32_t J = mn + (mn >> 1);
-    return M - ((M >> 4) + (M >> 6)) + (J >> 2) + (J >> 7);
+    return approx_of(std::max(a, b), std::min(a, b));
 }
 
 namespace {
 
-std::int32_t region_distance(const Region& a, const Region& b) {
-    const std::int64_t dx = (std::int64_t{a.centre_x()} - b.centre_x()) * 4;
-    const std::int64_t dy = (std::int64_t{a.centre_y()} - b.centre_y()) * 4;
+struct Centre {
+    std::int64_t x = 0, y = 0;  // tiles
+};
+
+Centre centre_of(const Region& r) { return {r.centre_x(), r.centre_y()}; }
+
+// approx_distance of the centres' differences in cells, each clamped to 32 bits. Differences
+// of real maps' centres lie far inside that: they need neither clamp nor the magnitudes' bound.
+std::int32_t region_distance(Centre a, Centre b) {
+    const std::int64_t dx = (a.x - b.x) * 4, dy = (a.y - b.y) * 4;
+    constexpr std::int64_t NEAR = std::int64_t{1} << 29;
+    if (dx > -NEAR && dx < NEAR && dy > -NEAR && dy < NEAR) {
+        const auto ax = static_cast<std::int32_t>(dx < 0 ? -dx : dx);
+        const auto ay = static_cast<std::int32_t>(dy < 0 ? -dy : dy);
+        return approx_of(std::max(ax, ay), std::min(ax, ay));
+    }
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     return approx_distance(static_cast<std::int32_t>(std::clamp(dx, lo, hi)),
@@ -461,9 +482,9 @@ bool RegionMap::region_path(std::int32_t start_col, std::int32_t start_row,
         if (st.stamp != stamp) st = State{stamp, std::numeric_limits<std::int32_t>::max(), NO_REGION, false};
         return st;
     };
-    const Region& goal_region = regions[goal];
+    const Centre goal_centre = centre_of(regions[goal]);
     state(start).g = 0;
-    s.region_open.push_or_decrease(start, region_distance(regions[start], goal_region));
+    s.region_open.push_or_decrease(start, region_distance(centre_of(regions[start]), goal_centre));
     std::uint32_t expanded = 0;
     for (;;) {
         const std::optional<std::uint32_t> popped = s.region_open.pop_min();
@@ -475,16 +496,18 @@ bool RegionMap::region_path(std::int32_t start_col, std::int32_t start_row,
         if (expanded == REGION_EXPANSION_LIMIT) return false;
         ++expanded;
         const Region& cr = regions[cur];
+        const Centre cc = centre_of(cr);
         const std::int32_t g = cs.g;
         for (std::uint32_t nb : cr.neighbours) {
             if (nb >= count) continue;
             State& ns = state(nb);
             if (ns.closed) continue;
-            const std::int32_t G = saturating_add(g, region_distance(cr, regions[nb]));
+            const Centre nc = centre_of(regions[nb]);
+            const std::int32_t G = saturating_add(g, region_distance(cc, nc));
             if (G < ns.g) {
                 ns.g = G;
                 ns.parent = cur;
-                s.region_open.push_or_decrease(nb, saturating_add(G, region_distance(regions[nb], goal_region)));
+                s.region_open.push_or_decrease(nb, saturating_add(G, region_distance(nc, goal_centre)));
             }
         }
     }

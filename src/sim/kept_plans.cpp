@@ -38,28 +38,29 @@ void KeptPlans::note_changes(std::span<const path::BlockBox> before,
     }
 }
 
-std::size_t KeptPlans::slot_of(const Key& k) const {
+std::pair<std::size_t, std::uint32_t> KeptPlans::place_of(const Key& k) const {
     std::uint64_t h = static_cast<std::uint32_t>(k.start_col);
     for (const std::int32_t v : {k.start_row, k.goal_col, k.goal_row, k.half_width, k.half_height})
         h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
     h ^= k.apart ? 1u : 0u;
-    return static_cast<std::size_t>((h ^ (h >> 29)) & (SLOTS - WAYS));
+    return {static_cast<std::size_t>((h ^ (h >> 29)) & (SLOTS - WAYS)), static_cast<std::uint32_t>(h >> 32) | 1u};
 }
 
 const KeptPlans::Plan* KeptPlans::find(const Key& key) {
     if (plans_.empty()) return nullptr;
-    const std::size_t first = slot_of(key);
+    const auto [first, tag] = place_of(key);
     for (std::size_t w = 0; w < WAYS; ++w) {
+        if (tags_[first + w] != tag) continue;
         Plan& p = plans_[first + w];
-        if (!p.held || !(p.key == key)) continue;
+        if (!(p.key == key)) continue;
         if (p.checked < log_base_) {
-            p.held = false;
+            tags_[first + w] = 0;
             return nullptr;
         }
         for (std::size_t i = static_cast<std::size_t>(p.checked - log_base_); i < log_.size(); ++i) {
             const path::BlockBox& b = log_[i];
             if (b.left < p.right && p.left < b.right && b.top < p.bottom && p.top < b.bottom) {
-                p.held = false;
+                tags_[first + w] = 0;
                 return nullptr;
             }
         }
@@ -75,21 +76,23 @@ void KeptPlans::keep(const Key& key, bool found, bool goal_last, std::span<const
                      const path::PlanReads& reads) {
     // A plan without a cell search costs less to make again than to keep.
     if (!reads.bounded || reads.searches == 0) return;
-    if (plans_.empty()) plans_.resize(SLOTS);
+    if (plans_.empty()) {
+        plans_.resize(SLOTS);
+        tags_.assign(SLOTS, 0);
+    }
     // The way not held, else the one used longest ago.
-    const std::size_t first = slot_of(key);
-    Plan* put = &plans_[first];
-    for (std::size_t w = 0; w < WAYS; ++w) {
-        Plan& p = plans_[first + w];
-        if (!p.held) {
-            put = &p;
+    const auto [first, tag] = place_of(key);
+    std::size_t put = first;
+    for (std::size_t w = first; w < first + WAYS; ++w) {
+        if (tags_[w] == 0) {
+            put = w;
             break;
         }
-        if (p.used < put->used) put = &p;
+        if (plans_[w].used < plans_[put].used) put = w;
     }
-    Plan& p = *put;
+    Plan& p = plans_[put];
+    tags_[put] = tag;
     p.key = key;
-    p.held = true;
     p.found = found;
     p.goal_last = goal_last;
     p.waypoints.assign(waypoints.begin(), waypoints.end());
@@ -110,7 +113,7 @@ void KeptPlans::keep(const Key& key, bool found, bool goal_last, std::span<const
 }
 
 void KeptPlans::forget() {
-    for (Plan& p : plans_) p.held = false;
+    std::fill(tags_.begin(), tags_.end(), 0u);
     log_.clear();
     log_base_ = 0;
     units_seen.clear();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "path.hpp"
@@ -22,7 +23,6 @@ public:
     };
     struct Plan {
         Key key;
-        bool held = false;
         bool found = false;
         bool goal_last = false;
         std::vector<path::Point> waypoints;
@@ -55,10 +55,14 @@ private:
     static constexpr std::size_t SLOTS = 1 << 15;  // a power of two
     static constexpr std::size_t WAYS = 4;         // slots a key may take, a power of two
     static constexpr std::size_t LOG_KEEP = 1 << 14;
-    std::size_t slot_of(const Key& key) const;
+    // The first slot a key may take and its tag, never 0.
+    std::pair<std::size_t, std::uint32_t> place_of(const Key& key) const;
     void log(const path::BlockBox& b);
 
     std::vector<Plan> plans_;
+    // Per slot, the tag of the key of the plan held there, 0 when none: the ways of a key are
+    // read in one line, and a plan's own record only where the tag matches.
+    std::vector<std::uint32_t> tags_;
     std::uint64_t uses_ = 0;
     std::vector<path::BlockBox> log_;  // boxes that changed, oldest first
     std::uint64_t log_base_ = 0;       // the change number of log_[0]

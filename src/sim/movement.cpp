@@ -220,6 +220,11 @@ path::BlockBox block_box(const SimUnit& b, const TypeBox& e) {
     return {px - e.left, py - e.up, px + e.right, py + e.down};
 }
 
+// Four edges compared without a branch per edge.
+bool same_box(const path::BlockBox& a, const path::BlockBox& b) {
+    return ((a.left ^ b.left) | (a.top ^ b.top) | (a.right ^ b.right) | (a.bottom ^ b.bottom)) == 0;
+}
+
 // A blocker's state and position lie on two lines of its record, away from the last candidate's:
 // both are asked for this many candidates ahead.
 constexpr std::size_t BLOCKER_AHEAD = 8;
@@ -282,12 +287,12 @@ void World::collect_path_blockers() {
             fetch_ahead(k);
             const SimUnit& b = units[listed[k]];
             if (!blocks_now(b)) continue;
-            if (n == seen.size() || seen[n] != box_of(b)) return false;
+            if (n == seen.size() || !same_box(seen[n], box_of(b))) return false;
             ++n;
         }
         return n == seen.size();
     };
-    if (memo.generation != 0 && path_blockers == seen && as_seen()) {
+    if (memo.generation != 0 && path::same_boxes(path_blockers, seen) && as_seen()) {
         check_path_blockers(*this);
         return;
     }
@@ -303,7 +308,7 @@ void World::collect_path_blockers() {
         const SimUnit& b = units[i];
         if (!blocks_now(b)) continue;
         const path::BlockBox box = box_of(b);
-        same = same && path_blockers.size() < seen.size() && seen[path_blockers.size()] == box;
+        same = same && path_blockers.size() < seen.size() && same_box(seen[path_blockers.size()], box);
         path_blockers.push_back(box);
         kept.units_now.push_back(i);
     }

@@ -350,5 +350,48 @@ TEST(FindPath, MatchesAPlainDriverOnOpenAndWalledGround) {
     EXPECT_GT(corridors, requests / 40);
 }
 
+// The thinning draws lines from a path cell to later ones, a cell per step of the longer axis,
+// the other rounded toward zero. A wall of cells across the way from the centre of an open map,
+// in each direction, shallow and steep: the detour's lines run every way past its ends, where
+// rounding one cell the other way shows, and the waypoints match the plain driver's.
+TEST(FindPath, ThinningLinesRoundTowardZeroInEveryDirection) {
+    struct Case {
+        std::int32_t dc, dr;
+    } const cases[] = {{17, 5},   {-17, 5}, {17, -5},  {-17, -5}, {5, 17},  {-5, 17}, {5, -17},
+                       {-5, -17}, {13, 13}, {-13, 13}, {19, 0},   {0, -19}, {18, 7},  {-7, -18}};
+    const Cell centre{24, 24};
+    int thinned = 0;
+    for (const Case& c : cases) {
+        for (const std::int32_t wall : {1, 2, 3}) {
+            std::vector<std::string> art(48, std::string(48, '.'));
+            // A wall across the middle of the way, `wall` cells to each side.
+            const std::int32_t mc = centre.c + c.dc / 2, mr = centre.r + c.dr / 2;
+            const bool across_rows = std::abs(c.dc) >= std::abs(c.dr);
+            for (std::int32_t k = -wall; k <= wall; ++k) {
+                const std::int32_t col = across_rows ? mc : mc + k, row = across_rows ? mr + k : mr;
+                art[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = '#';
+            }
+            const map::Terrain t = cell_art(art);
+            const std::vector<BlockBox> boxes;
+            PathRequest q;
+            q.start_x = centre.c * 8 + 4;
+            q.start_y = centre.r * 8 + 4;
+            q.goal_x = (centre.c + c.dc) * 8 + 4;
+            q.goal_y = (centre.r + c.dr) * 8 + 4;
+            q.half_width = q.half_height = 3;
+            const auto want = plain_driver(t, boxes, q, nullptr);
+            Scratch scratch;
+            Path got;
+            const bool ok = find_path_with_regions(t, boxes, q, nullptr, scratch, got);
+            ASSERT_TRUE(want.has_value()) << c.dc << "," << c.dr << " wall " << wall;
+            ASSERT_TRUE(ok) << c.dc << "," << c.dr << " wall " << wall;
+            EXPECT_EQ(got, *want) << c.dc << "," << c.dr << " wall " << wall;
+            thinned += want->waypoints.size() >= 2;
+        }
+    }
+    // Most detours keep a corner: the lines from the start were cut short.
+    EXPECT_GT(thinned, 20);
+}
+
 }  // namespace
 }  // namespace vornakel::path

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/rng.hpp"
+#include "core/saturating.hpp"
 #include "grids.hpp"
 #include "path.hpp"
 
@@ -300,6 +304,116 @@ TEST(RegionPath, SeparateIslandsHaveNoPath) {
     const RegionMap m = RegionMap::from_terrain(tile_art({"...#...", "...#...", "...#..."}));
     ASSERT_EQ(m.regions.size(), 2u);
     EXPECT_FALSE(m.region_path(0, 0, 27, 0).has_value());
+}
+
+// The region search written plainly: each distance from the centres by approx_distance of the
+// clamped differences, worked out where it is needed.
+std::optional<std::vector<std::uint32_t>> plain_region_path(const RegionMap& m, std::uint32_t start,
+                                                            std::uint32_t goal) {
+    if (start == goal) return std::vector<std::uint32_t>{start};
+    const auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    const auto dist = [&](std::uint32_t a, std::uint32_t b) {
+        const Region &ra = m.regions[a], &rb = m.regions[b];
+        return approx_distance(clamp32((std::int64_t{ra.centre_x()} - rb.centre_x()) * 4),
+                               clamp32((std::int64_t{ra.centre_y()} - rb.centre_y()) * 4));
+    };
+    const auto n = static_cast<std::uint32_t>(m.regions.size());
+    RetailOpen open(n);
+    std::vector<std::int32_t> g(n, std::numeric_limits<std::int32_t>::max());
+    std::vector<std::uint32_t> parent(n, NO_REGION);
+    std::vector<bool> closed(n, false);
+    g[start] = 0;
+    open.push_or_decrease(start, dist(start, goal));
+    for (std::uint32_t expanded = 0;;) {
+        const std::optional<std::uint32_t> cur = open.pop_min();
+        if (!cur) return std::nullopt;
+        if (*cur == goal) break;
+        closed[*cur] = true;
+        if (expanded++ == REGION_EXPANSION_LIMIT) return std::nullopt;
+        for (const std::uint32_t nb : m.regions[*cur].neighbours) {
+            if (nb >= n || closed[nb]) continue;
+            const std::int32_t G = saturating_add(g[*cur], dist(*cur, nb));
+            if (G < g[nb]) {
+                g[nb] = G;
+                parent[nb] = *cur;
+                open.push_or_decrease(nb, saturating_add(G, dist(nb, goal)));
+            }
+        }
+    }
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t at = goal; at != NO_REGION; at = parent[at]) {
+        out.push_back(at);
+        if (at == start) break;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Regions one tile each on a row, their boxes set by hand: centres a few tiles apart as on any
+// map, apart by about the bound under which no difference needs clamping, and so far apart
+// that the differences clamp on one axis. The search finds the plain search's regions.
+TEST(RegionPath, MatchesAPlainSearchNearAndFarApart) {
+    struct Scale {
+        std::int32_t spread;  // centres lie within this many tiles of each other
+        std::int32_t small;   // on the other axis, within this many
+        const char* what;
+    } const scales[] = {
+        {200, 200, "a map's size"},
+        {(1 << 27) + 3, 1 << 20, "about the bound, both axes"},
+        {1 << 27, 90, "about the bound, one axis"},
+        {(1 << 30) - 1, 50, "clamped on one axis"},
+    };
+    Lcg rng{0xAE610};
+    const auto below = [&](std::int32_t n) { return static_cast<std::int32_t>(rng.next() % static_cast<std::uint32_t>(n)); };
+    int found = 0, clamped = 0;
+    for (const Scale& sc : scales) {
+        for (int map_no = 0; map_no < 20; ++map_no) {
+            const std::uint32_t n = 30 + static_cast<std::uint32_t>(below(30));
+            RegionMap m;
+            m.width = static_cast<std::int32_t>(n);
+            m.height = 1;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                m.labels.push_back(i);
+                Region r;
+                r.id = i;
+                r.tile_count = 1;
+                const bool wide_x = map_no % 2 == 0;
+                const std::int32_t x = below(sc.spread) - sc.spread / 2, y = below(sc.small) - sc.small / 2;
+                r.min_x = wide_x ? x : y;
+                r.min_y = wide_x ? y : x;
+                r.max_x = r.min_x + below(5);
+                r.max_y = r.min_y + below(5);
+                m.regions.push_back(r);
+            }
+            // A chain through every region, so most pairs connect, and links across it.
+            const auto link = [&](std::uint32_t a, std::uint32_t b) {
+                auto& la = m.regions[a].neighbours;
+                if (a == b || std::find(la.begin(), la.end(), b) != la.end()) return;
+                la.push_back(b);
+                m.regions[b].neighbours.push_back(a);
+            };
+            for (std::uint32_t i = 0; i + 1 < n; ++i) link(i, i + 1);
+            for (std::uint32_t k = 0; k < n; ++k)
+                link(static_cast<std::uint32_t>(below(static_cast<std::int32_t>(n))),
+                     static_cast<std::uint32_t>(below(static_cast<std::int32_t>(n))));
+            for (int q = 0; q < 20; ++q) {
+                const auto a = static_cast<std::uint32_t>(below(static_cast<std::int32_t>(n)));
+                const auto b = static_cast<std::uint32_t>(below(static_cast<std::int32_t>(n)));
+                const auto want = plain_region_path(m, a, b);
+                const auto got = m.region_path(4 * static_cast<std::int32_t>(a), 0, 4 * static_cast<std::int32_t>(b), 0);
+                ASSERT_EQ(got, want) << sc.what << ", map " << map_no << ", " << a << " to " << b;
+                found += want.has_value();
+                const std::int64_t dx = std::int64_t{m.regions[a].centre_x()} - m.regions[b].centre_x();
+                const std::int64_t dy = std::int64_t{m.regions[a].centre_y()} - m.regions[b].centre_y();
+                clamped += std::max(std::abs(dx), std::abs(dy)) * 4 > std::numeric_limits<std::int32_t>::max();
+            }
+        }
+    }
+    EXPECT_GT(found, 1000);
+    EXPECT_GT(clamped, 50);  // the clamped scale came up
 }
 
 TEST(ApproxDistance, Table) {

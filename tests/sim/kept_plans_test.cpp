@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,45 @@ TEST(KeptPlans, APlanOlderThanTheKeptChangesGoes) {
     EXPECT_NE(kept.find(checked), nullptr);
 }
 
+
+// Keys share slots, some of them many keys: a slot's ways hold the plans used last there, so
+// after each plan kept, the last four kept (and looked up) are all found, each with its own
+// plan, whatever slots they share; older ones give way where their slot fills.
+TEST(KeptPlans, KeysSharingASlotKeepTheirOwnPlans) {
+    path::PlanReads reads;
+    reads.add(0, 0, 4, 4);
+    reads.searches = 1;
+    const auto key_of = [](std::int32_t k) {
+        return KeptPlans::Key{k % 251, k / 251, 7, 3, 4 + k % 3, 4, k % 2 == 0};
+    };
+    const auto plan_of = [](std::int32_t k) { return std::vector<path::Point>{{k, -k}}; };
+    for (const std::int32_t keys : {1'500, 100'000}) {
+        KeptPlans kept;
+        std::uint64_t answers = 0;
+        const auto look = [&](std::int32_t k) {
+            const KeptPlans::Plan* p = kept.find(key_of(k));
+            if (!p) return false;
+            answers += 1;
+            EXPECT_EQ(p->waypoints, plan_of(k)) << keys << " keys, key " << k;
+            EXPECT_EQ(p->found, k % 3 == 0) << keys << " keys, key " << k;
+            return true;
+        };
+        for (std::int32_t k = 0; k < keys; ++k) {
+            kept.keep(key_of(k), k % 3 == 0, false, plan_of(k), reads);
+            for (std::int32_t j = std::max(k - 3, 0); j <= k; ++j) ASSERT_TRUE(look(j)) << keys << " keys, key " << j << " after " << k;
+        }
+        std::int32_t found = 0;
+        for (std::int32_t k = 0; k < keys; ++k) found += look(k) ? 1 : 0;
+        EXPECT_LE(found, 32'768) << keys << " keys";  // no more than the slots
+        EXPECT_EQ(kept.answers, answers) << keys << " keys";
+        EXPECT_EQ(kept.kept, static_cast<std::uint64_t>(keys));
+        // Forgotten (as for other terrain), none of them answers, and keeping starts over.
+        kept.forget();
+        for (std::int32_t k = keys - 4; k < keys; ++k) EXPECT_FALSE(look(k)) << keys << " keys, key " << k;
+        kept.keep(key_of(0), true, false, plan_of(0), reads);
+        EXPECT_TRUE(look(0)) << keys << " keys";
+    }
+}
 
 // A search around a wall reads cells far off its own path: those toward a shorter way that a
 // building plugs. Lifting that building drops the kept plan though the building lies outside

@@ -229,5 +229,66 @@ TEST(PathBlockers, CollectionsBetweenStepsMatchThePlainScan) {
     EXPECT_GT(fewer, 0u);  // some blocker went during the play
 }
 
+// The check that finds the list unchanged compares every edge of every box: a blocker whose new
+// type moves one edge alone, and a list another hand edited in place to the same length, are
+// both seen as changes.
+TEST(PathBlockers, AChangeOfOneEdgeIsSeen) {
+    constexpr std::uint16_t BASE = HALL;
+    // Four more buildings, each with the hall's box but one edge.
+    constexpr std::uint16_t ONE_EDGE[] = {113, 114, 116, 122};
+    GameDataBuilder b;
+    for (const std::uint16_t t : {BASE, ONE_EDGE[0], ONE_EDGE[1], ONE_EDGE[2], ONE_EDGE[3]}) {
+        b.unit(t).flags = unit_flags::BUILDING;
+        b.unit(t).hit_points = 500 * 256;
+        set_box(b.unit(t), 40, 32, 40, 32);
+    }
+    b.unit(ONE_EDGE[0]).extent_left = 41;
+    b.unit(ONE_EDGE[1]).extent_up = 33;
+    b.unit(ONE_EDGE[2]).extent_right = 41;
+    b.unit(ONE_EDGE[3]).extent_down = 33;
+    const SharedGameData data = b.build();
+    World start = WorldBuilder(data).size(32, 32).build();
+    for (const std::int32_t x : {200, 400, 600}) (void)start.spawn_px(0, BASE, x, 300).value();
+    // A copy starts with no plans: each case collects its first list itself.
+    const auto fresh_world = [&] {
+        World w = start;
+        w.collect_path_blockers();
+        return w;
+    };
+
+    for (std::size_t edge = 0; edge < 4; ++edge) {
+        for (std::size_t at = 0; at < 3; ++at) {
+            World w = fresh_world();
+            const std::uint64_t before = w.path_work.memo.generation;
+            w.units[at].unit_type = ONE_EDGE[edge];
+            w.unit_type_changed();
+            w.collect_path_blockers();
+            EXPECT_EQ(w.path_blockers, plain_blockers(w)) << "edge " << edge << ", unit " << at;
+            EXPECT_EQ(w.path_work.memo.generation, before + 1) << "edge " << edge << ", unit " << at;
+        }
+    }
+
+    struct Edit {
+        std::size_t box;
+        std::int32_t path::BlockBox::*edge;
+        const char* what;
+    } const edits[] = {
+        {0, &path::BlockBox::left, "first box, left"},     {0, &path::BlockBox::top, "first box, top"},
+        {1, &path::BlockBox::right, "middle box, right"},  {2, &path::BlockBox::bottom, "last box, bottom"},
+        {2, &path::BlockBox::left, "last box, left"},
+    };
+    for (const Edit& e : edits) {
+        World w = fresh_world();
+        const std::vector<path::BlockBox> want = w.path_blockers;
+        ASSERT_EQ(want.size(), 3u);
+        const std::uint64_t before = w.path_work.memo.generation;
+        w.path_blockers[e.box].*e.edge += 1;
+        w.collect_path_blockers();
+        EXPECT_EQ(w.path_blockers, want) << e.what;
+        // The units are as they were: the plans' generation holds.
+        EXPECT_EQ(w.path_work.memo.generation, before) << e.what;
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::sim
