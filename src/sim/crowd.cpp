@@ -35,15 +35,27 @@ std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
     return (std::uint64_t{ux} << 32) | uy;
 }
 
-bool walkable_at(const map::Terrain& t, std::int64_t x, std::int64_t y) {
+// The walkable cells as the pushes read them, copied out of the terrain: the byte stores of a
+// pass may alias anything reached through a pointer, so members read through `this` would be
+// loaded again after each.
+struct WalkCells {
+    const std::uint8_t* cells;
+    std::uint64_t size, width, height;
+};
+
+WalkCells walk_cells_of(const map::Terrain& t) {
+    return {t.walkable.data(), t.walkable.size(), t.cell_width, t.cell_height};
+}
+
+bool walkable_at(const WalkCells& t, std::int64_t x, std::int64_t y) {
     // The pixel is x / 256 toward zero: only x <= -256 makes it negative, and x in (-256, 0)
     // lies in pixel 0, so cell 0. From there on the cell is a shift of the non-negative x.
     if (x <= -256 || y <= -256) return false;
     const auto cx = static_cast<std::uint64_t>(std::max<std::int64_t>(x, 0)) >> 11;
     const auto cy = static_cast<std::uint64_t>(std::max<std::int64_t>(y, 0)) >> 11;
-    if (cx >= t.cell_width || cy >= t.cell_height) return false;
-    const std::uint64_t cell = cy * t.cell_width + cx;
-    return cell < t.walkable.size() && t.walkable[cell] == 1;
+    if (cx >= t.width || cy >= t.height) return false;
+    const std::uint64_t cell = cy * t.width + cx;
+    return cell < t.size && t.cells[cell] == 1;
 }
 
 std::int32_t jitter(std::int32_t v, std::int32_t j) {
@@ -243,35 +255,39 @@ void World::step_crowd() {
     std::vector<std::uint8_t>& moved = scratch.moved;
     moved.assign(candidates.size(), 0);
     bool any_moved = false;
+    // Plain pointers for the passes: see WalkCells.
+    Spot* const spot = spots.data();
+    std::uint8_t* const moved_now = moved.data();
+    const WalkCells walk = walk_cells_of(terrain);
     // One pair pushed apart along the axis of least overlap: candidate a, now at (ax, ay), and
     // partner b. Returns whether a moved.
     const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb) {
-        Spot& ub = spots[cb];
-        const auto [dx, dy, ox, oy] = pair_gap(spots[ca], ax, ay, ub);
+        Spot& ub = spot[cb];
+        const auto [dx, dy, ox, oy] = pair_gap(spot[ca], ax, ay, ub);
         if (ox <= 0 || oy <= 0) return false;
         const bool along_x = ox < oy;
         const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
         const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
         const std::int64_t sx = along_x ? s : 0;
         const std::int64_t sy = along_x ? 0 : s;
-        if (walkable_at(terrain, ax - sx, ay - sy)) {
+        if (walkable_at(walk, ax - sx, ay - sy)) {
             ax = static_cast<std::int32_t>(ax - sx);
             ay = static_cast<std::int32_t>(ay - sy);
-            spots[ca].x = ax;
-            spots[ca].y = ay;
-            moved[ca] = 1;
-            if (walkable_at(terrain, ub.x + sx, ub.y + sy)) {
+            spot[ca].x = ax;
+            spot[ca].y = ay;
+            moved_now[ca] = 1;
+            if (walkable_at(walk, ub.x + sx, ub.y + sy)) {
                 ub.x = static_cast<std::int32_t>(ub.x + sx);
                 ub.y = static_cast<std::int32_t>(ub.y + sy);
-                moved[cb] = 1;
+                moved_now[cb] = 1;
             }
             any_moved = true;
             return true;
         }
-        if (walkable_at(terrain, ub.x + 2 * sx, ub.y + 2 * sy)) {
+        if (walkable_at(walk, ub.x + 2 * sx, ub.y + 2 * sy)) {
             ub.x = static_cast<std::int32_t>(ub.x + 2 * sx);
             ub.y = static_cast<std::int32_t>(ub.y + 2 * sy);
-            moved[cb] = 1;
+            moved_now[cb] = 1;
             any_moved = true;
         }
         return false;
@@ -289,13 +305,15 @@ void World::step_crowd() {
         sorted.resize(candidates.size());
         std::vector<std::uint64_t>& words = scratch.words;
         words.resize(candidates.size() / 64 + 1);
+        std::uint32_t* const partner = partners.data();
+        std::uint64_t* const word_at = words.data();
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
             if (pass == 1 && !any_moved) break;
             std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
             for (std::uint32_t c = 0; c < candidates.size(); ++c) {
-                const Spot& u = spots[c];
+                const Spot& u = spot[c];
                 // Floor division by the power-of-two bucket size.
                 cell_of[c] = {std::int64_t{u.x} >> GROUND_BUCKET_SHIFT, std::int64_t{u.y} >> GROUND_BUCKET_SHIFT};
                 x0 = std::min(x0, cell_of[c].first);
@@ -321,20 +339,20 @@ void World::step_crowd() {
                 // A pair whose boxes do not overlap leaves both units, and a pair moves only its
                 // own two: when no pair of a overlaps now (or, in the second pass, none with a
                 // unit that has moved), none of them changes anything.
-                const std::uint8_t all = pass == 0 ? 1 : moved[a];
-                const Spot sa = spots[a];
+                const std::uint8_t all = pass == 0 ? 1 : moved_now[a];
+                const Spot sa = spot[a];
                 int live = 0;
                 std::size_t n = 0;
                 std::uint64_t word = 0;
                 // Partner n, the n-th from the top, and its overlap bit.
                 const auto take = [&](std::uint32_t c) {
-                    const PairGap gap = pair_gap(sa, sa.x, sa.y, spots[c]);
+                    const PairGap gap = pair_gap(sa, sa.x, sa.y, spot[c]);
                     const int over = static_cast<int>(gap.ox > 0) & static_cast<int>(gap.oy > 0);
-                    live |= over & static_cast<int>((all | moved[c]) != 0);
+                    live |= over & static_cast<int>((all | moved_now[c]) != 0);
                     word |= std::uint64_t(over) << (n % 64);
-                    partners[n] = c;
+                    partner[n] = c;
                     if (n % 64 == 63) {
-                        words[n / 64] = word;
+                        word_at[n / 64] = word;
                         word = 0;
                     }
                     ++n;
@@ -366,7 +384,7 @@ void World::step_crowd() {
                     for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
                 if (live == 0) continue;
-                if (n % 64 != 0) words[n / 64] = word;
+                if (n % 64 != 0) word_at[n / 64] = word;
                 // The pushes run upward, from the last partner taken to the first. Pushing a pair
                 // that does not overlap does nothing, so only the set bits are pushed while a
                 // stays put: a push moves a and that one partner, so the others' bits hold until
@@ -376,17 +394,17 @@ void World::step_crowd() {
                 for (std::size_t j = n; j > 0;) {
                     if (stale) {
                         --j;
-                        separate(a, ax, ay, partners[j]);
+                        separate(a, ax, ay, partner[j]);
                         continue;
                     }
                     const std::size_t w = (j - 1) / 64;
-                    const std::uint64_t bits = words[w] & (~std::uint64_t{0} >> (64 - (j - 64 * w)));
+                    const std::uint64_t bits = word_at[w] & (~std::uint64_t{0} >> (64 - (j - 64 * w)));
                     if (bits == 0) {
                         j = 64 * w;
                         continue;
                     }
                     j = 64 * w + static_cast<std::size_t>(63 - std::countl_zero(bits));
-                    stale = separate(a, ax, ay, partners[j]);
+                    stale = separate(a, ax, ay, partner[j]);
                 }
             }
         }
