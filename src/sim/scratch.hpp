@@ -56,7 +56,7 @@ struct PathWork {
 // Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
 // grid answers exactly while its members' copies of position and owner are current:
 // World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
-// bucket to the loose list, which every search looks through. The owners' foes are those of the
+// bucket to the loose list, which every search looks through by the copies kept there. The owners' foes are those of the
 // build: a change of team, or of a player's part in fights, needs a new build.
 struct TargetGrid {
     struct Member {
@@ -73,8 +73,10 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
-    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
-    std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
+    // Per unit below unit_count, its member, its place in `loose` with the top bit set, or a mark
+    // of a unit dead at the build.
+    std::vector<std::uint32_t> slot_of;
+    std::vector<Member> loose;  // units below unit_count out of their bucket, copies kept current
     // Buckets are kept per owner: `first` holds the cols x rows buckets of each owner slot in
     // turn, so a search looks only at the owners it may attack. A member whose owner changes
     // goes to the loose list.

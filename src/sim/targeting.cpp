@@ -256,6 +256,15 @@ namespace {
 
 // slot_of of a unit dead at the build: in no bucket.
 constexpr std::uint32_t DEAD_AT_BUILD = TargetGrid::NO_UNIT - 1;
+// slot_of of a unit on the loose list, with its place there in the bits below.
+constexpr std::uint32_t LOOSE = std::uint32_t{1} << 31;
+
+void make_loose(TargetGrid& g, const SimUnit& u, std::size_t index) {
+    // A unit joins the list at most once a build, so its place stays below the unit count.
+    assert(g.loose.size() < DEAD_AT_BUILD - LOOSE);
+    g.slot_of[index] = LOOSE | static_cast<std::uint32_t>(g.loose.size());
+    g.loose.push_back({fixed_to_px(u.x), fixed_to_px(u.y), static_cast<std::uint32_t>(index), u.owner});
+}
 
 // The largest box extent of the type table; a type table does not change, so the answer is
 // kept for the last table asked about (held weakly: a new table never passes for a freed one).
@@ -382,32 +391,25 @@ void World::build_target_grid(TargetGrid& g) const {
 void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index) {
     if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
     const std::uint32_t k = g.slot_of[index];
-    if (k == TargetGrid::NO_UNIT) return;  // loose already
+    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+    if (k != DEAD_AT_BUILD && (k & LOOSE) != 0) {
+        // Loose already: its copies are kept current, so the searches can rule it out by them.
+        if ((k & ~LOOSE) < g.loose.size()) g.loose[k & ~LOOSE] = {px, py, static_cast<std::uint32_t>(index), u.owner};
+        return;
+    }
     if (k == DEAD_AT_BUILD) {
         // Back in play since the build: looked at by every search from now on.
-        if (u.alive) {
-            g.slot_of[index] = TargetGrid::NO_UNIT;
-            g.loose.push_back(static_cast<std::uint32_t>(index));
-        }
+        if (u.alive) make_loose(g, u, index);
         return;
     }
     TargetGrid::Member& m = g.members[k];
-    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
-    // The bucket is the one of the position the member holds; a unit that leaves it, or the
-    // grid's extent, is looked at by every search from then on.
-    const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
-        const std::int64_t dx = x - g.origin_x, dy = y - g.origin_y;
-        if (dx < 0 || dy < 0) return std::nullopt;
-        // Both offsets are at least 0: the shift divides as the bucket size would.
-        const std::int64_t bx = dx >> g.bucket_shift, by = dy >> g.bucket_shift;
-        if (bx >= g.cols || by >= g.rows) return std::nullopt;
-        return by * g.cols + bx;
-    };
-    // Buckets are per owner: a change of owner sends the unit to the loose list too.
+    // Buckets are per owner: a change of owner sends the unit to the loose list too. A member's
+    // position lies in the grid, so a column and row that match its own do too; an offset below
+    // the origin shifts to a negative column, which matches none.
     if (m.owner == u.owner) {
-        if (m.x == px && m.y == py) return;
-        const auto now = bucket(px, py);
-        if (now && now == bucket(m.x, m.y)) {
+        const int shift = g.bucket_shift;
+        if (((std::int64_t{px} - g.origin_x) >> shift) == ((std::int64_t{m.x} - g.origin_x) >> shift) &&
+            ((std::int64_t{py} - g.origin_y) >> shift) == ((std::int64_t{m.y} - g.origin_y) >> shift)) {
             m.x = px;
             m.y = py;
             return;
@@ -416,8 +418,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     m.index = TargetGrid::NO_UNIT;
     m.x = std::numeric_limits<std::int32_t>::min();
     m.y = std::numeric_limits<std::int32_t>::min();
-    g.slot_of[index] = TargetGrid::NO_UNIT;
-    g.loose.push_back(static_cast<std::uint32_t>(index));
+    make_loose(g, u, index);
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
@@ -456,11 +457,25 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const std::int64_t gy = std::max<std::int64_t>(0, std::abs(m.y - s->cy) - slack_y);
         return gx * gx + gy * gy;
     };
+    const std::int64_t lo_x = std::min(s->left, s->cx) - reach;
+    const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
+    const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
+    const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
+    // The copies of position rule most members out without a look at the unit itself.
+    const auto visit_member = [&](const TargetGrid::Member& m) {
+        if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) return;
+        if (gap_only) {
+            const std::int64_t floor_sq = gap_floor_sq(m);
+            if (floor_sq >= (armed_max + 1) * (armed_max + 1)) return;
+            if (best) {
+                const std::int64_t beat = m.index < best_index ? best_d + 1 : best_d;
+                const std::int64_t bound = (beat + 255) / 256;
+                if (floor_sq >= bound * bound) return;
+            }
+        }
+        if (m.index < units.size()) consider(m.index);
+    };
     if (reach >= 0 && g.cols > 0) {
-        const std::int64_t lo_x = std::min(s->left, s->cx) - reach;
-        const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
-        const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
-        const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
         // A shift rounds a negative offset down where a division would round it up to 0: the
         // clamp takes either to the first column or row.
         const auto col = [&](std::int64_t x) {
@@ -482,21 +497,7 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         }
         if (!outside && foes > 0) {
             const auto visit_bucket = [&](std::size_t b) {
-                // The copies of position rule most members out without a look at the unit itself.
-                for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
-                    const TargetGrid::Member& m = g.members[k];
-                    if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) continue;
-                    if (gap_only) {
-                        const std::int64_t floor_sq = gap_floor_sq(m);
-                        if (floor_sq >= (armed_max + 1) * (armed_max + 1)) continue;
-                        if (best) {
-                            const std::int64_t beat = m.index < best_index ? best_d + 1 : best_d;
-                            const std::int64_t bound = (beat + 255) / 256;
-                            if (floor_sq >= bound * bound) continue;
-                        }
-                    }
-                    if (m.index < units.size()) consider(m.index);
-                }
+                for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) visit_member(g.members[k]);
             };
             const auto visit = [&](std::int64_t bx, std::int64_t by) {
                 const auto cell = static_cast<std::size_t>(by * g.cols + bx);
@@ -527,7 +528,13 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
             }
         }
     }
-    for (const std::uint32_t i : g.loose) consider(i);
+    // Loose units are out of every bucket, but their copies are as current as the members'. With
+    // no reach, no candidate can be acquired.
+    if (reach >= 0) {
+        for (const TargetGrid::Member& m : g.loose) {
+            if (m.owner != s->owner && s->hostile[m.owner]) visit_member(m);
+        }
+    }
     for (std::size_t i = g.unit_count; i < units.size(); ++i) consider(i);
     return best;
 }
