@@ -77,13 +77,15 @@ struct TargetGrid {
     // of a unit dead at the build.
     std::vector<std::uint32_t> slot_of;
     std::vector<Member> loose;  // units below unit_count out of their bucket, copies kept current
-    // Buckets are kept per owner: `first` holds the cols x rows buckets of each owner slot in
-    // turn, so a search looks only at the owners it may attack. A member whose owner changes
-    // goes to the loose list.
+    // Buckets are kept per owner: `first` holds each cell's buckets of every owner slot in turn,
+    // so a search looks only at the owners it may attack, reading a cell's runs of foe slots as
+    // one. A member whose owner changes goes to the loose list.
     static constexpr std::uint16_t NO_SLOT = 0xFFFF;
     std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
     std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
     std::vector<std::uint64_t> slot_foes;   // per slot, four words: the owners it may attack
+    std::vector<std::uint16_t> foe_runs;    // runs of adjacent slots of foes, from and to
+    std::vector<std::uint32_t> foe_run_first;  // per slot, its runs' start in foe_runs; one more
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -283,6 +284,23 @@ std::int64_t largest_extent(const SharedGameData& data) {
     return kept_extent;
 }
 
+// The runs of adjacent slots whose owners a unit of `owner` may attack, as from and to slot pairs.
+void append_foe_runs(const std::vector<std::uint8_t>& slot_owner, std::uint8_t owner, const OwnerSet& foes,
+                     std::vector<std::uint16_t>& runs) {
+    const std::size_t n = slot_owner.size();
+    const auto foe = [&](std::size_t j) { return slot_owner[j] != owner && foes[slot_owner[j]]; };
+    for (std::size_t k = 0; k < n;) {
+        if (!foe(k)) {
+            ++k;
+            continue;
+        }
+        const std::size_t from = k;
+        while (k < n && foe(k)) ++k;
+        runs.push_back(static_cast<std::uint16_t>(from));
+        runs.push_back(static_cast<std::uint16_t>(k));
+    }
+}
+
 }  // namespace
 
 void World::build_target_grid(TargetGrid& g) const {
@@ -296,6 +314,8 @@ void World::build_target_grid(TargetGrid& g) const {
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
     g.slot_foes.clear();
+    g.foe_runs.clear();
+    g.foe_run_first.clear();
     g.cols = g.rows = 0;
     if (units.empty()) return;
     // One pass over the units for their pixels; the passes below read only these.
@@ -341,7 +361,10 @@ void World::build_target_grid(TargetGrid& g) const {
     for (const std::uint8_t o : g.slot_owner) {
         const OwnerSet h = hostile_set(*this, o);
         g.slot_foes.insert(g.slot_foes.end(), std::begin(h.bits), std::end(h.bits));
+        g.foe_run_first.push_back(static_cast<std::uint32_t>(g.foe_runs.size()));
+        append_foe_runs(g.slot_owner, o, h, g.foe_runs);
     }
+    g.foe_run_first.push_back(static_cast<std::uint32_t>(g.foe_runs.size()));
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
     g.origin_y = y0;
@@ -361,6 +384,7 @@ void World::build_target_grid(TargetGrid& g) const {
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
+    const std::size_t slot_count = g.slot_owner.size();
     // Counted two places on, so that after the sums first[b + 1] is bucket b's start and counts
     // up to its end as members go in, leaving first[b] at each start with no copy of the table.
     g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 2, 0);
@@ -369,8 +393,8 @@ void World::build_target_grid(TargetGrid& g) const {
         if (bucket[i] == DEAD_AT_BUILD) continue;
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
-        bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
-                    by * static_cast<std::uint32_t>(g.cols) + bx;
+        bucket[i] = (by * static_cast<std::uint32_t>(g.cols) + bx) * static_cast<std::uint32_t>(slot_count) +
+                    g.owner_slot[at[i].owner];
         g.first[bucket[i] + 2] += 1;
         ++bucketed;
     }
@@ -487,21 +511,28 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||
                              lo_y > g.origin_y + g.rows * g.bucket_px;
-        // Only the buckets of owners the seeker may attack; every member of a slot has its owner.
-        std::array<std::size_t, 256> foe_start;
-        std::size_t foes = 0;
-        const std::int64_t cells = g.cols * g.rows;
-        for (std::size_t k = 0; k < g.slot_owner.size(); ++k) {
-            const std::uint8_t o = g.slot_owner[k];
-            if (o != s->owner && s->hostile[o]) foe_start[foes++] = k * static_cast<std::size_t>(cells);
+        // Only the buckets of owners the seeker may attack, in runs of adjacent slots: a cell
+        // lists its slots' members one after another. The build worked out the runs of each
+        // owner it bucketed; a seeker of another owner works out its own.
+        std::span<const std::uint16_t> runs;
+        const std::uint16_t slot = g.owner_slot.size() == 256 ? g.owner_slot[s->owner] : TargetGrid::NO_SLOT;
+        if (slot != TargetGrid::NO_SLOT && std::size_t{slot} + 1 < g.foe_run_first.size()) {
+            const std::uint32_t from = g.foe_run_first[slot], to = g.foe_run_first[slot + 1u];
+            runs = std::span(g.foe_runs).subspan(from, to - from);
+        } else {
+            thread_local std::vector<std::uint16_t> own_runs;
+            own_runs.clear();
+            append_foe_runs(g.slot_owner, s->owner, s->hostile, own_runs);
+            runs = own_runs;
         }
-        if (!outside && foes > 0) {
-            const auto visit_bucket = [&](std::size_t b) {
-                for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) visit_member(g.members[k]);
-            };
+        const std::size_t slot_count = g.slot_owner.size();
+        if (!outside && !runs.empty()) {
             const auto visit = [&](std::int64_t bx, std::int64_t by) {
-                const auto cell = static_cast<std::size_t>(by * g.cols + bx);
-                for (std::size_t f = 0; f < foes; ++f) visit_bucket(foe_start[f] + cell);
+                const auto base = static_cast<std::size_t>(by * g.cols + bx) * slot_count;
+                for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+                    const std::uint32_t end = g.first[base + runs[r + 1]];
+                    for (std::uint32_t k = g.first[base + runs[r]]; k < end; ++k) visit_member(g.members[k]);
+                }
             };
             // Rings of buckets outward from the seeker's, so a near find prunes the rest early.
             const std::int64_t c0 = col(lo_x), c1 = col(hi_x), r0 = row(lo_y), r1 = row(hi_y);
