@@ -308,7 +308,6 @@ void World::build_target_grid(TargetGrid& g) const {
     // The type table does not change under a World: its largest extent is worked out once.
     g.max_extent = largest_extent(game_data);
     g.first.clear();
-    g.members.clear();
     g.loose.clear();
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
@@ -317,8 +316,12 @@ void World::build_target_grid(TargetGrid& g) const {
     g.foe_runs.clear();
     g.foe_run_first.clear();
     g.cols = g.rows = 0;
-    if (units.empty()) return;
-    // One pass over the units for their pixels; the passes below read only these.
+    if (units.empty()) {
+        g.members.clear();
+        return;
+    }
+    // One pass over the units for their pixels; the passes below read only these. It writes
+    // every entry, so those of the last build are left to it rather than cleared first.
     std::vector<TargetGrid::Member>& at = g.members;
     at.resize(units.size());
     std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
