@@ -56,7 +56,7 @@ struct PathWork {
 // Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
 // grid answers exactly while its members' copies of position and owner are current:
 // World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
-// bucket to the loose list, which every search looks through. The owners' foes are those of the
+// bucket to the loose list, which every search looks through by the copies kept there. The owners' foes are those of the
 // build: a change of team, or of a player's part in fights, needs a new build.
 struct TargetGrid {
     struct Member {
@@ -73,15 +73,19 @@ struct TargetGrid {
     std::vector<Member> members;       // ascending unit index within a bucket
     std::size_t unit_count = 0;          // units bucketed; later ones are looked at one by one
     std::int64_t max_extent = 0;         // largest box extent of any unit type, pixels
-    std::vector<std::uint32_t> slot_of;  // per unit below unit_count, its member or NO_UNIT
-    std::vector<std::uint32_t> loose;    // units below unit_count out of their bucket
-    // Buckets are kept per owner: `first` holds the cols x rows buckets of each owner slot in
-    // turn, so a search looks only at the owners it may attack. A member whose owner changes
-    // goes to the loose list.
+    // Per unit below unit_count, its member, its place in `loose` with the top bit set, or a mark
+    // of a unit dead at the build.
+    std::vector<std::uint32_t> slot_of;
+    std::vector<Member> loose;  // units below unit_count out of their bucket, copies kept current
+    // Buckets are kept per owner: `first` holds each cell's buckets of every owner slot in turn,
+    // so a search looks only at the owners it may attack, reading a cell's runs of foe slots as
+    // one. A member whose owner changes goes to the loose list.
     static constexpr std::uint16_t NO_SLOT = 0xFFFF;
     std::vector<std::uint16_t> owner_slot;  // per owner (256), its slot or NO_SLOT
     std::vector<std::uint8_t> slot_owner;   // per slot, its owner, ascending
     std::vector<std::uint64_t> slot_foes;   // per slot, four words: the owners it may attack
+    std::vector<std::uint16_t> foe_runs;    // runs of adjacent slots of foes, from and to
+    std::vector<std::uint32_t> foe_run_first;  // per slot, its runs' start in foe_runs; one more
 };
 
 // The units whose type may block path planning (buildings, resources, types 205 to 208 with

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "core/isqrt.hpp"
@@ -256,6 +257,15 @@ namespace {
 
 // slot_of of a unit dead at the build: in no bucket.
 constexpr std::uint32_t DEAD_AT_BUILD = TargetGrid::NO_UNIT - 1;
+// slot_of of a unit on the loose list, with its place there in the bits below.
+constexpr std::uint32_t LOOSE = std::uint32_t{1} << 31;
+
+void make_loose(TargetGrid& g, const SimUnit& u, std::size_t index) {
+    // A unit joins the list at most once a build, so its place stays below the unit count.
+    assert(g.loose.size() < DEAD_AT_BUILD - LOOSE);
+    g.slot_of[index] = LOOSE | static_cast<std::uint32_t>(g.loose.size());
+    g.loose.push_back({fixed_to_px(u.x), fixed_to_px(u.y), static_cast<std::uint32_t>(index), u.owner});
+}
 
 // The largest box extent of the type table; a type table does not change, so the answer is
 // kept for the last table asked about (held weakly: a new table never passes for a freed one).
@@ -274,6 +284,23 @@ std::int64_t largest_extent(const SharedGameData& data) {
     return kept_extent;
 }
 
+// The runs of adjacent slots whose owners a unit of `owner` may attack, as from and to slot pairs.
+void append_foe_runs(const std::vector<std::uint8_t>& slot_owner, std::uint8_t owner, const OwnerSet& foes,
+                     std::vector<std::uint16_t>& runs) {
+    const std::size_t n = slot_owner.size();
+    const auto foe = [&](std::size_t j) { return slot_owner[j] != owner && foes[slot_owner[j]]; };
+    for (std::size_t k = 0; k < n;) {
+        if (!foe(k)) {
+            ++k;
+            continue;
+        }
+        const std::size_t from = k;
+        while (k < n && foe(k)) ++k;
+        runs.push_back(static_cast<std::uint16_t>(from));
+        runs.push_back(static_cast<std::uint16_t>(k));
+    }
+}
+
 }  // namespace
 
 void World::build_target_grid(TargetGrid& g) const {
@@ -281,15 +308,20 @@ void World::build_target_grid(TargetGrid& g) const {
     // The type table does not change under a World: its largest extent is worked out once.
     g.max_extent = largest_extent(game_data);
     g.first.clear();
-    g.members.clear();
     g.loose.clear();
     g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
     g.slot_foes.clear();
+    g.foe_runs.clear();
+    g.foe_run_first.clear();
     g.cols = g.rows = 0;
-    if (units.empty()) return;
-    // One pass over the units for their pixels; the passes below read only these.
+    if (units.empty()) {
+        g.members.clear();
+        return;
+    }
+    // One pass over the units for their pixels; the passes below read only these. It writes
+    // every entry, so those of the last build are left to it rather than cleared first.
     std::vector<TargetGrid::Member>& at = g.members;
     at.resize(units.size());
     std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
@@ -332,7 +364,10 @@ void World::build_target_grid(TargetGrid& g) const {
     for (const std::uint8_t o : g.slot_owner) {
         const OwnerSet h = hostile_set(*this, o);
         g.slot_foes.insert(g.slot_foes.end(), std::begin(h.bits), std::end(h.bits));
+        g.foe_run_first.push_back(static_cast<std::uint32_t>(g.foe_runs.size()));
+        append_foe_runs(g.slot_owner, o, h, g.foe_runs);
     }
+    g.foe_run_first.push_back(static_cast<std::uint32_t>(g.foe_runs.size()));
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(g.slot_owner.size()));
     g.origin_x = x0;
     g.origin_y = y0;
@@ -352,6 +387,7 @@ void World::build_target_grid(TargetGrid& g) const {
     // Each unit's bucket number waits in its slot_of entry until the members are placed.
     std::vector<std::uint32_t>& bucket = g.slot_of;
     const std::int64_t cells = g.cols * g.rows;
+    const std::size_t slot_count = g.slot_owner.size();
     // Counted two places on, so that after the sums first[b + 1] is bucket b's start and counts
     // up to its end as members go in, leaving first[b] at each start with no copy of the table.
     g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 2, 0);
@@ -360,8 +396,8 @@ void World::build_target_grid(TargetGrid& g) const {
         if (bucket[i] == DEAD_AT_BUILD) continue;
         const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
         const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
-        bucket[i] = static_cast<std::uint32_t>(g.owner_slot[at[i].owner] * cells) +
-                    by * static_cast<std::uint32_t>(g.cols) + bx;
+        bucket[i] = (by * static_cast<std::uint32_t>(g.cols) + bx) * static_cast<std::uint32_t>(slot_count) +
+                    g.owner_slot[at[i].owner];
         g.first[bucket[i] + 2] += 1;
         ++bucketed;
     }
@@ -382,32 +418,25 @@ void World::build_target_grid(TargetGrid& g) const {
 void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index) {
     if (index >= g.unit_count || index >= g.slot_of.size()) return;  // later units are scanned
     const std::uint32_t k = g.slot_of[index];
-    if (k == TargetGrid::NO_UNIT) return;  // loose already
+    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
+    if (k != DEAD_AT_BUILD && (k & LOOSE) != 0) {
+        // Loose already: its copies are kept current, so the searches can rule it out by them.
+        if ((k & ~LOOSE) < g.loose.size()) g.loose[k & ~LOOSE] = {px, py, static_cast<std::uint32_t>(index), u.owner};
+        return;
+    }
     if (k == DEAD_AT_BUILD) {
         // Back in play since the build: looked at by every search from now on.
-        if (u.alive) {
-            g.slot_of[index] = TargetGrid::NO_UNIT;
-            g.loose.push_back(static_cast<std::uint32_t>(index));
-        }
+        if (u.alive) make_loose(g, u, index);
         return;
     }
     TargetGrid::Member& m = g.members[k];
-    const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
-    // The bucket is the one of the position the member holds; a unit that leaves it, or the
-    // grid's extent, is looked at by every search from then on.
-    const auto bucket = [&](std::int64_t x, std::int64_t y) -> std::optional<std::int64_t> {
-        const std::int64_t dx = x - g.origin_x, dy = y - g.origin_y;
-        if (dx < 0 || dy < 0) return std::nullopt;
-        // Both offsets are at least 0: the shift divides as the bucket size would.
-        const std::int64_t bx = dx >> g.bucket_shift, by = dy >> g.bucket_shift;
-        if (bx >= g.cols || by >= g.rows) return std::nullopt;
-        return by * g.cols + bx;
-    };
-    // Buckets are per owner: a change of owner sends the unit to the loose list too.
+    // Buckets are per owner: a change of owner sends the unit to the loose list too. A member's
+    // position lies in the grid, so a column and row that match its own do too; an offset below
+    // the origin shifts to a negative column, which matches none.
     if (m.owner == u.owner) {
-        if (m.x == px && m.y == py) return;
-        const auto now = bucket(px, py);
-        if (now && now == bucket(m.x, m.y)) {
+        const int shift = g.bucket_shift;
+        if (((std::int64_t{px} - g.origin_x) >> shift) == ((std::int64_t{m.x} - g.origin_x) >> shift) &&
+            ((std::int64_t{py} - g.origin_y) >> shift) == ((std::int64_t{m.y} - g.origin_y) >> shift)) {
             m.x = px;
             m.y = py;
             return;
@@ -416,8 +445,7 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     m.index = TargetGrid::NO_UNIT;
     m.x = std::numeric_limits<std::int32_t>::min();
     m.y = std::numeric_limits<std::int32_t>::min();
-    g.slot_of[index] = TargetGrid::NO_UNIT;
-    g.loose.push_back(static_cast<std::uint32_t>(index));
+    make_loose(g, u, index);
 }
 
 std::optional<std::uint32_t> World::acquire_target(std::size_t index, const TargetGrid& g) const {
@@ -456,11 +484,25 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const std::int64_t gy = std::max<std::int64_t>(0, std::abs(m.y - s->cy) - slack_y);
         return gx * gx + gy * gy;
     };
+    const std::int64_t lo_x = std::min(s->left, s->cx) - reach;
+    const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
+    const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
+    const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
+    // The copies of position rule most members out without a look at the unit itself.
+    const auto visit_member = [&](const TargetGrid::Member& m) {
+        if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) return;
+        if (gap_only) {
+            const std::int64_t floor_sq = gap_floor_sq(m);
+            if (floor_sq >= (armed_max + 1) * (armed_max + 1)) return;
+            if (best) {
+                const std::int64_t beat = m.index < best_index ? best_d + 1 : best_d;
+                const std::int64_t bound = (beat + 255) / 256;
+                if (floor_sq >= bound * bound) return;
+            }
+        }
+        if (m.index < units.size()) consider(m.index);
+    };
     if (reach >= 0 && g.cols > 0) {
-        const std::int64_t lo_x = std::min(s->left, s->cx) - reach;
-        const std::int64_t hi_x = std::max(s->right, s->cx) + reach;
-        const std::int64_t lo_y = std::min(s->top, s->cy) - reach;
-        const std::int64_t hi_y = std::max(s->bottom, s->cy) + reach;
         // A shift rounds a negative offset down where a division would round it up to 0: the
         // clamp takes either to the first column or row.
         const auto col = [&](std::int64_t x) {
@@ -472,35 +514,28 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
         const bool outside = hi_x < g.origin_x || hi_y < g.origin_y ||
                              lo_x > g.origin_x + g.cols * g.bucket_px ||
                              lo_y > g.origin_y + g.rows * g.bucket_px;
-        // Only the buckets of owners the seeker may attack; every member of a slot has its owner.
-        std::array<std::size_t, 256> foe_start;
-        std::size_t foes = 0;
-        const std::int64_t cells = g.cols * g.rows;
-        for (std::size_t k = 0; k < g.slot_owner.size(); ++k) {
-            const std::uint8_t o = g.slot_owner[k];
-            if (o != s->owner && s->hostile[o]) foe_start[foes++] = k * static_cast<std::size_t>(cells);
+        // Only the buckets of owners the seeker may attack, in runs of adjacent slots: a cell
+        // lists its slots' members one after another. The build worked out the runs of each
+        // owner it bucketed; a seeker of another owner works out its own.
+        std::span<const std::uint16_t> runs;
+        const std::uint16_t slot = g.owner_slot.size() == 256 ? g.owner_slot[s->owner] : TargetGrid::NO_SLOT;
+        if (slot != TargetGrid::NO_SLOT && std::size_t{slot} + 1 < g.foe_run_first.size()) {
+            const std::uint32_t from = g.foe_run_first[slot], to = g.foe_run_first[slot + 1u];
+            runs = std::span(g.foe_runs).subspan(from, to - from);
+        } else {
+            thread_local std::vector<std::uint16_t> own_runs;
+            own_runs.clear();
+            append_foe_runs(g.slot_owner, s->owner, s->hostile, own_runs);
+            runs = own_runs;
         }
-        if (!outside && foes > 0) {
-            const auto visit_bucket = [&](std::size_t b) {
-                // The copies of position rule most members out without a look at the unit itself.
-                for (std::uint32_t k = g.first[b]; k < g.first[b + 1]; ++k) {
-                    const TargetGrid::Member& m = g.members[k];
-                    if (m.x < lo_x || m.x > hi_x || m.y < lo_y || m.y > hi_y) continue;
-                    if (gap_only) {
-                        const std::int64_t floor_sq = gap_floor_sq(m);
-                        if (floor_sq >= (armed_max + 1) * (armed_max + 1)) continue;
-                        if (best) {
-                            const std::int64_t beat = m.index < best_index ? best_d + 1 : best_d;
-                            const std::int64_t bound = (beat + 255) / 256;
-                            if (floor_sq >= bound * bound) continue;
-                        }
-                    }
-                    if (m.index < units.size()) consider(m.index);
-                }
-            };
+        const std::size_t slot_count = g.slot_owner.size();
+        if (!outside && !runs.empty()) {
             const auto visit = [&](std::int64_t bx, std::int64_t by) {
-                const auto cell = static_cast<std::size_t>(by * g.cols + bx);
-                for (std::size_t f = 0; f < foes; ++f) visit_bucket(foe_start[f] + cell);
+                const auto base = static_cast<std::size_t>(by * g.cols + bx) * slot_count;
+                for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+                    const std::uint32_t end = g.first[base + runs[r + 1]];
+                    for (std::uint32_t k = g.first[base + runs[r]]; k < end; ++k) visit_member(g.members[k]);
+                }
             };
             // Rings of buckets outward from the seeker's, so a near find prunes the rest early.
             const std::int64_t c0 = col(lo_x), c1 = col(hi_x), r0 = row(lo_y), r1 = row(hi_y);
@@ -527,7 +562,13 @@ std::optional<std::uint32_t> World::acquire_target(std::size_t index, const Targ
             }
         }
     }
-    for (const std::uint32_t i : g.loose) consider(i);
+    // Loose units are out of every bucket, but their copies are as current as the members'. With
+    // no reach, no candidate can be acquired.
+    if (reach >= 0) {
+        for (const TargetGrid::Member& m : g.loose) {
+            if (m.owner != s->owner && s->hostile[m.owner]) visit_member(m);
+        }
+    }
     for (std::size_t i = g.unit_count; i < units.size(); ++i) consider(i);
     return best;
 }

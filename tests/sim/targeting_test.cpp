@@ -657,5 +657,61 @@ TEST(Targeting, AnOwnerWithoutBucketsIsFoundThroughTheLooseList) {
     EXPECT_FALSE(w.acquire_target(seeker, grid));
 }
 
+// A search reads a cell's buckets of foes as runs of adjacent owner slots: alliances that break
+// the runs up must not hide or add a candidate. A seeker that joins an owner without buckets
+// (mind control) works out runs of its own, and loose units found by their copies must still be
+// found after they move again.
+TEST(Targeting, GridAnswersLikeTheScanForAnyMixOfAlliesAndNewOwners) {
+    struct Case {
+        const char* what;
+        std::uint8_t teams[5];
+    } const cases[] = {
+        {"every player on its own", {0, 1, 2, 3, 4}},
+        {"allies on alternate slots", {0, 1, 0, 1, 0}},
+        {"an allied pair between foes", {0, 1, 1, 2, 3}},
+        {"every player allied", {0, 0, 0, 0, 0}},
+    };
+    const std::uint16_t types[] = {SOLDIER, TANK, SPOTTER, DUMMY, BIRD, CARRIER, LONG_GUN, AIR_ONLY};
+    // Owners with buckets at the build; 4 and 5 have none, 5 and 6 have no player.
+    const std::uint8_t owners[] = {0, 1, 2, 3, 6};
+    Lcg rng(9090);
+    for (const Case& c : cases) {
+        std::size_t found_without_buckets = 0;
+        for (int round = 0; round < 4; ++round) {
+            World w = make_world();
+            for (std::uint8_t p = 0; p < 5; ++p) w.players[p].team = c.teams[p];
+            for (int k = 0; k < 90; ++k) {
+                const auto i = add(w, owners[rng.next() % std::size(owners)], types[rng.next() % std::size(types)],
+                                   300 + static_cast<std::int32_t>(rng.next() % 700),
+                                   300 + static_cast<std::int32_t>(rng.next() % 700));
+                w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
+            }
+            TargetGrid grid;
+            w.build_target_grid(grid);
+            for (int pass = 0; pass < 4; ++pass) {
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    if (rng.next() % 3 != 0) continue;
+                    SimUnit& u = w.units[i];
+                    const auto step = [&] { return static_cast<std::int32_t>(rng.next() % 241) - 120; };
+                    u.x = px_to_fixed(std::clamp(fixed_to_px(u.x) + step(), 0, 2047));
+                    u.y = px_to_fixed(std::clamp(fixed_to_px(u.y) + step(), 0, 2047));
+                    if (rng.next() % 4 == 0) u.owner = static_cast<std::uint8_t>(rng.next() % 7);
+                    World::sync_target_grid(grid, u, i);
+                }
+                for (std::size_t i = 0; i < w.units.size(); ++i) {
+                    const auto want = reference_acquire(w, i);
+                    ASSERT_EQ(w.acquire_target(i, grid), want)
+                        << c.what << ", round " << round << ", pass " << pass << ", unit " << i;
+                    const std::uint8_t o = w.units[i].owner;
+                    if (want && (o == 4 || o == 5)) ++found_without_buckets;
+                }
+            }
+        }
+        if (c.teams[1] != c.teams[0]) {
+            EXPECT_GT(found_without_buckets, 10u) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::sim
