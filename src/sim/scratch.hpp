@@ -53,11 +53,11 @@ struct PathWork {
     bool operator==(const PathWork&) const { return true; }
 };
 
-// Units bucketed by position, for target acquisition by many units (sim/targeting.cpp). A
-// grid answers exactly while its members' copies of position and owner are current:
-// World::sync_target_grid brings one unit's copies up to date, moving a unit that left its
-// bucket to the loose list, which every search looks through by the copies kept there. The owners' foes are those of the
-// build: a change of team, or of a player's part in fights, needs a new build.
+// Units bucketed by position, for target acquisition (sim/targeting.cpp). A grid answers exactly
+// while its members' copies of position and owner are current: World::sync_target_grid brings one
+// unit's copies up to date, moving a unit that left its bucket to the loose list, which every
+// search looks through by the copies kept there. The owners' foes are those of the build: a
+// change of team, or of a player's part in fights, needs a new build.
 struct TargetGrid {
     struct Member {
         std::int32_t x = 0, y = 0;  // pixels
