@@ -208,7 +208,8 @@ std::uint8_t facing_from_delta_near(std::int64_t dx, std::int64_t dy, std::uint8
     // The floats are whole numbers; below 2^31 the cross products stay exact in 64 bits.
     constexpr float LIMIT = 2147483648.0f;
     if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT) {
-        if (const auto f = near_cones(static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy))) return *f;
+        const auto x = static_cast<std::int64_t>(fx), y = static_cast<std::int64_t>(fy);
+        if (const auto f = near_cones(x, y)) return *f;
     }
     return facing_from_delta(fx, fy);
 }
