@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -288,6 +289,48 @@ TEST(MovementWaypoints, ANearFrontWaypointIsDroppedWithoutSpendingSpeed) {
     EXPECT_EQ(s.y, fx(100));
 }
 
+// The drop radius is worked out once per type table: twice the widest extent (negative ones
+// counting as 0), at least 16 px. A front waypoint at that distance is dropped, one a pixel
+// farther is walked to, for boxes on each side of the floor and on every edge of the box.
+TEST(MovementWaypoints, TheDropRadiusFollowsTheWidestExtentOfEachTable) {
+    struct Case {
+        std::int16_t left, up, right, down;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0}, {8, 8, 8, 8}, {9, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, 9, 0}, {0, 0, 0, 9},
+        {-40, 3, 2, 1}, {-40, -40, -40, -40}, {3, 20, 5, 7}, {12, 7, 31, 0},
+    };
+    for (const Case& c : cases) {
+        GameDataBuilder b = movement_builder();
+        UnitType& t = b.unit(FLYER);
+        t.extent_left = static_cast<std::uint16_t>(c.left);
+        t.extent_up = static_cast<std::uint16_t>(c.up);
+        t.extent_right = static_cast<std::uint16_t>(c.right);
+        t.extent_down = static_cast<std::uint16_t>(c.down);
+        World w = WorldBuilder(b.build()).build();
+        const std::int32_t widest = std::max({std::int32_t{c.left}, std::int32_t{c.up}, std::int32_t{c.right},
+                                              std::int32_t{c.down}, 0});
+        const std::int32_t radius = std::max(2 * widest, 16);
+        for (const std::int32_t beyond : {0, 1}) {
+            const auto u = add(w, 0, FLYER, 100, 100);
+            SimUnit& s = w.units[u];
+            s.path_goal = Point{fx(100), fx(300)};
+            s.waypoints = {Point{fx(100 + radius + beyond), fx(100)}, Point{fx(100), fx(300)}};
+            EXPECT_FALSE(tick_move(w, u, 100, 300));
+            const std::string at = "box " + std::to_string(c.left) + " " + std::to_string(c.up) + " " +
+                                   std::to_string(c.right) + " " + std::to_string(c.down) + " at +" +
+                                   std::to_string(beyond);
+            if (beyond == 0) {
+                EXPECT_EQ(s.x, fx(100)) << at;
+                EXPECT_EQ(s.y, fx(100) + 1000) << at;
+            } else {
+                EXPECT_EQ(s.x, fx(100) + 1000) << at;
+                EXPECT_EQ(s.y, fx(100)) << at;
+            }
+        }
+    }
+}
+
 TEST(MovementWaypoints, SpareBudgetCarriesOverAndArrivalStartsTheWalkEnd) {
     auto file = fixtures::assemble_iscript(
         ".script 300 26 idle - attack - - - - - - - - walk walkend\n"
@@ -461,6 +504,49 @@ TEST(MovementSpeed, UpgradesByTypeAndOwnersWithoutAPlayer) {
     EXPECT_EQ(w.speed_of(fast), 1707);
 }
 
+// A step walks what speed_of answers, whatever bonus holds: each type's upgrade with and without
+// it, stim, ensnare, the always-fast types and an owner without a player.
+TEST(MovementSpeed, AStepWalksTheSpeedOfEveryBonus) {
+    const std::pair<std::uint16_t, std::uint8_t> upgraded[] = {
+        {2, 17}, {19, 17}, {37, 27}, {38, 29}, {39, 53}, {42, 26}, {65, 34}, {69, 37}, {70, 42},
+        {84, 39},
+    };
+    GameDataBuilder b = movement_builder();
+    for (auto [type, upgrade] : upgraded) b.unit(type).flingy = 4;
+    World w = WorldBuilder(b.build()).build();
+    const auto step = [&](std::uint16_t type, std::uint8_t owner, auto&& set) {
+        const auto u = add(w, 0, type, 100, 100);
+        SimUnit& s = w.units[u];
+        s.owner = owner;
+        set(s);
+        s.path_goal = Point{fx(1000), fx(100)};
+        s.waypoints = {Point{fx(1000), fx(100)}};
+        const std::int32_t speed = w.speed_of(u);
+        tick_move(w, u, 1000, 100);
+        EXPECT_GT(speed, 0) << type;
+        EXPECT_EQ(w.units[u].x - fx(100), speed) << type << " owner " << int{owner};
+        w.units[u].alive = false;
+    };
+    const auto plain = [](SimUnit&) {};
+    const auto stim = [](SimUnit& s) { s.status.stim_timer = 1; };
+    const auto ensnare = [](SimUnit& s) { s.status.ensnare_timer = 1; };
+    for (auto [type, upgrade] : upgraded) {
+        step(type, 0, plain);
+        w.players[0].upgrade_levels[upgrade] = 1;
+        step(type, 0, plain);
+        step(type, 0, ensnare);
+        w.players[0].upgrade_levels = {};
+        step(type, 0, stim);
+    }
+    for (const std::uint16_t type : {FAST_TYPE, ALWAYS, PLAIN, SLOW}) {
+        for (const std::uint8_t owner : {0, 200}) {
+            step(type, owner, plain);
+            step(type, owner, stim);
+            step(type, owner, ensnare);
+        }
+    }
+}
+
 TEST(MovementSpeed, ScriptSpeedsAndTheWalkProfile) {
     auto file = fixtures::assemble_iscript(
         ".script 300 26 idle - - - - - - - - - - walk\n"
@@ -609,6 +695,35 @@ TEST(MovementBearing, TableOfBearingsWithHalfwayRounding) {
 
 // A goal inside the unit's own 8 px cell but away from the cell's centre is still reached (the
 // plan for one cell is its centre, which alone would be re-planned forever).
+// A ground plan asks for the wider side of the box on each axis (negative extents counting as 0),
+// at least 4 px.
+TEST(MovementPlan, APlanAsksForTheWiderSideOfTheBox) {
+    struct Case {
+        std::int16_t left, up, right, down;
+        std::int32_t half_width, half_height;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 4, 4},      {2, 3, 9, 1, 9, 4},     {11, 6, 5, 17, 11, 17},
+        {-30, -30, 7, 5, 7, 5},  {4, 5, 3, 4, 4, 5},     {-3, 20, -3, -20, 4, 20},
+    };
+    for (const Case& c : cases) {
+        GameDataBuilder b = movement_builder();
+        UnitType& t = b.unit(PLAIN);
+        t.extent_left = static_cast<std::uint16_t>(c.left);
+        t.extent_up = static_cast<std::uint16_t>(c.up);
+        t.extent_right = static_cast<std::uint16_t>(c.right);
+        t.extent_down = static_cast<std::uint16_t>(c.down);
+        World w = WorldBuilder(b.build()).build();
+        const auto u = add(w, 0, PLAIN, 100, 100);
+        tick_move(w, u, 300, 200);
+        ASSERT_GT(w.path_work.memo.entries.size(), u);
+        const PlanMemo::Entry& e = w.path_work.memo.entries[u];
+        EXPECT_NE(e.generation, 0u);
+        EXPECT_EQ(e.half_width, c.half_width) << c.left << " " << c.right;
+        EXPECT_EQ(e.half_height, c.half_height) << c.up << " " << c.down;
+    }
+}
+
 TEST(MovementPlan, AGoalInsideTheStartCellIsReached) {
     World w = open_world();
     const auto u = add(w, 0, WALKER, 102, 102);  // cell (12, 12), centre (100, 100)
