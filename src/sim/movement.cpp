@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -30,12 +32,18 @@ constexpr std::int32_t LIFTED_SPEED = 256;
 
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-// delta * budget / d, truncated toward zero. In 128 bits where the product may not fit in 64: a
-// goal clamped to the i32 range lies up to 2^32 away; the two divisions agree where both fit.
-std::int64_t part_of(std::int64_t delta, std::int64_t budget, std::int64_t d) {
-    constexpr std::int64_t FITS = std::int64_t{1} << 31;
-    if (delta > -FITS && delta < FITS && budget >= 0 && budget < FITS) return delta * budget / d;
-    return static_cast<std::int64_t>(static_cast<__int128>(delta) * budget / d);
+// delta * budget / d for both deltas, truncated toward zero. Exact in 64 bits: a delta between two
+// i32 positions stays below 2^32 and the budget, what is left of a speed, below 2^31.
+std::pair<std::int64_t, std::int64_t> parts_of(std::int64_t dx, std::int64_t dy, std::int32_t budget,
+                                               std::int64_t d) {
+    [[maybe_unused]] constexpr std::int64_t SPAN = std::int64_t{1} << 32;
+    assert(budget >= 0 && d > 0 && dx > -SPAN && dx < SPAN && dy > -SPAN && dy < SPAN);
+    return {dx * budget / d, dy * budget / d};
+}
+
+// Whether the list holds a second point: cheaper than a deque's size, which counts its blocks.
+bool has_second(const std::deque<Point>& points) {
+    return !points.empty() && std::next(points.begin()) != points.end();
 }
 
 // Acceleration or turn rate scaled by the movement modifiers.
@@ -147,9 +155,8 @@ const TypeMotion NO_RECORD{};
 
 // Stim, ensnare and the speed bonus, with the type's bonus upgrade handed in.
 std::int32_t mods_with(const World& w, const SimUnit& u, int up) {
-    std::int32_t m = 0;
-    if (u.status.stim_timer > 0) m += 1;
-    if (u.status.ensnare_timer > 0) m -= 1;
+    // Counted without branches: this runs for every moving unit every tick.
+    std::int32_t m = std::int32_t{u.status.stim_timer > 0} - std::int32_t{u.status.ensnare_timer > 0};
     if (u.owner < w.players.size()) {
         if (up == ALWAYS ||
             (up >= 0 && w.players[u.owner].upgrade_levels[static_cast<std::size_t>(up)] >= 1)) {
@@ -599,7 +606,7 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
 
     std::int64_t budget = v;
     for (;;) {
-        while (u.waypoints.size() >= 2 && to_point(u.waypoints.front().x, u.waypoints.front().y) <= r) {
+        while (has_second(u.waypoints) && to_point(u.waypoints.front().x, u.waypoints.front().y) <= r) {
             u.waypoints.pop_front();
             u.last_waypoint_distance = UNKNOWN_DISTANCE;
         }
@@ -622,8 +629,10 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             if (budget <= 0) break;
             continue;
         }
-        u.x = static_cast<std::int32_t>(u.x + part_of(dx, budget, d));
-        u.y = static_cast<std::int32_t>(u.y + part_of(dy, budget, d));
+        // Here 0 < budget < d, and the budget began as a speed in the i32 range.
+        const auto [px, py] = parts_of(dx, dy, static_cast<std::int32_t>(budget), d);
+        u.x = static_cast<std::int32_t>(u.x + px);
+        u.y = static_cast<std::int32_t>(u.y + py);
         u.facing = facing_along(dx, dy);
         break;
     }

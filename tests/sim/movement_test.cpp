@@ -331,6 +331,52 @@ TEST(MovementWaypoints, TheDropRadiusFollowsTheWidestExtentOfEachTable) {
     }
 }
 
+// A step short of the waypoint moves each axis by delta * speed / distance, truncated toward zero,
+// exactly even where the products pass 64 bits: script speeds near the i32 limit across the whole
+// fixed-point range, on both sides of a distance of 2^31 and in every direction.
+TEST(MovementWaypoints, AShortStepIsTheExactShareOfEachDelta) {
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t HALF = 1 << 30;
+    struct Case {
+        std::int32_t x, y, wx, wy;
+        std::uint32_t speed;
+    };
+    const Case cases[] = {
+        {0, 0, MAX, 0, MAX - 1},            // just below 2^31 away
+        {-1, 0, MAX, 0, MAX - 1},           // 2^31 away
+        {-2, 0, MAX, 0, MAX},               // just past it
+        {MIN + 5, 3, MAX, -7, MAX},         // 2^32 away, products past 2^63
+        {MAX, MAX, MIN, MIN, MAX},          // every axis reversed
+        {HALF, -HALF, -HALF, HALF + 9, MAX},
+        {17, -5, MAX - 3, MIN + 11, 1234567},
+        {-HALF, -HALF, HALF + 1, HALF - 1, MAX - 2},
+        {100, 100, 100 + 5000, 100 - 3000, 2999},
+    };
+    for (const Case& c : cases) {
+        World w = open_world();
+        const auto u = add(w, 0, FLYER, 100, 100);
+        SimUnit& s = w.units[u];
+        s.x = c.x;
+        s.y = c.y;
+        s.anim = ScriptState{};
+        s.anim->speed_override = c.speed;
+        s.path_goal = Point{fx(100), fx(100)};
+        s.waypoints = {Point{c.wx, c.wy}};
+        const std::int64_t dx = std::int64_t{c.wx} - c.x, dy = std::int64_t{c.wy} - c.y;
+        const std::int64_t d = distance(dx, dy);
+        ASSERT_LT(std::int64_t{c.speed}, d);
+        const auto share = [&](std::int64_t delta) {
+            return static_cast<std::int64_t>(static_cast<__int128>(delta) * c.speed / d);
+        };
+        const std::string at = std::to_string(c.x) + " " + std::to_string(c.y) + " to " +
+                               std::to_string(c.wx) + " " + std::to_string(c.wy);
+        tick_move(w, u, 100, 100);
+        EXPECT_EQ(s.x, static_cast<std::int32_t>(c.x + share(dx))) << at;
+        EXPECT_EQ(s.y, static_cast<std::int32_t>(c.y + share(dy))) << at;
+    }
+}
+
 TEST(MovementWaypoints, SpareBudgetCarriesOverAndArrivalStartsTheWalkEnd) {
     auto file = fixtures::assemble_iscript(
         ".script 300 26 idle - attack - - - - - - - - walk walkend\n"
