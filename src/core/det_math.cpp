@@ -189,17 +189,27 @@ std::uint8_t facing_from_delta(float dx, float dy) {
 }
 
 std::uint8_t facing_from_delta_near(std::int64_t dx, std::int64_t dy, std::uint8_t guess) {
-    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
-    // The floats are whole numbers; below 2^31 the cross products stay exact in 64 bits.
-    constexpr float LIMIT = 2147483648.0f;
-    if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT) {
-        const auto x = static_cast<std::int64_t>(fx), y = static_cast<std::int64_t>(fy);
-        // A unit that turns or passes a waypoint often ends one facing on either side.
+    // A unit that turns or passes a waypoint often ends one facing on either side.
+    const auto near_cones = [guess](std::int64_t x, std::int64_t y) -> std::optional<std::uint8_t> {
         const auto after = static_cast<std::uint8_t>(guess + 1);
         const auto before = static_cast<std::uint8_t>(guess - 1);
         for (const std::uint8_t f : {guess, after, before}) {
             if (in_cone(x, y, f)) return f;
         }
+        return std::nullopt;
+    };
+    // Below 2^24 the deltas are floats exactly: the cones take them without the round trip.
+    constexpr std::int64_t EXACT = std::int64_t{1} << 24;
+    if (dx > -EXACT && dx < EXACT && dy > -EXACT && dy < EXACT) {
+        if (const auto f = near_cones(dx, dy)) return *f;
+        return facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+    }
+    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    // The floats are whole numbers; below 2^31 the cross products stay exact in 64 bits.
+    constexpr float LIMIT = 2147483648.0f;
+    if (fx > -LIMIT && fx < LIMIT && fy > -LIMIT && fy < LIMIT) {
+        const auto x = static_cast<std::int64_t>(fx), y = static_cast<std::int64_t>(fy);
+        if (const auto f = near_cones(x, y)) return *f;
     }
     return facing_from_delta(fx, fy);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -30,12 +32,18 @@ constexpr std::int32_t LIFTED_SPEED = 256;
 
 std::int32_t extent(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-// delta * budget / d, truncated toward zero. In 128 bits where the product may not fit in 64: a
-// goal clamped to the i32 range lies up to 2^32 away; the two divisions agree where both fit.
-std::int64_t part_of(std::int64_t delta, std::int64_t budget, std::int64_t d) {
-    constexpr std::int64_t FITS = std::int64_t{1} << 31;
-    if (delta > -FITS && delta < FITS && budget >= 0 && budget < FITS) return delta * budget / d;
-    return static_cast<std::int64_t>(static_cast<__int128>(delta) * budget / d);
+// delta * budget / d for both deltas, truncated toward zero. Exact in 64 bits: a delta between two
+// i32 positions stays below 2^32 and the budget, what is left of a speed, below 2^31.
+std::pair<std::int64_t, std::int64_t> parts_of(std::int64_t dx, std::int64_t dy, std::int32_t budget,
+                                               std::int64_t d) {
+    [[maybe_unused]] constexpr std::int64_t SPAN = std::int64_t{1} << 32;
+    assert(budget >= 0 && d > 0 && dx > -SPAN && dx < SPAN && dy > -SPAN && dy < SPAN);
+    return {dx * budget / d, dy * budget / d};
+}
+
+// Whether the list holds a second point: cheaper than a deque's size, which counts its blocks.
+bool has_second(const std::deque<Point>& points) {
+    return !points.empty() && std::next(points.begin()) != points.end();
 }
 
 // Acceleration or turn rate scaled by the movement modifiers.
@@ -64,14 +72,23 @@ int speed_upgrade(std::uint16_t type) {
     }
 }
 
-// What speed_of reads from a unit's type: the walk profile (empty when the type has none) and
-// the speed without one. Fixed by the type table, so worked out once per table.
+// What a move reads from a unit's type: the walk profile (empty when the type has none) and the
+// speed without one, the speed upgrade, and the flags, box and steering a step looks at. Fixed by
+// the type table, so worked out once per table; a type without a record reads the defaults.
 struct TypeMotion {
     std::span<const std::int32_t> profile;
     std::int32_t plain_speed = 0;
+    int upgrade = NEVER;
+    std::uint32_t flags = 0;
+    std::int32_t plan_half_width = MIN_PLAN_HALF_EXTENT, plan_half_height = MIN_PLAN_HALF_EXTENT;
+    // A waypoint before the last this near counts as passed (1/256 px).
+    std::int64_t pass_radius = std::int64_t{MIN_WAYPOINT_RADIUS_PX} * 256;
+    bool steered = false;
+    std::int32_t accel = 0;
+    std::int32_t turn_radius = 0;
 };
 
-TypeMotion type_motion_of(const GameData& d, const UnitType& t) {
+TypeMotion type_motion_of(const GameData& d, const UnitType& t, std::uint16_t type) {
     TypeMotion m;
     if (t.flingy < d.flingy.size()) {
         const std::uint16_t sprite = d.flingy[t.flingy].sprite;
@@ -81,6 +98,23 @@ TypeMotion type_motion_of(const GameData& d, const UnitType& t) {
         }
     }
     if (m.profile.empty()) m.plain_speed = d.unit_speed(t);
+    m.upgrade = speed_upgrade(type);
+    m.flags = t.flags;
+    const std::int32_t left = std::max(extent(t.extent_left), 0);
+    const std::int32_t up = std::max(extent(t.extent_up), 0);
+    const std::int32_t right = std::max(extent(t.extent_right), 0);
+    const std::int32_t down = std::max(extent(t.extent_down), 0);
+    m.plan_half_width = std::max({left, right, MIN_PLAN_HALF_EXTENT});
+    m.plan_half_height = std::max({up, down, MIN_PLAN_HALF_EXTENT});
+    std::int64_t r = 2 * std::max({left, up, right, down});
+    if (r < MIN_WAYPOINT_RADIUS_PX + 1) r = MIN_WAYPOINT_RADIUS_PX;
+    m.pass_radius = r * 256;
+    if (t.flingy < d.flingy.size()) {
+        const FlingyType& f = d.flingy[t.flingy];
+        m.steered = f.movement_control == 0;
+        m.accel = static_cast<std::int16_t>(f.acceleration);
+        m.turn_radius = f.turn_radius;
+    }
     return m;
 }
 
@@ -88,8 +122,9 @@ TypeMotion type_motion_of(const GameData& d, const UnitType& t) {
 // holds that table's control block, so another table can never share its address: comparing
 // owners needs no count changes, which a lock would make on every call. Each caller passes a
 // lambda, whose type is its own, and so gets a table of its own.
+// Inline: a moving unit asks every tick, and the call would cost more than the check.
 template <class Make>
-const auto& kept_by_type(const SharedGameData& data, Make make) {
+[[gnu::always_inline]] inline const auto& kept_by_type(const SharedGameData& data, Make make) {
     using Entry = decltype(make(std::declval<const GameData&>(), std::declval<const UnitType&>()));
     struct Kept {
         std::weak_ptr<const GameData> owner;
@@ -97,7 +132,8 @@ const auto& kept_by_type(const SharedGameData& data, Make make) {
         std::vector<Entry> by_type;
     };
     thread_local Kept kept;
-    if (kept.table != data.get() || kept.owner.owner_before(data) || data.owner_before(kept.owner)) {
+    if (kept.table != data.get() || kept.owner.owner_before(data) || data.owner_before(kept.owner))
+        [[unlikely]] {
         kept.by_type.clear();
         for (const UnitType& t : data->units) kept.by_type.push_back(make(*data, t));
         kept.owner = data;
@@ -106,8 +142,61 @@ const auto& kept_by_type(const SharedGameData& data, Make make) {
     return kept.by_type;
 }
 
-const TypeMotion& type_motion(const SharedGameData& data, std::uint16_t type) {
-    return kept_by_type(data, [](const GameData& d, const UnitType& t) { return type_motion_of(d, t); })[type];
+// The kept motion of a unit's type; none when the type has no record.
+[[gnu::always_inline]] inline const TypeMotion* type_motion(const World& w, std::uint16_t type) {
+    if (!w.unit_type_record(type)) return nullptr;
+    const auto& by_type = kept_by_type(w.game_data, [](const GameData& d, const UnitType& t) {
+        return type_motion_of(d, t, static_cast<std::uint16_t>(&t - d.units.data()));
+    });
+    return &by_type[type];
+}
+
+const TypeMotion NO_RECORD{};
+
+// Stim, ensnare and the speed bonus, with the type's bonus upgrade handed in.
+std::int32_t mods_with(const World& w, const SimUnit& u, int up) {
+    // Counted without branches: this runs for every moving unit every tick.
+    std::int32_t m = std::int32_t{u.status.stim_timer > 0} - std::int32_t{u.status.ensnare_timer > 0};
+    if (u.owner < w.players.size()) {
+        if (up == ALWAYS ||
+            (up >= 0 && w.players[u.owner].upgrade_levels[static_cast<std::size_t>(up)] >= 1)) {
+            m += 1;
+        }
+    }
+    return m;
+}
+
+// speed_of with the unit's kept type motion (none without a record) handed in.
+[[gnu::always_inline]] inline std::int32_t speed_with(const SimUnit& u, const TypeMotion* motion,
+                                                      std::int32_t mods) {
+    // A lifted building flies at its own fixed speed whatever else holds.
+    if (u.lifted && motion && (motion->flags & unit_flags::BUILDING) != 0) return LIFTED_SPEED;
+    const Status& s = u.status;
+    if (s.lockdown_timer > 0 || s.stasis_timer > 0 || s.sieged || s.burrowed) return 0;
+
+    std::int32_t c = 0;
+    bool from_script = false;
+    if (u.anim) {
+        if (u.anim->speed_override > 0) {
+            c = saturate_i32(u.anim->speed_override);
+            from_script = true;
+        } else if (u.anim->slot == WALK_SLOT && u.anim->speed > 0) {
+            c = saturate_i32(u.anim->speed);
+            from_script = true;
+        }
+    }
+    if (!from_script && motion) {
+        const std::span<const std::int32_t> profile = motion->profile;
+        c = profile.empty() ? motion->plain_speed : profile[u.upkeep_ticks % profile.size()];
+    }
+
+    if (mods > 0) {
+        if (u.unit_type == 70 || u.unit_type == 80 || u.unit_type == 88) return FAST_TYPE_SPEED;
+        const std::int64_t fast = std::int64_t{c} + c / 2;
+        return fast < STIM_SPEED_FLOOR + 1 ? STIM_SPEED_FLOOR : saturate_i32(fast);
+    }
+    if (mods < 0) return c / 2;
+    return c;
 }
 
 }  // namespace
@@ -137,54 +226,15 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::collision_extents(
 std::int32_t World::movement_mods(std::size_t index) const {
     if (index >= units.size()) return 0;
     const SimUnit& u = units[index];
-    std::int32_t m = 0;
-    if (u.status.stim_timer > 0) m += 1;
-    if (u.status.ensnare_timer > 0) m -= 1;
-    if (u.owner < players.size()) {
-        const int up = speed_upgrade(u.unit_type);
-        if (up == ALWAYS ||
-            (up >= 0 && players[u.owner].upgrade_levels[static_cast<std::size_t>(up)] >= 1)) {
-            m += 1;
-        }
-    }
-    return m;
+    return mods_with(*this, u, speed_upgrade(u.unit_type));
 }
 
 std::int32_t World::speed_of(std::size_t index) const {
     if (index >= units.size()) return 0;
     const SimUnit& u = units[index];
-    const UnitType* t = unit_type_record(u.unit_type);
-    // A lifted building flies at its own fixed speed whatever else holds.
-    if (u.lifted && t && (t->flags & unit_flags::BUILDING) != 0) return LIFTED_SPEED;
-    const Status& s = u.status;
-    if (s.lockdown_timer > 0 || s.stasis_timer > 0 || s.sieged || s.burrowed) return 0;
-
-    std::int32_t c = 0;
-    bool from_script = false;
-    if (u.anim) {
-        if (u.anim->speed_override > 0) {
-            c = saturate_i32(u.anim->speed_override);
-            from_script = true;
-        } else if (u.anim->slot == WALK_SLOT && u.anim->speed > 0) {
-            c = saturate_i32(u.anim->speed);
-            from_script = true;
-        }
-    }
-    if (!from_script && t) {
-        // The walk profile from the type's kept motion: this runs for every moving unit every tick.
-        const TypeMotion& motion = type_motion(game_data, u.unit_type);
-        const std::span<const std::int32_t> profile = motion.profile;
-        c = profile.empty() ? motion.plain_speed : profile[u.upkeep_ticks % profile.size()];
-    }
-
-    const std::int32_t m = movement_mods(index);
-    if (m > 0) {
-        if (u.unit_type == 70 || u.unit_type == 80 || u.unit_type == 88) return FAST_TYPE_SPEED;
-        const std::int64_t fast = std::int64_t{c} + c / 2;
-        return fast < STIM_SPEED_FLOOR + 1 ? STIM_SPEED_FLOOR : saturate_i32(fast);
-    }
-    if (m < 0) return c / 2;
-    return c;
+    const TypeMotion* motion = type_motion(*this, u.unit_type);
+    const int up = motion ? motion->upgrade : speed_upgrade(u.unit_type);
+    return speed_with(u, motion, mods_with(*this, u, up));
 }
 
 namespace {
@@ -411,8 +461,10 @@ bool World::plan_path(std::size_t index, const path::PathRequest& q) {
 
 bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, std::int32_t radius) {
     if (index >= units.size()) return false;
-    const UnitType* type = unit_type_record(units[index].unit_type);
-    const std::uint32_t flags = type ? type->flags : 0;
+    const std::uint16_t type_id = units[index].unit_type;
+    const TypeMotion* record = type_motion(*this, type_id);
+    const TypeMotion& type = record ? *record : NO_RECORD;
+    const std::uint32_t flags = type.flags;
     {
         const SimUnit& u = units[index];
         if ((flags & unit_flags::BUILDING) != 0 && !u.status.sieged && !u.lifted) return true;
@@ -422,13 +474,13 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
     SimUnit& u = units[index];
     const std::int32_t tx = px_to_fixed(gx);
     const std::int32_t ty = px_to_fixed(gy);
-    const std::int32_t left = type ? std::max(extent(type->extent_left), 0) : 0;
-    const std::int32_t up = type ? std::max(extent(type->extent_up), 0) : 0;
-    const std::int32_t right = type ? std::max(extent(type->extent_right), 0) : 0;
-    const std::int32_t down = type ? std::max(extent(type->extent_down), 0) : 0;
 
-    // Planning changes nothing speed_of reads, so one look serves the plan and the step.
-    std::int32_t v = speed_of(index);
+    // Planning changes nothing speed_of reads, so one look serves the plan and the step. The
+    // walk animation began above may have changed the type speed_of reads.
+    const TypeMotion* speed_type = u.unit_type == type_id ? record : type_motion(*this, u.unit_type);
+    const std::int32_t speed_mods =
+        mods_with(*this, u, speed_type ? speed_type->upgrade : speed_upgrade(u.unit_type));
+    std::int32_t v = speed_with(u, speed_type, speed_mods);
     if (!u.path_goal || *u.path_goal != Point{tx, ty}) {
         collect_path_blockers();
         const std::int32_t s = v;
@@ -437,8 +489,8 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         request.start_y = fixed_to_px(u.y);
         request.goal_x = gx;
         request.goal_y = gy;
-        request.half_width = std::max({left, right, MIN_PLAN_HALF_EXTENT});
-        request.half_height = std::max({up, down, MIN_PLAN_HALF_EXTENT});
+        request.half_width = type.plan_half_width;
+        request.half_height = type.plan_half_height;
         request.flyer = (flags & unit_flags::FLYER) != 0 || u.lifted || s <= 0;
         path::Path& plan = path_work.plan;
         plan.waypoints.clear();
@@ -491,11 +543,9 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         return farther_than(std::int64_t{tx} - u.x, std::int64_t{ty} - u.y, r);
     };
 
-    const FlingyType* flingy =
-        type && type->flingy < game_data->flingy.size() ? &game_data->flingy[type->flingy] : nullptr;
-    const bool steered = flingy && flingy->movement_control == 0;
-    const std::int32_t mods = steered ? movement_mods(index) : 0;
-    const std::int32_t accel = flingy ? static_cast<std::int16_t>(flingy->acceleration) : 0;
+    const bool steered = type.steered;
+    const std::int32_t mods = steered ? speed_mods : 0;
+    const std::int32_t accel = type.accel;
     if (steered && accel > 0) {
         const std::int64_t a = scaled(accel, mods);
         // The speed reached lapses when the unit skipped a tick of movement.
@@ -508,9 +558,9 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         u.move_tick = tick;
     }
 
-    if (steered && flingy->turn_radius != 0 && !u.waypoints.empty() &&
+    if (steered && type.turn_radius != 0 && !u.waypoints.empty() &&
         u.waypoints.front() != Point{u.x, u.y}) {
-        const std::int32_t turn = scaled(flingy->turn_radius, mods);
+        const std::int32_t turn = scaled(type.turn_radius, mods);
         const Point& w = u.waypoints.front();
         const std::uint8_t desired = facing_along(std::int64_t{w.x} - u.x, std::int64_t{w.y} - u.y);
         const auto k = static_cast<std::int8_t>(static_cast<std::uint8_t>(desired - u.facing));
@@ -552,13 +602,11 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
         }
     }
 
-    std::int64_t r = 2 * std::max({left, up, right, down});
-    if (r < MIN_WAYPOINT_RADIUS_PX + 1) r = MIN_WAYPOINT_RADIUS_PX;
-    r *= 256;
+    const std::int64_t r = type.pass_radius;
 
     std::int64_t budget = v;
     for (;;) {
-        while (u.waypoints.size() >= 2 && to_point(u.waypoints.front().x, u.waypoints.front().y) <= r) {
+        while (has_second(u.waypoints) && to_point(u.waypoints.front().x, u.waypoints.front().y) <= r) {
             u.waypoints.pop_front();
             u.last_waypoint_distance = UNKNOWN_DISTANCE;
         }
@@ -581,8 +629,10 @@ bool World::move_towards(std::size_t index, std::int32_t gx, std::int32_t gy, st
             if (budget <= 0) break;
             continue;
         }
-        u.x = static_cast<std::int32_t>(u.x + part_of(dx, budget, d));
-        u.y = static_cast<std::int32_t>(u.y + part_of(dy, budget, d));
+        // Here 0 < budget < d, and the budget began as a speed in the i32 range.
+        const auto [px, py] = parts_of(dx, dy, static_cast<std::int32_t>(budget), d);
+        u.x = static_cast<std::int32_t>(u.x + px);
+        u.y = static_cast<std::int32_t>(u.y + py);
         u.facing = facing_along(dx, dy);
         break;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/channel.hpp"
@@ -289,6 +290,31 @@ TEST(DetAtan2, TheNearFacingIsTheFullOneForAnyGuess) {
     for (const std::int64_t big : {std::int64_t{1} << 40, INT64_MAX, INT64_MIN}) around(big, -big / 3);
     EXPECT_GT(checked, 5'000'000u);
     EXPECT_EQ(differ, 0u);
+}
+
+// Below 2^24 the near form takes the deltas as they are, above it as their floats: on both sides
+// of that edge, where the floats start to round, each delta against every kind of other delta.
+TEST(DetAtan2, TheNearFacingIsTheFullOneAtTheEdgeOfExactFloats) {
+    constexpr std::int64_t EDGE = std::int64_t{1} << 24;
+    const std::int64_t edges[] = {EDGE - 2, EDGE - 1, EDGE, EDGE + 1, EDGE + 2, EDGE + 3};
+    const std::int64_t others[] = {0, 1, 7, 4095, EDGE / 2 + 1, EDGE - 1, EDGE, EDGE + 1, 3 * EDGE + 1};
+    for (const std::int64_t e : edges) {
+        for (const std::int64_t o : others) {
+            for (const std::int64_t sx : {1, -1}) {
+                for (const std::int64_t sy : {1, -1}) {
+                    for (const auto& [dx, dy] : {std::pair{sx * e, sy * o}, std::pair{sx * o, sy * e}}) {
+                        const std::uint8_t full =
+                            facing_from_delta(static_cast<float>(dx), static_cast<float>(dy));
+                        for (const int g : {0, -1, 1, 2, 128}) {
+                            const auto guess = static_cast<std::uint8_t>(full + g);
+                            EXPECT_EQ(facing_from_delta_near(dx, dy, guess), full)
+                                << dx << ", " << dy << " guess " << int{guess};
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(DetAtan2, FacingBytes) {

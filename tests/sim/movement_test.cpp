@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -288,6 +289,94 @@ TEST(MovementWaypoints, ANearFrontWaypointIsDroppedWithoutSpendingSpeed) {
     EXPECT_EQ(s.y, fx(100));
 }
 
+// The drop radius is worked out once per type table: twice the widest extent (negative ones
+// counting as 0), at least 16 px. A front waypoint at that distance is dropped, one a pixel
+// farther is walked to, for boxes on each side of the floor and on every edge of the box.
+TEST(MovementWaypoints, TheDropRadiusFollowsTheWidestExtentOfEachTable) {
+    struct Case {
+        std::int16_t left, up, right, down;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0}, {8, 8, 8, 8}, {9, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, 9, 0}, {0, 0, 0, 9},
+        {-40, 3, 2, 1}, {-40, -40, -40, -40}, {3, 20, 5, 7}, {12, 7, 31, 0},
+    };
+    for (const Case& c : cases) {
+        GameDataBuilder b = movement_builder();
+        UnitType& t = b.unit(FLYER);
+        t.extent_left = static_cast<std::uint16_t>(c.left);
+        t.extent_up = static_cast<std::uint16_t>(c.up);
+        t.extent_right = static_cast<std::uint16_t>(c.right);
+        t.extent_down = static_cast<std::uint16_t>(c.down);
+        World w = WorldBuilder(b.build()).build();
+        const std::int32_t widest = std::max({std::int32_t{c.left}, std::int32_t{c.up}, std::int32_t{c.right},
+                                              std::int32_t{c.down}, 0});
+        const std::int32_t radius = std::max(2 * widest, 16);
+        for (const std::int32_t beyond : {0, 1}) {
+            const auto u = add(w, 0, FLYER, 100, 100);
+            SimUnit& s = w.units[u];
+            s.path_goal = Point{fx(100), fx(300)};
+            s.waypoints = {Point{fx(100 + radius + beyond), fx(100)}, Point{fx(100), fx(300)}};
+            EXPECT_FALSE(tick_move(w, u, 100, 300));
+            const std::string at = "box " + std::to_string(c.left) + " " + std::to_string(c.up) + " " +
+                                   std::to_string(c.right) + " " + std::to_string(c.down) + " at +" +
+                                   std::to_string(beyond);
+            if (beyond == 0) {
+                EXPECT_EQ(s.x, fx(100)) << at;
+                EXPECT_EQ(s.y, fx(100) + 1000) << at;
+            } else {
+                EXPECT_EQ(s.x, fx(100) + 1000) << at;
+                EXPECT_EQ(s.y, fx(100)) << at;
+            }
+        }
+    }
+}
+
+// A step short of the waypoint moves each axis by delta * speed / distance, truncated toward zero,
+// exactly even where the products pass 64 bits: script speeds near the i32 limit across the whole
+// fixed-point range, on both sides of a distance of 2^31 and in every direction.
+TEST(MovementWaypoints, AShortStepIsTheExactShareOfEachDelta) {
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t HALF = 1 << 30;
+    struct Case {
+        std::int32_t x, y, wx, wy;
+        std::uint32_t speed;
+    };
+    const Case cases[] = {
+        {0, 0, MAX, 0, MAX - 1},            // just below 2^31 away
+        {-1, 0, MAX, 0, MAX - 1},           // 2^31 away
+        {-2, 0, MAX, 0, MAX},               // just past it
+        {MIN + 5, 3, MAX, -7, MAX},         // 2^32 away, products past 2^63
+        {MAX, MAX, MIN, MIN, MAX},          // every axis reversed
+        {HALF, -HALF, -HALF, HALF + 9, MAX},
+        {17, -5, MAX - 3, MIN + 11, 1234567},
+        {-HALF, -HALF, HALF + 1, HALF - 1, MAX - 2},
+        {100, 100, 100 + 5000, 100 - 3000, 2999},
+    };
+    for (const Case& c : cases) {
+        World w = open_world();
+        const auto u = add(w, 0, FLYER, 100, 100);
+        SimUnit& s = w.units[u];
+        s.x = c.x;
+        s.y = c.y;
+        s.anim = ScriptState{};
+        s.anim->speed_override = c.speed;
+        s.path_goal = Point{fx(100), fx(100)};
+        s.waypoints = {Point{c.wx, c.wy}};
+        const std::int64_t dx = std::int64_t{c.wx} - c.x, dy = std::int64_t{c.wy} - c.y;
+        const std::int64_t d = distance(dx, dy);
+        ASSERT_LT(std::int64_t{c.speed}, d);
+        const auto share = [&](std::int64_t delta) {
+            return static_cast<std::int64_t>(static_cast<__int128>(delta) * c.speed / d);
+        };
+        const std::string at = std::to_string(c.x) + " " + std::to_string(c.y) + " to " +
+                               std::to_string(c.wx) + " " + std::to_string(c.wy);
+        tick_move(w, u, 100, 100);
+        EXPECT_EQ(s.x, static_cast<std::int32_t>(c.x + share(dx))) << at;
+        EXPECT_EQ(s.y, static_cast<std::int32_t>(c.y + share(dy))) << at;
+    }
+}
+
 TEST(MovementWaypoints, SpareBudgetCarriesOverAndArrivalStartsTheWalkEnd) {
     auto file = fixtures::assemble_iscript(
         ".script 300 26 idle - attack - - - - - - - - walk walkend\n"
@@ -461,6 +550,49 @@ TEST(MovementSpeed, UpgradesByTypeAndOwnersWithoutAPlayer) {
     EXPECT_EQ(w.speed_of(fast), 1707);
 }
 
+// A step walks what speed_of answers, whatever bonus holds: each type's upgrade with and without
+// it, stim, ensnare, the always-fast types and an owner without a player.
+TEST(MovementSpeed, AStepWalksTheSpeedOfEveryBonus) {
+    const std::pair<std::uint16_t, std::uint8_t> upgraded[] = {
+        {2, 17}, {19, 17}, {37, 27}, {38, 29}, {39, 53}, {42, 26}, {65, 34}, {69, 37}, {70, 42},
+        {84, 39},
+    };
+    GameDataBuilder b = movement_builder();
+    for (auto [type, upgrade] : upgraded) b.unit(type).flingy = 4;
+    World w = WorldBuilder(b.build()).build();
+    const auto step = [&](std::uint16_t type, std::uint8_t owner, auto&& set) {
+        const auto u = add(w, 0, type, 100, 100);
+        SimUnit& s = w.units[u];
+        s.owner = owner;
+        set(s);
+        s.path_goal = Point{fx(1000), fx(100)};
+        s.waypoints = {Point{fx(1000), fx(100)}};
+        const std::int32_t speed = w.speed_of(u);
+        tick_move(w, u, 1000, 100);
+        EXPECT_GT(speed, 0) << type;
+        EXPECT_EQ(w.units[u].x - fx(100), speed) << type << " owner " << int{owner};
+        w.units[u].alive = false;
+    };
+    const auto plain = [](SimUnit&) {};
+    const auto stim = [](SimUnit& s) { s.status.stim_timer = 1; };
+    const auto ensnare = [](SimUnit& s) { s.status.ensnare_timer = 1; };
+    for (auto [type, upgrade] : upgraded) {
+        step(type, 0, plain);
+        w.players[0].upgrade_levels[upgrade] = 1;
+        step(type, 0, plain);
+        step(type, 0, ensnare);
+        w.players[0].upgrade_levels = {};
+        step(type, 0, stim);
+    }
+    for (const std::uint16_t type : {FAST_TYPE, ALWAYS, PLAIN, SLOW}) {
+        for (const std::uint8_t owner : {0, 200}) {
+            step(type, owner, plain);
+            step(type, owner, stim);
+            step(type, owner, ensnare);
+        }
+    }
+}
+
 TEST(MovementSpeed, ScriptSpeedsAndTheWalkProfile) {
     auto file = fixtures::assemble_iscript(
         ".script 300 26 idle - - - - - - - - - - walk\n"
@@ -609,6 +741,35 @@ TEST(MovementBearing, TableOfBearingsWithHalfwayRounding) {
 
 // A goal inside the unit's own 8 px cell but away from the cell's centre is still reached (the
 // plan for one cell is its centre, which alone would be re-planned forever).
+// A ground plan asks for the wider side of the box on each axis (negative extents counting as 0),
+// at least 4 px.
+TEST(MovementPlan, APlanAsksForTheWiderSideOfTheBox) {
+    struct Case {
+        std::int16_t left, up, right, down;
+        std::int32_t half_width, half_height;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 4, 4},      {2, 3, 9, 1, 9, 4},     {11, 6, 5, 17, 11, 17},
+        {-30, -30, 7, 5, 7, 5},  {4, 5, 3, 4, 4, 5},     {-3, 20, -3, -20, 4, 20},
+    };
+    for (const Case& c : cases) {
+        GameDataBuilder b = movement_builder();
+        UnitType& t = b.unit(PLAIN);
+        t.extent_left = static_cast<std::uint16_t>(c.left);
+        t.extent_up = static_cast<std::uint16_t>(c.up);
+        t.extent_right = static_cast<std::uint16_t>(c.right);
+        t.extent_down = static_cast<std::uint16_t>(c.down);
+        World w = WorldBuilder(b.build()).build();
+        const auto u = add(w, 0, PLAIN, 100, 100);
+        tick_move(w, u, 300, 200);
+        ASSERT_GT(w.path_work.memo.entries.size(), u);
+        const PlanMemo::Entry& e = w.path_work.memo.entries[u];
+        EXPECT_NE(e.generation, 0u);
+        EXPECT_EQ(e.half_width, c.half_width) << c.left << " " << c.right;
+        EXPECT_EQ(e.half_height, c.half_height) << c.up << " " << c.down;
+    }
+}
+
 TEST(MovementPlan, AGoalInsideTheStartCellIsReached) {
     World w = open_world();
     const auto u = add(w, 0, WALKER, 102, 102);  // cell (12, 12), centre (100, 100)
