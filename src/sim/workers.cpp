@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/det_math.hpp"
@@ -148,19 +149,19 @@ thread_local std::vector<FieldInReach> fields_in_reach;
 // compared with a whole lane without a branch per field. A lane's places past the last field
 // start out taken.
 constexpr std::size_t LANE = 4;
-constexpr std::uint8_t LANE_TAKEN = (1u << LANE) - 1;
+constexpr std::uint32_t LANE_TAKEN = (1u << LANE) - 1;
 struct FieldLane {
     std::array<std::uint32_t, LANE> ids{};
-    std::uint8_t taken = LANE_TAKEN;
+    std::uint32_t taken = LANE_TAKEN;  // not a byte, which the compiler takes to alias anything
 };
 
 thread_local std::vector<FieldLane> field_lanes;
 
 // Bit k set when place k of the lane holds `id`.
-std::uint8_t lane_matches(const FieldLane& lane, std::uint32_t id) {
-    unsigned m = 0;
-    for (unsigned k = 0; k < LANE; ++k) m |= static_cast<unsigned>(lane.ids[k] == id) << k;
-    return static_cast<std::uint8_t>(m);
+std::uint32_t lane_matches(const FieldLane& lane, std::uint32_t id) {
+    std::uint32_t m = 0;
+    for (unsigned k = 0; k < LANE; ++k) m |= static_cast<std::uint32_t>(lane.ids[k] == id) << k;
+    return m;
 }
 
 // The nearest alive mineral field with something left within the search box of the worker,
@@ -190,11 +191,11 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         return false;
     });
     if (free_only && !fields.empty()) {
-        std::vector<FieldLane>& lanes = field_lanes;
-        lanes.assign((fields.size() + LANE - 1) / LANE, FieldLane{});
+        field_lanes.assign((fields.size() + LANE - 1) / LANE, FieldLane{});
+        const std::span<FieldLane> lanes(field_lanes);
         for (std::size_t f = 0; f < fields.size(); ++f) {
             lanes[f / LANE].ids[f % LANE] = fields[f].id;
-            lanes[f / LANE].taken &= static_cast<std::uint8_t>(~(1u << (f % LANE)));
+            lanes[f / LANE].taken &= ~(1u << (f % LANE));
         }
         // Once every field in the box is taken there is no answer, whatever the other miners do.
         miners.each(units.size(), [&](std::size_t k) {
