@@ -49,8 +49,9 @@ void set_energy_fixed(SimUnit& u, std::int64_t e) {
     u.energy_fraction = static_cast<std::int32_t>(e % 256);
 }
 
+// One test for the three timers: nearly every unit is held by none.
 bool held_by_status(const Status& s) {
-    return s.stasis_timer > 0 || s.lockdown_timer > 0 || s.maelstrom_timer > 0;
+    return (s.stasis_timer > 0) | (s.lockdown_timer > 0) | (s.maelstrom_timer > 0);
 }
 
 struct Dispatch {
@@ -270,7 +271,8 @@ void World::dispatch_orders(std::size_t count) {
 
 void World::dispatch_unit(std::size_t i) {
     {
-        tick_animation(i);
+        // A unit with no script running has nothing to tick: the call is left out.
+        if (units[i].anim) tick_animation(i);
         if (!units[i].alive) return;
         SimUnit& u = units[i];
         const Order order = u.order;

@@ -16,6 +16,15 @@ constexpr std::int32_t GEYSER_REACH = 64 * 256;  // 1/256 px, exclusive
 constexpr std::int32_t EMPTY_GEYSER_AMOUNT = 5000;
 constexpr std::int32_t FAST_BUILD_STEP = 20;
 
+template <class T>
+constexpr std::uint32_t tag_bit() {
+    return std::uint32_t{1} << Order::Value(T{}).index();
+}
+// The orders progress_production acts on, one bit per order tag.
+constexpr std::uint32_t PRODUCTION_TAGS =
+    tag_bit<Order::Idle>() | tag_bit<Order::Train>() | tag_bit<Order::Research>() | tag_bit<Order::Upgrade>();
+static_assert(Order::KIND_COUNT <= 32);
+
 }  // namespace
 
 // The psi field, in 32-pixel cells around its pylon (rows dy -5 to 4, columns dx -8 to 7):
@@ -84,6 +93,14 @@ bool World::step_build_timer(std::size_t index) {
 }
 
 void World::progress_unit(std::size_t index) {
+    {
+        // Progress acts only on time left on a unit's work or on an order of production's own
+        // kinds (an idle unit may start its queue): most units have neither. A unit under
+        // construction with no time left does nothing either.
+        const SimUnit& u = units[index];
+        const bool producing = (PRODUCTION_TAGS >> u.order.tag() & 1) != 0;
+        if ((u.work_timer <= 0) & !producing) return;
+    }
     if (!units[index].completed) {
         SimUnit& u = units[index];
         if (u.work_timer <= 0) return;

@@ -37,6 +37,15 @@ void store_energy(SimUnit& u, std::int64_t fixed) {
 
 std::int32_t dec_floor0(std::int32_t v) { return v > 0 ? v - 1 : 0; }
 
+// Whether any timer of the eighth ticks, or the stack count, stands off zero. They stand at zero
+// for nearly every unit, and zero stays zero: a unit with none running skips them.
+bool eighth_timers_running(const Status& s) {
+    std::uint8_t stacks = s.stack_count | s.matrix_timer;
+    for (const std::uint8_t t : s.stack_timers) stacks |= t;
+    return (stacks | s.lockdown_timer | s.irradiate_timer | s.plague_timer | s.ensnare_timer |
+            s.maelstrom_timer) != 0;
+}
+
 }  // namespace
 
 void World::upkeep_unit(std::size_t index) {
@@ -57,7 +66,8 @@ void World::upkeep_unit(std::size_t index) {
     const Player* owner = u.owner < players.size() ? &players[u.owner] : nullptr;
 
     u.upkeep_ticks += 1;
-    if (u.cooldown != 0) u.cooldown -= 1;
+    // Stored whether or not it runs: the branch would follow the mix of units.
+    u.cooldown -= u.cooldown != 0 ? 1 : 0;
     u.recharged = false;
 
     if (type.shields_enabled) {
@@ -103,7 +113,7 @@ void World::upkeep_unit(std::size_t index) {
     bool matrix_ended = false;
     std::int32_t irradiate_before = 0;
     std::int32_t plague_before = 0;
-    if (eighth) {
+    if (eighth && eighth_timers_running(s)) {
         if (s.matrix_timer != 0) {
             s.matrix_timer -= 1;
             matrix_ended = s.matrix_timer == 0;
@@ -122,10 +132,12 @@ void World::upkeep_unit(std::size_t index) {
         s.ensnare_timer = dec_floor0(s.ensnare_timer);
         s.maelstrom_timer = dec_floor0(s.maelstrom_timer);
     }
-    s.stim_timer = dec_floor0(s.stim_timer);
-    if (s.storm_guard != 0) s.storm_guard -= 1;
-    s.web_timer = dec_floor0(s.web_timer);
-    s.revealed_timer = dec_floor0(s.revealed_timer);
+    if ((s.stim_timer | s.storm_guard | s.web_timer | s.revealed_timer) != 0) {
+        s.stim_timer = dec_floor0(s.stim_timer);
+        if (s.storm_guard != 0) s.storm_guard -= 1;
+        s.web_timer = dec_floor0(s.web_timer);
+        s.revealed_timer = dec_floor0(s.revealed_timer);
+    }
 
     // Nothing between the timer and here reads the matrix: it ends with what was left.
     if (matrix_ended) end_matrix(index);

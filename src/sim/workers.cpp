@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/det_math.hpp"
@@ -144,6 +145,25 @@ struct FieldInReach {
 
 thread_local std::vector<FieldInReach> fields_in_reach;
 
+// The ids of the fields in reach, four to a lane (a box mostly holds a few), so that a miner is
+// compared with a whole lane without a branch per field. A lane's places past the last field
+// start out taken.
+constexpr std::size_t LANE = 4;
+constexpr std::uint32_t LANE_TAKEN = (1u << LANE) - 1;
+struct FieldLane {
+    std::array<std::uint32_t, LANE> ids{};
+    std::uint32_t taken = LANE_TAKEN;  // not a byte, which the compiler takes to alias anything
+};
+
+thread_local std::vector<FieldLane> field_lanes;
+
+// Bit k set when place k of the lane holds `id`.
+std::uint32_t lane_matches(const FieldLane& lane, std::uint32_t id) {
+    std::uint32_t m = 0;
+    for (unsigned k = 0; k < LANE; ++k) m |= static_cast<std::uint32_t>(lane.ids[k] == id) << k;
+    return m;
+}
+
 // The nearest alive mineral field with something left within the search box of the worker,
 // by (dx / 256)^2 + (dy / 256)^2; `free_only` skips fields another worker is mining. `fields`
 // holds every mineral field, ascending, and `miners` every unit whose mining timer runs.
@@ -171,22 +191,29 @@ std::optional<std::size_t> mineral_near(std::span<const SimUnit> units, std::siz
         return false;
     });
     if (free_only && !fields.empty()) {
+        field_lanes.assign((fields.size() + LANE - 1) / LANE, FieldLane{});
+        const std::span<FieldLane> lanes(field_lanes);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            lanes[f / LANE].ids[f % LANE] = fields[f].id;
+            lanes[f / LANE].taken &= ~(1u << (f % LANE));
+        }
         // Once every field in the box is taken there is no answer, whatever the other miners do.
-        std::size_t untaken = fields.size();
         miners.each(units.size(), [&](std::size_t k) {
             if (k == worker) return false;
             const SimUnit& o = units[k];
             if (!o.alive || o.gather_timer == 0) return false;
             const auto* g = o.order.get<Order::Gather>();
             if (!g) return false;
-            for (FieldInReach& f : fields) {
-                if (!f.taken && g->resource == f.id) {
-                    f.taken = true;
-                    untaken -= 1;
-                }
+            bool all_taken = true;
+            for (FieldLane& lane : lanes) {
+                lane.taken |= lane_matches(lane, g->resource);
+                all_taken &= lane.taken == LANE_TAKEN;
             }
-            return untaken == 0;
+            return all_taken;
         });
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            fields[f].taken = (lanes[f / LANE].taken >> (f % LANE) & 1) != 0;
+        }
     }
     std::optional<std::size_t> best;
     std::int64_t best_d = 0;

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "fixtures/iscript.hpp"
 #include "fixtures/world_builder.hpp"
 #include "handlers.hpp"
 #include "sim/world.hpp"
@@ -349,6 +350,47 @@ TEST(Dispatch, AttackMoveWithoutATargetWalksAndEndsOnArrival) {
     EXPECT_EQ(s.u(a).retail_order, 0);
     EXPECT_FALSE(s.u(b).saved_order);
     EXPECT_GT(s.u(b).x, 100 * 256);
+}
+
+// The order phase ticks a unit's running script once a tick, as ticking it alone does, until the
+// script ends; a unit without one is left without.
+TEST(Dispatch, TheOrderPhaseTicksRunningScriptsOnly) {
+    const auto file = fixtures::assemble_iscript(R"(
+.script 300 26 init
+init: wait 1
+face 40
+wait 2
+turn_ccw 3
+wait 1
+end
+)");
+    auto scripts = Iscript::parse(file.bytes);
+    ASSERT_TRUE(scripts);
+    GameDataBuilder b;
+    b.data() = *dispatch_data();
+    b.flingy(5, FlingyType{.sprite = 12});
+    b.sprite(12, SpriteType{.image = 99});
+    b.image(99, ImageType{.iscript = 300});
+    b.unit(STATUE).flingy = 5;
+    b.iscript(std::move(*scripts));
+    const SharedGameData data = b.build();
+    World phase = WorldBuilder(data).size(32, 32).build();
+    const std::size_t scripted = phase.spawn_px(0, STATUE, 100, 100).value();
+    const std::size_t plain = phase.spawn_px(0, WALKER, 300, 300).value();
+    ASSERT_TRUE(phase.units[scripted].anim);
+    ASSERT_FALSE(phase.units[plain].anim);
+    const std::uint8_t start_facing = phase.units[scripted].facing;
+    World alone = phase;
+    for (int t = 1; t <= 8; ++t) {
+        phase.dispatch_orders(phase.units.size());
+        alone.tick_animation(scripted);
+        EXPECT_EQ(phase.units[scripted].anim, alone.units[scripted].anim) << t;
+        EXPECT_EQ(phase.units[scripted].facing, alone.units[scripted].facing) << t;
+        EXPECT_FALSE(phase.units[plain].anim) << t;
+    }
+    // The script ran to its end and turned the unit.
+    EXPECT_FALSE(phase.units[scripted].anim);
+    EXPECT_NE(phase.units[scripted].facing, start_facing);
 }
 
 }  // namespace

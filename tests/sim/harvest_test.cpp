@@ -205,6 +205,81 @@ TEST_F(Harvest, LastLoadKillsTheFieldAndTheNextWorkerMovesOn) {
     EXPECT_EQ(w.units[last].last_resource, std::nullopt);
 }
 
+// The free-field search against a plain scan, with fields in and out of the box, empty and dead
+// ones, and from one to more than two lanes' worth of fields in the box, a varying share of
+// them mined (by live workers with a running timer) or merely aimed at.
+TEST_F(Harvest, FreeMineralSearchMatchesAPlainScan) {
+    struct Case {
+        int fields;       // in the box
+        int mined_every;  // every n-th field in the box is mined; 0 = none, 1 = all
+    };
+    const Case cases[] = {{1, 0}, {1, 1},  {4, 1},  {5, 1},  {7, 2},  {8, 1},  {8, 3},  {9, 1},
+                          {9, 2}, {16, 1}, {16, 5}, {17, 1}, {17, 4}, {24, 3}, {25, 1}, {25, 7}};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>((seed >> 8) % range);
+    };
+    for (const auto [count, mined_every] : cases) {
+        w = harvest_world();
+        const std::size_t worker = add(0, WORKER, 1200, 1200);
+        std::vector<std::size_t> all;
+        for (int k = 0; k < count; ++k) {
+            all.push_back(field(1200 - 250 + next(500), 1200 - 250 + next(500), 50));
+        }
+        // Outside the box, empty and dead: never an answer.
+        all.push_back(field(1200 + 300, 1200, 50));
+        all.push_back(field(1200, 1200 + 20, 0));
+        all.push_back(field(1200 - 20, 1200, 50));
+        w.units[all.back()].alive = false;
+        for (int k = 0; k < count; ++k) {
+            if (mined_every == 0 || k % mined_every != 0) continue;
+            const std::size_t m = add(0, WORKER, 100 + 40 * k, 100);
+            w.units[m].order = Order::Gather{id(all[k])};
+            w.units[m].gather_timer = static_cast<std::uint16_t>(1 + k);
+        }
+        // Aimed at without mining, mining with a dead miner, and the asking worker's own field.
+        const std::size_t walker = add(0, WORKER, 100, 300);
+        w.units[walker].order = Order::Gather{id(all[count - 1])};
+        const std::size_t gone = add(0, WORKER, 140, 300);
+        w.units[gone].order = Order::Gather{id(all[count / 2])};
+        w.units[gone].gather_timer = 5;
+        w.units[gone].alive = false;
+        w.units[worker].order = Order::Gather{id(all[0])};
+        w.units[worker].gather_timer = 7;
+
+        const auto plain = [&](std::optional<std::size_t> excluded) -> std::optional<std::uint32_t> {
+            std::optional<std::size_t> best;
+            std::int64_t best_d = 0;
+            for (std::size_t i = 0; i < w.units.size(); ++i) {
+                const SimUnit& c = w.units[i];
+                if (i == excluded || !c.alive || c.unit_type != MINERAL || c.resource_amount <= 0) continue;
+                const std::int64_t dx = std::int64_t{c.x} - w.units[worker].x;
+                const std::int64_t dy = std::int64_t{c.y} - w.units[worker].y;
+                if (dx < -65536 || dx > 65536 || dy < -65536 || dy > 65536) continue;
+                bool taken = false;
+                for (std::size_t k = 0; k < w.units.size(); ++k) {
+                    const SimUnit& o = w.units[k];
+                    const auto* g = o.order.get<Order::Gather>();
+                    taken |= k != worker && o.alive && o.gather_timer != 0 && g && g->resource == c.id;
+                }
+                const std::int64_t d = (dx / 256) * (dx / 256) + (dy / 256) * (dy / 256);
+                if (!taken && (!best || d < best_d)) {
+                    best = i;
+                    best_d = d;
+                }
+            }
+            if (!best) return std::nullopt;
+            return w.units[*best].id;
+        };
+        for (const std::optional<std::size_t> excluded :
+             {std::optional<std::size_t>{}, std::optional{all[0]}, std::optional{all[count - 1]}}) {
+            EXPECT_EQ(World::free_mineral_near(w.units, worker, excluded), plain(excluded))
+                << count << " fields, every " << mined_every << " mined";
+        }
+    }
+}
+
 TEST_F(Harvest, SecondWorkerTakesAFreeFieldOrWaits) {
     const std::size_t m = field(800, 800, 100);
     const std::size_t a = add(0, WORKER, 800, 800 - 16 - 11 - 2);

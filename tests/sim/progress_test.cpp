@@ -218,6 +218,45 @@ TEST(Production, TrainingSpawnsBesideTheProducerWithRallyAndEnergy) {
     EXPECT_EQ(z.units.back().order, Order(Order::Idle{}));
 }
 
+// Progress acts on a completed unit's time left, whatever its order, and on an order of
+// production's own kinds even with no time left; on nothing else.
+TEST(Production, WorkTimeOrProductionOrdersAloneMakeProgress) {
+    struct Case {
+        const char* name;
+        Order order;
+        std::int32_t work_timer;
+        bool queued;  // a Train item waits in the queue
+        Order want_order;
+        std::int32_t want_timer;
+        std::size_t want_new_units;
+    } cases[] = {
+        {"train with no time left", Order::Train{MARINE}, 0, false, Order::Idle{}, 0, 1},
+        {"research with no time left", Order::Research{5}, 0, false, Order::Idle{}, 0, 0},
+        {"upgrade with no time left", Order::Upgrade{21, 1}, 0, false, Order::Idle{}, 0, 0},
+        {"idle starts its queue", Order::Idle{}, 0, true, Order::Train{MARINE}, 23, 0},
+        {"idle with nothing queued", Order::Idle{}, 0, false, Order::Idle{}, 0, 0},
+        {"time left under a move", Order::Move{Point{5, 5}}, 2, false, Order::Move{Point{5, 5}}, 1, 0},
+        {"last tick under an attack", Order::AttackUnit{77}, 1, false, Order::AttackUnit{77}, 0, 0},
+        {"no time left under a move", Order::Move{Point{5, 5}}, 0, true, Order::Move{Point{5, 5}}, 0, 0},
+        {"overdue under a stop", Order::Stop{}, -3, false, Order::Stop{}, -3, 0},
+    };
+    for (const auto& c : cases) {
+        World w = step_world();
+        const auto hall = add(w, 0, HALL, 1000, 1000);
+        w.units[hall].order = c.order;
+        w.units[hall].work_timer = c.work_timer;
+        if (c.queued) w.units[hall].production_queue.push_back(Order::Train{MARINE});
+        const std::size_t before = w.units.size();
+        w.progress_unit(hall);
+        EXPECT_EQ(w.units[hall].order, c.want_order) << c.name;
+        EXPECT_EQ(w.units[hall].work_timer, c.want_timer) << c.name;
+        EXPECT_EQ(w.units.size() - before, c.want_new_units) << c.name;
+        EXPECT_EQ(w.players[0].researched[5], c.order.is<Order::Research>() ? 1 : 0) << c.name;
+        EXPECT_EQ(w.players[0].upgrade_levels[21], c.order.is<Order::Upgrade>() ? 1 : 0) << c.name;
+        EXPECT_EQ(w.units[hall].production_queue.empty(), !c.queued || c.order.is<Order::Idle>()) << c.name;
+    }
+}
+
 TEST(Production, NukeResearchUpgradeAndLiftedProducers) {
     World w = step_world();
     const auto silo = add(w, 0, SILO, 1000, 1000);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim/world.hpp"
 #include "step_data.hpp"
 
@@ -84,6 +86,75 @@ TEST(Upkeep, TimersOfEveryTickAndOfEveryEighthTick) {
         EXPECT_EQ(a.maelstrom_timer, 0) << tick;
         EXPECT_EQ(a.stack_count, eighth ? 2 : 3) << tick;
         EXPECT_EQ(a.stack_timers[1], eighth ? 0 : 1) << tick;
+    }
+}
+
+// Each timer running alone, against the plain rule: down by one on its ticks and never below
+// zero, a negative one set to zero, and the stack count the stack timers still running.
+TEST(Upkeep, EachTimerCountsDownAlone) {
+    struct Case {
+        const char* name;
+        std::int32_t Status::*timer;
+        bool eighth_only;
+    } cases[] = {
+        {"stim", &Status::stim_timer, false},           {"web", &Status::web_timer, false},
+        {"revealed", &Status::revealed_timer, false},   {"lockdown", &Status::lockdown_timer, true},
+        {"irradiate", &Status::irradiate_timer, true},  {"plague", &Status::plague_timer, true},
+        {"ensnare", &Status::ensnare_timer, true},      {"maelstrom", &Status::maelstrom_timer, true},
+    };
+    for (const std::uint64_t tick : {7u, 8u}) {
+        for (const auto& c : cases) {
+            for (const std::int32_t v : {1, 3, -2}) {
+                World w = step_world();
+                const auto i = add(w, 0, MARINE, 500, 500);
+                w.units[i].status.*c.timer = v;
+                Status want = w.units[i].status;
+                if (!c.eighth_only || tick == 8) want.*c.timer = std::max(v - 1, 0);
+                w.tick = tick;
+                w.upkeep_unit(i);
+                EXPECT_EQ(w.units[i].status, want) << c.name << " at " << v << ", tick " << tick;
+            }
+        }
+        // The small timers and the stack count, each alone.
+        struct Small {
+            const char* name;
+            void (*set)(Status&);
+            void (*want)(Status&, bool eighth);
+        } small[] = {
+            {"storm guard", [](Status& s) { s.storm_guard = 2; }, [](Status& s, bool) { s.storm_guard = 1; }},
+            {"matrix", [](Status& s) { s.matrix_timer = 3; },
+             [](Status& s, bool e) { s.matrix_timer = e ? 2 : 3; }},
+            {"last stack timer", [](Status& s) { s.stack_timers[8] = 1; },
+             [](Status& s, bool e) { s.stack_timers[8] = e ? 0 : 1; }},
+            {"middle stack timer and its count",
+             [](Status& s) {
+                 s.stack_timers[4] = 5;
+                 s.stack_count = 1;
+             },
+             [](Status& s, bool e) { s.stack_timers[4] = e ? 4 : 5; }},
+            {"a count without timers", [](Status& s) { s.stack_count = 2; },
+             [](Status& s, bool e) { s.stack_count = e ? 0 : 2; }},
+        };
+        // The weapon cooldown runs down on every tick until it stands at zero; a negative one
+        // keeps on going down.
+        for (const auto& [cooldown, want] : {std::pair{1, 0}, {3, 2}, {0, 0}, {-2, -3}}) {
+            World w = step_world();
+            const auto i = add(w, 0, MARINE, 500, 500);
+            w.units[i].cooldown = cooldown;
+            w.tick = tick;
+            w.upkeep_unit(i);
+            EXPECT_EQ(w.units[i].cooldown, want) << cooldown << ", tick " << tick;
+        }
+        for (const auto& c : small) {
+            World w = step_world();
+            const auto i = add(w, 0, MARINE, 500, 500);
+            c.set(w.units[i].status);
+            Status want = w.units[i].status;
+            c.want(want, tick == 8);
+            w.tick = tick;
+            w.upkeep_unit(i);
+            EXPECT_EQ(w.units[i].status, want) << c.name << ", tick " << tick;
+        }
     }
 }
 
