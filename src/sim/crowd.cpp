@@ -397,20 +397,18 @@ void World::step_crowd() {
                 // A pair whose boxes do not overlap leaves both units, and a pair moves only its
                 // own two: when no pair of a overlaps now (or, in the second pass, none with a
                 // unit that has moved), none of them changes anything.
-                const std::uint8_t all = pass == 0 ? 1 : moved_now[a];
                 const Spot sa = spot[a];
-                int live = 0;
                 std::size_t n = 0;
-                std::uint64_t word = 0;
-                // Partner n, the n-th from the top, and its overlap bit.
+                std::uint64_t word = 0, any = 0;
+                // Partner n, the n-th from the top, and its overlap bit. Which pairs count is
+                // read from the bits afterwards: the loop carries fewer values, none on the stack.
                 const auto take = [&](std::uint32_t c) {
                     const PairGap gap = pair_gap(sa, sa.x, sa.y, spot[c]);
-                    const int over = static_cast<int>(gap.ox > 0) & static_cast<int>(gap.oy > 0);
-                    live |= over & static_cast<int>((all | moved_now[c]) != 0);
-                    word |= std::uint64_t(over) << (n % 64);
+                    word |= std::uint64_t(static_cast<unsigned>(gap.ox > 0) & static_cast<unsigned>(gap.oy > 0)) << (n % 64);
                     partner[n] = c;
                     if (n % 64 == 63) {
                         word_at[n / 64] = word;
+                        any |= word;
                         word = 0;
                     }
                     ++n;
@@ -441,8 +439,15 @@ void World::step_crowd() {
                     }
                     for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
-                if (live == 0) continue;
                 if (n % 64 != 0) word_at[n / 64] = word;
+                any |= word;
+                if (any == 0) continue;
+                if (pass == 1 && moved_now[a] == 0) {
+                    // Bit 0: an overlapping partner has moved.
+                    std::uint64_t live = 0;
+                    for (std::size_t k = 0; k < n; ++k) live |= moved_now[partner[k]] & (word_at[k / 64] >> (k % 64));
+                    if ((live & 1) == 0) continue;
+                }
                 // The pushes run upward, from the last partner taken to the first. Pushing a pair
                 // that does not overlap does nothing, so only the set bits are pushed while a
                 // stays put: a push moves a and that one partner, so the others' bits hold until
