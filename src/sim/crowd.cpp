@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ constexpr std::uint16_t SIEGE_TANK_SIEGED = 30;
 constexpr std::uint8_t SIEGED_TURRET_REST = 224;
 constexpr std::uint16_t REPULSION_EXEMPT_A = 14;
 constexpr std::uint16_t REPULSION_EXEMPT_B = 73;
+constexpr std::int32_t MIN_HALF_EXTENT = 5;  // as collision_extents
 
 constexpr std::array<std::int8_t, 16> JITTER_X{-5, -5, 5, 5, 5, 5, -5, -5, -5, 5, -5, 5, -5, 5, 5, -5};
 constexpr std::array<std::int8_t, 16> JITTER_Y{-5, 5, -5, 5, -5, 5, -5, 5, 5, -5, -5, 5, 5, -5, 5, -5};
@@ -204,7 +206,44 @@ PairGap pair_gap(const Spot& a, std::int64_t ax, std::int64_t ay, const Spot& b)
     return {dx, dy, std::int64_t{a.ex} + b.ex - (dx < 0 ? -dx : dx), std::int64_t{a.ey} + b.ey - (dy < 0 ? -dy : dy)};
 }
 
+// What the first look at a unit reads from its type: its half extents in 1/256 px and which of
+// the three passes it may join. The unit's own state (life, transport, burrow, order, lift)
+// decides the rest.
+struct TypeCrowd {
+    std::int32_t ex = 0, ey = 0;
+    std::uint8_t kind = 0;
+};
+
+namespace type_kind {
+constexpr std::uint8_t GROUND = 1;  // has collision extents unless burrowed, carried or mining
+constexpr std::uint8_t FLIES = 2;   // drifts unless carried
+constexpr std::uint8_t LIFTS = 4;   // drifts when lifted, unless carried
+constexpr std::uint8_t TURRET = 8;  // carries a turret of a known type
+}  // namespace type_kind
+
+// The tests of collision_extents and of the two lists below that read only the type.
+TypeCrowd type_crowd_of(const GameData& d, std::uint16_t type) {
+    const UnitType& t = d.units[type];
+    TypeCrowd c;
+    const auto extent = [](std::uint16_t v) { return std::int32_t{static_cast<std::int16_t>(v)}; };
+    if ((type < 205 || type > 208) && (t.flags & (unit_flags::BUILDING | unit_flags::FLYER)) == 0) {
+        c.kind |= type_kind::GROUND;
+        c.ex = std::max({extent(t.extent_left), extent(t.extent_right), MIN_HALF_EXTENT}) * 256;
+        c.ey = std::max({extent(t.extent_up), extent(t.extent_down), MIN_HALF_EXTENT}) * 256;
+    }
+    if (type != REPULSION_EXEMPT_A && type != REPULSION_EXEMPT_B && (t.flags & unit_flags::BUILDING) == 0) {
+        c.kind |= (t.flags & unit_flags::FLYER) != 0 ? type_kind::FLIES : type_kind::LIFTS;
+    }
+    if (t.subunit < UNIT_TYPES && t.subunit < d.units.size()) c.kind |= type_kind::TURRET;
+    return c;
+}
+
 struct CrowdScratch {
+    // The type table of the last game data seen, kept as movement.cpp keeps its own: the weak
+    // pointer holds that data's control block, so no other data can share its address.
+    std::weak_ptr<const GameData> owner;
+    const GameData* table = nullptr;
+    std::vector<TypeCrowd> by_type;
     std::vector<std::size_t> candidates, flyers, turrets;
     std::vector<Spot> spots;
     std::vector<std::uint8_t> moved;
@@ -233,21 +272,40 @@ void World::step_crowd() {
     std::vector<std::size_t>& turrets = scratch.turrets;
     flyers.clear();
     turrets.clear();
+    // The type tests come from a table built once per game data, so a unit costs a look at its
+    // type and, when the type allows, at the few fields of its own that decide.
+    if (scratch.table != game_data.get() || scratch.owner.owner_before(game_data) ||
+        game_data.owner_before(scratch.owner)) {
+        scratch.by_type.clear();
+        if (game_data) {
+            // Unit types are 16-bit: a larger table has no use for the rest.
+            const std::size_t n = std::min<std::size_t>(game_data->units.size(), std::size_t{1} << 16);
+            for (std::size_t t = 0; t < n; ++t) {
+                scratch.by_type.push_back(type_crowd_of(*game_data, static_cast<std::uint16_t>(t)));
+            }
+        }
+        scratch.owner = game_data;
+        scratch.table = game_data.get();
+    }
+    const TypeCrowd* const by_type = scratch.by_type.data();
+    const std::size_t types = scratch.by_type.size();
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
-        // A dead unit has no extents and neither drifts nor turns.
-        if (!u.alive) continue;
-        if (const auto e = collision_extents(i)) {
+        // A dead unit has no extents and neither drifts nor turns; a type out of the table has
+        // no record, so none of the three either.
+        if (!u.alive || u.unit_type >= types) continue;
+        const TypeCrowd& t = by_type[u.unit_type];
+        if (t.kind == 0) continue;
+        if ((t.kind & type_kind::GROUND) != 0 && !u.order.is<Order::Gather>() &&
+            !u.order.is<Order::ReturnCargo>() && !u.carried_by && !u.status.burrowed) {
             candidates.push_back(i);
-            spots.push_back({u.x, u.y, e->first, e->second});
+            spots.push_back({u.x, u.y, t.ex, t.ey});
         }
-        const UnitType* t = unit_type_record(u.unit_type);
-        if (!t) continue;
-        if (!u.carried_by && u.unit_type != REPULSION_EXEMPT_A && u.unit_type != REPULSION_EXEMPT_B &&
-            (t->flags & unit_flags::BUILDING) == 0 && ((t->flags & unit_flags::FLYER) != 0 || u.lifted)) {
+        if (((t.kind & type_kind::FLIES) != 0 || ((t.kind & type_kind::LIFTS) != 0 && u.lifted)) &&
+            !u.carried_by) {
             flyers.push_back(i);
         }
-        if (t->subunit < UNIT_TYPES && t->subunit < game_data->units.size()) turrets.push_back(i);
+        if ((t.kind & type_kind::TURRET) != 0) turrets.push_back(i);
     }
     // Whether a unit has moved in this phase. A pair of units that have not was, in the first
     // pass, looked at from the same positions (unmoved units keep their buckets, so they pair in
@@ -339,20 +397,18 @@ void World::step_crowd() {
                 // A pair whose boxes do not overlap leaves both units, and a pair moves only its
                 // own two: when no pair of a overlaps now (or, in the second pass, none with a
                 // unit that has moved), none of them changes anything.
-                const std::uint8_t all = pass == 0 ? 1 : moved_now[a];
                 const Spot sa = spot[a];
-                int live = 0;
                 std::size_t n = 0;
-                std::uint64_t word = 0;
-                // Partner n, the n-th from the top, and its overlap bit.
+                std::uint64_t word = 0, any = 0;
+                // Partner n, the n-th from the top, and its overlap bit. Which pairs count is
+                // read from the bits afterwards: the loop carries fewer values, none on the stack.
                 const auto take = [&](std::uint32_t c) {
                     const PairGap gap = pair_gap(sa, sa.x, sa.y, spot[c]);
-                    const int over = static_cast<int>(gap.ox > 0) & static_cast<int>(gap.oy > 0);
-                    live |= over & static_cast<int>((all | moved_now[c]) != 0);
-                    word |= std::uint64_t(over) << (n % 64);
+                    word |= std::uint64_t(static_cast<unsigned>(gap.ox > 0) & static_cast<unsigned>(gap.oy > 0)) << (n % 64);
                     partner[n] = c;
                     if (n % 64 == 63) {
                         word_at[n / 64] = word;
+                        any |= word;
                         word = 0;
                     }
                     ++n;
@@ -383,8 +439,15 @@ void World::step_crowd() {
                     }
                     for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
-                if (live == 0) continue;
                 if (n % 64 != 0) word_at[n / 64] = word;
+                any |= word;
+                if (any == 0) continue;
+                if (pass == 1 && moved_now[a] == 0) {
+                    // Bit 0: an overlapping partner has moved.
+                    std::uint64_t live = 0;
+                    for (std::size_t k = 0; k < n; ++k) live |= moved_now[partner[k]] & (word_at[k / 64] >> (k % 64));
+                    if ((live & 1) == 0) continue;
+                }
                 // The pushes run upward, from the last partner taken to the first. Pushing a pair
                 // that does not overlap does nothing, so only the set bits are pushed while a
                 // stays put: a push moves a and that one partner, so the others' bits hold until

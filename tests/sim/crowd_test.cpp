@@ -309,6 +309,100 @@ TEST(CrowdSeparation, WanderingClustersMoveAsThePlainPairPass) {
     EXPECT_GT(moved, 1000u);
 }
 
+// Type records of every shape the three passes tell apart: the four mixes of the building and
+// flyer flags (which `turn` rotates), boxes from none to ones read as negative, turrets of a
+// type in the table, of one past it and of none. Half the tables are short of the 228 types,
+// so that the last types have no record, and half longer, so that a turret type may be in the
+// table but past the 228.
+SharedGameData every_shape_data(int turn) {
+    const std::uint16_t types = turn % 2 == 0 ? 220 : 240;
+    GameDataBuilder b;
+    b.data().units.resize(types);
+    for (std::uint16_t t = 0; t < types; ++t) {
+        UnitType& u = b.unit(t);
+        const int k = (t + turn) % 4;
+        u.flags = k == 1 ? unit_flags::BUILDING : k == 2 ? unit_flags::FLYER : k == 3 ? unit_flags::BUILDING | unit_flags::FLYER : 0;
+        u.extent_left = static_cast<std::uint16_t>((t * 7 + turn) % 23);
+        u.extent_right = static_cast<std::uint16_t>((t * 11) % 19);
+        u.extent_up = static_cast<std::uint16_t>(t % 9 == 4 ? 0xFFF0 : (t * 5) % 17);
+        u.extent_down = static_cast<std::uint16_t>((t * 3 + turn) % 21);
+        u.subunit = static_cast<std::uint16_t>(t % 3 == 0 ? (t + 1) % types : t % 3 == 1 ? 221 + t % 19 : 240 + t);
+    }
+    // The two types that never drift, with neither flag in every table, so that only their
+    // number keeps them out when lifted.
+    b.unit(14).flags = 0;
+    b.unit(73).flags = 0;
+    return b.build();
+}
+
+// Every type, with and without a record, in every state that matters, as a pair on one point:
+// the ground pass pushes the pair exactly when collision_extents gives both extents, and as
+// the plain pass does; the pair draws exactly when it flies or is lifted and is not carried
+// (held in stasis, so that drifting does not hide the ground pass); turrets turn exactly when
+// the type's turret type is a known one. The data changes on every pass, so a table kept from
+// another data would show.
+TEST(CrowdSeparation, EveryTypeJoinsThePassesItsRecordAllows) {
+    std::vector<World> starts;
+    for (int turn = 0; turn < 4; ++turn) {
+        starts.push_back(WorldBuilder(every_shape_data(turn)).unit(0, 0, 100, 100).unit(0, 0, 100, 100).build());
+    }
+    enum State { PLAIN, LIFTED, CARRIED, CARRIED_LIFTED, BURROWED, GATHER, RETURN, DEAD, STATES };
+    int pushed = 0, drifted = 0, turned = 0;
+    for (std::uint16_t type = 0; type < 240; ++type) {
+        for (int state = 0; state < STATES; ++state) {
+            for (const World& start : starts) {
+                World w = start;
+                const SharedGameData& data = w.game_data;
+                for (SimUnit& u : w.units) {
+                    u.unit_type = type;
+                    u.facing = 50;
+                    u.turret_facing = 0;
+                    u.repulse_byte = 0;
+                    u.status.stasis_timer = 1;
+                    u.lifted = state == LIFTED || state == CARRIED_LIFTED;
+                    if (state == CARRIED || state == CARRIED_LIFTED) u.carried_by = 7;
+                    u.status.burrowed = state == BURROWED;
+                    if (state == GATHER) u.order = Order::Gather{1};
+                    if (state == RETURN) u.order = Order::ReturnCargo{1};
+                    u.alive = state != DEAD;
+                }
+                const std::string name = "type " + std::to_string(type) + ", state " + std::to_string(state) +
+                                         ", " + std::to_string(data->units.size()) + " types";
+                const UnitType* t = type < data->units.size() ? &data->units[type] : nullptr;
+                const SimUnit& u = w.units[0];
+                const bool ground = w.collision_extents(0).has_value();
+                const bool flyer = u.alive && t && !u.carried_by && type != 14 && type != 73 &&
+                                   (t->flags & unit_flags::BUILDING) == 0 &&
+                                   ((t->flags & unit_flags::FLYER) != 0 || u.lifted);
+                const bool turret = u.alive && t && t->subunit < UNIT_TYPES && t->subunit < data->units.size();
+                World want = w;
+                reference_ground_pass(want);
+                const std::uint64_t rng_before = w.rng.state;
+                w.step_crowd();
+                EXPECT_EQ(w.units[0].x != fx(100) || w.units[0].y != fx(100), ground) << name;
+                for (std::size_t i = 0; i < 2; ++i) {
+                    EXPECT_EQ(w.units[i].x, want.units[i].x) << name << ", unit " << i;
+                    EXPECT_EQ(w.units[i].y, want.units[i].y) << name << ", unit " << i;
+                }
+                Lcg replay{rng_before};
+                if (flyer) {
+                    replay.next();
+                    replay.next();
+                }
+                EXPECT_EQ(w.rng.state, replay.state) << name << ": a draw for each flyer";
+                EXPECT_EQ(w.units[0].turret_facing != 0, turret) << name;
+                pushed += ground ? 1 : 0;
+                drifted += flyer ? 1 : 0;
+                turned += turret ? 1 : 0;
+            }
+        }
+    }
+    // Each answer is seen many times both ways.
+    EXPECT_GT(pushed, 400);
+    EXPECT_GT(drifted, 400);
+    EXPECT_GT(turned, 400);
+}
+
 // Two flyers in one 48-px cell whose repulse byte is set up so that no draw happens.
 World two_flyers(std::int32_t x, std::int32_t y, std::uint8_t direction, std::uint8_t repulse) {
     World w = WorldBuilder(crowd_data()).unit(0, FLYER, x, y).unit(0, FLYER, x, y).build();
