@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "core/det_math.hpp"
 #include "sim/direction_table.hpp"
+#include "sim/kept_by_type.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -222,8 +222,8 @@ constexpr std::uint8_t TURRET = 8;  // carries a turret of a known type
 }  // namespace type_kind
 
 // The tests of collision_extents and of the two lists below that read only the type.
-TypeCrowd type_crowd_of(const GameData& d, std::uint16_t type) {
-    const UnitType& t = d.units[type];
+TypeCrowd type_crowd_of(const GameData& d, const UnitType& t) {
+    const std::size_t type = static_cast<std::size_t>(&t - d.units.data());
     TypeCrowd c;
     const auto extent = [](std::uint16_t v) { return std::int32_t{static_cast<std::int16_t>(v)}; };
     if ((type < 205 || type > 208) && (t.flags & (unit_flags::BUILDING | unit_flags::FLYER)) == 0) {
@@ -239,11 +239,6 @@ TypeCrowd type_crowd_of(const GameData& d, std::uint16_t type) {
 }
 
 struct CrowdScratch {
-    // The type table of the last game data seen, kept as movement.cpp keeps its own: the weak
-    // pointer holds that data's control block, so no other data can share its address.
-    std::weak_ptr<const GameData> owner;
-    const GameData* table = nullptr;
-    std::vector<TypeCrowd> by_type;
     std::vector<std::size_t> candidates, flyers, turrets;
     std::vector<Spot> spots;
     std::vector<std::uint8_t> moved;
@@ -274,21 +269,13 @@ void World::step_crowd() {
     turrets.clear();
     // The type tests come from a table built once per game data, so a unit costs a look at its
     // type and, when the type allows, at the few fields of its own that decide.
-    if (scratch.table != game_data.get() || scratch.owner.owner_before(game_data) ||
-        game_data.owner_before(scratch.owner)) {
-        scratch.by_type.clear();
-        if (game_data) {
-            // Unit types are 16-bit: a larger table has no use for the rest.
-            const std::size_t n = std::min<std::size_t>(game_data->units.size(), std::size_t{1} << 16);
-            for (std::size_t t = 0; t < n; ++t) {
-                scratch.by_type.push_back(type_crowd_of(*game_data, static_cast<std::uint16_t>(t)));
-            }
-        }
-        scratch.owner = game_data;
-        scratch.table = game_data.get();
+    std::span<const TypeCrowd> type_table;
+    if (game_data) {
+        type_table = kept_by_type(game_data,
+                                  [](const GameData& d, const UnitType& t) { return type_crowd_of(d, t); });
     }
-    const TypeCrowd* const by_type = scratch.by_type.data();
-    const std::size_t types = scratch.by_type.size();
+    const TypeCrowd* const by_type = type_table.data();
+    const std::size_t types = type_table.size();
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SimUnit& u = units[i];
         // A dead unit has no extents and neither drifts nor turns; a type out of the table has

@@ -14,6 +14,7 @@
 #include "core/isqrt.hpp"
 #include "core/prefetch.hpp"
 #include "core/saturating.hpp"
+#include "sim/kept_by_type.hpp"
 
 namespace vornakel::sim {
 
@@ -116,30 +117,6 @@ TypeMotion type_motion_of(const GameData& d, const UnitType& t, std::uint16_t ty
         m.turn_radius = f.turn_radius;
     }
     return m;
-}
-
-// Something worked out from every type of the last table asked about. The kept weak pointer
-// holds that table's control block, so another table can never share its address: comparing
-// owners needs no count changes, which a lock would make on every call. Each caller passes a
-// lambda, whose type is its own, and so gets a table of its own.
-// Inline: a moving unit asks every tick, and the call would cost more than the check.
-template <class Make>
-[[gnu::always_inline]] inline const auto& kept_by_type(const SharedGameData& data, Make make) {
-    using Entry = decltype(make(std::declval<const GameData&>(), std::declval<const UnitType&>()));
-    struct Kept {
-        std::weak_ptr<const GameData> owner;
-        const GameData* table = nullptr;
-        std::vector<Entry> by_type;
-    };
-    thread_local Kept kept;
-    if (kept.table != data.get() || kept.owner.owner_before(data) || data.owner_before(kept.owner))
-        [[unlikely]] {
-        kept.by_type.clear();
-        for (const UnitType& t : data->units) kept.by_type.push_back(make(*data, t));
-        kept.owner = data;
-        kept.table = data.get();
-    }
-    return kept.by_type;
 }
 
 // The kept motion of a unit's type; none when the type has no record.
