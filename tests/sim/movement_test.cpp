@@ -57,6 +57,18 @@ GameDataBuilder movement_builder() {
     return b;
 }
 
+// The movement world with the extents of one type set (they are signed in the record).
+World world_with_extents(std::uint16_t type, std::int16_t left, std::int16_t up, std::int16_t right,
+                         std::int16_t down) {
+    GameDataBuilder b = movement_builder();
+    UnitType& t = b.unit(type);
+    t.extent_left = static_cast<std::uint16_t>(left);
+    t.extent_up = static_cast<std::uint16_t>(up);
+    t.extent_right = static_cast<std::uint16_t>(right);
+    t.extent_down = static_cast<std::uint16_t>(down);
+    return WorldBuilder(b.build()).build();
+}
+
 SharedGameData movement_data() {
     static const SharedGameData data = movement_builder().build();
     return data;
@@ -301,13 +313,7 @@ TEST(MovementWaypoints, TheDropRadiusFollowsTheWidestExtentOfEachTable) {
         {-40, 3, 2, 1}, {-40, -40, -40, -40}, {3, 20, 5, 7}, {12, 7, 31, 0},
     };
     for (const Case& c : cases) {
-        GameDataBuilder b = movement_builder();
-        UnitType& t = b.unit(FLYER);
-        t.extent_left = static_cast<std::uint16_t>(c.left);
-        t.extent_up = static_cast<std::uint16_t>(c.up);
-        t.extent_right = static_cast<std::uint16_t>(c.right);
-        t.extent_down = static_cast<std::uint16_t>(c.down);
-        World w = WorldBuilder(b.build()).build();
+        World w = world_with_extents(FLYER, c.left, c.up, c.right, c.down);
         const std::int32_t widest = std::max({std::int32_t{c.left}, std::int32_t{c.up}, std::int32_t{c.right},
                                               std::int32_t{c.down}, 0});
         const std::int32_t radius = std::max(2 * widest, 16);
@@ -524,15 +530,21 @@ TEST(MovementSpeed, BonusesStimAndEnsnare) {
     }
 }
 
-TEST(MovementSpeed, UpgradesByTypeAndOwnersWithoutAPlayer) {
-    const std::pair<std::uint16_t, std::uint8_t> table[] = {
-        {2, 17}, {19, 17}, {37, 27}, {38, 29}, {39, 53}, {42, 26}, {65, 34}, {69, 37}, {70, 42},
-        {84, 39},
-    };
+// The types with a speed upgrade and that upgrade.
+constexpr std::pair<std::uint16_t, std::uint8_t> SPEED_UPGRADES[] = {
+    {2, 17}, {19, 17}, {37, 27}, {38, 29}, {39, 53}, {42, 26}, {65, 34}, {69, 37}, {70, 42}, {84, 39},
+};
+
+// The movement world where each of those types walks at 1000.
+World upgrade_world() {
     GameDataBuilder b = movement_builder();
-    for (auto [type, upgrade] : table) b.unit(type).flingy = 4;
-    World w = WorldBuilder(b.build()).build();
-    for (auto [type, upgrade] : table) {
+    for (auto [type, upgrade] : SPEED_UPGRADES) b.unit(type).flingy = 4;
+    return WorldBuilder(b.build()).build();
+}
+
+TEST(MovementSpeed, UpgradesByTypeAndOwnersWithoutAPlayer) {
+    World w = upgrade_world();
+    for (auto [type, upgrade] : SPEED_UPGRADES) {
         const auto u = add(w, 0, type, 50, 50);
         EXPECT_EQ(w.movement_mods(u), 0) << type;
         w.players[0].upgrade_levels[upgrade] = 1;
@@ -553,13 +565,7 @@ TEST(MovementSpeed, UpgradesByTypeAndOwnersWithoutAPlayer) {
 // A step walks what speed_of answers, whatever bonus holds: each type's upgrade with and without
 // it, stim, ensnare, the always-fast types and an owner without a player.
 TEST(MovementSpeed, AStepWalksTheSpeedOfEveryBonus) {
-    const std::pair<std::uint16_t, std::uint8_t> upgraded[] = {
-        {2, 17}, {19, 17}, {37, 27}, {38, 29}, {39, 53}, {42, 26}, {65, 34}, {69, 37}, {70, 42},
-        {84, 39},
-    };
-    GameDataBuilder b = movement_builder();
-    for (auto [type, upgrade] : upgraded) b.unit(type).flingy = 4;
-    World w = WorldBuilder(b.build()).build();
+    World w = upgrade_world();
     const auto step = [&](std::uint16_t type, std::uint8_t owner, auto&& set) {
         const auto u = add(w, 0, type, 100, 100);
         SimUnit& s = w.units[u];
@@ -576,7 +582,7 @@ TEST(MovementSpeed, AStepWalksTheSpeedOfEveryBonus) {
     const auto plain = [](SimUnit&) {};
     const auto stim = [](SimUnit& s) { s.status.stim_timer = 1; };
     const auto ensnare = [](SimUnit& s) { s.status.ensnare_timer = 1; };
-    for (auto [type, upgrade] : upgraded) {
+    for (auto [type, upgrade] : SPEED_UPGRADES) {
         step(type, 0, plain);
         w.players[0].upgrade_levels[upgrade] = 1;
         step(type, 0, plain);
@@ -753,13 +759,7 @@ TEST(MovementPlan, APlanAsksForTheWiderSideOfTheBox) {
         {-30, -30, 7, 5, 7, 5},  {4, 5, 3, 4, 4, 5},     {-3, 20, -3, -20, 4, 20},
     };
     for (const Case& c : cases) {
-        GameDataBuilder b = movement_builder();
-        UnitType& t = b.unit(PLAIN);
-        t.extent_left = static_cast<std::uint16_t>(c.left);
-        t.extent_up = static_cast<std::uint16_t>(c.up);
-        t.extent_right = static_cast<std::uint16_t>(c.right);
-        t.extent_down = static_cast<std::uint16_t>(c.down);
-        World w = WorldBuilder(b.build()).build();
+        World w = world_with_extents(PLAIN, c.left, c.up, c.right, c.down);
         const auto u = add(w, 0, PLAIN, 100, 100);
         tick_move(w, u, 300, 200);
         ASSERT_GT(w.path_work.memo.entries.size(), u);
