@@ -301,6 +301,23 @@ void append_foe_runs(const std::vector<std::uint8_t>& slot_owner, std::uint8_t o
     }
 }
 
+// Each entry becomes the sum of itself and all before it. The table has several entries per
+// unit, most of them empty, so four go per step with the running sum kept in a register.
+void prefix_sums(std::vector<std::uint32_t>& v) {
+    std::uint32_t sum = 0;
+    std::uint32_t* p = v.data();
+    const std::size_t n = v.size();
+    std::size_t b = 0;
+    for (; b + 4 <= n; b += 4) {
+        const std::uint32_t a0 = p[b], a1 = p[b + 1], a2 = p[b + 2], a3 = p[b + 3];
+        p[b] = sum += a0;
+        p[b + 1] = sum += a1;
+        p[b + 2] = sum += a2;
+        p[b + 3] = sum += a3;
+    }
+    for (; b < n; ++b) p[b] = sum += p[b];
+}
+
 }  // namespace
 
 void World::build_target_grid(TargetGrid& g) const {
@@ -309,7 +326,8 @@ void World::build_target_grid(TargetGrid& g) const {
     g.max_extent = largest_extent(game_data);
     g.first.clear();
     g.loose.clear();
-    g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
+    // The first pass writes every unit's slot_of entry: those of the last build are left to it.
+    g.slot_of.resize(units.size());
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
     g.slot_foes.clear();
@@ -348,9 +366,8 @@ void World::build_target_grid(TargetGrid& g) const {
         if (u.alive) {
             present.set(u.owner, true);
             ++live;
-        } else {
-            g.slot_of[i] = DEAD_AT_BUILD;
         }
+        g.slot_of[i] = u.alive ? TargetGrid::NO_UNIT : DEAD_AT_BUILD;
     }
     for (int word = 0; word < 4; ++word) {
         for (std::uint64_t bits = present.bits[word]; bits != 0; bits &= bits - 1) {
@@ -401,7 +418,7 @@ void World::build_target_grid(TargetGrid& g) const {
         g.first[bucket[i] + 2] += 1;
         ++bucketed;
     }
-    for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
+    prefix_sums(g.first);
     // In list order, so each bucket lists its units by ascending index.
     thread_local std::vector<TargetGrid::Member> placed;
     placed.resize(bucketed);
@@ -435,8 +452,11 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     // the origin shifts to a negative column, which matches none.
     if (m.owner == u.owner) {
         const int shift = g.bucket_shift;
-        if (((std::int64_t{px} - g.origin_x) >> shift) == ((std::int64_t{m.x} - g.origin_x) >> shift) &&
-            ((std::int64_t{py} - g.origin_y) >> shift) == ((std::int64_t{m.y} - g.origin_y) >> shift)) {
+        // Two offsets shift to the same column when they differ in no bit the shift keeps: one
+        // test covers column and row.
+        const std::int64_t moved_x = (std::int64_t{px} - g.origin_x) ^ (std::int64_t{m.x} - g.origin_x);
+        const std::int64_t moved_y = (std::int64_t{py} - g.origin_y) ^ (std::int64_t{m.y} - g.origin_y);
+        if (((moved_x | moved_y) >> shift) == 0) {
             m.x = px;
             m.y = py;
             return;
