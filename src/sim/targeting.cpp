@@ -302,7 +302,7 @@ void append_foe_runs(const std::vector<std::uint8_t>& slot_owner, std::uint8_t o
 }
 
 // Each entry becomes the sum of itself and all before it. The table has several entries per
-// unit, most of them empty, so four go per step with the running sum kept in a register.
+// unit, most of them empty: four go per step, so the loop's own test is paid once per four.
 void prefix_sums(std::vector<std::uint32_t>& v) {
     std::uint32_t sum = 0;
     std::uint32_t* p = v.data();
