@@ -301,6 +301,23 @@ void append_foe_runs(const std::vector<std::uint8_t>& slot_owner, std::uint8_t o
     }
 }
 
+// Each entry becomes the sum of itself and all before it. The table has several entries per
+// unit, most of them empty: four go per step, so the loop's own test is paid once per four.
+void prefix_sums(std::vector<std::uint32_t>& v) {
+    std::uint32_t sum = 0;
+    std::uint32_t* p = v.data();
+    const std::size_t n = v.size();
+    std::size_t b = 0;
+    for (; b + 4 <= n; b += 4) {
+        const std::uint32_t a0 = p[b], a1 = p[b + 1], a2 = p[b + 2], a3 = p[b + 3];
+        p[b] = sum += a0;
+        p[b + 1] = sum += a1;
+        p[b + 2] = sum += a2;
+        p[b + 3] = sum += a3;
+    }
+    for (; b < n; ++b) p[b] = sum += p[b];
+}
+
 }  // namespace
 
 void World::build_target_grid(TargetGrid& g) const {
@@ -309,7 +326,8 @@ void World::build_target_grid(TargetGrid& g) const {
     g.max_extent = largest_extent(game_data);
     g.first.clear();
     g.loose.clear();
-    g.slot_of.assign(units.size(), TargetGrid::NO_UNIT);
+    // The first pass writes every unit's slot_of entry: those of the last build are left to it.
+    g.slot_of.resize(units.size());
     g.owner_slot.assign(256, TargetGrid::NO_SLOT);
     g.slot_owner.clear();
     g.slot_foes.clear();
@@ -320,8 +338,9 @@ void World::build_target_grid(TargetGrid& g) const {
         g.members.clear();
         return;
     }
-    // One pass over the units for their pixels; the passes below read only these. It writes
-    // every entry, so those of the last build are left to it rather than cleared first.
+    // One pass over the units for the pixels of the live ones, packed in list order; the passes
+    // below read only these. It writes every entry it keeps, so those of the last build are left
+    // to it rather than cleared first.
     std::vector<TargetGrid::Member>& at = g.members;
     at.resize(units.size());
     std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
@@ -338,20 +357,21 @@ void World::build_target_grid(TargetGrid& g) const {
         }
         const SimUnit& u = units[i];
         const std::int32_t px = fixed_to_px(u.x), py = fixed_to_px(u.y);
-        at[i] = {px, py, static_cast<std::uint32_t>(i), u.owner};
+        // The dead count towards the grid's extent but stay out of it: no search takes them, and
+        // the order phase brings one back only by unloading it, which passes through
+        // sync_target_grid. Dead units lie scattered through the list, so they are left behind
+        // without a branch: the next live unit takes the same entry.
+        const bool alive = u.alive;
+        at[static_cast<std::size_t>(live)] = {px, py, static_cast<std::uint32_t>(i), u.owner};
         x0 = std::min(x0, px);
         y0 = std::min(y0, py);
         x1 = std::max(x1, px);
         y1 = std::max(y1, py);
-        // Dead units stay out: no search takes them, and the order phase brings one back only
-        // by unloading it, which passes through sync_target_grid.
-        if (u.alive) {
-            present.set(u.owner, true);
-            ++live;
-        } else {
-            g.slot_of[i] = DEAD_AT_BUILD;
-        }
+        present.bits[u.owner >> 6] |= std::uint64_t{alive} << (u.owner & 63);
+        live += alive;
+        g.slot_of[i] = alive ? TargetGrid::NO_UNIT : DEAD_AT_BUILD;
     }
+    const auto bucketed = static_cast<std::size_t>(live);
     for (int word = 0; word < 4; ++word) {
         for (std::uint64_t bits = present.bits[word]; bits != 0; bits &= bits - 1) {
             const int o = word * 64 + std::countr_zero(bits);
@@ -384,32 +404,29 @@ void World::build_target_grid(TargetGrid& g) const {
         ++shift;
     }
     g.bucket_shift = shift;
-    // Each unit's bucket number waits in its slot_of entry until the members are placed.
-    std::vector<std::uint32_t>& bucket = g.slot_of;
+    // Each live unit's bucket number, by its place in `at`, until the members are placed.
+    thread_local std::vector<std::uint32_t> bucket;
+    bucket.resize(bucketed);
     const std::int64_t cells = g.cols * g.rows;
     const std::size_t slot_count = g.slot_owner.size();
     // Counted two places on, so that after the sums first[b + 1] is bucket b's start and counts
     // up to its end as members go in, leaving first[b] at each start with no copy of the table.
     g.first.assign(static_cast<std::size_t>(cells * static_cast<std::int64_t>(g.slot_owner.size())) + 2, 0);
-    std::size_t bucketed = 0;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (bucket[i] == DEAD_AT_BUILD) continue;
-        const auto bx = static_cast<std::uint32_t>((std::int64_t{at[i].x} - x0) >> shift);
-        const auto by = static_cast<std::uint32_t>((std::int64_t{at[i].y} - y0) >> shift);
-        bucket[i] = (by * static_cast<std::uint32_t>(g.cols) + bx) * static_cast<std::uint32_t>(slot_count) +
-                    g.owner_slot[at[i].owner];
-        g.first[bucket[i] + 2] += 1;
-        ++bucketed;
+    for (std::size_t j = 0; j < bucketed; ++j) {
+        const auto bx = static_cast<std::uint32_t>((std::int64_t{at[j].x} - x0) >> shift);
+        const auto by = static_cast<std::uint32_t>((std::int64_t{at[j].y} - y0) >> shift);
+        bucket[j] = (by * static_cast<std::uint32_t>(g.cols) + bx) * static_cast<std::uint32_t>(slot_count) +
+                    g.owner_slot[at[j].owner];
+        g.first[bucket[j] + 2] += 1;
     }
-    for (std::size_t b = 1; b < g.first.size(); ++b) g.first[b] += g.first[b - 1];
+    prefix_sums(g.first);
     // In list order, so each bucket lists its units by ascending index.
     thread_local std::vector<TargetGrid::Member> placed;
     placed.resize(bucketed);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (bucket[i] == DEAD_AT_BUILD) continue;  // its slot says so already
-        const std::uint32_t k = g.first[bucket[i] + 1]++;
-        placed[k] = at[i];
-        g.slot_of[i] = k;
+    for (std::size_t j = 0; j < bucketed; ++j) {
+        const std::uint32_t k = g.first[bucket[j] + 1]++;
+        placed[k] = at[j];
+        g.slot_of[at[j].index] = k;
     }
     g.first.pop_back();
     std::swap(g.members, placed);
@@ -435,8 +452,11 @@ void World::sync_target_grid(TargetGrid& g, const SimUnit& u, std::size_t index)
     // the origin shifts to a negative column, which matches none.
     if (m.owner == u.owner) {
         const int shift = g.bucket_shift;
-        if (((std::int64_t{px} - g.origin_x) >> shift) == ((std::int64_t{m.x} - g.origin_x) >> shift) &&
-            ((std::int64_t{py} - g.origin_y) >> shift) == ((std::int64_t{m.y} - g.origin_y) >> shift)) {
+        // Two offsets shift to the same column when they differ in no bit the shift keeps: one
+        // test covers column and row.
+        const std::int64_t moved_x = (std::int64_t{px} - g.origin_x) ^ (std::int64_t{m.x} - g.origin_x);
+        const std::int64_t moved_y = (std::int64_t{py} - g.origin_y) ^ (std::int64_t{m.y} - g.origin_y);
+        if (((moved_x | moved_y) >> shift) == 0) {
             m.x = px;
             m.y = py;
             return;

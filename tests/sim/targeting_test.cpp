@@ -713,5 +713,77 @@ TEST(Targeting, GridAnswersLikeTheScanForAnyMixOfAlliesAndNewOwners) {
     }
 }
 
+// The build counts members per bucket and sums the counts into each bucket's start: every
+// member must sit in its own bucket's range, whatever the table's length (owners times cells).
+TEST(Targeting, EachBucketHoldsExactlyItsMembers) {
+    Lcg rng(4242);
+    std::vector<bool> lengths_mod_4(4, false);
+    for (int owners = 1; owners <= 5; ++owners) {
+        for (const std::int32_t spread : {1, 130, 300, 700, 1500, 2000}) {
+            World w = make_world();
+            for (int k = 0; k < 60; ++k) {
+                const auto i = add(w, static_cast<std::uint8_t>(rng.next() % owners), DUMMY,
+                                   20 + static_cast<std::int32_t>(rng.next() % spread),
+                                   20 + static_cast<std::int32_t>(rng.next() % spread));
+                w.units[i].alive = rng.next() % 8 != 0;
+            }
+            TargetGrid g;
+            w.build_target_grid(g);
+            const std::size_t slots = g.slot_owner.size();
+            ASSERT_EQ(g.first.size(), static_cast<std::size_t>(g.cols * g.rows) * slots + 1);
+            lengths_mod_4[g.first.size() % 4] = true;
+            std::size_t live = 0;
+            for (const SimUnit& u : w.units) live += u.alive ? 1 : 0;
+            ASSERT_EQ(g.members.size(), live);
+            EXPECT_EQ(g.first.front(), 0u);
+            EXPECT_EQ(g.first.back(), live);
+            for (std::size_t b = 0; b + 1 < g.first.size(); ++b) ASSERT_LE(g.first[b], g.first[b + 1]) << b;
+            for (std::size_t k = 0; k < g.members.size(); ++k) {
+                const TargetGrid::Member& m = g.members[k];
+                const std::int64_t col = (m.x - g.origin_x) >> g.bucket_shift;
+                const std::int64_t row = (m.y - g.origin_y) >> g.bucket_shift;
+                const auto b = static_cast<std::size_t>(row * g.cols + col) * slots + g.owner_slot[m.owner];
+                EXPECT_LE(g.first[b], k) << "owners " << owners << ", spread " << spread << ", member " << k;
+                EXPECT_LT(k, g.first[b + 1]) << "owners " << owners << ", spread " << spread << ", member " << k;
+                EXPECT_EQ(g.slot_of[m.index], k);
+            }
+        }
+    }
+    EXPECT_EQ(lengths_mod_4, std::vector<bool>(4, true)) << "every remainder of the table's length";
+}
+
+// A unit that moves by a pixel stays in its bucket unless that pixel crosses a column or a row
+// (or leaves the grid below its origin); either way the grid answers as the scan does.
+TEST(Targeting, APixelAcrossABucketEdgeMakesAUnitLoose) {
+    struct Case {
+        const char* what;
+        std::int32_t dx, dy;
+    };
+    const Case cases[] = {
+        {"stays put", 0, 0},       {"one left, same column", -1, 0}, {"one up, same row", 0, -1},
+        {"one right, next column", 1, 0}, {"one down, next row", 0, 1},   {"diagonal, both", 1, 1},
+    };
+    for (const Case& c : cases) {
+        World w = make_world();
+        const auto seeker = add(w, 0, SOLDIER, 20, 20);      // the grid's origin
+        const auto foe = add(w, 1, DUMMY, 20 + 127, 20 + 127);  // the last pixel of the first bucket
+        add(w, 2, DUMMY, 20 + 1000, 20 + 1000);
+        TargetGrid grid;
+        w.build_target_grid(grid);
+        ASSERT_EQ(grid.bucket_px, 128) << c.what;
+        w.units[foe].x = px_to_fixed(20 + 127 + c.dx);
+        w.units[foe].y = px_to_fixed(20 + 127 + c.dy);
+        World::sync_target_grid(grid, w.units[foe], foe);
+        const bool crossed = c.dx > 0 || c.dy > 0;
+        EXPECT_EQ(grid.loose.size(), crossed ? 1u : 0u) << c.what;
+        EXPECT_EQ(w.acquire_target(seeker, grid), reference_acquire(w, seeker)) << c.what;
+        // The seeker steps below the origin: out of every bucket.
+        w.units[seeker].x = px_to_fixed(19);
+        World::sync_target_grid(grid, w.units[seeker], seeker);
+        EXPECT_EQ(grid.loose.size(), crossed ? 2u : 1u) << c.what;
+        EXPECT_EQ(w.acquire_target(foe, grid), reference_acquire(w, foe)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vornakel::sim
