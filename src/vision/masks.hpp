@@ -222,5 +222,8 @@ struct Coverage {
 // per block (Coverage::lit); all the grids are one size.
 bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept,
                    std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit);
+// For tests: false runs the check's four-tile form even where the CPU has AVX2; true follows the
+// CPU again.
+void use_wide_grids_check(bool on);
 
 }  // namespace vornakel::sim::detail

@@ -1,6 +1,7 @@
 // The World's per-tick fog of war and the seen-by questions: who sees a tile, who sees a unit.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <utility>
@@ -8,6 +9,11 @@
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
 #include "vision/masks.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VK_VISION_AVX2 1
+#endif
 
 namespace vornakel::sim {
 
@@ -567,17 +573,12 @@ namespace {
 // Bits by which a tile is not as the update left it: visible changed, or shown but not explored.
 std::uint32_t tile_off(std::uint32_t vis, std::uint32_t kept, std::uint32_t exp) { return (vis ^ kept) | (vis & ~exp); }
 
-}  // namespace
+constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
 
-// A block the update left dark must still be dark, which its visible tiles alone tell.
-bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept_grid,
-                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit_blocks) {
-    const std::size_t n = visible.size();
-    assert(kept_grid.size() == n && explored.size() == n && lit_blocks.size() == (n + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK);
-    const std::uint32_t *vis = visible.data(), *kept = kept_grid.data(), *exp = explored.data();
-    const std::uint8_t* lit = lit_blocks.data();
-    constexpr std::size_t B = Coverage::LIT_BLOCK, GROUP = 64;
-    const std::size_t whole = n / B;
+// The whole blocks, a group of them between two looks at the bits found. A block the update
+// left dark must still be dark, which its visible tiles alone tell.
+bool blocks_as_left(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp, const std::uint8_t* lit,
+                    std::size_t whole) {
     for (std::size_t g = 0; g < whole; g += GROUP) {
         const std::size_t end = std::min(whole, g + GROUP);
 #if defined(__SSE2__)
@@ -616,6 +617,72 @@ bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::
         if (differ != 0) return false;
 #endif
     }
+    return true;
+}
+
+#if defined(VK_VISION_AVX2)
+#define VK_AVX2 __attribute__((target("avx2")))
+
+// The same eight tiles a load: half the loads and the operations of the four-tile form.
+VK_AVX2 __m256i tiles_off_avx2(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vis));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(exp));
+    return _mm256_or_si256(_mm256_xor_si256(v, c), _mm256_andnot_si256(e, v));
+}
+
+VK_AVX2 bool blocks_as_left_avx2(const std::uint32_t* vis, const std::uint32_t* kept, const std::uint32_t* exp,
+                                 const std::uint8_t* lit, std::size_t whole) {
+    static_assert(B == 16);
+    for (std::size_t g = 0; g < whole; g += GROUP) {
+        const std::size_t end = std::min(whole, g + GROUP);
+        __m256i differ = _mm256_setzero_si256();
+        for (std::size_t b = g; b < end; ++b) {
+            const std::size_t at = b * B;
+            if (lit[b] == 0) {
+                const auto* v = reinterpret_cast<const __m256i*>(vis + at);
+                differ = _mm256_or_si256(differ, _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1)));
+                continue;
+            }
+            differ = _mm256_or_si256(differ, _mm256_or_si256(tiles_off_avx2(vis + at, kept + at, exp + at),
+                                                             tiles_off_avx2(vis + at + 8, kept + at + 8, exp + at + 8)));
+        }
+        if (!_mm256_testz_si256(differ, differ)) return false;
+    }
+    return true;
+}
+
+const bool CPU_AVX2 = [] {
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code has
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+// Follows the CPU; tests turn it off to run the four-tile form on a machine that has AVX2.
+std::atomic<bool> wide_check{CPU_AVX2};
+#endif
+
+}  // namespace
+
+void use_wide_grids_check(bool on) {
+#if defined(VK_VISION_AVX2)
+    wide_check.store(on && CPU_AVX2, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
+
+bool grids_as_left(std::span<const std::uint32_t> visible, std::span<const std::uint32_t> kept_grid,
+                   std::span<const std::uint32_t> explored, std::span<const std::uint8_t> lit_blocks) {
+    const std::size_t n = visible.size();
+    assert(kept_grid.size() == n && explored.size() == n && lit_blocks.size() == (n + Coverage::LIT_BLOCK - 1) / Coverage::LIT_BLOCK);
+    const std::uint32_t *vis = visible.data(), *kept = kept_grid.data(), *exp = explored.data();
+    const std::uint8_t* lit = lit_blocks.data();
+    const std::size_t whole = n / B;
+#if defined(VK_VISION_AVX2)
+    if (wide_check.load(std::memory_order_relaxed)) {
+        if (!blocks_as_left_avx2(vis, kept, exp, lit, whole)) return false;
+    } else
+#endif
+    if (!blocks_as_left(vis, kept, exp, lit, whole)) return false;
     std::uint32_t differ = 0;
     for (std::size_t k = whole * B; k < n; ++k) differ |= tile_off(vis[k], kept[k], exp[k]);
     return differ == 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,12 +62,75 @@ TEST(VisionGridsCheck, AgreesWithReadingEveryTile) {
             }
         }
         const bool plain = plain_as_left(vis, kept, exp);
-        EXPECT_EQ(grids_as_left(vis, kept, exp, lit), plain) << "seed " << seed << ", " << n << " tiles";
+        for (const bool wide : {true, false}) {
+            use_wide_grids_check(wide);
+            EXPECT_EQ(grids_as_left(vis, kept, exp, lit), plain) << "seed " << seed << ", " << n << " tiles" << (wide ? ", wide" : "");
+        }
+        use_wide_grids_check(true);
         ++(plain ? as_left : not_as_left);
     }
     // Both answers come up often.
     EXPECT_GT(as_left, 100u);
     EXPECT_GT(not_as_left, 100u);
+}
+
+// Whatever mix of lit and dark blocks a group holds, a write to any tile of it is told by the
+// eight-tile and the four-tile forms as reading every tile tells it.
+TEST(VisionGridsCheck, TellsAWriteToAnyTileOfEveryMixOfLitAndDarkBlocks) {
+    constexpr std::size_t B = Coverage::LIT_BLOCK;
+    // Two groups of 64 blocks, a short group of 11 and a last block of five tiles.
+    constexpr std::size_t n = 2 * 64 * B + 11 * B + 5;
+    const struct {
+        const char* name;
+        bool (*lit)(std::size_t block);
+    } layouts[] = {
+        {"all dark", [](std::size_t) { return false; }},
+        {"all lit", [](std::size_t) { return true; }},
+        {"every other", [](std::size_t b) { return b % 2 == 0; }},
+        {"runs of eight in step", [](std::size_t b) { return b / 8 % 2 == 0; }},
+        {"runs of eight out of step", [](std::size_t b) { return (b + 3) / 8 % 2 == 0; }},
+        {"one lit in eight", [](std::size_t b) { return b % 8 == 5; }},
+        {"one dark in eight", [](std::size_t b) { return b % 8 != 2; }},
+    };
+    for (const auto& layout : layouts) {
+        // Lit blocks hold dark tiles too.
+        std::vector<std::uint32_t> kept(n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (layout.lit(i / B) && i % 5 != 0) kept[i] = 0x80000001u << (i % 7);
+        std::vector<std::uint32_t> exp = kept;
+        for (std::size_t i = 0; i < n; i += 3) exp[i] |= 0x00F00000u;
+        std::vector<std::uint8_t> lit((n + B - 1) / B, 0);
+        for (std::size_t i = 0; i < n; ++i) lit[i / B] += kept[i] != 0;
+        std::vector<std::uint32_t> vis = kept;
+        for (const bool wide : {true, false}) {
+            use_wide_grids_check(wide);
+            ASSERT_TRUE(grids_as_left(vis, kept, exp, lit)) << layout.name << (wide ? ", wide" : "");
+        }
+        use_wide_grids_check(true);
+        std::size_t told = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::uint32_t was_vis = vis[t], was_exp = exp[t];
+            const std::uint32_t bit = 1u << (t % 32);
+            // A bit shown or taken away; the tile unexplored; a bit shown that is explored.
+            const std::array<std::pair<std::uint32_t, std::uint32_t>, 3> writes = {
+                {{was_vis ^ bit, was_exp}, {was_vis, 0u}, {was_vis | 0x00100000u, was_exp | 0x00100000u}}};
+            for (const auto& [new_vis, new_exp] : writes) {
+                vis[t] = new_vis;
+                exp[t] = new_exp;
+                const bool plain = plain_as_left(vis, kept, exp);
+                told += !plain;
+                for (const bool wide : {true, false}) {
+                    use_wide_grids_check(wide);
+                    EXPECT_EQ(grids_as_left(vis, kept, exp, lit), plain) << layout.name << ", tile " << t << (wide ? ", wide" : "");
+                }
+                use_wide_grids_check(true);
+                vis[t] = was_vis;
+                exp[t] = was_exp;
+            }
+        }
+        // The first write is always told, the others where the tile was shown or was left dark.
+        EXPECT_GE(told, n) << layout.name;
+    }
 }
 
 // Every key of the plain map has the same entry in the table and nothing else is in it.
