@@ -179,6 +179,9 @@ public:
 
     // The first entry of the list of the nine buckets around candidate c's.
     std::uint32_t first(std::uint32_t c) const { return head_[bucket_[c]]; }
+    // Candidate c's entry in its own bucket's list (its fifth push): the entries before it there
+    // are those of the candidates above c, and older ones only ever come after it.
+    static std::uint32_t own(std::uint32_t c) { return 9 * c + 4; }
     static std::uint32_t candidate(std::uint32_t e) { return e / 9; }
     std::uint32_t next(std::uint32_t e) const { return next_[e]; }
 
@@ -401,12 +404,10 @@ void World::step_crowd() {
                     ++n;
                 };
                 if (flat) {
-                    // The list runs downward: the candidates above a come first, then a itself.
-                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
-                        const std::uint32_t c = grid.candidate(e);
-                        if (c <= a) break;
-                        take(c);
-                    }
+                    // The list runs downward: the candidates above a come first, then a itself,
+                    // so the walk ends at a's own entry and never meets the end of the list.
+                    const std::uint32_t stop = NeighbourLists::own(a);
+                    for (std::uint32_t e = grid.first(a); e != stop; e = grid.next(e)) take(grid.candidate(e));
                 } else {
                     std::size_t m = 0;
                     for (std::int64_t ox = -1; ox <= 1; ++ox) {
