@@ -2,7 +2,6 @@
 // Pairs and cells come from sorted keys rather than hash iteration, so no peer sees its own
 // bucket order.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -179,6 +178,9 @@ public:
 
     // The first entry of the list of the nine buckets around candidate c's.
     std::uint32_t first(std::uint32_t c) const { return head_[bucket_[c]]; }
+    // Candidate c's entry in its own bucket's list (its fifth push): the entries before it there
+    // are those of the candidates above c, and older ones only ever come after it.
+    static std::uint32_t own(std::uint32_t c) { return 9 * c + 4; }
     static std::uint32_t candidate(std::uint32_t e) { return e / 9; }
     std::uint32_t next(std::uint32_t e) const { return next_[e]; }
 
@@ -204,6 +206,27 @@ PairGap pair_gap(const Spot& a, std::int64_t ax, std::int64_t ay, const Spot& b)
     const std::int64_t dx = std::int64_t{b.x} - ax;
     const std::int64_t dy = std::int64_t{b.y} - ay;
     return {dx, dy, std::int64_t{a.ex} + b.ex - (dx < 0 ? -dx : dx), std::int64_t{a.ey} + b.ey - (dy < 0 ? -dy : dy)};
+}
+
+// Whether candidate b's box overlaps a's as pair_gap tells it, with a's side worked out once for
+// all its partners. An overlap on x, ex_a + ex_b - |dx| > 0, is dx + ex_a + ex_b - 1 in
+// [0, 2 (ex_a + ex_b) - 1): one unsigned compare. Ground half extents are at least
+// MIN_HALF_EXTENT px, so that range is never empty.
+struct OverlapTest {
+    std::int64_t kx, ky, wx, wy;
+};
+
+OverlapTest overlap_test_of(const Spot& a) {
+    return {std::int64_t{a.ex} - a.x - 1, std::int64_t{a.ey} - a.y - 1, 2 * std::int64_t{a.ex} - 1,
+            2 * std::int64_t{a.ey} - 1};
+}
+
+bool boxes_overlap(const OverlapTest& t, const Spot& b) {
+    const auto x = static_cast<std::uint64_t>(std::int64_t{b.x} + b.ex + t.kx);
+    const auto y = static_cast<std::uint64_t>(std::int64_t{b.y} + b.ey + t.ky);
+    const auto wx = static_cast<std::uint64_t>(2 * std::int64_t{b.ex} + t.wx);
+    const auto wy = static_cast<std::uint64_t>(2 * std::int64_t{b.ey} + t.wy);
+    return (x < wx) & (y < wy);
 }
 
 // What the first look at a unit reads from its type: its half extents in 1/256 px and which of
@@ -244,7 +267,7 @@ struct CrowdScratch {
     std::vector<std::uint8_t> moved;
     std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
     std::vector<std::uint32_t> partners, sorted;
-    std::vector<std::uint64_t> words;
+    std::vector<std::uint32_t> overlaps;
 };
 
 }  // namespace
@@ -309,9 +332,11 @@ void World::step_crowd() {
     const auto separate = [&](std::uint32_t ca, std::int32_t& ax, std::int32_t& ay, std::uint32_t cb) {
         Spot& ub = spot[cb];
         const auto [dx, dy, ox, oy] = pair_gap(spot[ca], ax, ay, ub);
-        if (ox <= 0 || oy <= 0) return false;
+        // The lesser overlap is the one pushed along; one test of it tells whether they overlap.
+        const std::int64_t least = std::min(ox, oy);
+        if (least <= 0) return false;
         const bool along_x = ox < oy;
-        const std::int64_t p = std::max<std::int64_t>((along_x ? ox : oy) / 2, 1);
+        const std::int64_t p = std::max<std::int64_t>(least / 2, 1);
         const std::int64_t s = (along_x ? dx : dy) >= 0 ? p : -p;
         const std::int64_t sx = along_x ? s : 0;
         const std::int64_t sy = along_x ? 0 : s;
@@ -343,15 +368,16 @@ void World::step_crowd() {
         std::vector<BucketEntry> entries;
         std::vector<std::pair<std::int64_t, std::int64_t>>& cell_of = scratch.cell_of;
         cell_of.resize(candidates.size());
-        // A unit's partners in descending order, and a bit for each whose box overlaps its own.
+        // A unit's partners in descending order, and the places in that list of those whose box
+        // overlaps its own.
         std::vector<std::uint32_t>& partners = scratch.partners;
         std::vector<std::uint32_t>& sorted = scratch.sorted;
         partners.resize(candidates.size());
         sorted.resize(candidates.size());
-        std::vector<std::uint64_t>& words = scratch.words;
-        words.resize(candidates.size() / 64 + 1);
+        std::vector<std::uint32_t>& overlaps = scratch.overlaps;
+        overlaps.resize(candidates.size());
         std::uint32_t* const partner = partners.data();
-        std::uint64_t* const word_at = words.data();
+        std::uint32_t* const overlap = overlaps.data();
         for (int pass = 0; pass < 2; ++pass) {
             // Nobody moved in the first pass: every pair of the second is one of the first,
             // seen from the same positions.
@@ -385,28 +411,21 @@ void World::step_crowd() {
                 // own two: when no pair of a overlaps now (or, in the second pass, none with a
                 // unit that has moved), none of them changes anything.
                 const Spot sa = spot[a];
-                std::size_t n = 0;
-                std::uint64_t word = 0, any = 0;
-                // Partner n, the n-th from the top, and its overlap bit. Which pairs count is
-                // read from the bits afterwards: the loop carries fewer values, none on the stack.
+                const OverlapTest near = overlap_test_of(sa);
+                std::size_t n = 0, o = 0;
+                // Partner n, the n-th from the top. Its place is written as the next overlap
+                // every time and kept only when the boxes overlap, so taking one never branches.
                 const auto take = [&](std::uint32_t c) {
-                    const PairGap gap = pair_gap(sa, sa.x, sa.y, spot[c]);
-                    word |= std::uint64_t(static_cast<unsigned>(gap.ox > 0) & static_cast<unsigned>(gap.oy > 0)) << (n % 64);
                     partner[n] = c;
-                    if (n % 64 == 63) {
-                        word_at[n / 64] = word;
-                        any |= word;
-                        word = 0;
-                    }
+                    overlap[o] = static_cast<std::uint32_t>(n);
+                    o += static_cast<unsigned>(boxes_overlap(near, spot[c]));
                     ++n;
                 };
                 if (flat) {
-                    // The list runs downward: the candidates above a come first, then a itself.
-                    for (std::uint32_t e = grid.first(a); e != NeighbourLists::END; e = grid.next(e)) {
-                        const std::uint32_t c = grid.candidate(e);
-                        if (c <= a) break;
-                        take(c);
-                    }
+                    // The list runs downward: the candidates above a come first, then a itself,
+                    // so the walk ends at a's own entry and never meets the end of the list.
+                    const std::uint32_t stop = NeighbourLists::own(a);
+                    for (std::uint32_t e = grid.first(a); e != stop; e = grid.next(e)) take(grid.candidate(e));
                 } else {
                     std::size_t m = 0;
                     for (std::int64_t ox = -1; ox <= 1; ++ox) {
@@ -426,35 +445,24 @@ void World::step_crowd() {
                     }
                     for (std::size_t k = 0; k < m; ++k) take(sorted[k]);
                 }
-                if (n % 64 != 0) word_at[n / 64] = word;
-                any |= word;
-                if (any == 0) continue;
+                if (o == 0) continue;
                 if (pass == 1 && moved_now[a] == 0) {
-                    // Bit 0: an overlapping partner has moved.
-                    std::uint64_t live = 0;
-                    for (std::size_t k = 0; k < n; ++k) live |= moved_now[partner[k]] & (word_at[k / 64] >> (k % 64));
-                    if ((live & 1) == 0) continue;
+                    // Whether an overlapping partner has moved.
+                    std::uint8_t live = 0;
+                    for (std::size_t k = 0; k < o; ++k) live |= moved_now[partner[overlap[k]]];
+                    if (live == 0) continue;
                 }
                 // The pushes run upward, from the last partner taken to the first. Pushing a pair
-                // that does not overlap does nothing, so only the set bits are pushed while a
-                // stays put: a push moves a and that one partner, so the others' bits hold until
-                // a moves. From then on every partner is looked at again.
+                // that does not overlap does nothing, so only the overlapping ones are pushed while
+                // a stays put: a push moves a and that one partner, so the others' overlaps hold
+                // until a moves. From then on every partner below is looked at again.
                 std::int32_t ax = sa.x, ay = sa.y;
-                bool stale = false;
-                for (std::size_t j = n; j > 0;) {
-                    if (stale) {
-                        --j;
-                        separate(a, ax, ay, partner[j]);
-                        continue;
+                for (std::size_t k = o; k > 0;) {
+                    const std::size_t j = overlap[--k];
+                    if (separate(a, ax, ay, partner[j])) {
+                        for (std::size_t i = j; i > 0;) separate(a, ax, ay, partner[--i]);
+                        break;
                     }
-                    const std::size_t w = (j - 1) / 64;
-                    const std::uint64_t bits = word_at[w] & (~std::uint64_t{0} >> (64 - (j - 64 * w)));
-                    if (bits == 0) {
-                        j = 64 * w;
-                        continue;
-                    }
-                    j = 64 * w + static_cast<std::size_t>(63 - std::countl_zero(bits));
-                    stale = separate(a, ax, ay, partner[j]);
                 }
             }
         }

@@ -139,7 +139,9 @@ void reference_ground_pass(World& w) {
         if (px < 0 || py < 0) return false;
         const std::int64_t cx = px / 8, cy = py / 8;
         if (cx >= w.terrain.cell_width || cy >= w.terrain.cell_height) return false;
-        return w.terrain.walkable[static_cast<std::size_t>(cy * w.terrain.cell_width + cx)] == 1;
+        // A cell past the end of the walkable cells is not walkable.
+        const auto cell = static_cast<std::size_t>(cy * w.terrain.cell_width + cx);
+        return cell < w.terrain.walkable.size() && w.terrain.walkable[cell] == 1;
     };
     const auto bucket = [](std::int64_t v) {
         return v >= 0 ? v / (32 * 256) : -((-v + 32 * 256 - 1) / (32 * 256));
@@ -307,6 +309,42 @@ TEST(CrowdSeparation, WanderingClustersMoveAsThePlainPairPass) {
         }
     }
     EXPECT_GT(moved, 1000u);
+}
+
+// Stacks on each edge and corner of the map, where pushes lead out of it on every side, and on
+// maps whose walkable cells stop short of the last rows or run on past them (walkable, but off
+// the map): every bound a push is tested against decides some pushes, and three ticks move
+// every unit as the plain pass does.
+TEST(CrowdSeparation, StacksAtTheMapEdgesMoveAsThePlainPairPass) {
+    struct Case {
+        const char* name;
+        std::int32_t x, y;    // where the stack stands, in pixels of a 16-tile (512 px) map
+        int rows;             // walkable cell rows added to the end of the cells, or cut off
+    };
+    const Case cases[] = {
+        {"left edge", 0, 200, 0},        {"top edge", 200, 0, 0},
+        {"right edge", 511, 200, 0},     {"bottom edge", 200, 511, 0},
+        {"bottom right", 510, 510, 0},   {"top left", 1, 1, 0},
+        {"cut short", 200, 500, -3},     {"cut short corner", 505, 505, -2},
+        {"run on", 200, 510, 4},         {"run on corner", 510, 510, 2},
+    };
+    Lcg rng{515};
+    const std::uint16_t types[] = {TALL, SQUARE, WIDE};
+    for (const Case& c : cases) {
+        WorldBuilder wb(crowd_data());
+        wb.size(16, 16);
+        for (int k = 0; k < 40; ++k) wb.unit(static_cast<std::uint8_t>(k % 2), types[rng.next() % 3], 0, 0);
+        World w = wb.build();
+        const auto cells = static_cast<std::ptrdiff_t>(w.terrain.walkable.size()) + c.rows * std::ptrdiff_t{w.terrain.cell_width};
+        w.terrain.walkable.resize(static_cast<std::size_t>(cells), 1);
+        for (SimUnit& u : w.units) {
+            u.x = fx(c.x) + static_cast<std::int32_t>(rng.next() % 512) - 256;
+            u.y = fx(c.y) + static_cast<std::int32_t>(rng.next() % 512) - 256;
+        }
+        std::size_t moved = 0;
+        ASSERT_NO_FATAL_FAILURE(follow_the_plain_pass(w, 3, 0, moved)) << c.name;
+        EXPECT_GT(moved, 10u) << c.name;
+    }
 }
 
 // Type records of every shape the three passes tell apart: the four mixes of the building and
