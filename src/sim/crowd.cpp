@@ -10,6 +10,7 @@
 #include "core/det_math.hpp"
 #include "sim/direction_table.hpp"
 #include "sim/kept_by_type.hpp"
+#include "sim/movement.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
@@ -24,7 +25,6 @@ constexpr std::uint16_t SIEGE_TANK_SIEGED = 30;
 constexpr std::uint8_t SIEGED_TURRET_REST = 224;
 constexpr std::uint16_t REPULSION_EXEMPT_A = 14;
 constexpr std::uint16_t REPULSION_EXEMPT_B = 73;
-constexpr std::int32_t MIN_HALF_EXTENT = 5;  // as collision_extents
 
 constexpr std::array<std::int8_t, 16> JITTER_X{-5, -5, 5, 5, 5, 5, -5, -5, -5, 5, -5, 5, -5, 5, 5, -5};
 constexpr std::array<std::int8_t, 16> JITTER_Y{-5, 5, -5, 5, -5, 5, -5, 5, 5, -5, -5, 5, 5, -5, 5, -5};
@@ -248,11 +248,10 @@ constexpr std::uint8_t TURRET = 8;  // carries a turret of a known type
 TypeCrowd type_crowd_of(const GameData& d, const UnitType& t) {
     const std::size_t type = static_cast<std::size_t>(&t - d.units.data());
     TypeCrowd c;
-    const auto extent = [](std::uint16_t v) { return std::int32_t{static_cast<std::int16_t>(v)}; };
-    if ((type < 205 || type > 208) && (t.flags & (unit_flags::BUILDING | unit_flags::FLYER)) == 0) {
+    if (const auto e = type_collision_extents(t, type)) {
         c.kind |= type_kind::GROUND;
-        c.ex = std::max({extent(t.extent_left), extent(t.extent_right), MIN_HALF_EXTENT}) * 256;
-        c.ey = std::max({extent(t.extent_up), extent(t.extent_down), MIN_HALF_EXTENT}) * 256;
+        c.ex = e->first;
+        c.ey = e->second;
     }
     if (type != REPULSION_EXEMPT_A && type != REPULSION_EXEMPT_B && (t.flags & unit_flags::BUILDING) == 0) {
         c.kind |= (t.flags & unit_flags::FLYER) != 0 ? type_kind::FLIES : type_kind::LIFTS;

@@ -20,7 +20,6 @@ namespace vornakel::sim {
 
 namespace {
 
-constexpr std::int32_t MIN_HALF_EXTENT = 5;
 constexpr std::int32_t MIN_PLAN_HALF_EXTENT = 4;
 constexpr std::int32_t UNKNOWN_DISTANCE = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint8_t STUCK_LIMIT = 7;
@@ -184,20 +183,27 @@ std::int32_t World::distance_to_point(std::size_t index, std::int32_t x, std::in
     return static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX));
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> type_collision_extents(const UnitType& t,
+                                                                             std::size_t type) {
+    if ((type >= 205 && type <= 208) || (t.flags & (unit_flags::BUILDING | unit_flags::FLYER)) != 0)
+        return std::nullopt;
+    const std::int32_t hx = std::max({extent(t.extent_left), extent(t.extent_right), MIN_HALF_EXTENT});
+    const std::int32_t hy = std::max({extent(t.extent_up), extent(t.extent_down), MIN_HALF_EXTENT});
+    return std::pair{hx * 256, hy * 256};
+}
+
 std::optional<std::pair<std::int32_t, std::int32_t>> World::collision_extents(
     std::size_t index) const {
     if (index >= units.size()) return std::nullopt;
     const SimUnit& u = units[index];
-    // Every test below only rules the unit out: those on the record's type come first, as they
-    // rule out buildings and flyers without reading the record's other, distant fields.
-    if (!u.alive || (u.unit_type >= 205 && u.unit_type <= 208)) return std::nullopt;
+    // Every test below only rules the unit out.
+    if (!u.alive) return std::nullopt;
     const UnitType* t = unit_type_record(u.unit_type);
-    if (!t || (t->flags & (unit_flags::BUILDING | unit_flags::FLYER)) != 0) return std::nullopt;
-    if (u.carried_by || u.status.burrowed) return std::nullopt;
+    if (!t) return std::nullopt;
+    const auto e = type_collision_extents(*t, u.unit_type);
+    if (!e || u.carried_by || u.status.burrowed) return std::nullopt;
     if (u.order.is<Order::Gather>() || u.order.is<Order::ReturnCargo>()) return std::nullopt;
-    const std::int32_t hx = std::max({extent(t->extent_left), extent(t->extent_right), MIN_HALF_EXTENT});
-    const std::int32_t hy = std::max({extent(t->extent_up), extent(t->extent_down), MIN_HALF_EXTENT});
-    return std::pair{hx * 256, hy * 256};
+    return e;
 }
 
 std::int32_t World::movement_mods(std::size_t index) const {

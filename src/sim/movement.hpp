@@ -2,12 +2,24 @@
 // (sim/world.hpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
 
 namespace vornakel::sim {
+
+// The least collision half extent, px: ground boxes are never smaller on either axis.
+constexpr std::int32_t MIN_HALF_EXTENT = 5;
+
+// The collision half extents in 1/256 px of a unit of type number `type` with record `t`, as far
+// as the type decides: none for buildings, flyers and types 205 to 208. collision_extents adds
+// the unit's own state; the crowd pass keeps these per type.
+std::optional<std::pair<std::int32_t, std::int32_t>> type_collision_extents(const UnitType& t,
+                                                                             std::size_t type);
 
 // Whether distance(dx, dy) > r, decided without the root where the squares are exact: there the
 // distance is the floor of the root of dx^2 + dy^2, and that floor passes r exactly when the

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/det_math.hpp"
@@ -742,6 +744,28 @@ TEST(MovementBearing, TableOfBearingsWithHalfwayRounding) {
         const auto u = add(w, 0, FLYER, 2000, 2000);
         EXPECT_FALSE(tick_move(w, u, 2000 + 8 * c.dx, 2000 + 8 * c.dy));
         EXPECT_EQ(w.units[u].facing, c.facing) << "move " << c.dx << "," << c.dy;
+    }
+}
+
+// A ground type's collision box is the wider side of each axis, at least 5 px (negative extents
+// counting as less); types 205 to 208 have none whatever their record says.
+TEST(MovementCollision, TheBoxIsTheWiderSideOfEachAxisOutsideTypes205To208) {
+    using Extents = std::optional<std::pair<std::int32_t, std::int32_t>>;
+    struct Case {
+        std::uint16_t type;
+        std::int16_t left, up, right, down;
+        Extents extents;
+    };
+    const Case cases[] = {
+        {PLAIN, 3, 2, 9, 12, std::pair{9 * 256, 12 * 256}}, {PLAIN, 9, 12, 3, 2, std::pair{9 * 256, 12 * 256}},
+        {PLAIN, -20, 1, -3, 4, std::pair{5 * 256, 5 * 256}}, {204, 7, 6, 7, 6, std::pair{7 * 256, 6 * 256}},
+        {205, 7, 6, 7, 6, std::nullopt},                      {208, 7, 6, 7, 6, std::nullopt},
+        {209, 7, 6, 7, 6, std::pair{7 * 256, 6 * 256}},
+    };
+    for (const Case& c : cases) {
+        World w = world_with_extents(c.type, c.left, c.up, c.right, c.down);
+        const auto u = add(w, 0, c.type, 100, 100);
+        EXPECT_EQ(w.collision_extents(u), c.extents) << c.type << " " << c.left << " " << c.right;
     }
 }
 
