@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -496,6 +498,36 @@ TEST(Targeting, AUnitBackInPlayAfterTheBuildIsFound) {
     EXPECT_FALSE(w.acquire_target(seeker, grid));
 }
 
+// 90 units of owners and types drawn from the lists, at places drawn from `range` px square
+// from (300, 300), half of them carriers of a hangar count of 1.
+void add_random_units(World& w, Lcg& rng, std::span<const std::uint8_t> owners,
+                      std::span<const std::uint16_t> types, std::int32_t range) {
+    for (int k = 0; k < 90; ++k) {
+        const auto i = add(w, owners[rng.next() % owners.size()], types[rng.next() % types.size()],
+                           300 + static_cast<std::int32_t>(rng.next() % range),
+                           300 + static_cast<std::int32_t>(rng.next() % range));
+        w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
+    }
+}
+
+// About every third unit steps up to `spread` px on each axis within the map, one in
+// `owner_every` of those (0: none) takes an owner below `owner_count`, and each passes through
+// sync_target_grid, as in one order phase.
+void move_some(World& w, TargetGrid& grid, Lcg& rng, std::int32_t spread, int owner_every,
+               std::uint8_t owner_count) {
+    for (std::size_t i = 0; i < w.units.size(); ++i) {
+        if (rng.next() % 3 != 0) continue;
+        SimUnit& u = w.units[i];
+        const auto step = [&] { return static_cast<std::int32_t>(rng.next() % (2 * spread + 1)) - spread; };
+        u.x = px_to_fixed(std::clamp(fixed_to_px(u.x) + step(), 0, 2047));
+        u.y = px_to_fixed(std::clamp(fixed_to_px(u.y) + step(), 0, 2047));
+        if (owner_every > 0 && rng.next() % owner_every == 0) {
+            u.owner = static_cast<std::uint8_t>(rng.next() % owner_count);
+        }
+        World::sync_target_grid(grid, u, i);
+    }
+}
+
 // Units that move after the grid is built, as the order phase moves them: within their bucket,
 // into another one, beyond the grid's extent, and changing owner. Each change passes through
 // sync_target_grid, and the grid must keep answering as the full scan does.
@@ -533,31 +565,14 @@ TEST(Targeting, GridStaysExactAsUnitsLeaveTheirBuckets) {
     for (const Move& mv : moves) {
         for (int round = 0; round < 6; ++round) {
             World w = make_world();
+            const std::uint8_t owners[] = {0, 1, 2, 3, 4};
             const std::uint16_t types[] = {SOLDIER, TANK, SPOTTER, DUMMY, BIRD, CARRIER, LONG_GUN, 0};
-            for (int k = 0; k < 90; ++k) {
-                const auto i = add(w, static_cast<std::uint8_t>(rng.next() % 5),
-                                   types[rng.next() % std::size(types)],
-                                   300 + static_cast<std::int32_t>(rng.next() % 900),
-                                   300 + static_cast<std::int32_t>(rng.next() % 900));
-                w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
-            }
+            add_random_units(w, rng, owners, types, 900);
             TargetGrid grid;
             w.build_target_grid(grid);
             // Several moves one after another, each followed by every search, as in one phase.
             for (int pass = 0; pass < 4; ++pass) {
-                for (std::size_t i = 0; i < w.units.size(); ++i) {
-                    if (rng.next() % 3 != 0) continue;
-                    SimUnit& u = w.units[i];
-                    const auto step = [&] {
-                        return static_cast<std::int32_t>(rng.next() % (2 * mv.spread + 1)) - mv.spread;
-                    };
-                    u.x = px_to_fixed(std::clamp(fixed_to_px(u.x) + step(), 0, 2047));
-                    u.y = px_to_fixed(std::clamp(fixed_to_px(u.y) + step(), 0, 2047));
-                    if (mv.owner_every > 0 && rng.next() % mv.owner_every == 0) {
-                        u.owner = static_cast<std::uint8_t>(rng.next() % 5);
-                    }
-                    World::sync_target_grid(grid, u, i);
-                }
+                move_some(w, grid, rng, mv.spread, mv.owner_every, 5);
                 for (std::size_t i = 0; i < w.units.size(); ++i) {
                     ASSERT_EQ(w.acquire_target(i, grid), reference_acquire(w, i))
                         << mv.what << ", round " << round << ", pass " << pass << ", unit " << i;
@@ -680,24 +695,11 @@ TEST(Targeting, GridAnswersLikeTheScanForAnyMixOfAlliesAndNewOwners) {
         for (int round = 0; round < 4; ++round) {
             World w = make_world();
             for (std::uint8_t p = 0; p < 5; ++p) w.players[p].team = c.teams[p];
-            for (int k = 0; k < 90; ++k) {
-                const auto i = add(w, owners[rng.next() % std::size(owners)], types[rng.next() % std::size(types)],
-                                   300 + static_cast<std::int32_t>(rng.next() % 700),
-                                   300 + static_cast<std::int32_t>(rng.next() % 700));
-                w.units[i].hangar_count = static_cast<std::uint8_t>(rng.next() % 2);
-            }
+            add_random_units(w, rng, owners, types, 700);
             TargetGrid grid;
             w.build_target_grid(grid);
             for (int pass = 0; pass < 4; ++pass) {
-                for (std::size_t i = 0; i < w.units.size(); ++i) {
-                    if (rng.next() % 3 != 0) continue;
-                    SimUnit& u = w.units[i];
-                    const auto step = [&] { return static_cast<std::int32_t>(rng.next() % 241) - 120; };
-                    u.x = px_to_fixed(std::clamp(fixed_to_px(u.x) + step(), 0, 2047));
-                    u.y = px_to_fixed(std::clamp(fixed_to_px(u.y) + step(), 0, 2047));
-                    if (rng.next() % 4 == 0) u.owner = static_cast<std::uint8_t>(rng.next() % 7);
-                    World::sync_target_grid(grid, u, i);
-                }
+                move_some(w, grid, rng, 120, 4, 7);
                 for (std::size_t i = 0; i < w.units.size(); ++i) {
                     const auto want = reference_acquire(w, i);
                     ASSERT_EQ(w.acquire_target(i, grid), want)
