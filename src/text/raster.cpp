@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/cpu_features.hpp"
 #include "core/pixel_math.hpp"
 
 #if defined(__SSE2__)
@@ -343,10 +344,7 @@ VK_AVX2 void blend_splats_avx2(const Canvas& canvas, const std::uint8_t* cells, 
     }
 }
 
-const bool HAS_AVX2 = [] {
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code has
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool HAS_AVX2 = cpu_has_avx2();
 #endif
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "core/cpu_features.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -50,10 +52,7 @@ VK_AVX2 void blend_avx2(std::uint32_t* p, std::size_t n, std::uint32_t colour,
     blend_tail(p + i, n - i, colour, a);
 }
 
-const bool CPU_AVX2 = [] {
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code has
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool CPU_AVX2 = cpu_has_avx2();
 // Follows the CPU; tests turn it off to run the four-pixel forms on a machine that has AVX2.
 std::atomic<bool> wide_rows{CPU_AVX2};
 #endif

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <utility>
 
+#include "core/cpu_features.hpp"
 #include "core/isqrt.hpp"
 #include "sim/world.hpp"
 #include "vision/masks.hpp"
@@ -652,10 +653,7 @@ VK_AVX2 bool blocks_as_left_avx2(const std::uint32_t* vis, const std::uint32_t* 
     return true;
 }
 
-const bool CPU_AVX2 = [] {
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code has
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool CPU_AVX2 = cpu_has_avx2();
 // Follows the CPU; tests turn it off to run the four-tile form on a machine that has AVX2.
 std::atomic<bool> wide_check{CPU_AVX2};
 #endif
